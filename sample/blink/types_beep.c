@@ -1,0 +1,3 @@
+/* sample beeper */
+#include "types_beep.h"
+void beep(void) {}

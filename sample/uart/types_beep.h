@@ -1,0 +1,2 @@
+/* sample beeper */
+void beep(void);

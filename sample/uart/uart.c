@@ -1,0 +1,4 @@
+/* uart sample: main program */
+#include "types_beep.h"
+
+int main(void) { for (;;) { } }

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Starts projdup on a fresh copy of the sample workspace, so the checkout stays clean.
+# The sample's files hold full paths, and a workspace project line cannot carry a blank, so the
+# copy goes to build/sample when that path has none, and to a new temporary folder otherwise.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+binary="$root/build/projdup"
+[ -x "$binary" ] || { echo "build the tool first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
+
+case "$root" in
+  *" "*|*"	"*) place=$(mktemp -d "${TMPDIR:-/tmp}/projdup-sample.XXXXXX") ;;
+  *) place="$root/build/sample"; rm -rf "$place"; mkdir -p "$place" ;;
+esac
+
+(cd "$root/sample" && find . -type d) | while read -r dir; do mkdir -p "$place/$dir"; done
+(cd "$root/sample" && find . -type f) | while read -r file; do
+  # Paths in the sample are written with the placeholder @DIR@ for the sample's own folder.
+  sed "s|@DIR@|$place|g" "$root/sample/$file" > "$place/$file"
+done
+
+echo "Sample workspace ready. Type this path at the first question:"
+echo "  $place/sample.hws"
+echo "Then pick project 1 or 2 and give a new name such as blink2."
+echo
+exec "$binary"

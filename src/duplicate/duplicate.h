@@ -1,0 +1,97 @@
+// The duplication run: one pass through a fixed sequence of steps over one DuplicationRun record,
+// driven by three console answers, with a progress message before each step.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "text/text.h"
+#include "textfile/textfile.h"
+
+// One project line of the workspace file: three double-quoted items separated by single blanks.
+struct ProjectEntry {
+  Text name;
+  Text directory;
+  Text projectFile;
+};
+
+// The projects the workspace lists, numbered from 1 as the menu shows them.
+inline constexpr int kProjectRows = 20;
+struct ProjectTable {
+  std::array<ProjectEntry, kProjectRows> rows;
+  std::int8_t count = 0;       // rows filled by the current "[PROJECTS]" section
+  int unlisted = 0;            // project lines beyond the table's rows, not shown
+  std::vector<Text> allNames;  // the name of every project line read, listed or not
+};
+
+// One file copied into the new project.
+struct CopyPair {
+  Text source;
+  Text destination;
+};
+
+// Every path the run reads or writes.
+inline constexpr int kCopyPairs = 7;
+struct FilePlan {
+  Text directoryKey;  // the selected project's directory from its ninth byte on
+  Text sourceSrc;     // the startup file named by the project file; empty when none was found
+  Text sourceC;       // the main C file named by the project file; empty when none was found
+  Text workspaceDir;  // the workspace path up to and including its last separator
+  Text newDir;
+  Text newProjectFile;
+  std::array<CopyPair, kCopyPairs> copies;
+};
+
+// The run's state; it lives for the whole run and every field starts empty or zero.
+struct DuplicationRun {
+  Text workspacePath;
+  ProjectTable projects;
+  std::int8_t selection = 0;
+  Text newName;
+  FilePlan plan;
+  Text newProjectLine;
+  Text currentField;    // every field of every pass is read into this one text
+  FieldRead fieldRead;  // what the last readField consumed besides the field
+  std::int8_t sectionFlag = 0;
+  bool incomplete = false;  // a step failed but the run went on; its end must not report success
+};
+
+// How the run ends: the pause before the process exits, and the exit code.
+struct RunEnding {
+  std::uint32_t milliseconds = 3000;
+  int exitCode = 0;
+};
+
+// The whole tool: asks, duplicates, reports, and ends the process. Never returns.
+[[noreturn]] void runDuplication();
+
+// The steps, in the order the run takes them. Each returns false when the run cannot go on;
+// it has then printed what failed (the path and the system's reason) and closed its slots.
+
+// Reads the workspace file's "[PROJECTS]" list into run.projects and prints the menu.
+bool readProjectList(DuplicationRun& run);
+// True when run.selection names a listed row whose name is not empty.
+bool selectionIsValid(const DuplicationRun& run);
+// The message that refuses run.newName, or an empty view when the name is acceptable.
+std::string_view checkNewName(const DuplicationRun& run);
+// Finds the startup and main C files in the selected project file.
+bool scanProjectFile(DuplicationRun& run);
+// Computes the destination paths and creates the new project directory.
+bool planDestination(DuplicationRun& run);
+// Copies the seven files; a copy that fails is reported and marks the run incomplete.
+void copyProjectFiles(DuplicationRun& run);
+// Writes the new project file from the selected one with the old paths and name replaced.
+bool rewriteProjectFile(DuplicationRun& run);
+// Keeps a backup of the workspace file and registers the new project in it.
+bool registerProject(DuplicationRun& run);
+
+// The selected row of the table; only valid after selectionIsValid.
+const ProjectEntry& selectedProject(const DuplicationRun& run);
+// The workspace path up to and including its last path separator; empty when it has none.
+Text workspaceDirectoryOf(std::string_view workspacePath);
+// Prints "<what>: <path>: <reason>" and CR LF.
+void reportFailure(std::string_view what, std::string_view path, const Status& status);
+// Prints `text` followed by CR LF in one write.
+void printLine(std::string_view text);

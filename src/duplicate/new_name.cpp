@@ -1,0 +1,91 @@
+// The checks on the new project's name, made before anything is created.
+#include <algorithm>
+#include <array>
+
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Bytes that Windows refuses in file names, and the blank and double quote that would break the
+// quoted items of the workspace's project line.
+constexpr std::string_view kForbiddenBytes = "\\/<>:\"|?* ";
+
+char toUpperAscii(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right) {
+  return left.size() == right.size() &&
+         std::equal(left.begin(), left.end(), right.begin(),
+                    [](char a, char b) { return toUpperAscii(a) == toUpperAscii(b); });
+}
+
+// Windows reserves these device names in every directory, with or without an extension.
+bool isDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
+  for (std::string_view device : kDevices) {
+    if (equalsIgnoringAsciiCase(stem, device)) return true;
+  }
+  if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
+    std::string_view prefix = stem.substr(0, 3);
+    return equalsIgnoringAsciiCase(prefix, "COM") || equalsIgnoringAsciiCase(prefix, "LPT");
+  }
+  return false;
+}
+
+// Reads the name character by character, so that the second byte of a double-byte character
+// is never taken for a separator or another forbidden byte.
+bool holdsForbiddenCharacter(std::string_view name) {
+  for (std::size_t pos = 0; pos < name.size();) {
+    std::size_t next = platform::nextCharacter(name, pos);
+    if (next == pos + 1) {
+      auto byte = static_cast<unsigned char>(name[pos]);
+      if (byte < 32 || kForbiddenBytes.find(name[pos]) != std::string_view::npos) return true;
+    }
+    pos = next;
+  }
+  return false;
+}
+
+bool endsWithDot(std::string_view name) {
+  std::size_t last = 0;
+  for (std::size_t pos = 0; pos < name.size(); pos = platform::nextCharacter(name, pos)) {
+    last = pos;
+  }
+  return name.substr(last) == ".";
+}
+
+std::string_view fileNameOf(std::string_view path) {
+  Text directory = workspaceDirectoryOf(path);
+  return path.substr(directory.size());
+}
+
+}  // namespace
+
+std::string_view checkNewName(const DuplicationRun& run) {
+  std::string_view name = run.newName;
+  if (name.empty()) return kNameEmpty;
+  if (name == "." || name == "..") return kNameDots;
+  if (holdsForbiddenCharacter(name)) return kNameBadCharacter;
+  if (endsWithDot(name)) return kNameEndsWithDot;
+
+  std::string_view workspaceName = fileNameOf(run.workspacePath);
+  bool reserved = isDeviceName(name) || platform::namesEqualAsFileNames(name, "types_beep") ||
+                  platform::namesEqualAsFileNames(name, workspaceName) ||
+                  platform::namesEqualAsFileNames(name, joinText(workspaceName, ".bak"));
+  if (reserved) return kNameReserved;
+
+  const auto& names = run.projects.allNames;
+  if (std::any_of(names.begin(), names.end(), [name](const Text& listed) {
+        return platform::namesEqualAsFileNames(name, listed);
+      })) {
+    return kNameTakenByProject;
+  }
+  if (platform::pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name))) {
+    return kNameTakenByPath;
+  }
+  return {};
+}

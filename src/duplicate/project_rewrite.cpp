@@ -1,0 +1,84 @@
+// The new project file: written field by field from the selected one, with the old paths and
+// name replaced and every other byte passed through as it stood.
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "text/replace.h"
+
+namespace {
+
+constexpr FileSlot kReadSlot = 1;
+constexpr FileSlot kWriteSlot = 2;
+
+// Applies the replacements to the field in currentField. Full paths come before the directory
+// alone, so a field holding a full path is rewritten as a whole first.
+void replaceInField(DuplicationRun& run) {
+  const ProjectEntry& project = selectedProject(run);
+  const FilePlan& plan = run.plan;
+  Text& field = run.currentField;
+  replaceWholeOnce(field, project.projectFile, plan.newProjectFile);
+  replaceWholeOnce(field, plan.copies[0].source, plan.copies[0].destination);
+  replaceWholeOnce(field, plan.sourceSrc, plan.copies[3].destination);
+  replaceWholeOnce(field, plan.sourceC, plan.copies[4].destination);
+  // The project's name is replaced once, in the field that follows the details header.
+  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
+    run.sectionFlag = 1;
+  } else if (run.sectionFlag > 0) {
+    replaceWholeOnce(field, project.name, run.newName);
+    run.sectionFlag = 0;
+  }
+  replaceWholeOnce(field, project.directory, plan.newDir);
+}
+
+// Writes what one read consumed, with the field as replaced.
+Status writeRead(const DuplicationRun& run, ReadOutcome outcome) {
+  Status written = writeText(kWriteSlot, run.fieldRead.skipped);
+  if (written.ok && outcome == ReadOutcome::field) {
+    written = writeText(kWriteSlot, run.currentField);
+    if (written.ok) written = writeText(kWriteSlot, endingBytes(run.fieldRead.ending));
+  }
+  return written;
+}
+
+}  // namespace
+
+bool rewriteProjectFile(DuplicationRun& run) {
+  const ProjectEntry& project = selectedProject(run);
+  const Text& target = run.plan.newProjectFile;
+  if (Status opened = openFile(project.projectFile, OpenMode::read, kReadSlot); !opened.ok) {
+    reportFailure(kCannotOpen, project.projectFile, opened);
+    return false;
+  }
+  if (Status opened = openFile(target, OpenMode::write, kWriteSlot); !opened.ok) {
+    reportFailure(kCannotOpen, target, opened);
+    (void)closeFile(kReadSlot);
+    return false;
+  }
+  run.newProjectLine.clear();
+  run.sectionFlag = 0;
+  do {
+    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
+    if (outcome == ReadOutcome::failed) {
+      reportFailure(kCannotRead, project.projectFile, platform::failure(run.fieldRead.reason));
+      (void)closeFile(kWriteSlot);
+      (void)closeFile(kReadSlot);
+      return false;
+    }
+    if (outcome == ReadOutcome::field) replaceInField(run);
+    if (Status written = writeRead(run, outcome); !written.ok) {
+      reportFailure(kCannotWrite, target, written);
+      (void)closeFile(kWriteSlot);
+      (void)closeFile(kReadSlot);
+      return false;
+    }
+  } while (!atEnd(kReadSlot));
+  (void)closeFile(kReadSlot);
+  // The workspace will name this file, so it must be complete on disk before that happens.
+  Status closed = flushSlot(kWriteSlot);
+  Status closedToo = closeFile(kWriteSlot);
+  if (closed.ok) closed = closedToo;
+  if (!closed.ok) {
+    reportFailure(kCannotWrite, target, closed);
+    return false;
+  }
+  return true;
+}

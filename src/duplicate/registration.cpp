@@ -1,0 +1,276 @@
+// Registering the new project: its workspace line, the backup, and the workspace file replaced
+// in one step by a completely written new version.
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr FileSlot kReadSlot = 1;
+constexpr FileSlot kWorkspaceSlot = 2;
+constexpr FileSlot kBackupSlot = 3;
+constexpr std::string_view kCrLf = "\r\n";
+
+// A file of ours that is removed when it goes out of scope, unless it was kept (renamed into
+// place). The slot it was written through must be closed before.
+struct TemporaryFile {
+  Text path;
+  bool kept = false;
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!path.empty() && !kept) (void)deleteFile(path);
+  }
+};
+
+// Creates a new file in `directory` under a name that exists nowhere yet and opens it in `slot`.
+Status createTemporaryFile(std::string_view directory, FileSlot slot, TemporaryFile& file) {
+  Status created;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::uint64_t number = platform::uniqueNumber();
+    Text name(directory);
+    name += ".projdup-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(number >> shift) & 0xF];
+    name += ".tmp";
+    created = openNewFile(name, slot);
+    if (created.ok) {
+      file.path = std::move(name);
+      return created;
+    }
+  }
+  return created;
+}
+
+// The workspace line of the details field `field`: the field cut before the double quote that
+// opens its fourth item, when that item begins with "H8S", with "0" appended. Returns false when
+// the field has no such item.
+bool cutDetailsLine(std::string_view field, Text& line) {
+  int quotes = 0;
+  for (std::size_t pos = 0; pos < field.size(); ++pos) {
+    if (field[pos] != '"' || ++quotes < 7) continue;
+    if (field.substr(pos + 1, 3) != "H8S") return false;
+    line.assign(field.substr(0, pos));
+    line += '0';
+    return true;
+  }
+  return false;
+}
+
+// Builds newProjectLine from the details field of the new project file; the last details header
+// wins. Without a usable one, the line is made from the new project's own name and paths.
+bool buildProjectLine(DuplicationRun& run) {
+  const Text& source = run.plan.newProjectFile;
+  if (Status opened = openFile(source, OpenMode::read, kReadSlot); !opened.ok) {
+    reportFailure(kCannotOpen, source, opened);
+    return false;
+  }
+  bool found = false;
+  do {
+    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
+    if (outcome == ReadOutcome::failed) {
+      reportFailure(kCannotRead, source, platform::failure(run.fieldRead.reason));
+      (void)closeFile(kReadSlot);
+      return false;
+    }
+    if (outcome != ReadOutcome::field) continue;
+    const Text& field = run.currentField;
+    if (findText(1, field, "[PROJECT_DETAILS]") != 0 ||
+        findText(1, field, "[WORKSPACE_DETAILS]") != 0) {
+      run.sectionFlag = 1;
+    } else if (run.sectionFlag == 1) {
+      Text line;
+      if (cutDetailsLine(field, line)) {
+        run.newProjectLine = std::move(line);
+        found = true;
+      }
+      run.sectionFlag = 0;
+    }
+  } while (!atEnd(kReadSlot));
+  (void)closeFile(kReadSlot);
+  if (!found) {
+    Text line;
+    for (const Text* item : {&run.newName, &run.plan.newDir, &run.plan.newProjectFile}) {
+      line += '"';
+      line += *item;
+      line += "\" ";
+    }
+    run.newProjectLine = line + "0";
+  }
+  return true;
+}
+
+bool endsLine(FieldEnding ending) {
+  return ending == FieldEnding::lineFeed || ending == FieldEnding::crLf;
+}
+
+// Where the new line goes: before the read that starts the line holding the first
+// "[INFORMATION]" field after the last "[PROJECTS]" field, ending with that line's own line end.
+// Without such a field it goes at the end of the file.
+struct Insertion {
+  long long beforeRead = -1;  // index of the read to insert before; -1 for the end of the file
+  std::string_view lineEnd = kCrLf;
+  bool fileEndsWithLineEnd = true;
+};
+
+bool locateInsertion(DuplicationRun& run, const Text& workspace, Insertion& insertion) {
+  if (Status opened = openFile(workspace, OpenMode::read, kReadSlot); !opened.ok) {
+    reportFailure(kCannotOpen, workspace, opened);
+    return false;
+  }
+  long long read = 0;
+  long long lineStart = 0;
+  bool seekingLineEnd = false;
+  bool seenProjects = false;
+  std::string_view lastLineEnd = kCrLf;
+  do {
+    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
+    if (outcome == ReadOutcome::failed) {
+      reportFailure(kCannotRead, workspace, platform::failure(run.fieldRead.reason));
+      (void)closeFile(kReadSlot);
+      return false;
+    }
+    FieldEnding ending = run.fieldRead.ending;
+    if (outcome == ReadOutcome::field) {
+      const Text& field = run.currentField;
+      if (findText(1, field, "[PROJECTS]") != 0) {
+        seenProjects = true;
+        insertion.beforeRead = -1;
+        seekingLineEnd = false;
+      } else if (seenProjects && insertion.beforeRead < 0 &&
+                 findText(1, field, "[INFORMATION]") != 0) {
+        insertion.beforeRead = lineStart;
+        insertion.lineEnd = kCrLf;
+        seekingLineEnd = true;
+      }
+      if (endsLine(ending)) {
+        lastLineEnd = endingBytes(ending);
+        if (seekingLineEnd) insertion.lineEnd = lastLineEnd;
+        seekingLineEnd = false;
+      }
+    }
+    insertion.fileEndsWithLineEnd =
+        outcome == ReadOutcome::field
+            ? endsLine(ending)
+            : run.fieldRead.skipped.empty() && insertion.fileEndsWithLineEnd;
+    ++read;
+    if (outcome == ReadOutcome::field && endsLine(ending)) lineStart = read;
+  } while (!atEnd(kReadSlot));
+  (void)closeFile(kReadSlot);
+  if (insertion.beforeRead < 0) insertion.lineEnd = lastLineEnd;
+  return true;
+}
+
+// Writes the workspace's bytes to the backup unchanged and to the new version with the new
+// project line inserted.
+bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const Insertion& insertion,
+                            const TemporaryFile& newVersion, const TemporaryFile& backup) {
+  if (Status opened = openFile(workspace, OpenMode::read, kReadSlot); !opened.ok) {
+    reportFailure(kCannotOpen, workspace, opened);
+    return false;
+  }
+  const Text& line = run.newProjectLine;
+  auto writeBoth = [&](std::string_view bytes, bool toBackup) -> bool {
+    if (Status written = writeText(kWorkspaceSlot, bytes); !written.ok) {
+      reportFailure(kCannotWrite, newVersion.path, written);
+      return false;
+    }
+    if (!toBackup) return true;
+    if (Status written = writeText(kBackupSlot, bytes); !written.ok) {
+      reportFailure(kCannotWrite, backup.path, written);
+      return false;
+    }
+    return true;
+  };
+  long long read = 0;
+  bool ok = true;
+  do {
+    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
+    if (outcome == ReadOutcome::failed) {
+      reportFailure(kCannotRead, workspace, platform::failure(run.fieldRead.reason));
+      ok = false;
+      break;
+    }
+    if (read++ == insertion.beforeRead) {
+      ok = writeBoth(line, false) && writeBoth(insertion.lineEnd, false);
+    }
+    ok = ok && writeBoth(run.fieldRead.skipped, true);
+    if (ok && outcome == ReadOutcome::field) {
+      ok = writeBoth(run.currentField, true) && writeBoth(endingBytes(run.fieldRead.ending), true);
+    }
+  } while (ok && !atEnd(kReadSlot));
+  (void)closeFile(kReadSlot);
+  if (ok && insertion.beforeRead < 0) {
+    if (!insertion.fileEndsWithLineEnd) ok = writeBoth(insertion.lineEnd, false);
+    ok = ok && writeBoth(line, false) && writeBoth(insertion.lineEnd, false);
+  }
+  return ok;
+}
+
+// Flushes and closes a slot written for `file`, reporting the first failure.
+bool finishWriting(FileSlot slot, const TemporaryFile& file) {
+  Status status = flushSlot(slot);
+  Status closed = closeFile(slot);
+  if (status.ok) status = closed;
+  if (!status.ok) reportFailure(kCannotWrite, file.path, status);
+  return status.ok;
+}
+
+// Renames a completed temporary file over `destination` and makes the rename durable.
+bool putInPlace(TemporaryFile& file, const Text& destination) {
+  if (Status renamed = platform::renameFile(file.path, destination); !renamed.ok) {
+    reportFailure(kCannotReplace, destination, renamed);
+    return false;
+  }
+  file.kept = true;
+  if (Status synced = platform::syncDirectory(workspaceDirectoryOf(destination)); !synced.ok) {
+    reportFailure(kCannotWrite, workspaceDirectoryOf(destination), synced);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool registerProject(DuplicationRun& run) {
+  if (!buildProjectLine(run)) return false;
+
+  // A workspace path that is a link: the file it points to is replaced and the link stays.
+  Text workspace;
+  if (Status resolved = platform::resolvePath(run.workspacePath, &workspace); !resolved.ok) {
+    reportFailure(kCannotOpen, run.workspacePath, resolved);
+    return false;
+  }
+  Insertion insertion;
+  if (!locateInsertion(run, workspace, insertion)) return false;
+
+  const Text backupPath = joinText(run.workspacePath, ".bak");
+  TemporaryFile newVersion;
+  TemporaryFile backup;
+  Text newVersionDirectory = workspaceDirectoryOf(workspace);
+  if (Status created = createTemporaryFile(newVersionDirectory, kWorkspaceSlot, newVersion);
+      !created.ok) {
+    reportFailure(kCannotWrite, newVersionDirectory, created);
+    return false;
+  }
+  Text backupDirectory = workspaceDirectoryOf(backupPath);
+  if (Status created = createTemporaryFile(backupDirectory, kBackupSlot, backup); !created.ok) {
+    reportFailure(kCannotWrite, backupDirectory, created);
+    (void)closeFile(kWorkspaceSlot);
+    return false;
+  }
+  bool written = writeWorkspaceVersions(run, workspace, insertion, newVersion, backup);
+  bool newVersionDone = finishWriting(kWorkspaceSlot, newVersion);
+  bool backupDone = finishWriting(kBackupSlot, backup);
+  if (!written || !newVersionDone || !backupDone) return false;
+
+  for (const TemporaryFile* file : {&newVersion, &backup}) {
+    if (Status copied = platform::copyPermissions(workspace, file->path); !copied.ok) {
+      reportFailure(kCannotWrite, file->path, copied);
+      return false;
+    }
+  }
+  // The backup is in place before the workspace file is touched.
+  return putInPlace(backup, backupPath) && putInPlace(newVersion, workspace);
+}

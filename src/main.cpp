@@ -1,0 +1,3 @@
+#include "duplicate/duplicate.h"
+
+int main() { runDuplication(); }

@@ -1,0 +1,31 @@
+// Operations on texts: counted byte strings in which any byte may occur. Positions are 1-based
+// and a search result of 0 means "not found". No operation knows about double-byte characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A text owns its bytes; its length is counted, so zero bytes are ordinary content.
+using Text = std::string;
+
+// The position of the first occurrence of `needle` in `text` at or after `start`, or 0.
+// An empty needle gives `start` itself, whatever its value; a start below 1 gives 0 otherwise.
+std::int32_t findText(std::int32_t start, std::string_view text, std::string_view needle);
+
+// The bytes of `text` from position `start` to its end; empty when start lies outside it.
+Text midText(std::string_view text, std::int32_t start);
+
+// At most `count` bytes of `text` from position `start` on. A start outside the text, a count
+// of 0 and a negative count all give the empty text.
+Text midText(std::string_view text, std::int32_t start, std::int32_t count);
+
+// The bytes of `left` followed by those of `right`.
+Text joinText(std::string_view left, std::string_view right);
+
+// True when the two texts compare equal under the system locale's comparison.
+bool textEquals(std::string_view left, std::string_view right);
+
+// The decimal text of `value`: plain digits for integers below 10^6 in magnitude ("-5", "127"),
+// up to fifteen significant digits otherwise, with an exponent beyond that range.
+Text formatNumber(double value);

@@ -1,0 +1,91 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+ScopedTempDir::ScopedTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "projdup-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  if (made == nullptr) {
+    ADD_FAILURE() << "mkdtemp " << pattern << " failed";
+  }
+  path_ = pattern;
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string ScopedTempDir::file(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+void writeBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << path;
+    return {};
+  }
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::vector<std::string> listDirectory(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(directory, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal) : input_(std::move(input)) {
+  platform::ProcessHooks hooks;
+  hooks.write = [this](std::string_view bytes) { writes_.emplace_back(bytes); };
+  hooks.read = [this](char* buffer, std::size_t capacity) -> std::size_t {
+    std::size_t end = input_.find('\n', inputPos_);
+    end = end == std::string::npos ? input_.size() : end + 1;
+    std::size_t count = std::min(capacity, end - inputPos_);
+    std::copy_n(input_.data() + inputPos_, count, buffer);
+    inputPos_ += count;
+    return count;
+  };
+  hooks.isTerminal = [isTerminal] { return isTerminal; };
+  hooks.sleep = [this](std::uint32_t milliseconds) { waits_.push_back(milliseconds); };
+  hooks.exit = [](int code) { throw ProcessExited{code}; };
+  platform::setProcessHooks(std::move(hooks));
+}
+
+ScriptedConsole::~ScriptedConsole() { platform::setProcessHooks({}); }
+
+std::string ScriptedConsole::output() const {
+  std::string all;
+  for (const auto& write : writes_) all += write;
+  return all;
+}
+
+}  // namespace testing_support

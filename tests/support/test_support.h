@@ -1,0 +1,68 @@
+// Helpers shared by the tests: a scoped temporary directory, file helpers, and a scripted
+// console that drives the tool in-process without real pauses or process exits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory, removed with everything in it when
+// the object is destroyed. Its path has no blank, so it can appear in a workspace project line.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  // The directory's path, without a trailing separator.
+  const std::string& path() const { return path_; }
+  // path() + "/" + name.
+  std::string file(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes `bytes` to `path`, replacing it; fails the current test when it cannot.
+void writeBytes(const std::string& path, std::string_view bytes);
+// The whole content of `path`; fails the current test when it cannot be read.
+std::string readBytes(const std::string& path);
+bool fileExists(const std::string& path);
+// The names in `directory`, sorted, without "." and "..".
+std::vector<std::string> listDirectory(const std::string& directory);
+
+// Thrown by the scripted exit so that a test regains control where the tool ends the process.
+struct ProcessExited {
+  int code;
+};
+
+// Installs process hooks for its lifetime: standard input is `input`, delivered one line per
+// read as a console would (a final piece without a line end is delivered as it stands); every
+// write is recorded; waits are recorded and take no time; the exit throws ProcessExited.
+// Restores the system's behaviour when destroyed.
+class ScriptedConsole {
+ public:
+  explicit ScriptedConsole(std::string input, bool isTerminal = true);
+  ~ScriptedConsole();
+  ScriptedConsole(const ScriptedConsole&) = delete;
+  ScriptedConsole& operator=(const ScriptedConsole&) = delete;
+
+  // Every byte written to standard output, in order.
+  std::string output() const;
+  // Each write, as it was made.
+  const std::vector<std::string>& writes() const { return writes_; }
+  // The waits asked for, in milliseconds.
+  const std::vector<std::uint32_t>& waits() const { return waits_; }
+
+ private:
+  std::string input_;
+  std::size_t inputPos_ = 0;
+  std::vector<std::string> writes_;
+  std::vector<std::uint32_t> waits_;
+};
+
+}  // namespace testing_support
