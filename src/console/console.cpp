@@ -1,0 +1,271 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "console/messages.h"
+#include "platform/platform.h"
+
+namespace {
+
+// One read of standard input takes at most this many bytes.
+constexpr std::size_t kReadCapacity = 1024;
+// The longest answer: a full read less the line end of the typed line.
+constexpr std::size_t kMaxAnswer = kReadCapacity - 2;
+// Output to a file or a pipe is gathered up to this size before it is written.
+constexpr std::size_t kGatherCapacity = 64 * 1024;
+
+struct ConsoleState {
+  // Bytes of the last read not yet taken into a line (a pipe can deliver several lines at once).
+  char input[kReadCapacity] = {};
+  std::size_t inputPos = 0;
+  std::size_t inputEnd = 0;
+  // True when standard output is not a terminal, so texts may wait in `gathered`.
+  bool gatherOutput = false;
+  std::string gathered;
+};
+
+ConsoleState& state() {
+  static ConsoleState instance;
+  return instance;
+}
+
+void flushOutput() {
+  ConsoleState& console = state();
+  if (console.gathered.empty()) return;
+  platform::writeConsole(console.gathered);
+  console.gathered.clear();
+}
+
+// Refills the input buffer with one read; false when the input has ended (or the read failed).
+bool refillInput() {
+  ConsoleState& console = state();
+  flushOutput();  // a prompt must be out before the read that waits for its answer
+  console.inputPos = 0;
+  console.inputEnd = platform::readConsole(console.input, kReadCapacity);
+  return console.inputEnd > 0;
+}
+
+// Reads the next line into `answer`: its bytes up to the LF, without the LF and a CR before it,
+// at most kMaxAnswer of them (the rest of a longer line is read and dropped), ending at its first
+// zero byte. False, with `answer` empty, when the input ended before any byte of a line arrived.
+bool readLine(std::string& answer) {
+  ConsoleState& console = state();
+  answer.clear();
+  std::size_t lineLength = 0;  // bytes of the line seen so far, kept or not
+  bool sawAnything = false;
+  while (true) {
+    if (console.inputPos == console.inputEnd && !refillInput()) break;
+    sawAnything = true;
+    const char* start = console.input + console.inputPos;
+    std::size_t available = console.inputEnd - console.inputPos;
+    const void* lf = std::memchr(start, '\n', available);
+    std::size_t piece =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : available;
+    if (answer.size() < kMaxAnswer) {
+      answer.append(start, std::min(piece, kMaxAnswer - answer.size()));
+    }
+    lineLength += piece;
+    console.inputPos += lf ? piece + 1 : piece;
+    if (lf) {
+      // A CR directly before the LF belongs to the line end; it is kept only when it is the
+      // last byte the answer holds, that is when the line fits in the answer.
+      if (lineLength <= kMaxAnswer && !answer.empty() && answer.back() == '\r') answer.pop_back();
+      break;
+    }
+  }
+  std::size_t zero = answer.find('\0');
+  if (zero != std::string::npos) answer.resize(zero);
+  return sawAnything;
+}
+
+void storeItem(const AnswerTarget& target, std::string_view item) {
+  if (target.text != nullptr) target.text->assign(item);
+  if (target.number != nullptr) *target.number = toSigned8(parseNumber(item));
+}
+
+enum class Verdict { accepted, tooMany, tooFew };
+
+// Splits `answer` at its commas into the targets, left to right, one item each.
+Verdict distributeItems(std::string_view answer, std::span<const AnswerTarget> targets) {
+  if (targets.empty()) return Verdict::tooMany;  // an answer always holds at least one item
+  std::size_t pos = 0;
+  std::size_t next = 0;
+  while (true) {
+    std::size_t comma = answer.find(',', pos);
+    std::size_t end = comma == std::string_view::npos ? answer.size() : comma;
+    storeItem(targets[next], answer.substr(pos, end - pos));
+    pos = end;
+    ++next;
+    bool onComma = pos < answer.size();
+    if (next == targets.size() && onComma) return Verdict::tooMany;
+    if (onComma) {
+      ++pos;
+      continue;
+    }
+    return next < targets.size() ? Verdict::tooFew : Verdict::accepted;
+  }
+}
+
+void printWithLineFeed(std::string_view message) {
+  std::string text(message);
+  text += '\n';
+  printText(text);
+}
+
+unsigned char upperCased(unsigned char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
+}
+
+int digitValue(unsigned char byte, int base) {
+  int value = -1;
+  if (byte >= '0' && byte <= '9') {
+    value = byte - '0';
+  } else if (byte >= 'A' && byte <= 'F') {
+    value = byte - 'A' + 10;
+  }
+  return value < base ? value : -1;
+}
+
+// The "&O" and "&H" form; `text` starts at the byte after the "&".
+double parsePrefixedNumber(std::string_view text) {
+  if (text.empty()) return 0;
+  unsigned char letter = upperCased(static_cast<unsigned char>(text[0]));
+  int base = letter == 'O' ? 8 : letter == 'H' ? 16 : 0;
+  if (base == 0) return 0;
+  std::size_t first = 1;
+  std::size_t last = first;
+  while (last < text.size() &&
+         digitValue(upperCased(static_cast<unsigned char>(text[last])), base) >= 0) {
+    ++last;
+  }
+  // From the last digit to the first; weight and products wrap modulo 2^64 and each product is
+  // read as a signed value before it joins the sum.
+  double sum = 0;
+  std::uint64_t weight = 1;
+  for (std::size_t i = last; i > first; --i) {
+    int digit = digitValue(upperCased(static_cast<unsigned char>(text[i - 1])), base);
+    std::uint64_t product = static_cast<std::uint64_t>(digit) * weight;
+    sum += static_cast<double>(static_cast<std::int64_t>(product));
+    weight *= static_cast<std::uint64_t>(base);
+  }
+  return sum;
+}
+
+bool isDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// The decimal form: an optional sign, integer digits, and an optional "." with fraction digits.
+double parseDecimalNumber(std::string_view text) {
+  std::size_t pos = 0;
+  bool negate = false;
+  if (pos < text.size() && text[pos] == '-') {
+    negate = true;
+    ++pos;
+  } else if (pos < text.size() && text[pos] == '+') {
+    ++pos;
+  }
+  std::size_t first = pos;
+  while (pos < text.size() && isDecimalDigit(text[pos])) ++pos;
+  double sum = 0;
+  double weight = 1;
+  for (std::size_t i = pos; i > first; --i) {
+    sum = sum + (text[i - 1] - '0') * weight;
+    weight = weight * 10;
+  }
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    double divisor = 10;
+    while (pos < text.size() && isDecimalDigit(text[pos])) {
+      sum = sum + (text[pos] - '0') / divisor;
+      divisor = divisor * 10;
+      ++pos;
+    }
+  }
+  return negate ? sum * -1 : sum;
+}
+
+}  // namespace
+
+void takeConsole() {
+  platform::takeConsole();
+  ConsoleState& console = state();
+  console.inputPos = 0;
+  console.inputEnd = 0;
+  console.gathered.clear();
+  console.gatherOutput = !platform::consoleIsTerminal();
+}
+
+void printText(std::string_view text) {
+  if (text.empty()) return;
+  ConsoleState& console = state();
+  if (!console.gatherOutput) {
+    platform::writeConsole(text);
+    return;
+  }
+  if (console.gathered.size() + text.size() > kGatherCapacity) flushOutput();
+  if (text.size() >= kGatherCapacity) {
+    platform::writeConsole(text);
+    return;
+  }
+  if (console.gathered.capacity() < kGatherCapacity) console.gathered.reserve(kGatherCapacity);
+  console.gathered.append(text);
+}
+
+void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets) {
+  std::string answer;
+  while (true) {
+    printText(prompt);
+    if (!readLine(answer)) {
+      // The input has ended: every target gets the empty item and the asking ends.
+      for (const AnswerTarget& target : targets) storeItem(target, {});
+      return;
+    }
+    switch (distributeItems(answer, targets)) {
+      case Verdict::accepted:
+        return;
+      case Verdict::tooMany:
+        printWithLineFeed(kTooManyItems);
+        break;
+      case Verdict::tooFew:
+        printWithLineFeed(kTooFewItems);
+        break;
+    }
+  }
+}
+
+void askText(std::string_view prompt, Text& target) {
+  const AnswerTarget targets[] = {{&target, nullptr}};
+  readAnswer(prompt, targets);
+}
+
+void askNumber(std::string_view prompt, std::int8_t& target) {
+  const AnswerTarget targets[] = {{nullptr, &target}};
+  readAnswer(prompt, targets);
+}
+
+double parseNumber(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  text.remove_prefix(pos);
+  if (!text.empty() && text[0] == '&') return parsePrefixedNumber(text.substr(1));
+  return parseDecimalNumber(text);
+}
+
+std::int8_t toSigned8(double value) {
+  std::int32_t truncated = INT32_MIN;  // the pattern 80000000 for anything that does not fit
+  if (std::isfinite(value)) {
+    double whole = std::trunc(value);
+    if (whole >= -2147483648.0 && whole <= 2147483647.0) {
+      truncated = static_cast<std::int32_t>(whole);
+    }
+  }
+  return static_cast<std::int8_t>(static_cast<std::uint8_t>(truncated & 0xFF));
+}
+
+void finishRun(std::uint32_t milliseconds, int exitCode) {
+  flushOutput();
+  platform::sleepMilliseconds(milliseconds);
+  platform::exitProcess(exitCode);
+}

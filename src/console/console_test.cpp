@@ -1,0 +1,443 @@
+#include "console/console.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/messages.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing_support::ProcessExited;
+using testing_support::ScriptedConsole;
+
+const std::string kPrompt = "Q>?";
+
+std::string withLineFeed(std::string_view message) { return std::string(message) + "\n"; }
+
+// Standard input that hands out the given pieces, one per read (cut further only by the read's
+// capacity), and a log of every write, read and wait in the order they happened.
+class PiecewiseConsole {
+ public:
+  explicit PiecewiseConsole(std::vector<std::string> pieces, bool isTerminal = false)
+      : pieces_(std::move(pieces)) {
+    platform::ProcessHooks hooks;
+    hooks.write = [this](std::string_view bytes) {
+      events_.push_back("write " + std::string(bytes));
+    };
+    hooks.read = [this](char* buffer, std::size_t capacity) -> std::size_t {
+      capacities_.push_back(capacity);
+      events_.push_back("read");
+      if (next_ == pieces_.size()) return 0;
+      std::string& piece = pieces_[next_];
+      std::size_t count = std::min(capacity, piece.size());
+      piece.copy(buffer, count);
+      piece.erase(0, count);
+      if (piece.empty()) ++next_;
+      return count;
+    };
+    hooks.isTerminal = [isTerminal] { return isTerminal; };
+    hooks.sleep = [this](std::uint32_t ms) { events_.push_back("wait " + std::to_string(ms)); };
+    hooks.exit = [](int code) { throw ProcessExited{code}; };
+    platform::setProcessHooks(std::move(hooks));
+  }
+  ~PiecewiseConsole() { platform::setProcessHooks({}); }
+  PiecewiseConsole(const PiecewiseConsole&) = delete;
+  PiecewiseConsole& operator=(const PiecewiseConsole&) = delete;
+
+  const std::vector<std::string>& events() const { return events_; }
+  const std::vector<std::size_t>& capacities() const { return capacities_; }
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t next_ = 0;
+  std::vector<std::string> events_;
+  std::vector<std::size_t> capacities_;
+};
+
+Text askTextOnce(const std::string& input) {
+  ScriptedConsole console(input);
+  takeConsole();
+  Text answer = "stale";
+  askText(kPrompt, answer);
+  return answer;
+}
+
+// ---- Numbers ------------------------------------------------------------------------------
+
+struct NumberCase {
+  std::string typed;
+  std::int8_t stored;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.typed << '"'; }
+
+class AskNumberTest : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(AskNumberTest, StoresTheLowEightBitsOfTheTruncatedNumber) {
+  for (const char* lineEnd : {"\r\n", "\n"}) {
+    ScriptedConsole console(GetParam().typed + lineEnd);
+    takeConsole();
+    std::int8_t value = 99;
+    askNumber(kPrompt, value);
+    EXPECT_EQ(value, GetParam().stored) << "line end " << (lineEnd[0] == '\r' ? "CR LF" : "LF");
+    EXPECT_THAT(console.writes(), ElementsAre(kPrompt));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedAnswers, AskNumberTest,
+    testing::Values(NumberCase{"3", 3}, NumberCase{"&H1F", 31}, NumberCase{"&h1f", 31},
+                    NumberCase{"&O17", 15}, NumberCase{"&o17", 15}, NumberCase{"2.9", 2},
+                    NumberCase{"-2.9", -2}, NumberCase{"-1", -1}, NumberCase{"255", -1},
+                    NumberCase{"128", -128}, NumberCase{"300", 44}, NumberCase{"-129", 127},
+                    NumberCase{" \t7", 7}, NumberCase{"7   ", 7}, NumberCase{"12abc", 12},
+                    NumberCase{"1e3", 1}, NumberCase{"0x10", 0}, NumberCase{"abc", 0},
+                    NumberCase{"", 0}, NumberCase{"-", 0}, NumberCase{"2147483647", -1},
+                    NumberCase{"2147483648", 0}, NumberCase{"-2147483648", 0},
+                    NumberCase{"-2147483649", 0}, NumberCase{"&HFF", -1},
+                    NumberCase{"&HFFFFFFFF", 0}, NumberCase{"&H10000000000000001", 1}));
+
+struct ParseCase {
+  std::string text;
+  double result;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
+class ParseNumberTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseNumberTest, ReadsTheNumberAtTheStart) {
+  double result = parseNumber(GetParam().text);
+  EXPECT_EQ(result, GetParam().result);
+  EXPECT_EQ(std::signbit(result), std::signbit(GetParam().result)) << "sign of " << result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseNumberTest,
+    testing::Values(
+        ParseCase{".5", 0.5}, ParseCase{"5.", 5}, ParseCase{"1 2", 1}, ParseCase{"+-5", 0},
+        ParseCase{"-&H10", -0.0}, ParseCase{"-", -0.0}, ParseCase{"-0", -0.0}, ParseCase{"+7", 7},
+        ParseCase{"--7", -0.0}, ParseCase{"-12.5x", -12.5}, ParseCase{"1.5.3", 1.5},
+        ParseCase{"&X1", 0}, ParseCase{"&H", 0}, ParseCase{"&", 0}, ParseCase{"&O", 0},
+        ParseCase{" &H10", 16}, ParseCase{"\t&H10", 16}, ParseCase{"&H 10", 0},
+        ParseCase{"&H-1", 0}, ParseCase{"&H1.5", 1}, ParseCase{"&Hff", 255},
+        ParseCase{"&hAbC", 2748}, ParseCase{"&HFG", 15}, ParseCase{"&O78", 7},
+        ParseCase{"&O777", 511}, ParseCase{"\n5", 0}, ParseCase{"", 0}, ParseCase{"e5", 0},
+        ParseCase{"1E3", 1}, ParseCase{"4294967296", 4294967296.0},
+        // The weights and products wrap modulo 2^64 and each product counts as signed.
+        ParseCase{"&H8000000000000000", -9223372036854775808.0},
+        ParseCase{"&H10000000000000000", 0},
+        ParseCase{"&O1000000000000000000000", -9223372036854775808.0},
+        ParseCase{"&O2000000000000000000000", 0},
+        // Sixteen F: the sum of the doubles reaches 2^60 before the last product, -2^60.
+        ParseCase{"&HFFFFFFFFFFFFFFFF", 0}));
+
+struct SignedCase {
+  double value;
+  std::int8_t stored;
+};
+
+void PrintTo(const SignedCase& c, std::ostream* out) { *out << c.value; }
+
+class ToSigned8Test : public testing::TestWithParam<SignedCase> {};
+
+TEST_P(ToSigned8Test, TruncatesThenKeepsTheLowByte) {
+  EXPECT_EQ(toSigned8(GetParam().value), GetParam().stored) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ToSigned8Test,
+                         testing::Values(SignedCase{0.0, 0}, SignedCase{-0.0, 0},
+                                         SignedCase{127.99, 127}, SignedCase{-128.99, -128},
+                                         SignedCase{383.5, 127}, SignedCase{-0.99, 0},
+                                         SignedCase{2147483647.9, -1}, SignedCase{-2147483648.9, 0},
+                                         SignedCase{-2147483521.0, 127},
+                                         SignedCase{2147483648.0, 0}, SignedCase{1e300, 0},
+                                         SignedCase{-1e300, 0},
+                                         SignedCase{std::numeric_limits<double>::infinity(), 0},
+                                         SignedCase{-std::numeric_limits<double>::infinity(), 0},
+                                         SignedCase{std::numeric_limits<double>::quiet_NaN(), 0}));
+
+// ---- Texts and items ----------------------------------------------------------------------
+
+TEST(AskTextTest, StoresTheAnswerByteForByte) {
+  EXPECT_EQ(askTextOnce("  word  \r\n"), "  word  ");
+  EXPECT_EQ(askTextOnce("\"quoted\"\r\n"), "\"quoted\"");
+  EXPECT_EQ(askTextOnce("C:\\ws\\ws.hws\n"), "C:\\ws\\ws.hws");
+  EXPECT_EQ(askTextOnce("\x83\x76\x83\x8d\r\n"), "\x83\x76\x83\x8d");
+  EXPECT_EQ(askTextOnce("a\rb\r\n"), "a\rb");
+  EXPECT_EQ(askTextOnce("\r\n"), "");
+  EXPECT_EQ(askTextOnce("\n"), "");
+  EXPECT_EQ(askTextOnce("x"), "x");
+  EXPECT_EQ(askTextOnce("last line"), "last line");
+}
+
+TEST(AskTextTest, EndsTheAnswerAtItsFirstZeroByte) {
+  EXPECT_EQ(askTextOnce(std::string("ab\0cd\r\n", 7)), "ab");
+  // The comma after the zero byte is no longer part of the answer.
+  EXPECT_EQ(askTextOnce(std::string("ab\0c,d\r\n", 8)), "ab");
+  EXPECT_EQ(askTextOnce(std::string("\0\r\n", 3)), "");
+}
+
+TEST(AskTextTest, RefusesAnAnswerWithACommaAndAsksAgain) {
+  for (const char* refused : {"a,b", ",", "x,", "\"a,b\""}) {
+    ScriptedConsole console(std::string(refused) + "\r\nc\r\n");
+    takeConsole();
+    Text answer;
+    askText(kPrompt, answer);
+    EXPECT_EQ(answer, "c") << refused;
+    // One write of 29 bytes: the message and a lone LF.
+    EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt))
+        << refused;
+    EXPECT_EQ(console.writes()[1].size(), 29u);
+  }
+}
+
+TEST(AskTextTest, EndedInputGivesTheEmptyText) {
+  EXPECT_EQ(askTextOnce(""), "");
+  // Ended while the question is asked again: the ask still ends.
+  ScriptedConsole console("a,b\r\n");
+  takeConsole();
+  Text answer;
+  askText(kPrompt, answer);
+  EXPECT_EQ(answer, "");
+  EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt));
+  std::int8_t number = 5;
+  askNumber(kPrompt, number);
+  EXPECT_EQ(number, 0);
+}
+
+struct ItemsCase {
+  std::string input;
+  std::vector<std::string> messages;  // printed between the prompts, in order
+  std::string first;
+  std::int8_t second;
+  std::string third;
+};
+
+void PrintTo(const ItemsCase& c, std::ostream* out) { *out << testing::PrintToString(c.input); }
+
+class ReadAnswerTest : public testing::TestWithParam<ItemsCase> {};
+
+TEST_P(ReadAnswerTest, MatchesItemsToTargetsLeftToRight) {
+  const ItemsCase& c = GetParam();
+  ScriptedConsole console(c.input);
+  takeConsole();
+  Text first = "old";
+  std::int8_t second = 99;
+  Text third = "old";
+  const AnswerTarget targets[] = {{&first, nullptr}, {nullptr, &second}, {&third, nullptr}};
+  readAnswer(kPrompt, targets);
+  EXPECT_EQ(first, c.first);
+  EXPECT_EQ(second, c.second);
+  EXPECT_EQ(third, c.third);
+  std::vector<std::string> expected = {kPrompt};
+  for (const std::string& message : c.messages) {
+    expected.push_back(message);
+    expected.push_back(kPrompt);
+  }
+  EXPECT_EQ(console.writes(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ReadAnswerTest,
+    testing::Values(ItemsCase{"a,&H10,c\r\n", {}, "a", 16, "c"},
+                    ItemsCase{" a , 7 , c \r\n", {}, " a ", 7, " c "},
+                    ItemsCase{",,\r\n", {}, "", 0, ""},
+                    ItemsCase{"\"a,b\",c\r\n", {}, "\"a", 0, "c"},
+                    ItemsCase{"a,1\r\nb,2,c\r\n", {withLineFeed(kTooFewItems)}, "b", 2, "c"},
+                    ItemsCase{"\r\nb,2,c\r\n", {withLineFeed(kTooFewItems)}, "b", 2, "c"},
+                    ItemsCase{"a,1,c,d\r\n,,\r\n", {withLineFeed(kTooManyItems)}, "", 0, ""},
+                    ItemsCase{"a,1,c,\r\nx\r\np,3,q\n",
+                              {withLineFeed(kTooManyItems), withLineFeed(kTooFewItems)},
+                              "p",
+                              3,
+                              "q"},
+                    // The input ends while asking again: every target gets the empty item.
+                    ItemsCase{"a,1,c,d\r\n", {withLineFeed(kTooManyItems)}, "", 0, ""},
+                    ItemsCase{"a\r\n", {withLineFeed(kTooFewItems)}, "", 0, ""},
+                    ItemsCase{"", {}, "", 0, ""}));
+
+// ---- Lines --------------------------------------------------------------------------------
+
+TEST(ReadLineTest, TakesAnAnswerOf1022BytesWhole) {
+  std::string line(1022, 'x');
+  line.back() = 'y';
+  EXPECT_EQ(askTextOnce(line + "\r\n"), line);
+  EXPECT_EQ(askTextOnce(line + "\n"), line);
+}
+
+TEST(ReadLineTest, CutsALongerLineAndDropsItsRest) {
+  std::string kept(1022, 'k');
+  for (const std::string& rest : {std::string("z"), std::string("\r"), std::string(5000, 'z')}) {
+    ScriptedConsole console(kept + rest + "\r\nnext\r\n");
+    takeConsole();
+    Text first;
+    Text second;
+    askText(kPrompt, first);
+    askText(kPrompt, second);
+    EXPECT_EQ(first, kept) << rest.size();
+    EXPECT_EQ(second, "next") << rest.size();
+  }
+  // A comma in the dropped rest does not refuse the answer.
+  ScriptedConsole console(kept + ",x\n");
+  takeConsole();
+  Text answer;
+  askText(kPrompt, answer);
+  EXPECT_EQ(answer, kept);
+  EXPECT_THAT(console.writes(), ElementsAre(kPrompt));
+  // A CR that is the answer's last byte but not the line's stays in the answer.
+  std::string endsInCr = std::string(1021, 'k') + "\r";
+  EXPECT_EQ(askTextOnce(endsInCr + "zz\r\n"), endsInCr);
+}
+
+TEST(ReadLineTest, CutsSeveralLinesOfOneReadIntoAnswers) {
+  PiecewiseConsole console({"3\n&H1F\r\nab,c\nd\n  spaced  \nlast"});
+  takeConsole();
+  std::int8_t first = 0;
+  std::int8_t second = 0;
+  Text third;
+  Text fourth;
+  Text fifth;
+  askNumber("1>?", first);
+  askNumber("2>?", second);
+  askText("3>?", third);
+  askText("4>?", fourth);
+  askText("5>?", fifth);
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(second, 31);
+  EXPECT_EQ(third, "d");
+  EXPECT_EQ(fourth, "  spaced  ");
+  EXPECT_EQ(fifth, "last");
+  Text ended = "old";
+  askText("6>?", ended);
+  EXPECT_EQ(ended, "");
+  // One read served five answers; gathered prompts went out before each read.
+  EXPECT_THAT(
+      console.events(),
+      ElementsAre("write 1>?", "read", "write 2>?3>?" + withLineFeed(kTooManyItems) + "3>?4>?5>?",
+                  "read", "write 6>?", "read"));
+}
+
+TEST(ReadLineTest, JoinsALineDeliveredInPieces) {
+  PiecewiseConsole console({"ab", "c\r", "\nd", "e\n"}, true);
+  takeConsole();
+  Text first;
+  Text second;
+  askText(kPrompt, first);
+  askText(kPrompt, second);
+  EXPECT_EQ(first, "abc");
+  EXPECT_EQ(second, "de");
+}
+
+TEST(ReadLineTest, ReadsOnceForEachTypedLineOfAConsole) {
+  // A console blocks on a read until the next line is typed: an ask must not read ahead.
+  PiecewiseConsole console({"a\r\n", "b\r\n"}, true);
+  takeConsole();
+  Text answer;
+  askText(kPrompt, answer);
+  EXPECT_EQ(answer, "a");
+  EXPECT_THAT(console.events(), ElementsAre("write " + kPrompt, "read"));
+  EXPECT_THAT(console.capacities(), ElementsAre(1024u));
+}
+
+TEST(ReadLineTest, NeverAsksForMoreThan1024BytesPerRead) {
+  PiecewiseConsole console({std::string(3000, 'x') + "\n"});
+  takeConsole();
+  Text answer;
+  askText(kPrompt, answer);
+  EXPECT_EQ(answer, std::string(1022, 'x'));
+  EXPECT_THAT(console.capacities(), ElementsAre(1024u, 1024u, 1024u));
+}
+
+TEST(TakeConsoleTest, ForgetsInputLeftFromAnEarlierDialogue) {
+  {
+    PiecewiseConsole console({"a\nb\n"});
+    takeConsole();
+    Text answer;
+    askText(kPrompt, answer);
+    EXPECT_EQ(answer, "a");
+    printText("unwritten");
+  }
+  ScriptedConsole console("c\n", false);
+  takeConsole();
+  Text answer;
+  askText(kPrompt, answer);
+  EXPECT_EQ(answer, "c");
+  EXPECT_EQ(console.output(), kPrompt);
+}
+
+// ---- Output -------------------------------------------------------------------------------
+
+TEST(PrintTextTest, WritesEachTextAtOnceOnATerminal) {
+  ScriptedConsole console("", true);
+  takeConsole();
+  printText("a");
+  printText("");
+  printText("b");
+  printText(std::string("\0\r\n", 3));
+  EXPECT_THAT(console.writes(), ElementsAre("a", "b", std::string("\0\r\n", 3)));
+}
+
+TEST(PrintTextTest, GathersOutputToAPipeUntilTheNextRead) {
+  PiecewiseConsole console({"x\n"}, false);
+  takeConsole();
+  printText("one ");
+  printText("two\r\n");
+  Text answer;
+  askText(kPrompt, answer);
+  printText("three");
+  EXPECT_THAT(console.events(), ElementsAre("write one two\r\nQ>?", "read"));
+  try {
+    finishRun(3000);
+    FAIL() << "finishRun returned";
+  } catch (const ProcessExited& exited) {
+    EXPECT_EQ(exited.code, 0);
+  }
+  EXPECT_THAT(console.events(),
+              ElementsAre("write one two\r\nQ>?", "read", "write three", "wait 3000"));
+}
+
+TEST(PrintTextTest, GatheredOutputKeepsEveryByteInOrder) {
+  ScriptedConsole console("", false);
+  takeConsole();
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    std::string text = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.');
+    printText(text);
+    expected += text;
+    if (i == 1000) {
+      std::string big(200000, 'B');
+      printText(big);
+      expected += big;
+    }
+  }
+  EXPECT_THROW(finishRun(0), ProcessExited);
+  EXPECT_EQ(console.output(), expected);
+  EXPECT_LT(console.writes().size(), 20u);
+}
+
+TEST(FinishRunTest, WaitsThenEndsWithTheExitCode) {
+  ScriptedConsole console("", true);
+  takeConsole();
+  printText("done\r\n");
+  try {
+    finishRun(2000, 3);
+    FAIL() << "finishRun returned";
+  } catch (const ProcessExited& exited) {
+    EXPECT_EQ(exited.code, 3);
+  }
+  EXPECT_THAT(console.writes(), ElementsAre("done\r\n"));
+  EXPECT_THAT(console.waits(), ElementsAre(2000u));
+}
+
+}  // namespace
