@@ -11,8 +11,8 @@ constexpr FileSlot kWorkspaceSlot = 2;
 constexpr FileSlot kBackupSlot = 3;
 constexpr std::string_view kCrLf = "\r\n";
 
-// A file of ours that is removed when it goes out of scope, unless it was kept (renamed into
-// place). The slot it was written through must be closed before.
+// A file of ours that is removed when it goes out of scope, or when the process is interrupted,
+// unless it was kept (renamed into place). The slot it was written through must be closed before.
 struct TemporaryFile {
   Text path;
   bool kept = false;
@@ -20,7 +20,9 @@ struct TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (!path.empty() && !kept) (void)deleteFile(path);
+    if (path.empty()) return;
+    if (!kept) (void)deleteFile(path);
+    platform::forgetTemporaryFile(path);
   }
 };
 
@@ -34,7 +36,10 @@ Status createTemporaryFile(std::string_view directory, FileSlot slot, TemporaryF
     name += ".projdup-";
     for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(number >> shift) & 0xF];
     name += ".tmp";
+    // Watched before it exists, so that no moment leaves it behind after an interruption.
+    platform::watchTemporaryFile(name);
     created = openNewFile(name, slot);
+    if (!created.ok) platform::forgetTemporaryFile(name);
     if (created.ok) {
       file.path = std::move(name);
       return created;
@@ -224,6 +229,7 @@ bool putInPlace(TemporaryFile& file, const Text& destination) {
     return false;
   }
   file.kept = true;
+  platform::forgetTemporaryFile(file.path);
   if (Status synced = platform::syncDirectory(workspaceDirectoryOf(destination)); !synced.ok) {
     reportFailure(kCannotWrite, workspaceDirectoryOf(destination), synced);
     return false;

@@ -136,6 +136,13 @@ Status flushFile(FileHandle& file);
 // holds no file succeeds. A failed close can mean that written data was lost.
 Status closeFile(FileHandle& file);
 
+// Has `path`, a temporary file of ours, deleted when the process is interrupted (SIGINT, SIGTERM
+// or SIGHUP on POSIX; Ctrl+C or a closed console window on Windows) before forgetTemporaryFile.
+// The handler touches nothing else. At most a few files are watched at once; a path beyond
+// that, or one too long to keep, is simply not watched.
+void watchTemporaryFile(const std::string& path);
+void forgetTemporaryFile(const std::string& path);
+
 // ---- Whole files and directories ----------------------------------------------------------
 
 // Creates one directory; its parent must exist. An existing path is a failure.

@@ -94,6 +94,35 @@ ssize_t readSome(int descriptor, char* buffer, std::size_t capacity) {
   return count;
 }
 
+// The temporary files the interrupt handler deletes: fixed storage, so that the handler reads
+// only memory that is never allocated or freed while it may run.
+constexpr int kWatchedFiles = 4;
+constexpr std::size_t kWatchedPathBytes = 4096;
+struct WatchedFile {
+  std::atomic<bool> active{false};
+  char path[kWatchedPathBytes];
+};
+WatchedFile watchedFiles[kWatchedFiles];
+
+extern "C" void deleteWatchedFilesAndStop(int signal) {
+  for (WatchedFile& file : watchedFiles) {
+    if (file.active.load()) ::unlink(file.path);
+  }
+  // End the process as the signal would have, so the caller sees how it ended.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void installInterruptHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = deleteWatchedFilesAndStop;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 // Closes a descriptor that no handle owns yet.
 void discardDescriptor(int descriptor) { ::close(descriptor); }
 
@@ -273,6 +302,23 @@ Status closeFile(FileHandle& file) {
   // Linux releases the descriptor even when close reports EINTR, so it is never retried.
   if (::close(descriptor) != 0 && errno != EINTR) return lastFailure();
   return success();
+}
+
+void watchTemporaryFile(const std::string& path) {
+  if (path.size() >= kWatchedPathBytes) return;
+  installInterruptHandler();
+  for (WatchedFile& file : watchedFiles) {
+    if (file.active.load()) continue;
+    std::memcpy(file.path, path.c_str(), path.size() + 1);
+    file.active.store(true);
+    return;
+  }
+}
+
+void forgetTemporaryFile(const std::string& path) {
+  for (WatchedFile& file : watchedFiles) {
+    if (file.active.load() && path == file.path) file.active.store(false);
+  }
 }
 
 // ---- Whole files and directories ----------------------------------------------------------

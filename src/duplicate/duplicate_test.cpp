@@ -1,0 +1,311 @@
+#include "duplicate/duplicate.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/messages.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::Not;
+using testing_support::fileExists;
+using testing_support::listDirectory;
+using testing_support::ProcessExited;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::writeBytes;
+
+// Replaces every `marker` in `text` by `value`.
+std::string replaceAll(std::string text, const std::string& marker, const std::string& value) {
+  for (std::size_t at = text.find(marker); at != std::string::npos;
+       at = text.find(marker, at + value.size())) {
+    text.replace(at, marker.size(), value);
+  }
+  return text;
+}
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+// The project file of "blink"; "@P@" stands for its directory and "@NAME@" for its name.
+constexpr const char* kProjectFile =
+    "[PROJECT_DETAILS]\r\n"
+    "\"@NAME@\" \"@P@\" \"@P@/@NAME@.hwp\" \"H8S/2600 sample target, big endian\"\r\n"
+    "[FILES]\r\n"
+    "\"@P@/@NAME@start.src\" \"Assembly source\"\r\n"
+    "\"@P@/@NAME@.c\" \"C source\"\r\n"
+    "\"@P@/types_beep.c\" \"C source\"\r\n"
+    "\"@P@/types_beep.h\" \"Header\"\r\n"
+    "[SESSIONS]\r\n"
+    "\"@P@/defaultsession.hsf\"\r\n"
+    "[OPTIONS,Debug]\r\n"
+    "\"output\" \"@P@/Debug\"\r\n";
+
+constexpr const char* kWorkspace =
+    "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n"
+    "\"blink\" \"@T@/blink\" \"@T@/blink/blink.hwp\" 0\r\n"
+    "\"uart\" \"@T@/uart\" \"@T@/uart/uart.hwp\" 0\r\n"
+    "[INFORMATION]\r\n\"A workspace of our own\"\r\n";
+
+// A workspace dir/ws.hws listing "blink" (with its project file and seven files) and "uart".
+class WorkspaceFixture {
+ public:
+  WorkspaceFixture() : workspacePath(temp.file("ws.hws")), blink(temp.file("blink")) {
+    writeBytes(workspacePath, replaceAll(kWorkspace, "@T@", temp.path()));
+    fs::create_directory(blink);
+    writeBytes(blink + "/blink.hwp", projectFile("blink", blink));
+    for (const char* name : {"defaultsession.hsf", "blink.tps", "blink.nav", "blinkstart.src",
+                             "blink.c", "types_beep.c", "types_beep.h"}) {
+      writeBytes(blink + "/" + name, std::string("bytes of ") + name + "\r\n");
+    }
+  }
+
+  static std::string projectFile(const std::string& name, const std::string& directory) {
+    return replaceAll(replaceAll(kProjectFile, "@P@", directory), "@NAME@", name);
+  }
+
+  // Every file under the fixture's directory with its bytes.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path())) {
+      files[entry.path().string()] =
+          entry.is_regular_file() ? readBytes(entry.path().string()) : "<dir>";
+    }
+    return files;
+  }
+
+  ScopedTempDir temp;
+  std::string workspacePath;
+  std::string blink;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::vector<std::string> writes;
+  std::vector<std::uint32_t> waits;
+};
+
+RunResult runWith(const std::string& input) {
+  ScriptedConsole console(input);
+  RunResult result;
+  try {
+    runDuplication();
+  } catch (const ProcessExited& exited) {
+    result.exitCode = exited.code;
+  }
+  result.writes = console.writes();
+  result.waits = console.waits();
+  return result;
+}
+
+TEST(RunDuplication, DuplicatesTheProjectAndRegistersIt) {
+  WorkspaceFixture fixture;
+  const std::string oldWorkspace = readBytes(fixture.workspacePath);
+  RunResult result = runWith(fixture.workspacePath + "\r\n1\r\nws2\r\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.waits, ElementsAre(3000u));
+
+  const std::string n = fixture.temp.file("ws2");
+  const std::string b = fixture.blink;
+  const std::string target = " \"H8S/2600 sample target, big endian\"";
+  std::vector<std::string> expected = {
+      line(kBanner),
+      std::string(kAskWorkspace),
+      "1",
+      " : ",
+      "blink\r\n",
+      "2",
+      " : ",
+      "uart\r\n",
+      std::string(kAskNumber),
+      std::string(kAskNewName),
+      "blink",
+      std::string(kSummaryTo),
+      "ws2",
+      line(kSummaryCopy),
+      line(kStepScan),
+      line(kStepDirectory),
+      line(kStepCopy),
+      line(kStepRewrite),
+      line("\"blink\" \"" + b + "\" \"" + n + "/ws2.hwp\"" + target),
+      line("\"ws2\" \"" + b + "\" \"" + n + "/ws2.hwp\"" + target),
+      line("\"ws2\" \"" + n + "\" \"" + n + "/ws2.hwp\"" + target),
+      line("\"" + n + "/ws2start.src\" \"Assembly source\""),
+      line("\"" + n + "/ws2.c\" \"C source\""),
+      line("\"" + n + "/types_beep.c\" \"C source\""),
+      line("\"" + n + "/types_beep.h\" \"Header\""),
+      line("\"" + n + "/defaultsession.hsf\""),
+      line("\"output\" \"" + n + "/Debug\""),
+      line(kStepRegister),
+      line(kDone),
+  };
+  EXPECT_THAT(result.writes, ElementsAreArray(expected));
+
+  EXPECT_THAT(listDirectory(fixture.temp.path()),
+              ElementsAre("blink", "ws.hws", "ws.hws.bak", "ws2"));
+  EXPECT_THAT(listDirectory(n),
+              ElementsAre("defaultsession.hsf", "types_beep.c", "types_beep.h", "ws2.c", "ws2.hwp",
+                          "ws2.nav", "ws2.tps", "ws2start.src"));
+  EXPECT_EQ(readBytes(n + "/ws2.tps"), readBytes(b + "/blink.tps"));
+  EXPECT_EQ(readBytes(n + "/ws2start.src"), readBytes(b + "/blinkstart.src"));
+  EXPECT_EQ(readBytes(n + "/ws2.c"), readBytes(b + "/blink.c"));
+  EXPECT_EQ(readBytes(n + "/types_beep.h"), readBytes(b + "/types_beep.h"));
+  EXPECT_EQ(readBytes(n + "/ws2.hwp"), WorkspaceFixture::projectFile("ws2", n));
+
+  const std::string registered = "\"ws2\" \"" + n + "\" \"" + n + "/ws2.hwp\" 0\r\n";
+  EXPECT_EQ(readBytes(fixture.workspacePath),
+            replaceAll(oldWorkspace, "[INFORMATION]", registered + "[INFORMATION]"));
+  EXPECT_EQ(readBytes(fixture.workspacePath + ".bak"), oldWorkspace);
+}
+
+TEST(RunDuplication, TakesTheNumberInEightBits) {
+  WorkspaceFixture fixture;
+  RunResult result = runWith(fixture.workspacePath + "\n257\nws2\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.writes, Contains(line(kSummaryCopy)));
+  EXPECT_TRUE(fileExists(fixture.temp.file("ws2/ws2.hwp")));
+}
+
+// Makes `directory` the current directory for the object's lifetime.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& directory) : saved_(fs::current_path()) {
+    fs::current_path(directory);
+  }
+  ~CurrentDirectory() { fs::current_path(saved_); }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+TEST(RunDuplication, PutsTheNewProjectBesideARelativeWorkspacePath) {
+  WorkspaceFixture fixture;
+  RunResult result;
+  {
+    CurrentDirectory inWorkspace(fixture.temp.path());
+    result = runWith("ws.hws\n1\nws2\n");
+  }
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.writes.back(), line(kDone));
+  EXPECT_THAT(listDirectory(fixture.temp.path()),
+              ElementsAre("blink", "ws.hws", "ws.hws.bak", "ws2"));
+  EXPECT_EQ(listDirectory(fixture.temp.file("ws2")).size(), 8u);
+  EXPECT_THAT(readBytes(fixture.workspacePath),
+              testing::HasSubstr("\"ws2\" \"ws2\" \"ws2/ws2.hwp\" 0\r\n[INFORMATION]"));
+}
+
+// ---- Refused answers ----------------------------------------------------------------------
+
+struct RefusalCase {
+  const char* label;
+  std::string input;  // "@W@" stands for the workspace path
+  std::string_view message;
+  std::uint32_t wait;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.label; }
+
+class RefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, EndsWithItsMessageAndTouchesNothing) {
+  WorkspaceFixture fixture;
+  const auto before = fixture.snapshot();
+  RunResult result = runWith(replaceAll(GetParam().input, "@W@", fixture.workspacePath));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.waits, ElementsAre(GetParam().wait));
+  ASSERT_FALSE(result.writes.empty());
+  EXPECT_EQ(result.writes.back(), line(GetParam().message));
+  EXPECT_EQ(fixture.snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusalTest,
+    testing::Values(RefusalCase{"no .hws", "C:\\ws\\ws.HWS\n", kNotWorkspaceFile, 3000},
+                    RefusalCase{"input ended", "", kNotWorkspaceFile, 3000},
+                    RefusalCase{"number 0", "@W@\n0\n", kInvalidNumber, 2000},
+                    RefusalCase{"negative number", "@W@\n-1\n", kInvalidNumber, 2000},
+                    RefusalCase{"above the rows", "@W@\n3\n", kInvalidNumber, 2000},
+                    RefusalCase{"not a number", "@W@\nblink\n", kInvalidNumber, 2000},
+                    RefusalCase{"empty name", "@W@\n1\n\n", kNameEmpty, 2000},
+                    RefusalCase{"name of a listed project", "@W@\n1\nuart\n", kNameTakenByProject,
+                                2000},
+                    RefusalCase{"path in the name", "@W@\n1\n../ws2\n", kNameBadCharacter, 2000},
+                    RefusalCase{"workspace file's name", "@W@\n1\nws.hws\n", kNameReserved, 2000}));
+
+// ---- Failures -----------------------------------------------------------------------------
+
+TEST(RunDuplication, StopsBeforeCreatingAnythingWhenTheProjectFileIsMissing) {
+  WorkspaceFixture fixture;
+  fs::remove(fixture.blink + "/blink.hwp");
+  const auto before = fixture.snapshot();
+  RunResult result = runWith(fixture.workspacePath + "\n1\nws2\n");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.waits, ElementsAre(3000u));
+  ASSERT_GE(result.writes.size(), 3u);
+  EXPECT_EQ(result.writes[result.writes.size() - 3], line(kStepScan));
+  EXPECT_THAT(
+      result.writes[result.writes.size() - 2],
+      testing::StartsWith(std::string(kCannotOpen) + ": " + fixture.blink + "/blink.hwp: "));
+  EXPECT_EQ(result.writes.back(), line(kNotCompleted));
+  EXPECT_FALSE(fileExists(fixture.temp.file("ws2")));
+  EXPECT_EQ(fixture.snapshot(), before);
+}
+
+TEST(RunDuplication, StopsWhenTheWorkspaceFileIsMissing) {
+  ScopedTempDir dir;
+  RunResult result = runWith(dir.file("ws.hws") + "\n");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.waits, ElementsAre(3000u));
+  ASSERT_GE(result.writes.size(), 2u);
+  EXPECT_THAT(result.writes[result.writes.size() - 2],
+              testing::StartsWith(std::string(kCannotOpen) + ": " + dir.file("ws.hws") + ": "));
+  EXPECT_EQ(result.writes.back(), line(kNotCompleted));
+  EXPECT_THAT(listDirectory(dir.path()), testing::IsEmpty());
+}
+
+TEST(RunDuplication, ReportsAFailedCopyAndEndsAsNotCompleted) {
+  WorkspaceFixture fixture;
+  fs::remove(fixture.blink + "/types_beep.h");
+  const std::string oldWorkspace = readBytes(fixture.workspacePath);
+  RunResult result = runWith(fixture.workspacePath + "\n1\nws2\n");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.waits, ElementsAre(3000u));
+  const std::vector<std::string>& writes = result.writes;
+  auto at = [&](std::string_view text) {
+    return std::find(writes.begin(), writes.end(), line(text)) - writes.begin();
+  };
+  const std::string failure = std::string(kCannotCopy) + ": " + fixture.blink + "/types_beep.h: ";
+  auto failed = std::find_if(writes.begin(), writes.end(),
+                             [&](const std::string& write) { return write.starts_with(failure); }) -
+                writes.begin();
+  EXPECT_LT(at(kStepCopy), failed);
+  EXPECT_LT(failed, at(kStepRewrite));
+  EXPECT_LT(at(kStepRewrite), at(kStepRegister));
+  EXPECT_LT(at(kStepRegister), writes.end() - writes.begin());
+  EXPECT_THAT(writes, Not(Contains(line(kDone))));
+  EXPECT_EQ(writes.back(), line(kNotCompleted));
+  // The other steps were done all the same.
+  const std::string n = fixture.temp.file("ws2");
+  EXPECT_THAT(listDirectory(n), ElementsAre("defaultsession.hsf", "types_beep.c", "ws2.c",
+                                            "ws2.hwp", "ws2.nav", "ws2.tps", "ws2start.src"));
+  EXPECT_THAT(readBytes(fixture.workspacePath),
+              testing::HasSubstr("\"ws2\" \"" + n + "\" \"" + n + "/ws2.hwp\" 0\r\n[INFORMATION]"));
+  EXPECT_EQ(readBytes(fixture.workspacePath + ".bak"), oldWorkspace);
+}
+
+}  // namespace

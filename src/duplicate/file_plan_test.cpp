@@ -1,0 +1,267 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing_support::fileExists;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::writeBytes;
+
+// Replaces every `marker` in `text` by `value`.
+std::string replaceAll(std::string text, const std::string& marker, const std::string& value) {
+  for (std::size_t at = text.find(marker); at != std::string::npos;
+       at = text.find(marker, at + value.size())) {
+    text.replace(at, marker.size(), value);
+  }
+  return text;
+}
+
+// A workspace directory with the project "ws" in its folder "ws", selected in the run.
+class ProjectFixture {
+ public:
+  ProjectFixture() : directory(temp.file("ws")), projectFile(directory + "/ws.hwp") {
+    std::filesystem::create_directory(directory);
+    run.workspacePath = temp.file("ws.hws");
+    run.projects.rows[0] = {"ws", directory, projectFile};
+    run.projects.count = 1;
+    run.selection = 1;
+    run.newName = "ws2";
+  }
+
+  // Writes the project file with every "@D@" replaced by the project's directory.
+  void writeProjectFile(const std::string& content) {
+    writeBytes(projectFile, replaceAll(content, "@D@", directory));
+  }
+
+  ScopedTempDir temp;
+  std::string directory;
+  std::string projectFile;
+  DuplicationRun run;
+};
+
+// ---- The workspace directory --------------------------------------------------------------
+
+struct DirectoryCase {
+  std::string path;
+  std::string directory;
+};
+
+void PrintTo(const DirectoryCase& c, std::ostream* out) { *out << testing::PrintToString(c.path); }
+
+class WorkspaceDirectoryTest : public testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(WorkspaceDirectoryTest, EndsAtTheLastSeparator) {
+  EXPECT_EQ(workspaceDirectoryOf(GetParam().path), GetParam().directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WorkspaceDirectoryTest,
+    testing::Values(DirectoryCase{"/a/b/ws.hws", "/a/b/"}, DirectoryCase{"ws.hws", ""},
+                    DirectoryCase{"/ws.hws", "/"}, DirectoryCase{"a/ws.hws", "a/"},
+                    DirectoryCase{"/a/b/", "/a/b/"}, DirectoryCase{"", ""},
+                    // 0x5C as the second byte of a character is no separator on any system.
+                    DirectoryCase{"/a/\x94\x5c.hws", "/a/"},
+                    DirectoryCase{"C:\\WorkSpace\\ws\\ws.hws",
+                                  platform::isPathSeparator('\\') ? "C:\\WorkSpace\\ws\\" : ""}));
+
+// ---- The scan of the project file ---------------------------------------------------------
+
+struct ScanCase {
+  const char* label;
+  std::string content;  // "@D@" stands for the project's directory, "@K@" for directoryKey
+  std::string sourceSrc;
+  std::string sourceC;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.label; }
+
+class ScanTest : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTest, FindsTheStartupAndMainCFiles) {
+  ProjectFixture fixture;
+  const std::string key = fixture.directory.substr(8);
+  fixture.writeProjectFile(replaceAll(GetParam().content, "@K@", key));
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(scanProjectFile(fixture.run));
+  EXPECT_EQ(fixture.run.plan.directoryKey, key);
+  auto expected = [&](const std::string& path) {
+    return replaceAll(replaceAll(path, "@K@", key), "@D@", fixture.directory);
+  };
+  EXPECT_EQ(fixture.run.plan.sourceSrc, expected(GetParam().sourceSrc));
+  EXPECT_EQ(fixture.run.plan.sourceC, expected(GetParam().sourceC));
+  EXPECT_FALSE(fixture.run.incomplete);
+  EXPECT_THAT(console.writes(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScanTest,
+    testing::Values(
+        ScanCase{"project file", R"([PROJECT_DETAILS]
+"ws" "@D@" "@D@/ws.hwp" "H8S/2600"
+[FILES]
+"@D@/wsstart.src" "Assembly source"
+"@D@/ws.c" "C source"
+"@D@/types_beep.c" "C source"
+"@D@/types_beep.h" "Header"
+)",
+                 "@D@/wsstart.src", "@D@/ws.c"},
+        ScanCase{"last match wins", "\"@D@/a.src\"\r\n\"@D@/a.c\"\r\n\"@D@/b.src\"\r\n\"@D@/b.c\"",
+                 "@D@/b.src", "@D@/b.c"},
+        ScanCase{"types_beep.c is never the main file",
+                 "\"@D@/x.src\"\r\n\"@D@/m.c\"\r\n\"@D@/types_beep.c\"", "@D@/x.src", "@D@/m.c"},
+        ScanCase{"cut at the first .c", "\"@D@/x.src\"\r\n\"@D@/ws.cpp\"", "@D@/x.src", "@D@/ws.c"},
+        ScanCase{"fields outside the directory are passed over",
+                 "\"@D@/x.src\"\r\n\"@D@/m.c\"\r\n\"/elsewhere/o.src\"\r\n\"/elsewhere/o.c\"",
+                 "@D@/x.src", "@D@/m.c"},
+        // Only the directory from its ninth byte on is looked for.
+        ScanCase{"key from the ninth byte", "\"@D@/x.src\"\r\n\"#other##@K@/late.c\"", "@D@/x.src",
+                 "#other##@K@/late.c"}));
+
+TEST(ScanProjectFile, ReportsWhatItDidNotFind) {
+  ProjectFixture fixture;
+  fixture.writeProjectFile(
+      "\"@D@/types_beep.c\"\r\n\"@D@/types_beep.h\"\r\n\"/elsewhere/x.c\"\r\n");
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(scanProjectFile(fixture.run));
+  EXPECT_TRUE(fixture.run.plan.sourceSrc.empty());
+  EXPECT_TRUE(fixture.run.plan.sourceC.empty());
+  EXPECT_TRUE(fixture.run.incomplete);
+  EXPECT_THAT(console.writes(), ElementsAre(std::string(kNoStartupFile) + "\r\n",
+                                            std::string(kNoMainCFile) + "\r\n"));
+}
+
+TEST(ScanProjectFile, LooksAtEveryFieldWhenTheDirectoryIsShort) {
+  ProjectFixture fixture;
+  fixture.run.projects.rows[0].directory = "C:\\ws";
+  fixture.writeProjectFile("\"/any/where/s.src\"\r\n\"/any/where/m.c\"\r\n");
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(scanProjectFile(fixture.run));
+  EXPECT_EQ(fixture.run.plan.directoryKey, "");
+  EXPECT_EQ(fixture.run.plan.sourceSrc, "/any/where/s.src");
+  EXPECT_EQ(fixture.run.plan.sourceC, "/any/where/m.c");
+}
+
+TEST(ScanProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
+  ProjectFixture fixture;
+  ScriptedConsole console("");
+  takeConsole();
+  EXPECT_FALSE(scanProjectFile(fixture.run));
+  ASSERT_EQ(console.writes().size(), 1u);
+  EXPECT_THAT(console.writes()[0],
+              testing::StartsWith(std::string(kCannotOpen) + ": " + fixture.projectFile + ": "));
+}
+
+// ---- The destination and the copies -------------------------------------------------------
+
+TEST(PlanDestination, CreatesTheNewDirectoryAndNamesEveryPath) {
+  ProjectFixture fixture;
+  FilePlan& plan = fixture.run.plan;
+  const std::string d = fixture.directory;
+  plan.sourceSrc = d + "/old_start.src";
+  plan.sourceC = d + "/main.c";
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(planDestination(fixture.run));
+  const std::string n = fixture.temp.file("ws2");
+  EXPECT_EQ(plan.workspaceDir, fixture.temp.path() + "/");
+  EXPECT_EQ(plan.newDir, n);
+  EXPECT_TRUE(std::filesystem::is_directory(n));
+  EXPECT_EQ(plan.newProjectFile, n + "/ws2.hwp");
+  std::vector<std::pair<std::string, std::string>> copies;
+  for (const CopyPair& pair : plan.copies) copies.emplace_back(pair.source, pair.destination);
+  EXPECT_THAT(copies, ElementsAre(std::pair(d + "/defaultsession.hsf", n + "/defaultsession.hsf"),
+                                  std::pair(d + "/ws.tps", n + "/ws2.tps"),
+                                  std::pair(d + "/ws.nav", n + "/ws2.nav"),
+                                  std::pair(d + "/old_start.src", n + "/ws2start.src"),
+                                  std::pair(d + "/main.c", n + "/ws2.c"),
+                                  std::pair(d + "/types_beep.c", n + "/types_beep.c"),
+                                  std::pair(d + "/types_beep.h", n + "/types_beep.h")));
+  EXPECT_THAT(console.writes(), IsEmpty());
+}
+
+TEST(PlanDestination, StopsTheRunWhenTheDirectoryCannotBeMade) {
+  ProjectFixture fixture;
+  std::filesystem::create_directory(fixture.temp.file("ws2"));
+  ScriptedConsole console("");
+  takeConsole();
+  EXPECT_FALSE(planDestination(fixture.run));
+  ASSERT_EQ(console.writes().size(), 1u);
+  EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotMakeDirectory) + ": " +
+                                                       fixture.temp.file("ws2") + ": "));
+}
+
+class CopyTest : public testing::Test {
+ protected:
+  // The seven source files, each holding its own name, and the plan for them.
+  void SetUp() override {
+    const std::string d = fixture.directory;
+    fixture.run.plan.sourceSrc = d + "/wsstart.src";
+    fixture.run.plan.sourceC = d + "/ws.c";
+    for (const char* name : {"defaultsession.hsf", "ws.tps", "ws.nav", "wsstart.src", "ws.c",
+                             "types_beep.c", "types_beep.h"}) {
+      writeBytes(d + "/" + name, std::string("bytes of ") + name + std::string("\r\n\0", 3));
+    }
+  }
+
+  ProjectFixture fixture;
+};
+
+TEST_F(CopyTest, CopiesTheSevenFilesUnderTheirNewNames) {
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(planDestination(fixture.run));
+  copyProjectFiles(fixture.run);
+  EXPECT_THAT(console.writes(), IsEmpty());
+  EXPECT_FALSE(fixture.run.incomplete);
+  for (const CopyPair& pair : fixture.run.plan.copies) {
+    EXPECT_EQ(readBytes(pair.destination), readBytes(pair.source)) << pair.destination;
+  }
+  EXPECT_THAT(testing_support::listDirectory(fixture.run.plan.newDir),
+              ElementsAre("defaultsession.hsf", "types_beep.c", "types_beep.h", "ws2.c", "ws2.nav",
+                          "ws2.tps", "ws2start.src"));
+}
+
+TEST_F(CopyTest, ReportsAFailedCopyAndGoesOn) {
+  std::filesystem::remove(fixture.directory + "/types_beep.c");
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(planDestination(fixture.run));
+  copyProjectFiles(fixture.run);
+  EXPECT_TRUE(fixture.run.incomplete);
+  ASSERT_EQ(console.writes().size(), 1u);
+  EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotCopy) + ": " +
+                                                       fixture.directory + "/types_beep.c: "));
+  EXPECT_FALSE(fileExists(fixture.run.plan.newDir + "/types_beep.c"));
+  EXPECT_TRUE(fileExists(fixture.run.plan.newDir + "/types_beep.h"));
+}
+
+TEST_F(CopyTest, SkipsACopyWhoseSourceWasNotFound) {
+  fixture.run.plan.sourceSrc.clear();
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(planDestination(fixture.run));
+  copyProjectFiles(fixture.run);
+  const std::string skipped = fixture.run.plan.newDir + "/ws2start.src";
+  EXPECT_THAT(console.writes(), ElementsAre(std::string(kCopySkipped) + ": " + skipped + "\r\n"));
+  EXPECT_FALSE(fileExists(skipped));
+  EXPECT_TRUE(fileExists(fixture.run.plan.newDir + "/ws2.c"));
+}
+
+}  // namespace

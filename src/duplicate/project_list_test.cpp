@@ -1,0 +1,217 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "test_support.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::writeBytes;
+
+// A workspace file whose "[PROJECTS]" list holds `lines`, each ended with CR LF.
+std::string workspaceWith(const std::vector<std::string>& lines) {
+  std::string content = "[WORKSPACE]\r\n\"ws\" \"C:\\WorkSpace\\ws\"\r\n[PROJECTS]\r\n";
+  for (const std::string& line : lines) content += line + "\r\n";
+  return content + "[INFORMATION]\r\n\"about\"\r\n";
+}
+
+// What readProjectList did with one workspace file.
+struct Listing {
+  DuplicationRun run;
+  bool ok = false;
+  std::vector<std::string> writes;
+};
+
+Listing listProjects(const std::string& workspace) {
+  ScopedTempDir dir;
+  writeBytes(dir.file("ws.hws"), workspace);
+  ScriptedConsole console("");
+  takeConsole();
+  Listing listing;
+  listing.run.workspacePath = dir.file("ws.hws");
+  listing.ok = readProjectList(listing.run);
+  listing.writes = console.writes();
+  return listing;
+}
+
+// The three writes of one menu line.
+std::vector<std::string> menuLine(int row, const std::string& name) {
+  return {std::to_string(row), " : ", name + "\r\n"};
+}
+
+// ---- The parse of one project line --------------------------------------------------------
+
+struct LineCase {
+  const char* label;
+  std::string line;
+  std::string name;
+  std::string directory;
+  std::string projectFile;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.label; }
+
+class ProjectLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ProjectLineTest, TakesTheThreeItems) {
+  const LineCase& c = GetParam();
+  Listing listing = listProjects(workspaceWith({c.line}));
+  ASSERT_TRUE(listing.ok);
+  ASSERT_EQ(listing.run.projects.count, 1);
+  const ProjectEntry& row = listing.run.projects.rows[0];
+  EXPECT_EQ(row.name, c.name);
+  EXPECT_EQ(row.directory, c.directory);
+  EXPECT_EQ(row.projectFile, c.projectFile);
+  EXPECT_THAT(listing.writes, ElementsAreArray(menuLine(1, c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProjectLineTest,
+    testing::Values(
+        LineCase{"normal", R"("ws" "C:\WorkSpace\ws\ws" "C:\WorkSpace\ws\ws\ws.hwp" 0)", "ws",
+                 R"(C:\WorkSpace\ws\ws)", R"(C:\WorkSpace\ws\ws\ws.hwp)"},
+        LineCase{"empty quoted name", R"("" "dir" "dir\p.hwp" 0)", "", "dir", R"(dir\p.hwp)"},
+        LineCase{"empty quoted directory", R"("p" "" "p.hwp" 0)", "p", "", "p.hwp"},
+        // The item with no blank after it is the rest of the line without its closing quote.
+        LineCase{"no fourth item", R"("p" "dir" "dir\p.hwp")", "p", "dir", R"(dir\p.hwp)"},
+        LineCase{"two items", R"("p" "dir")", "p", "dir", ""},
+        LineCase{"one item", R"("p")", "p", "", ""},
+        LineCase{"unquoted word", "word", "ord", "", ""}, LineCase{"one byte", "x", "", "", ""},
+        // A blank where an item starts gives the empty item; the next item starts after it.
+        LineCase{"three blanks", R"("a"   "b" "c" 0)", "a", "", "b"},
+        LineCase{"one-byte item", R"("a" x "c" 0)", "a", "", "c"},
+        LineCase{"leading blank in item", R"("a" " b" "c" 0)", "a", "", ""},
+        LineCase{"blank line", "", "", "", ""}));
+
+// ---- The list and the menu ----------------------------------------------------------------
+
+TEST(ReadProjectList, ListsTheRowsBetweenTheHeadersAsMenuLines) {
+  Listing listing = listProjects(workspaceWith({
+      R"("blink" "C:\ws\blink" "C:\ws\blink\blink.hwp" 0)",
+      R"("uart" "C:\ws\uart" "C:\ws\uart\uart.hwp" 0)",
+  }));
+  ASSERT_TRUE(listing.ok);
+  EXPECT_EQ(listing.run.projects.count, 2);
+  EXPECT_EQ(listing.run.projects.rows[1].projectFile, R"(C:\ws\uart\uart.hwp)");
+  // Neither the workspace line before "[PROJECTS]" nor the line after "[INFORMATION]" is a row.
+  EXPECT_THAT(listing.writes, ElementsAre("1", " : ", "blink\r\n", "2", " : ", "uart\r\n"));
+  EXPECT_THAT(listing.run.projects.allNames, ElementsAre("blink", "uart"));
+}
+
+TEST(ReadProjectList, TakesLfOnlyLinesAndAListRunningToTheEndOfTheFile) {
+  Listing listing = listProjects("[PROJECTS]\n\"a\" \"d\" \"f\" 0\n\"b\" \"e\" \"g\" 0");
+  ASSERT_TRUE(listing.ok);
+  EXPECT_EQ(listing.run.projects.count, 2);
+  EXPECT_EQ(listing.run.projects.rows[1].projectFile, "g");
+}
+
+TEST(ReadProjectList, RecognisesTheHeadersAnywhereInAField) {
+  Listing listing = listProjects(
+      "x[PROJECTS]y\r\n\"a\" \"d\" \"f\" 0\r\n--[INFORMATION]--\r\n\"b\" \"e\" \"g\" 0\r\n");
+  ASSERT_TRUE(listing.ok);
+  EXPECT_EQ(listing.run.projects.count, 1);
+  EXPECT_EQ(listing.run.projects.rows[0].name, "a");
+  EXPECT_TRUE(listing.run.projects.rows[1].name.empty());
+}
+
+TEST(ReadProjectList, ALineWithACommaGivesTwoRows) {
+  Listing listing = listProjects(workspaceWith({R"("a" "d" "f" 0,"b" "e" "g" 0)"}));
+  ASSERT_TRUE(listing.ok);
+  EXPECT_EQ(listing.run.projects.count, 2);
+  EXPECT_EQ(listing.run.projects.rows[0].projectFile, "f");
+  EXPECT_EQ(listing.run.projects.rows[1].name, "b");
+  EXPECT_THAT(listing.writes, ElementsAre("1", " : ", "a\r\n", "2", " : ", "b\r\n"));
+}
+
+TEST(ReadProjectList, ASecondHeaderOverwritesFromRowOneAndKeepsHigherRows) {
+  Listing listing = listProjects(
+      "[PROJECTS]\r\n\"a\" \"d1\" \"f1\" 0\r\n\"b\" \"d2\" \"f2\" 0\r\n\"c\" \"d3\" \"f3\" 0\r\n"
+      "[INFORMATION]\r\n[PROJECTS]\r\n\"z\" \"d9\" \"f9\" 0\r\n[INFORMATION]\r\n");
+  ASSERT_TRUE(listing.ok);
+  DuplicationRun& run = listing.run;
+  EXPECT_EQ(run.projects.count, 1);
+  EXPECT_EQ(run.projects.rows[0].name, "z");
+  EXPECT_EQ(run.projects.rows[0].directory, "d9");
+  EXPECT_EQ(run.projects.rows[2].projectFile, "f3");
+  run.selection = 3;
+  EXPECT_TRUE(selectionIsValid(run));
+  EXPECT_EQ(selectedProject(run).name, "c");
+  EXPECT_THAT(run.projects.allNames, ElementsAre("a", "b", "c", "z"));
+}
+
+TEST(ReadProjectList, ListsTwentyRowsAndSaysThatTheRestAreNot) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 22; ++i) {
+    std::string n = "p" + std::to_string(i);
+    lines.push_back("\"" + n + "\" \"d\" \"" + n + ".hwp\" 0");
+  }
+  Listing listing = listProjects(workspaceWith(lines));
+  ASSERT_TRUE(listing.ok);
+  EXPECT_EQ(listing.run.projects.count, 20);
+  EXPECT_EQ(listing.run.projects.unlisted, 2);
+  EXPECT_EQ(listing.run.projects.rows[19].name, "p20");
+  ASSERT_EQ(listing.writes.size(), 20u * 3 + 1);
+  EXPECT_THAT(std::vector<std::string>(listing.writes.end() - 4, listing.writes.end() - 1),
+              ElementsAreArray(menuLine(20, "p20")));
+  EXPECT_EQ(listing.writes.back(), std::string(kTooManyProjects) + "\r\n");
+  // Names beyond the menu still count as taken.
+  EXPECT_EQ(listing.run.projects.allNames.size(), 22u);
+  EXPECT_EQ(listing.run.projects.allNames.back(), "p22");
+}
+
+TEST(ReadProjectList, ReportsAWorkspaceFileThatCannotBeOpened) {
+  ScopedTempDir dir;
+  ScriptedConsole console("");
+  takeConsole();
+  DuplicationRun run;
+  run.workspacePath = dir.file("missing.hws");
+  EXPECT_FALSE(readProjectList(run));
+  ASSERT_EQ(console.writes().size(), 1u);
+  EXPECT_THAT(console.writes()[0],
+              testing::StartsWith(std::string(kCannotOpen) + ": " + run.workspacePath + ": "));
+  EXPECT_THAT(console.writes()[0], testing::EndsWith("\r\n"));
+}
+
+// ---- The choice ---------------------------------------------------------------------------
+
+struct SelectionCase {
+  const char* label;
+  std::int8_t selection;
+  bool valid;
+};
+
+void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.label; }
+
+class SelectionTest : public testing::TestWithParam<SelectionCase> {};
+
+// Rows: 1 "a", 2 "b", 3 an empty name from a blank line before "[INFORMATION]".
+TEST_P(SelectionTest, AcceptsOnlyAListedRowWithAName) {
+  const Listing listing = listProjects(workspaceWith({R"("a" "d" "f" 0)", R"("b" "e" "g" 0)", ""}));
+  ASSERT_EQ(listing.run.projects.count, 3);
+  DuplicationRun run = listing.run;
+  run.selection = GetParam().selection;
+  EXPECT_EQ(selectionIsValid(run), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, SelectionTest,
+    testing::Values(SelectionCase{"first", 1, true}, SelectionCase{"second", 2, true},
+                    SelectionCase{"zero", 0, false}, SelectionCase{"negative", -1, false},
+                    SelectionCase{"lowest", -128, false}, SelectionCase{"empty name", 3, false},
+                    SelectionCase{"above the rows", 4, false},
+                    SelectionCase{"above the table", 21, false},
+                    SelectionCase{"highest", 127, false},
+                    // askNumber keeps 8 bits: 257 arrives as 1.
+                    SelectionCase{"257", toSigned8(257), true}));
+
+}  // namespace

@@ -1,0 +1,327 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing_support::fileExists;
+using testing_support::listDirectory;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::writeBytes;
+using namespace std::string_literals;
+
+// Replaces every `marker` in `text` by `value`.
+std::string replaceAll(std::string text, const std::string& marker, const std::string& value) {
+  for (std::size_t at = text.find(marker); at != std::string::npos;
+       at = text.find(marker, at + value.size())) {
+    text.replace(at, marker.size(), value);
+  }
+  return text;
+}
+
+constexpr const char* kDetails =
+    "[PROJECT_DETAILS]\r\n\"@NAME@\" \"@N@\" \"@N@/@NAME@.hwp\" \"H8S/2600, big endian\"\r\n"
+    "[FILES]\r\n\"@N@/@NAME@.c\" \"C source\"\r\n";
+
+constexpr const char* kWorkspace =
+    "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n\"ws\" \"@T@/ws\" \"@T@/ws/ws.hwp\" 0\r\n"
+    "[INFORMATION]\r\n\"about\"\r\n";
+
+// A workspace dir/ws.hws and a new project written into dir/<name> by the step before.
+class RegisterFixture {
+ public:
+  RegisterFixture() { run.workspacePath = temp.file("ws.hws"); }
+
+  // Writes the workspace file; "@T@" stands for the fixture's directory.
+  void writeWorkspace(const std::string& content) {
+    writeBytes(run.workspacePath, replaceAll(content, "@T@", temp.path()));
+  }
+
+  // Prepares the run for the new project `name`, whose project file holds `projectFile` with
+  // "@N@" for its directory and "@NAME@" for its name.
+  void newProject(const std::string& name, const std::string& projectFile = kDetails) {
+    run.newName = name;
+    run.plan.workspaceDir = temp.path() + "/";
+    run.plan.newDir = temp.file(name);
+    run.plan.newProjectFile = run.plan.newDir + "/" + name + ".hwp";
+    fs::create_directory(run.plan.newDir);
+    writeBytes(run.plan.newProjectFile, paths(projectFile));
+  }
+
+  std::string paths(const std::string& text) const {
+    return replaceAll(replaceAll(replaceAll(text, "@N@", run.plan.newDir), "@NAME@", run.newName),
+                      "@T@", temp.path());
+  }
+
+  // The line registered for a new project built from its own name and paths.
+  std::string ownLine() const { return paths("\"@NAME@\" \"@N@\" \"@N@/@NAME@.hwp\" 0"); }
+
+  bool registerIt() {
+    ScriptedConsole console("");
+    takeConsole();
+    bool ok = registerProject(run);
+    writes = console.writes();
+    return ok;
+  }
+
+  std::string workspace() const { return readBytes(run.workspacePath); }
+
+  ScopedTempDir temp;
+  DuplicationRun run;
+  std::vector<std::string> writes;
+};
+
+// ---- Where the line goes ------------------------------------------------------------------
+
+struct PlacementCase {
+  const char* label;
+  std::string before;
+  std::string after;  // "@L@" stands for the new project line
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.label; }
+
+class PlacementTest : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementTest, InsertsTheLineOnceAtTheEndOfTheList) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(GetParam().before);
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_EQ(fixture.run.newProjectLine, fixture.ownLine());
+  EXPECT_EQ(fixture.workspace(),
+            replaceAll(replaceAll(GetParam().after, "@T@", fixture.temp.path()), "@L@",
+                       fixture.ownLine()));
+  EXPECT_THAT(fixture.writes, IsEmpty());
+}
+
+const std::string kList = "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0\r\n";
+const std::string kListLf = "[PROJECTS]\n\"a\" \"d\" \"f\" 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Workspaces, PlacementTest,
+    testing::Values(
+        PlacementCase{"before the header", kWorkspace,
+                      "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n"
+                      "\"ws\" \"@T@/ws\" \"@T@/ws/ws.hwp\" 0\r\n@L@\r\n[INFORMATION]\r\n"
+                      "\"about\"\r\n"},
+        PlacementCase{"LF-only file keeps LF", kListLf + "[INFORMATION]\n\"i\"\n",
+                      kListLf + "@L@\n[INFORMATION]\n\"i\"\n"},
+        PlacementCase{"the header line's own end", kList + "[INFORMATION]\n",
+                      kList + "@L@\n[INFORMATION]\n"},
+        PlacementCase{"header line without an end", kListLf + "[INFORMATION]",
+                      kListLf + "@L@\r\n[INFORMATION]"},
+        PlacementCase{"after a blank line", kList + "\r\n[INFORMATION]\r\n",
+                      kList + "\r\n@L@\r\n[INFORMATION]\r\n"},
+        PlacementCase{"before the blanks of the header line", kList + " \t[INFORMATION]\r\n",
+                      kList + "@L@\r\n \t[INFORMATION]\r\n"},
+        PlacementCase{"before the line's first field", kList + "x,[INFORMATION],y\r\n",
+                      kList + "@L@\r\nx,[INFORMATION],y\r\n"},
+        PlacementCase{"two headers, one line", kList + "[INFORMATION]\r\n[INFORMATION]\r\n",
+                      kList + "@L@\r\n[INFORMATION]\r\n[INFORMATION]\r\n"},
+        PlacementCase{"a header before the list is passed over",
+                      "[INFORMATION]\r\n\"i\"\r\n" + kList + "[INFORMATION]\r\n",
+                      "[INFORMATION]\r\n\"i\"\r\n" + kList + "@L@\r\n[INFORMATION]\r\n"},
+        PlacementCase{"after the last list",
+                      kList + "[INFORMATION]\r\n" + kList + "[INFORMATION]\r\n",
+                      kList + "[INFORMATION]\r\n" + kList + "@L@\r\n[INFORMATION]\r\n"},
+        PlacementCase{"no header: at the end", kList, kList + "@L@\r\n"},
+        PlacementCase{"no header, LF-only", kListLf, kListLf + "@L@\n"},
+        PlacementCase{"no header, no last line end", "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0",
+                      "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0\r\n@L@\r\n"},
+        PlacementCase{"no line end at all", "[PROJECTS]", "[PROJECTS]\r\n@L@\r\n"},
+        PlacementCase{"no header, blanks after the last line end", kList + " \t",
+                      kList + " \t\r\n@L@\r\n"},
+        PlacementCase{
+            "other bytes kept",
+            "\t[PROJECTS] \r\n\"a\" \"d\" \"f\" 0,x\r\n\"b\"\0z\rq\r\n"s + "[INFORMATION]\r\n  \t",
+            "\t[PROJECTS] \r\n\"a\" \"d\" \"f\" 0,x\r\n\"b\"\0z\rq\r\n"s +
+                "@L@\r\n[INFORMATION]\r\n  \t"}));
+
+TEST(RegisterProject, InsertsAfterAListLongerThanTheReadersBuffer) {
+  std::string list = "[PROJECTS]\r\n";
+  for (int i = 0; i < 4000; ++i) {
+    list += "\"p" + std::to_string(i) + "\" \"/some/where\" \"/some/where/p.hwp\" 0\r\n";
+  }
+  RegisterFixture fixture;
+  fixture.writeWorkspace(list + "[INFORMATION]\r\n\"about\"\r\n");
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_EQ(fixture.workspace(), list + fixture.ownLine() + "\r\n[INFORMATION]\r\n\"about\"\r\n");
+}
+
+// ---- The line itself ----------------------------------------------------------------------
+
+struct LineCase {
+  const char* label;
+  std::string projectFile;
+  std::string line;  // empty: the line built from the new project's own name and paths
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.label; }
+
+class DetailsLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(DetailsLineTest, CutsTheDetailsBeforeTheTarget) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  fixture.newProject("ws2", GetParam().projectFile);
+  ASSERT_TRUE(fixture.registerIt());
+  std::string expected =
+      GetParam().line.empty() ? fixture.ownLine() : fixture.paths(GetParam().line);
+  EXPECT_EQ(fixture.run.newProjectLine, expected);
+  EXPECT_THAT(fixture.workspace(), testing::HasSubstr("\r\n" + expected + "\r\n[INFORMATION]"));
+}
+
+const std::string kLongDir = "/" + std::string(150, 'd');
+
+INSTANTIATE_TEST_SUITE_P(
+    DetailsFields, DetailsLineTest,
+    testing::Values(LineCase{"project details",
+                             "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"r\" \"H8S/2600\"\r\n",
+                             "\"p\" \"q\" \"r\" 0"},
+                    LineCase{"workspace details",
+                             "[WORKSPACE_DETAILS]\n\"p\" \"q\" \"r\" \"H8S/2000\"\n",
+                             "\"p\" \"q\" \"r\" 0"},
+                    LineCase{"H8S in a path before the target",
+                             "[PROJECT_DETAILS]\r\n"
+                             "\"ws2\" \"/x/H8S/ws/ws2\" \"/x/H8S/ws/ws2/ws2.hwp\" \"H8S/2600\"\r\n",
+                             "\"ws2\" \"/x/H8S/ws/ws2\" \"/x/H8S/ws/ws2/ws2.hwp\" 0"},
+                    LineCase{"target beyond byte 127",
+                             "[PROJECT_DETAILS]\r\n\"p\" \"" + kLongDir + "\" \"" + kLongDir +
+                                 "/p.hwp\" \"H8S\"\r\n",
+                             "\"p\" \"" + kLongDir + "\" \"" + kLongDir + "/p.hwp\" 0"},
+                    LineCase{"the last header wins",
+                             "[PROJECT_DETAILS]\r\n\"a\" \"b\" \"c\" \"H8S\"\r\n"
+                             "[WORKSPACE_DETAILS]\r\n\"p\" \"q\" \"r\" \"H8S\"\r\n",
+                             "\"p\" \"q\" \"r\" 0"},
+                    LineCase{"fourth item not a target",
+                             "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"r\" \"SH/7000 H8S\"\r\n", ""},
+                    LineCase{"three items", "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"H8S\"\r\n", ""},
+                    LineCase{"empty details field",
+                             "[PROJECT_DETAILS]\r\n\r\n\"p\" \"q\" \"r\" \"H8S\"\r\n", ""},
+                    LineCase{"header as the last field",
+                             "\"p\" \"q\" \"r\" \"H8S\"\r\n[PROJECT_DETAILS]\r\n", ""},
+                    LineCase{"no header", "\"p\" \"q\" \"r\" \"H8S\"\r\n", ""}));
+
+// ---- The files around the workspace file --------------------------------------------------
+
+TEST(RegisterProject, KeepsTheOldWorkspaceAsBackupAndLeavesNoTemporaryFile) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  const std::string old = fixture.workspace();
+  writeBytes(fixture.run.workspacePath + ".bak", "an older backup");
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_EQ(readBytes(fixture.run.workspacePath + ".bak"), old);
+  EXPECT_NE(fixture.workspace(), old);
+  EXPECT_THAT(listDirectory(fixture.temp.path()), ElementsAre("ws.hws", "ws.hws.bak", "ws2"));
+}
+
+TEST(RegisterProject, KeepsThePermissionBits) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  const fs::perms bits = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                         fs::perms::others_read;
+  fs::permissions(fixture.run.workspacePath, bits);
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_EQ(fs::status(fixture.run.workspacePath).permissions() & fs::perms::mask, bits);
+  EXPECT_EQ(fs::status(fixture.run.workspacePath + ".bak").permissions() & fs::perms::mask, bits);
+}
+
+TEST(RegisterProject, ReplacesABackupLinkWithoutFollowingIt) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  const std::string old = fixture.workspace();
+  writeBytes(fixture.temp.file("elsewhere"), "not ours");
+  fs::create_symlink(fixture.temp.file("elsewhere"), fixture.run.workspacePath + ".bak");
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_FALSE(fs::is_symlink(fixture.run.workspacePath + ".bak"));
+  EXPECT_EQ(readBytes(fixture.run.workspacePath + ".bak"), old);
+  EXPECT_EQ(readBytes(fixture.temp.file("elsewhere")), "not ours");
+}
+
+TEST(RegisterProject, RewritesTheTargetOfAWorkspaceLink) {
+  RegisterFixture fixture;
+  fs::create_directory(fixture.temp.file("real"));
+  const std::string target = fixture.temp.file("real/ws.hws");
+  writeBytes(target, replaceAll(kWorkspace, "@T@", fixture.temp.path()));
+  const std::string old = readBytes(target);
+  fs::create_symlink(target, fixture.run.workspacePath);
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_TRUE(fs::is_symlink(fixture.run.workspacePath));
+  EXPECT_EQ(fs::read_symlink(fixture.run.workspacePath), target);
+  EXPECT_THAT(readBytes(target), testing::HasSubstr(fixture.ownLine() + "\r\n[INFORMATION]"));
+  EXPECT_EQ(readBytes(fixture.run.workspacePath + ".bak"), old);
+  EXPECT_THAT(listDirectory(fixture.temp.file("real")), ElementsAre("ws.hws"));
+  EXPECT_THAT(listDirectory(fixture.temp.path()),
+              ElementsAre("real", "ws.hws", "ws.hws.bak", "ws2"));
+}
+
+TEST(RegisterProject, TwoRunsWithDifferentNamesAddTwoLines) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kList + "[INFORMATION]\r\n");
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  const std::string first = fixture.ownLine();
+  fixture.newProject("ws3");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_EQ(fixture.workspace(),
+            kList + first + "\r\n" + fixture.ownLine() + "\r\n[INFORMATION]\r\n");
+}
+
+TEST(RegisterProject, LeavesTheWorkspaceAloneWithoutTheNewProjectFile) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  const std::string old = fixture.workspace();
+  fixture.newProject("ws2");
+  fs::remove(fixture.run.plan.newProjectFile);
+  EXPECT_FALSE(fixture.registerIt());
+  EXPECT_EQ(fixture.workspace(), old);
+  ASSERT_EQ(fixture.writes.size(), 1u);
+  EXPECT_THAT(fixture.writes[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
+                                                     fixture.run.plan.newProjectFile + ": "));
+  EXPECT_THAT(listDirectory(fixture.temp.path()), ElementsAre("ws.hws", "ws2"));
+}
+
+TEST(RegisterProject, LeavesTheWorkspaceAloneWhenItsDirectoryIsNotWritable) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  const std::string old = fixture.workspace();
+  fixture.newProject("ws2");
+  fs::permissions(fixture.temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  // A user who ignores permissions (root) can write anyway; the test then shows nothing.
+  const bool writable = std::ofstream(fixture.temp.file("probe")).is_open();
+  if (writable) {
+    fs::remove(fixture.temp.file("probe"));
+    fs::permissions(fixture.temp.path(), fs::perms::owner_all);
+    GTEST_SKIP() << "permissions are not enforced for this user";
+  }
+  bool ok = fixture.registerIt();
+  fs::permissions(fixture.temp.path(), fs::perms::owner_all);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(fixture.workspace(), old);
+  ASSERT_EQ(fixture.writes.size(), 1u);
+  EXPECT_THAT(fixture.writes[0], testing::StartsWith(std::string(kCannotWrite) + ": "));
+  EXPECT_THAT(listDirectory(fixture.temp.path()), ElementsAre("ws.hws", "ws2"));
+}
+
+}  // namespace
