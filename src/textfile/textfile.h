@@ -33,9 +33,9 @@ std::string_view endingBytes(FieldEnding ending);
 
 // What one readField did.
 enum class ReadOutcome {
-  field,   // a field was read into the target
-  noField, // the end of the file came before a field began; the target is unchanged
-  failed,  // a read failed; the target is unchanged
+  field,    // a field was read into the target
+  noField,  // the end of the file came before a field began; the target is unchanged
+  failed,   // a read failed; the target is unchanged
 };
 
 // Every byte one readField consumed: `skipped` + the field + endingBytes(`ending`) are exactly

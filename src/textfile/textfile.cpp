@@ -1,0 +1,430 @@
+#include "textfile/textfile.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr FileSlot kFirstSlot = 1;
+constexpr FileSlot kLastSlot = 256;
+
+// Bytes are read, and written, in blocks of this size.
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+// One entry of the slot table. Its logical position is base + next + pending.size(): while
+// reading, `base` is the file offset of buffer[0]; while writing, that of pending[0]. Only one
+// of the read buffer and the write buffer holds bytes at a time.
+struct SlotEntry {
+  platform::FileHandle file;
+  std::uint64_t size = 0;  // taken at the open, grown by this slot's writes
+  std::uint64_t base = 0;
+  std::unique_ptr<char[]> buffer;  // kBlockSize bytes once the slot has read
+  std::size_t next = 0;            // the first byte of buffer not yet consumed
+  std::size_t filled = 0;          // the bytes of buffer that hold file data
+  std::string pending;             // written bytes not yet handed to the system
+  bool seekNeeded = false;         // the system's position is not `base` (read-ahead, failures)
+  bool writable = false;           // opened in a mode that writes
+  Text spill;                      // a field that spans refills is gathered here
+};
+
+// Built at compile time, so that it is ready before any other static object can use it and
+// costs no initialisation test on each call.
+constinit std::array<SlotEntry, kLastSlot> slotTableEntries;
+
+std::array<SlotEntry, kLastSlot>& slotTable() { return slotTableEntries; }
+
+bool validSlot(FileSlot slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
+
+// The entry of `slot` when it holds a file, otherwise null.
+SlotEntry* heldSlot(FileSlot slot) {
+  if (!validSlot(slot)) return nullptr;
+  SlotEntry& entry = slotTable()[static_cast<std::size_t>(slot - kFirstSlot)];
+  return entry.file.isOpen() ? &entry : nullptr;
+}
+
+Status slotFailure(FileSlot slot) {
+  if (!validSlot(slot)) {
+    return platform::failure("file slot " + std::to_string(slot) + " is not between 1 and 256");
+  }
+  return platform::failure("file slot " + std::to_string(slot) + " holds no file");
+}
+
+std::uint64_t positionOf(const SlotEntry& entry) {
+  return entry.base + entry.next + entry.pending.size();
+}
+
+// Moves the system's position to the logical one when they have drifted apart.
+Status syncPosition(SlotEntry& entry) {
+  if (!entry.seekNeeded) return platform::success();
+  Status moved = platform::seekFile(entry.file, entry.base);
+  if (moved.ok) entry.seekNeeded = false;
+  return moved;
+}
+
+// Hands the buffered writes to the system. Bytes whose write failed are dropped, not retried;
+// the position stays past them.
+Status flushPending(SlotEntry& entry) {
+  if (entry.pending.empty()) return platform::success();
+  Status written = syncPosition(entry);
+  if (written.ok) written = platform::writeFile(entry.file, entry.pending);
+  entry.base += entry.pending.size();
+  entry.pending.clear();
+  if (!written.ok) entry.seekNeeded = true;
+  return written;
+}
+
+// Drops the unread part of the read buffer so that writing starts at the logical position.
+void beginWriting(SlotEntry& entry) {
+  if (entry.filled == 0) return;
+  if (entry.next != entry.filled) entry.seekNeeded = true;
+  entry.base += entry.next;
+  entry.next = 0;
+  entry.filled = 0;
+}
+
+// Fetches the next block once the read buffer is used up; `filled` is 0 at the end of the file.
+Status refill(SlotEntry& entry) {
+  if (Status flushed = flushPending(entry); !flushed.ok) return flushed;
+  entry.base += entry.filled;
+  entry.next = 0;
+  entry.filled = 0;
+  if (Status moved = syncPosition(entry); !moved.ok) return moved;
+  if (!entry.buffer) entry.buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
+  std::size_t count = 0;
+  Status read = platform::readFile(entry.file, entry.buffer.get(), kBlockSize, &count);
+  if (read.ok) entry.filled = count;
+  return read;
+}
+
+// Closes the entry's file after writing out what is buffered; the first failure is returned.
+Status closeEntry(SlotEntry& entry) {
+  Status flushed = flushPending(entry);
+  Status closed = platform::closeFile(entry.file);
+  entry.size = 0;
+  entry.base = 0;
+  entry.next = 0;
+  entry.filled = 0;
+  entry.pending.clear();
+  entry.seekNeeded = false;
+  entry.writable = false;
+  return flushed.ok ? closed : flushed;
+}
+
+Status openInSlot(std::string_view path, platform::FileMode mode, FileSlot slot) {
+  if (!validSlot(slot)) return slotFailure(slot);
+  SlotEntry& entry = slotTable()[static_cast<std::size_t>(slot - kFirstSlot)];
+  // A failure to close the old file cannot be told apart from the new open's outcome; dropped.
+  (void)closeEntry(entry);
+  if (Status opened = platform::openFile(std::string(path), mode, entry.file); !opened.ok) {
+    return opened;
+  }
+  // Emptied and new files have nothing in them; the others are measured once, for atEnd.
+  std::uint64_t size = 0;
+  if (mode != platform::FileMode::write && mode != platform::FileMode::createNew) {
+    if (Status measured = platform::fileSize(entry.file, &size); !measured.ok) {
+      (void)platform::closeFile(entry.file);
+      return measured;
+    }
+  }
+  entry.size = size;
+  entry.base = mode == platform::FileMode::append ? size : 0;
+  entry.writable = mode != platform::FileMode::read;
+  return platform::success();
+}
+
+// The bytes that readField treats apart from the rest: NUL, LF, CR, double quote, comma.
+constexpr std::array<bool, 256> kStopBytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t byte : {0, 10, 13, 34, 44}) table[byte] = true;
+  return table;
+}();
+
+// Yields, in increasing order, every position of [at, stop) that may hold one of those bytes:
+// all that do, and now and then a byte just above one that does. Eight bytes are tested at
+// once: a byte of `word ^ pattern` is zero exactly where `word` holds the byte sought, and the
+// zero-byte test flags every zero byte, plus a byte of value 1 right above one.
+class StopByteScanner {
+ public:
+  StopByteScanner(const unsigned char* data, std::size_t at, std::size_t stop)
+      : data_(data), wordAt_(at), stop_(stop) {
+    if (at < stop) load();
+  }
+
+  // The next candidate position, or `stop` when there is none.
+  std::size_t next() {
+    while (mask_ == 0) {
+      wordAt_ += 8;
+      if (wordAt_ >= stop_) return stop_;
+      load();
+    }
+    std::size_t found = wordAt_ + static_cast<std::size_t>(std::countr_zero(mask_) / 8);
+    mask_ &= mask_ - 1;
+    return found;
+  }
+
+ private:
+  void load() {
+    // Bytes past the stop read as 0xFF, which is neither sought nor 1 above a sought byte.
+    std::uint64_t word = ~std::uint64_t{0};
+    if (stop_ - wordAt_ >= 8) {
+      std::memcpy(&word, data_ + wordAt_, sizeof word);
+      if constexpr (std::endian::native == std::endian::big) word = reversedBytes(word);
+    } else {
+      for (std::size_t k = 0; wordAt_ + k < stop_; ++k) {
+        word &= ~(std::uint64_t{0xFF} << (8 * k));
+        word |= std::uint64_t{data_[wordAt_ + k]} << (8 * k);
+      }
+    }
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    std::uint64_t flagged = 0;
+    for (std::uint64_t byte : {0x00, 0x0a, 0x0d, 0x22, 0x2c}) {
+      std::uint64_t matched = word ^ (byte * kOnes);
+      flagged |= (matched - kOnes) & ~matched;
+    }
+    mask_ = flagged & 0x8080808080808080;
+  }
+
+  static std::uint64_t reversedBytes(std::uint64_t word) {
+    std::uint64_t reversed = 0;
+    for (int k = 0; k < 8; ++k) reversed = (reversed << 8) | ((word >> (8 * k)) & 0xFF);
+    return reversed;
+  }
+
+  const unsigned char* data_;
+  std::size_t wordAt_;
+  std::size_t stop_;
+  std::uint64_t mask_ = 0;
+};
+
+ReadOutcome reportNoField(FieldRead* account) {
+  if (account != nullptr) account->outcome = ReadOutcome::noField;
+  return ReadOutcome::noField;
+}
+
+ReadOutcome reportFailure(FieldRead* account, Status status) {
+  if (account != nullptr) {
+    account->outcome = ReadOutcome::failed;
+    account->reason = std::move(status.reason);
+  }
+  return ReadOutcome::failed;
+}
+
+ReadOutcome reportField(FieldRead* account, FieldEnding ending) {
+  if (account != nullptr) {
+    account->outcome = ReadOutcome::field;
+    account->ending = ending;
+  }
+  return ReadOutcome::field;
+}
+
+// Consumes the spaces and tabs before a field. Returns false at the end of the file or when a
+// read failed (then `*status` tells why).
+bool skipBlanks(SlotEntry& entry, FieldRead* account, Status* status) {
+  for (;;) {
+    if (entry.next == entry.filled) {
+      *status = refill(entry);
+      if (!status->ok || entry.filled == 0) return false;
+    }
+    const char* data = entry.buffer.get();
+    std::size_t start = entry.next;
+    std::size_t at = start;
+    while (at < entry.filled && (data[at] == ' ' || data[at] == '\t')) ++at;
+    if (account != nullptr) account->skipped.append(data + start, at - start);
+    entry.next = at;
+    if (at < entry.filled) return true;
+  }
+}
+
+}  // namespace
+
+Status openFile(std::string_view path, OpenMode mode, FileSlot slot) {
+  platform::FileMode fileMode;
+  switch (mode) {
+    case OpenMode::readWrite:
+      fileMode = platform::FileMode::readWrite;
+      break;
+    case OpenMode::read:
+      fileMode = platform::FileMode::read;
+      break;
+    case OpenMode::write:
+      fileMode = platform::FileMode::write;
+      break;
+    case OpenMode::append:
+      fileMode = platform::FileMode::append;
+      break;
+    default:
+      // The slot ends up empty, as after any failed open.
+      if (validSlot(slot)) (void)closeFile(slot);
+      return platform::failure("open mode " + std::to_string(static_cast<int>(mode)) +
+                               " is not between 0 and 3");
+  }
+  return openInSlot(path, fileMode, slot);
+}
+
+Status openNewFile(std::string_view path, FileSlot slot) {
+  return openInSlot(path, platform::FileMode::createNew, slot);
+}
+
+std::string_view endingBytes(FieldEnding ending) {
+  switch (ending) {
+    case FieldEnding::comma:
+      return ",";
+    case FieldEnding::lineFeed:
+      return "\n";
+    case FieldEnding::crLf:
+      return "\r\n";
+    case FieldEnding::nul:
+      return std::string_view("\0", 1);
+    case FieldEnding::endOfFile:
+      break;
+  }
+  return "";
+}
+
+ReadOutcome readField(FileSlot slot, Text& target, FieldRead* account) {
+  if (account != nullptr) {
+    account->skipped.clear();
+    account->ending = FieldEnding::endOfFile;
+    account->reason.clear();
+  }
+  SlotEntry* held = heldSlot(slot);
+  if (held == nullptr) return reportNoField(account);
+  SlotEntry& entry = *held;
+
+  // Most fields start with no blank, in bytes already fetched.
+  if (entry.next == entry.filled || entry.buffer[entry.next] == ' ' ||
+      entry.buffer[entry.next] == '\t') {
+    Status status;
+    if (!skipBlanks(entry, account, &status)) {
+      return status.ok ? reportNoField(account) : reportFailure(account, std::move(status));
+    }
+  }
+
+  // A field is one unbroken run of the file's bytes; only its ending is dropped. While the run
+  // lies in the buffer it is copied once at its end; a run that crosses a refill is gathered in
+  // `spill` first.
+  bool quoted = false;
+  bool spilled = false;
+  for (;;) {
+    const auto* data = reinterpret_cast<const unsigned char*>(entry.buffer.get());
+    const std::size_t start = entry.next;
+    const std::size_t stop = entry.filled;
+    std::size_t at = start;
+    bool crAtBoundary = false;
+    StopByteScanner scanner(data, start, stop);
+    for (;;) {
+      at = scanner.next();
+      if (at == stop) break;
+      unsigned char byte = data[at];
+      if (!kStopBytes[byte]) continue;
+      if (byte == '"') {
+        quoted = !quoted;
+        continue;
+      }
+      if (byte == ',' && quoted) continue;
+      std::size_t endingSize = 1;
+      FieldEnding ending = FieldEnding::comma;
+      if (byte == '\n') {
+        ending = FieldEnding::lineFeed;
+      } else if (byte == 0) {
+        ending = FieldEnding::nul;
+      } else if (byte == '\r') {
+        if (at + 1 == stop) {
+          crAtBoundary = true;
+          break;
+        }
+        if (data[at + 1] != '\n') continue;  // a lone CR is part of the field
+        ending = FieldEnding::crLf;
+        endingSize = 2;
+      }
+      const char* first = entry.buffer.get() + start;
+      if (spilled) {
+        entry.spill.append(first, at - start);
+        target.assign(entry.spill);
+      } else {
+        target.assign(first, at - start);
+      }
+      entry.next = at + endingSize;
+      return reportField(account, ending);
+    }
+
+    // The buffer ran out inside the field, or a CR stands last in it and the next byte decides.
+    if (!spilled) {
+      entry.spill.clear();
+      spilled = true;
+    }
+    entry.spill.append(entry.buffer.get() + start, at - start);
+    entry.next = stop;
+    if (Status status = refill(entry); !status.ok) {
+      return reportFailure(account, std::move(status));
+    }
+    if (entry.filled == 0) {
+      // The end of the file ends the field; a final CR belongs to it.
+      if (crAtBoundary) entry.spill.push_back('\r');
+      target.assign(entry.spill);
+      return reportField(account, FieldEnding::endOfFile);
+    }
+    if (crAtBoundary) {
+      if (entry.buffer[0] == '\n') {
+        entry.next = 1;
+        target.assign(entry.spill);
+        return reportField(account, FieldEnding::crLf);
+      }
+      entry.spill.push_back('\r');
+    }
+  }
+}
+
+bool atEnd(FileSlot slot) {
+  const SlotEntry* entry = heldSlot(slot);
+  return entry == nullptr || positionOf(*entry) >= entry->size;
+}
+
+Status writeText(FileSlot slot, std::string_view text) {
+  SlotEntry* held = heldSlot(slot);
+  if (held == nullptr) return slotFailure(slot);
+  SlotEntry& entry = *held;
+  if (text.empty()) return platform::success();
+  // A read-only file takes no bytes into the buffer: the system refuses them at once.
+  if (!entry.writable) return platform::writeFile(entry.file, text);
+  beginWriting(entry);
+  Status written;
+  if (entry.pending.size() + text.size() > kBlockSize) written = flushPending(entry);
+  if (text.size() >= kBlockSize) {
+    // A large text goes out directly; its position counts even when the write fails.
+    Status direct = syncPosition(entry);
+    if (direct.ok) direct = platform::writeFile(entry.file, text);
+    entry.base += text.size();
+    if (!direct.ok) entry.seekNeeded = true;
+    if (written.ok) written = std::move(direct);
+  } else {
+    entry.pending.append(text);
+  }
+  entry.size = std::max(entry.size, positionOf(entry));
+  return written;
+}
+
+Status flushSlot(FileSlot slot) {
+  SlotEntry* entry = heldSlot(slot);
+  if (entry == nullptr) return slotFailure(slot);
+  if (Status flushed = flushPending(*entry); !flushed.ok) return flushed;
+  return platform::flushFile(entry->file);
+}
+
+Status closeFile(FileSlot slot) {
+  if (!validSlot(slot)) return slotFailure(slot);
+  return closeEntry(slotTable()[static_cast<std::size_t>(slot - kFirstSlot)]);
+}
+
+Status makeDirectory(std::string_view path) { return platform::makeDirectory(std::string(path)); }
+
+Status copyFile(std::string_view source, std::string_view destination) {
+  return platform::copyFile(std::string(source), std::string(destination));
+}
+
+Status deleteFile(std::string_view path) { return platform::deleteFile(std::string(path)); }

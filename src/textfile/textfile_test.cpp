@@ -1,0 +1,513 @@
+#include "textfile/textfile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::fileExists;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::writeBytes;
+using namespace std::string_literals;
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+// One readField of the caller's loop, as seen from outside: the outcome, the target's text
+// afterwards and atEnd right after.
+struct Step {
+  ReadOutcome outcome;
+  std::string target;
+  bool atEndAfter;
+  bool operator==(const Step&) const = default;
+};
+
+void PrintTo(const Step& step, std::ostream* out) {
+  static const char* const kNames[] = {"field", "noField", "failed"};
+  *out << kNames[static_cast<int>(step.outcome)] << " " << testing::PrintToString(step.target)
+       << (step.atEndAfter ? " end" : " more");
+}
+
+Step field(std::string text, bool atEndAfter = false) {
+  return {ReadOutcome::field, std::move(text), atEndAfter};
+}
+Step noField(std::string target) { return {ReadOutcome::noField, std::move(target), true}; }
+
+// One cut made by the reference cutter: the blanks skipped, the field (or none) and the bytes of
+// its ending.
+struct Cut {
+  std::string skipped;
+  std::optional<std::string> field;
+  std::string ending;
+  bool operator==(const Cut&) const = default;
+};
+
+void PrintTo(const Cut& cut, std::ostream* out) {
+  *out << "skipped " << testing::PrintToString(cut.skipped) << " field "
+       << (cut.field ? testing::PrintToString(*cut.field) : "none") << " ending "
+       << testing::PrintToString(cut.ending);
+}
+
+// Cuts `bytes` the way the caller's loop sees them (read, then stop once the position reaches
+// the end), taking one byte at a time straight from the rules.
+std::vector<Cut> referenceCuts(const std::string& bytes) {
+  std::vector<Cut> cuts;
+  std::size_t pos = 0;
+  do {
+    Cut cut;
+    while (pos < bytes.size() && (bytes[pos] == ' ' || bytes[pos] == '\t')) {
+      cut.skipped += bytes[pos++];
+    }
+    if (pos < bytes.size()) {
+      std::string text;
+      bool quoted = false;
+      while (pos < bytes.size()) {
+        char byte = bytes[pos++];
+        if (byte == '"') {
+          quoted = !quoted;
+          text += byte;
+        } else if (byte == '\0' || byte == '\n' || (byte == ',' && !quoted)) {
+          cut.ending = std::string(1, byte);
+          break;
+        } else if (byte == '\r' && pos < bytes.size() && bytes[pos] == '\n') {
+          ++pos;
+          cut.ending = "\r\n";
+          break;
+        } else {
+          text += byte;  // a lone CR, the final CR included, stays in the field
+        }
+      }
+      cut.field = text;
+    }
+    cuts.push_back(cut);
+  } while (pos < bytes.size());
+  return cuts;
+}
+
+class TextFileTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    for (FileSlot slot = 1; slot <= 3; ++slot) (void)closeFile(slot);
+  }
+
+  // Reads `content` through slot 1 with the run's loop; the target starts as "before".
+  std::vector<Step> readSteps(const std::string& content) {
+    std::string path = dir_.file("in.txt");
+    writeBytes(path, content);
+    EXPECT_TRUE(openFile(path, OpenMode::read, 1).ok);
+    std::vector<Step> steps;
+    Text target = "before";
+    do {
+      ReadOutcome outcome = readField(1, target);
+      steps.push_back({outcome, target, atEnd(1)});
+    } while (!atEnd(1) && steps.size() < 100);
+    EXPECT_TRUE(closeFile(1).ok);
+    return steps;
+  }
+
+  // Reads `content` with accounts and compares every cut with the reference cutter.
+  void expectCutsLikeReference(const std::string& content) {
+    std::string path = dir_.file("round.txt");
+    writeBytes(path, content);
+    ASSERT_TRUE(openFile(path, OpenMode::read, 1).ok);
+    std::vector<Cut> cuts;
+    std::string rebuilt;
+    Text target;
+    FieldRead account;
+    do {
+      ReadOutcome outcome = readField(1, target, &account);
+      ASSERT_NE(outcome, ReadOutcome::failed) << account.reason;
+      ASSERT_EQ(outcome, account.outcome);
+      Cut cut{account.skipped, std::nullopt, std::string(endingBytes(account.ending))};
+      if (outcome == ReadOutcome::field) cut.field = target;
+      rebuilt += account.skipped + cut.field.value_or("") + cut.ending;
+      cuts.push_back(std::move(cut));
+      // Every read but the last consumes a byte at least.
+      ASSERT_LE(cuts.size(), content.size() + 1) << "atEnd never became true";
+    } while (!atEnd(1));
+    ASSERT_TRUE(closeFile(1).ok);
+    EXPECT_EQ(rebuilt, content);
+    std::vector<Cut> expected = referenceCuts(content);
+    ASSERT_EQ(cuts.size(), expected.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      ASSERT_EQ(cuts[i], expected[i]) << "cut " << i << " of a file of " << content.size();
+    }
+  }
+
+  ScopedTempDir dir_;
+};
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  std::vector<Step> steps;
+};
+
+TEST_F(TextFileTest, CutsFieldsAndTellsTheEnd) {
+  const std::vector<ReadCase> cases = {
+      {"quoted items", "\"a\",\"b\"\r\n", {field("\"a\""), field("\"b\"", true)}},
+      {"brackets are ordinary", "[x,y]\r\n", {field("[x"), field("y]", true)}},
+      {"comma inside quotes", "\"a,b\",c\r\n", {field("\"a,b\""), field("c", true)}},
+      {"line end closes quotes",
+       "\"a,b\r\nc,d\r\n",
+       {field("\"a,b"), field("c"), field("d", true)}},
+      {"blank line", "\r\n", {field("", true)}},
+      {"line of blanks", " \t \r\nx", {field(""), field("x", true)}},
+      {"two commas", ",,\r\n", {field(""), field(""), field("", true)}},
+      {"blanks before a comma stay", "x , y\r\n", {field("x "), field("y", true)}},
+      {"blanks after a comma go", "a,\t b", {field("a"), field("b", true)}},
+      {"project line", "\"p\" \"d\\p.hwp\" \"x\"\r\n", {field("\"p\" \"d\\p.hwp\" \"x\"", true)}},
+      {"lone CR stays", "a\rb\r\n", {field("a\rb", true)}},
+      {"CR before CR LF", "a\r\r\n", {field("a\r", true)}},
+      {"CR before a comma", "a\r,b", {field("a\r"), field("b", true)}},
+      {"LF alone", "a\nb\n", {field("a"), field("b", true)}},
+      {"LF after CR LF", "a\r\n\nb", {field("a"), field(""), field("b", true)}},
+      {"NUL ends a field", "a\0b\r\n"s, {field("a"), field("b", true)}},
+      {"NUL inside quotes", "\"a\0b\""s, {field("\"a"), field("b\"", true)}},
+      {"no final line end", "x\r\nlast line", {field("x"), field("last line", true)}},
+      {"final comma", "a,", {field("a", true)}},
+      {"final comma then CR LF", "a,\r\n", {field("a"), field("", true)}},
+      {"empty file", "", {noField("before")}},
+      {"blanks only", " \t ", {noField("before")}},
+      {"blanks after the last line", "a\r\n \t", {field("a"), noField("a")}},
+      {"final CR", "a\r", {field("a\r", true)}},
+      {"final CR after a CR", "a\r\r", {field("a\r\r", true)}},
+      {"CR alone", "\r", {field("\r", true)}},
+      {"quote state is per field", "\"a\r\n,b", {field("\"a"), field(""), field("b", true)}},
+      {"high bytes are ordinary",
+       "\x82\xa0,\x83\x5c\r\n",
+       {field("\x82\xa0"), field("\x83\x5c", true)}},
+  };
+  for (const ReadCase& readCase : cases) {
+    EXPECT_THAT(readSteps(readCase.content), testing::ElementsAreArray(readCase.steps))
+        << readCase.name;
+  }
+}
+
+TEST_F(TextFileTest, AccountsRebuildEveryFileAndMatchTheReferenceCutter) {
+  std::vector<std::string> contents = {
+      std::string(kBlock - 1, 'x') + "\r\ny",      // CR LF split by the block boundary
+      std::string(kBlock - 1, 'x') + "\rz,w",      // a lone CR at the boundary
+      std::string(kBlock - 1, 'x') + "\r",         // the final CR at the boundary
+      std::string(kBlock - 1, 'x') + ",",          // an ending exactly at the boundary
+      std::string(70000, ' ') + "a",               // blanks across the boundary
+      std::string(kBlock, '\t'),                   // nothing but blanks, one whole block
+      "\"" + std::string(kBlock, 'q') + ",r\",s",  // the quote state crosses the boundary
+      std::string(3 * kBlock + 17, 'l'),           // one field over four blocks
+  };
+  std::mt19937 random(20240611);
+  const std::string treated = "\",\r\n\0 \t"s;
+  // The values one above NUL, LF, CR, double quote and comma: ordinary bytes that a reader
+  // testing several bytes at once could mistake for their neighbours.
+  const std::string nearTreated = "\x01\x0b\x0c#-";
+  const std::vector<std::size_t> sizes = {0,          1,          2,          3,
+                                          7,          kBlock - 1, kBlock,     kBlock + 1,
+                                          2 * kBlock, 200000,     kBlock - 2, 2 * kBlock + 1};
+  for (int i = 0; i < 300; ++i) {
+    std::size_t size =
+        i < static_cast<int>(sizes.size()) ? sizes[static_cast<std::size_t>(i)] : random() % 300;
+    std::string content(size, '\0');
+    for (char& byte : content) {
+      unsigned draw = random() % 16;
+      if (draw < 9) {
+        byte = treated[draw % treated.size()];
+      } else if (draw < 11) {
+        byte = nearTreated[random() % nearTreated.size()];
+      } else if (draw < 14) {
+        byte = static_cast<char>('a' + draw);
+      } else {
+        byte = static_cast<char>(random() % 256);
+      }
+    }
+    contents.push_back(std::move(content));
+  }
+  for (const std::string& content : contents) {
+    expectCutsLikeReference(content);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(TextFileTest, FieldsAreAssignedIntoTheCallersString) {
+  std::string line(100, 'a');
+  writeBytes(dir_.file("f.txt"), line + "\r\n" + "bb\r\n");
+  ASSERT_TRUE(openFile(dir_.file("f.txt"), OpenMode::read, 1).ok);
+  Text target;
+  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  const char* storage = target.data();
+  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  EXPECT_EQ(target, "bb");
+  EXPECT_EQ(target.data(), storage);
+}
+
+struct ModeCase {
+  OpenMode mode;
+  bool exists;
+  bool opens;
+  std::optional<std::string> afterOpen;  // the content after an open and a close
+  bool atEndAfterOpen;
+  std::optional<std::string> afterWrite;  // its content after writing "N" and closing
+};
+
+TEST_F(TextFileTest, OpensEachModeAsItsTableSays) {
+  const std::string old = "old\r\n";
+  const std::vector<ModeCase> cases = {
+      {OpenMode::readWrite, true, true, old, false, "Nld\r\n"},
+      {OpenMode::readWrite, false, true, "", true, "N"},
+      {OpenMode::read, true, true, old, false, old},
+      {OpenMode::read, false, false, std::nullopt, true, std::nullopt},
+      {OpenMode::write, true, true, "", true, "N"},
+      {OpenMode::write, false, true, "", true, "N"},
+      {OpenMode::append, true, true, old, true, old + "N"},
+      {OpenMode::append, false, true, "", true, "N"},
+      {static_cast<OpenMode>(4), true, false, old, true, old},
+      {static_cast<OpenMode>(-1), false, false, std::nullopt, true, std::nullopt},
+  };
+  int row = 0;
+  for (const ModeCase& modeCase : cases) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    // One file is only opened and closed, a second one is written "N": a file that a slot holds
+    // cannot be looked into on every system.
+    std::string opened = dir_.file("open" + std::to_string(row) + ".txt");
+    std::string written = dir_.file("write" + std::to_string(row++) + ".txt");
+    if (modeCase.exists) {
+      writeBytes(opened, old);
+      writeBytes(written, old);
+    }
+    Status status = openFile(opened, modeCase.mode, 1);
+    EXPECT_EQ(status.ok, modeCase.opens);
+    EXPECT_EQ(status.reason.empty(), modeCase.opens);
+    EXPECT_EQ(atEnd(1), modeCase.atEndAfterOpen);
+    EXPECT_TRUE(closeFile(1).ok);
+    if (modeCase.afterOpen) {
+      EXPECT_EQ(readBytes(opened), *modeCase.afterOpen);
+    } else {
+      EXPECT_FALSE(fileExists(opened));
+    }
+
+    EXPECT_EQ(openFile(written, modeCase.mode, 1).ok, modeCase.opens);
+    bool writable = modeCase.opens && modeCase.mode != OpenMode::read;
+    EXPECT_EQ(writeText(1, "N").ok, writable);
+    EXPECT_TRUE(closeFile(1).ok);
+    if (modeCase.afterWrite) {
+      EXPECT_EQ(readBytes(written), *modeCase.afterWrite);
+    } else {
+      EXPECT_FALSE(fileExists(written));
+    }
+  }
+}
+
+TEST_F(TextFileTest, ReadWriteWritesWhereTheReadingStopped) {
+  std::string path = dir_.file("rw.txt");
+  writeBytes(path, "ab,cd\r\nef\r\n");
+  ASSERT_TRUE(openFile(path, OpenMode::readWrite, 1).ok);
+  Text target;
+  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  EXPECT_EQ(target, "ab");
+  ASSERT_TRUE(writeText(1, "XY").ok);
+  ASSERT_EQ(readField(1, target), ReadOutcome::field);  // the CR LF right after the write
+  EXPECT_EQ(target, "");
+  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  EXPECT_EQ(target, "ef");
+  EXPECT_TRUE(atEnd(1));
+  ASSERT_TRUE(writeText(1, "gh").ok);
+  EXPECT_TRUE(atEnd(1));
+  ASSERT_TRUE(closeFile(1).ok);
+  EXPECT_EQ(readBytes(path), "ab,XY\r\nef\r\ngh");
+}
+
+TEST_F(TextFileTest, WritesExactlyTheBytesGiven) {
+  std::string path = dir_.file("out.txt");
+  ASSERT_TRUE(openFile(path, OpenMode::write, 2).ok);
+  std::string expected;
+  std::mt19937 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    // Mostly small texts, now and then one larger than the write buffer.
+    std::size_t size = i % 500 == 499 ? kBlock + 3 : random() % 200;
+    std::string text(size, '\0');
+    for (char& byte : text) byte = static_cast<char>(random() % 256);
+    if (i % 7 == 0) text += "\r\n";
+    if (i % 11 == 0) text.clear();
+    ASSERT_TRUE(writeText(2, text).ok);
+    expected += text;
+  }
+  ASSERT_TRUE(flushSlot(2).ok);
+  // Only POSIX, without share modes, lets the test look into a file that a slot holds.
+  if (platform::kPathSeparator == '/') {
+    EXPECT_EQ(readBytes(path), expected) << "flushSlot writes out what is buffered";
+  }
+  ASSERT_TRUE(writeText(2, "tail\0\r\n"s).ok);
+  ASSERT_TRUE(closeFile(2).ok);
+  EXPECT_EQ(readBytes(path), expected + "tail\0\r\n"s);
+}
+
+TEST_F(TextFileTest, FailedOpenLeavesTheSlotEmpty) {
+  std::string held = dir_.file("held.txt");
+  writeBytes(held, "a,b\r\n");
+  ASSERT_TRUE(openFile(held, OpenMode::read, 1).ok);
+  Text target = "previous";
+  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+
+  Status opened = openFile(dir_.file("missing.txt"), OpenMode::read, 1);
+  EXPECT_FALSE(opened.ok);
+  EXPECT_FALSE(opened.reason.empty());
+  FieldRead account;
+  account.skipped = "stale";
+  EXPECT_EQ(readField(1, target, &account), ReadOutcome::noField);
+  EXPECT_EQ(account.outcome, ReadOutcome::noField);
+  EXPECT_EQ(account.skipped, "");
+  EXPECT_EQ(target, "a");
+  EXPECT_TRUE(atEnd(1));
+  EXPECT_FALSE(writeText(1, "x").ok);
+  EXPECT_FALSE(flushSlot(1).ok);
+  EXPECT_TRUE(closeFile(1).ok);
+  // The file the slot held before was closed by the new open.
+  EXPECT_TRUE(openFile(held, OpenMode::write, 2).ok);
+}
+
+TEST_F(TextFileTest, OpeningAHeldSlotClosesItsFileFirst) {
+  ASSERT_TRUE(openFile(dir_.file("first.txt"), OpenMode::write, 1).ok);
+  ASSERT_TRUE(writeText(1, "first\r\n").ok);
+  ASSERT_TRUE(openFile(dir_.file("second.txt"), OpenMode::write, 1).ok);
+  EXPECT_EQ(readBytes(dir_.file("first.txt")), "first\r\n");
+  EXPECT_TRUE(openFile(dir_.file("first.txt"), OpenMode::read, 2).ok);
+}
+
+TEST_F(TextFileTest, SlotNumbersOutsideTheTableAreRefused) {
+  std::string path = dir_.file("f.txt");
+  writeBytes(path, "a\r\n");
+  for (FileSlot slot : {0, -1, 257, 100000}) {
+    SCOPED_TRACE(slot);
+    Status opened = openFile(path, OpenMode::read, slot);
+    EXPECT_FALSE(opened.ok);
+    EXPECT_FALSE(opened.reason.empty());
+    EXPECT_FALSE(openNewFile(dir_.file("new.txt"), slot).ok);
+    Text target = "kept";
+    EXPECT_EQ(readField(slot, target), ReadOutcome::noField);
+    EXPECT_EQ(target, "kept");
+    EXPECT_TRUE(atEnd(slot));
+    EXPECT_FALSE(writeText(slot, "x").ok);
+    EXPECT_FALSE(flushSlot(slot).ok);
+    EXPECT_FALSE(closeFile(slot).ok);
+  }
+  EXPECT_FALSE(fileExists(dir_.file("new.txt")));
+  EXPECT_TRUE(openFile(path, OpenMode::read, 256).ok);
+  EXPECT_TRUE(closeFile(256).ok);
+}
+
+TEST_F(TextFileTest, FileReadInOneSlotCannotBeOpenedForWritingInAnother) {
+  std::string path = dir_.file("shared.txt");
+  writeBytes(path, "one,two\r\n");
+  ASSERT_TRUE(openFile(path, OpenMode::read, 1).ok);
+  Text target;
+  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+
+  Status opened = openFile(path, OpenMode::write, 2);
+  EXPECT_FALSE(opened.ok);
+  EXPECT_FALSE(opened.reason.empty());
+  EXPECT_FALSE(writeText(2, "lost").ok);
+  writeBytes(dir_.file("other.txt"), "other");
+  EXPECT_FALSE(copyFile(dir_.file("other.txt"), path).ok);
+  EXPECT_FALSE(deleteFile(path).ok);
+
+  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  EXPECT_EQ(target, "two");
+  EXPECT_TRUE(atEnd(1));
+  ASSERT_TRUE(closeFile(1).ok);
+  EXPECT_EQ(readBytes(path), "one,two\r\n");
+}
+
+TEST_F(TextFileTest, ReadFailureLeavesTheTargetAndTellsWhy) {
+  std::string path = dir_.file("w.txt");
+  ASSERT_TRUE(openFile(path, OpenMode::write, 2).ok);
+  ASSERT_TRUE(writeText(2, "data").ok);
+  Text target = "kept";
+  FieldRead account;
+  EXPECT_EQ(readField(2, target, &account), ReadOutcome::failed);
+  EXPECT_EQ(account.outcome, ReadOutcome::failed);
+  EXPECT_FALSE(account.reason.empty());
+  EXPECT_EQ(target, "kept");
+  ASSERT_TRUE(closeFile(2).ok);
+  EXPECT_EQ(readBytes(path), "data");
+}
+
+TEST_F(TextFileTest, NewFileMustNotExist) {
+  std::string path = dir_.file("tmp.txt");
+  ASSERT_TRUE(openNewFile(path, 2).ok);
+  EXPECT_TRUE(atEnd(2));
+  ASSERT_TRUE(writeText(2, "temp\r\n").ok);
+  ASSERT_TRUE(closeFile(2).ok);
+  EXPECT_EQ(readBytes(path), "temp\r\n");
+
+  Status again = openNewFile(path, 2);
+  EXPECT_FALSE(again.ok);
+  EXPECT_FALSE(again.reason.empty());
+  EXPECT_FALSE(writeText(2, "x").ok);
+  EXPECT_EQ(readBytes(path), "temp\r\n");
+}
+
+TEST_F(TextFileTest, NewFileIsPrivateAndNeverFollowsALink) {
+  if (platform::kPathSeparator != '/') GTEST_SKIP() << "owner-only modes and links are POSIX";
+  std::string path = dir_.file("tmp.txt");
+  ASSERT_TRUE(openNewFile(path, 2).ok);
+  ASSERT_TRUE(closeFile(2).ok);
+  auto permissions = std::filesystem::status(path).permissions();
+  EXPECT_EQ(permissions & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  std::string target = dir_.file("target.txt");
+  writeBytes(target, "kept");
+  std::filesystem::create_symlink(target, dir_.file("link.txt"));
+  EXPECT_FALSE(openNewFile(dir_.file("link.txt"), 2).ok);
+  EXPECT_EQ(readBytes(target), "kept");
+}
+
+TEST_F(TextFileTest, CopyReplacesAnExistingDestination) {
+  std::string source = dir_.file("a.hwp");
+  std::string destination = dir_.file("b.hwp");
+  writeBytes(source, "new\r\n");
+  writeBytes(destination, "a much longer old content\r\n");
+  ASSERT_TRUE(copyFile(source, destination).ok);
+  EXPECT_EQ(readBytes(destination), "new\r\n");
+  EXPECT_EQ(readBytes(source), "new\r\n");
+
+  Status missing = copyFile(dir_.file("missing"), destination);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_FALSE(missing.reason.empty());
+  EXPECT_EQ(readBytes(destination), "new\r\n");
+  EXPECT_FALSE(copyFile(source, dir_.file("no/such/dir")).ok);
+}
+
+TEST_F(TextFileTest, MakesOneDirectory) {
+  std::string made = dir_.file("Project2");
+  ASSERT_TRUE(makeDirectory(made).ok);
+  EXPECT_TRUE(std::filesystem::is_directory(made));
+  writeBytes(made + "/inside.txt", "x");
+
+  Status again = makeDirectory(made);
+  EXPECT_FALSE(again.ok);
+  EXPECT_FALSE(again.reason.empty());
+  EXPECT_EQ(readBytes(made + "/inside.txt"), "x");
+  EXPECT_FALSE(makeDirectory(dir_.file("no/parent")).ok);
+  EXPECT_FALSE(fileExists(dir_.file("no")));
+}
+
+TEST_F(TextFileTest, DeletesOneFile) {
+  std::string path = dir_.file("tmp.txt");
+  writeBytes(path, "x");
+  ASSERT_TRUE(deleteFile(path).ok);
+  EXPECT_FALSE(fileExists(path));
+  Status missing = deleteFile(path);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_FALSE(missing.reason.empty());
+}
+
+}  // namespace
