@@ -12,11 +12,12 @@ constexpr FileSlot kBackupSlot = 3;
 constexpr std::string_view kCrLf = "\r\n";
 
 // A file of ours that is removed when it goes out of scope, or when the process is interrupted,
-// unless it was kept (renamed into place). The slot it was written through must be closed before.
+// unless it was kept (renamed to `destination`). Its slot must be closed before it goes.
 struct TemporaryFile {
+  explicit TemporaryFile(Text finalPath) : destination(std::move(finalPath)) {}
+  Text destination;  // the file this one becomes; messages name it, not the temporary name
   Text path;
   bool kept = false;
-  TemporaryFile() = default;
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
@@ -178,12 +179,12 @@ bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const In
   const Text& line = run.newProjectLine;
   auto writeBoth = [&](std::string_view bytes, bool toBackup) -> bool {
     if (Status written = writeText(kWorkspaceSlot, bytes); !written.ok) {
-      reportFailure(kCannotWrite, newVersion.path, written);
+      reportFailure(kCannotWrite, newVersion.destination, written);
       return false;
     }
     if (!toBackup) return true;
     if (Status written = writeText(kBackupSlot, bytes); !written.ok) {
-      reportFailure(kCannotWrite, backup.path, written);
+      reportFailure(kCannotWrite, backup.destination, written);
       return false;
     }
     return true;
@@ -218,20 +219,21 @@ bool finishWriting(FileSlot slot, const TemporaryFile& file) {
   Status status = flushSlot(slot);
   Status closed = closeFile(slot);
   if (status.ok) status = closed;
-  if (!status.ok) reportFailure(kCannotWrite, file.path, status);
+  if (!status.ok) reportFailure(kCannotWrite, file.destination, status);
   return status.ok;
 }
 
-// Renames a completed temporary file over `destination` and makes the rename durable.
-bool putInPlace(TemporaryFile& file, const Text& destination) {
-  if (Status renamed = platform::renameFile(file.path, destination); !renamed.ok) {
-    reportFailure(kCannotReplace, destination, renamed);
+// Renames a completed temporary file over its destination and makes the rename durable.
+bool putInPlace(TemporaryFile& file) {
+  if (Status renamed = platform::renameFile(file.path, file.destination); !renamed.ok) {
+    reportFailure(kCannotReplace, file.destination, renamed);
     return false;
   }
   file.kept = true;
   platform::forgetTemporaryFile(file.path);
-  if (Status synced = platform::syncDirectory(workspaceDirectoryOf(destination)); !synced.ok) {
-    reportFailure(kCannotWrite, workspaceDirectoryOf(destination), synced);
+  Text directory = workspaceDirectoryOf(file.destination);
+  if (Status synced = platform::syncDirectory(directory); !synced.ok) {
+    reportFailure(kCannotWrite, directory, synced);
     return false;
   }
   return true;
@@ -251,32 +253,36 @@ bool registerProject(DuplicationRun& run) {
   Insertion insertion;
   if (!locateInsertion(run, workspace, insertion)) return false;
 
-  const Text backupPath = joinText(run.workspacePath, ".bak");
-  TemporaryFile newVersion;
-  TemporaryFile backup;
-  Text newVersionDirectory = workspaceDirectoryOf(workspace);
-  if (Status created = createTemporaryFile(newVersionDirectory, kWorkspaceSlot, newVersion);
+  TemporaryFile newVersion(workspace);
+  TemporaryFile backup(joinText(run.workspacePath, ".bak"));
+  if (Status created =
+          createTemporaryFile(workspaceDirectoryOf(workspace), kWorkspaceSlot, newVersion);
       !created.ok) {
-    reportFailure(kCannotWrite, newVersionDirectory, created);
+    reportFailure(kCannotWrite, newVersion.destination, created);
     return false;
   }
-  Text backupDirectory = workspaceDirectoryOf(backupPath);
-  if (Status created = createTemporaryFile(backupDirectory, kBackupSlot, backup); !created.ok) {
-    reportFailure(kCannotWrite, backupDirectory, created);
+  if (Status created =
+          createTemporaryFile(workspaceDirectoryOf(backup.destination), kBackupSlot, backup);
+      !created.ok) {
+    reportFailure(kCannotWrite, backup.destination, created);
     (void)closeFile(kWorkspaceSlot);
     return false;
   }
-  bool written = writeWorkspaceVersions(run, workspace, insertion, newVersion, backup);
+  if (!writeWorkspaceVersions(run, workspace, insertion, newVersion, backup)) {
+    (void)closeFile(kWorkspaceSlot);
+    (void)closeFile(kBackupSlot);
+    return false;
+  }
   bool newVersionDone = finishWriting(kWorkspaceSlot, newVersion);
   bool backupDone = finishWriting(kBackupSlot, backup);
-  if (!written || !newVersionDone || !backupDone) return false;
+  if (!newVersionDone || !backupDone) return false;
 
   for (const TemporaryFile* file : {&newVersion, &backup}) {
     if (Status copied = platform::copyPermissions(workspace, file->path); !copied.ok) {
-      reportFailure(kCannotWrite, file->path, copied);
+      reportFailure(kCannotWrite, file->destination, copied);
       return false;
     }
   }
   // The backup is in place before the workspace file is touched.
-  return putInPlace(backup, backupPath) && putInPlace(newVersion, workspace);
+  return putInPlace(backup) && putInPlace(newVersion);
 }
