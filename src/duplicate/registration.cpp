@@ -12,7 +12,8 @@ constexpr FileSlot kBackupSlot = 3;
 constexpr std::string_view kCrLf = "\r\n";
 
 // A file of ours that is removed when it goes out of scope, or when the process is interrupted,
-// unless it was kept (renamed to `destination`). Its slot must be closed before it goes.
+// unless it was kept (renamed to `destination`). Its slot must be closed before it goes. A file
+// that cannot be removed is named, so that the user can remove it.
 struct TemporaryFile {
   explicit TemporaryFile(Text finalPath) : destination(std::move(finalPath)) {}
   Text destination;  // the file this one becomes; messages name it, not the temporary name
@@ -22,31 +23,39 @@ struct TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     if (path.empty()) return;
-    if (!kept) (void)deleteFile(path);
+    if (!kept) {
+      if (Status deleted = deleteFile(path); !deleted.ok) {
+        reportFailure(kCannotDelete, path, deleted);
+      }
+    }
     platform::forgetTemporaryFile(path);
   }
 };
 
 // Creates a new file in `directory` under a name that exists nowhere yet and opens it in `slot`.
+// A name that is taken is passed over before the open; a failed open is not tried again under
+// another name, so that a failure leaves one file behind at most, which its reason names.
 Status createTemporaryFile(std::string_view directory, FileSlot slot, TemporaryFile& file) {
-  Status created;
-  for (int attempt = 0; attempt < 16; ++attempt) {
+  constexpr int kAttempts = 16;
+  for (int attempt = 1;; ++attempt) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::uint64_t number = platform::uniqueNumber();
     Text name(directory);
     name += ".projdup-";
     for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(number >> shift) & 0xF];
     name += ".tmp";
+    // The last name is tried whatever it finds, so the system tells why none could be had.
+    if (attempt < kAttempts && platform::pathExists(name)) continue;
     // Watched before it exists, so that no moment leaves it behind after an interruption.
     platform::watchTemporaryFile(name);
-    created = openNewFile(name, slot);
-    if (!created.ok) platform::forgetTemporaryFile(name);
-    if (created.ok) {
-      file.path = std::move(name);
+    Status created = openNewFile(name, slot);
+    if (!created.ok) {
+      platform::forgetTemporaryFile(name);
       return created;
     }
+    file.path = std::move(name);
+    return created;
   }
-  return created;
 }
 
 // The workspace line of the details field `field`: the field cut before the double quote that

@@ -225,31 +225,30 @@ Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return lastFailure();
 
+  // An open that cannot be completed leaves nothing behind: a file it created is removed, and
+  // when even that fails the reason names the file left.
+  auto abandon = [&](Status failed) {
+    discardDescriptor(descriptor);
+    if (mode == FileMode::createNew && ::unlink(path.c_str()) != 0) {
+      failed.reason += "; " + path + ": " + std::strerror(errno);
+    }
+    return failed;
+  };
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    Status failed = lastFailure();
-    discardDescriptor(descriptor);
-    return failed;
-  }
+  if (::fstat(descriptor, &status) != 0) return abandon(lastFailure());
   if (!S_ISREG(status.st_mode)) {
-    discardDescriptor(descriptor);
-    return S_ISDIR(status.st_mode) ? errnoFailure(EISDIR) : failure("Not a regular file");
+    return abandon(S_ISDIR(status.st_mode) ? errnoFailure(EISDIR) : failure("Not a regular file"));
   }
-  if (identityIsOpen(status.st_dev, status.st_ino)) {
-    discardDescriptor(descriptor);
-    return errnoFailure(EBUSY);
+  if (identityIsOpen(status.st_dev, status.st_ino)) return abandon(errnoFailure(EBUSY));
+  // Regular files never block; clear the flag that kept a FIFO from hanging the open. The flag
+  // has no effect on a regular file, so a failure here changes nothing, but a failed F_GETFL
+  // must not be taken for flags.
+  if (int statusFlags = ::fcntl(descriptor, F_GETFL); statusFlags >= 0) {
+    (void)::fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK);
   }
-  // Regular files never block; clear the flag that kept a FIFO from hanging the open.
-  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  if (mode == FileMode::write && ::ftruncate(descriptor, 0) != 0) {
-    Status failed = lastFailure();
-    discardDescriptor(descriptor);
-    return failed;
-  }
+  if (mode == FileMode::write && ::ftruncate(descriptor, 0) != 0) return abandon(lastFailure());
   if (mode == FileMode::append && ::lseek(descriptor, 0, SEEK_END) < 0) {
-    Status failed = lastFailure();
-    discardDescriptor(descriptor);
-    return failed;
+    return abandon(lastFailure());
   }
   openIdentities().push_back({status.st_dev, status.st_ino, descriptor});
   FileAccess::adopt(file, descriptor);

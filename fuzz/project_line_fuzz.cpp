@@ -1,0 +1,137 @@
+// Fuzz target: the workspace's project list, read by readProjectList from a file of arbitrary
+// bytes with the console captured. The rows, the names and the menu must be those that the
+// rules of the list give: the list runs from a "[PROJECTS]" field to an "[INFORMATION]" field,
+// each field in it is a project line whose items end at blanks, and 20 rows are listed at most.
+// An even first byte wraps the rest of the input in the two headers.
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+#include "textfile/textfile.h"
+
+namespace {
+
+void check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "project list: %s\n", what);
+  std::abort();
+}
+
+const std::string& scratchPath() {
+  // In memory where the system offers it: the file is written anew for every input.
+  static const std::string path =
+      std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/projdup-fuzz-list-" +
+      std::to_string(::getpid());
+  static const bool removedAtExit = [] {
+    return std::atexit([] { std::remove(scratchPath().c_str()); }) == 0;
+  }();
+  (void)removedAtExit;
+  return path;
+}
+
+std::string& captured() {
+  static std::string output;
+  return output;
+}
+
+// The three items of a project line: the first starts after the opening double quote; each
+// ends before the double quote that stands before the next blank, and the next starts after
+// that blank and the double quote after it. An item without a blank after it is the rest of the
+// line less a closing double quote, and the items after it are empty; a blank where an item
+// should start gives the empty item.
+ProjectEntry expectedEntry(const std::string& line) {
+  ProjectEntry entry;
+  std::array<Text*, 3> items = {&entry.name, &entry.directory, &entry.projectFile};
+  std::size_t start = 1;  // 0-based index of the item's first byte
+  for (Text* item : items) {
+    std::size_t blank = start < line.size() ? line.find(' ', start) : std::string::npos;
+    if (blank == std::string::npos) {
+      *item = start < line.size() ? line.substr(start) : "";
+      if (!item->empty() && item->back() == '"') item->pop_back();
+      start = line.size();
+    } else {
+      *item = blank >= start + 2 ? line.substr(start, blank - start - 1) : "";
+      start = blank + 2;
+    }
+  }
+  return entry;
+}
+
+bool sameEntry(const ProjectEntry& left, const ProjectEntry& right) {
+  return left.name == right.name && left.directory == right.directory &&
+         left.projectFile == right.projectFile;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool hooked = [] {
+    platform::ProcessHooks hooks;
+    hooks.write = [](std::string_view bytes) { captured().append(bytes); };
+    platform::setProcessHooks(std::move(hooks));
+    return true;
+  }();
+  (void)hooked;
+  if (size == 0) return 0;
+  std::string file(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if ((data[0] & 1) == 0) file = "[PROJECTS]\r\n" + file + "\r\n[INFORMATION]\r\n";
+  {
+    std::ofstream out(scratchPath(), std::ios::binary | std::ios::trunc);
+    out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    check(static_cast<bool>(out), "cannot write the scratch file");
+  }
+
+  captured().clear();
+  DuplicationRun run;
+  run.workspacePath = scratchPath();
+  check(readProjectList(run), "the list of a readable file was not read");
+
+  // The list by the rules, over the fields as the reader gives them.
+  std::array<ProjectEntry, kProjectRows> rows;
+  std::vector<Text> names;
+  int count = 0;
+  int unlisted = 0;
+  bool inList = false;
+  std::string menu;
+  check(openFile(scratchPath(), OpenMode::read, 1).ok, "cannot open the scratch file");
+  Text field;
+  do {
+    if (readField(1, field) != ReadOutcome::field) continue;
+    if (field.find("[PROJECTS]") != std::string::npos) {
+      inList = true;
+      count = 0;
+      unlisted = 0;
+      continue;
+    }
+    if (field.find("[INFORMATION]") != std::string::npos) inList = false;
+    if (!inList) continue;
+    ProjectEntry entry = expectedEntry(field);
+    names.push_back(entry.name);
+    if (count == kProjectRows) {
+      ++unlisted;
+      continue;
+    }
+    rows[static_cast<std::size_t>(count++)] = entry;
+    menu += std::to_string(count) + " : " + entry.name + "\r\n";
+  } while (!atEnd(1));
+  (void)closeFile(1);
+  if (unlisted > 0) menu += std::string(kTooManyProjects) + "\r\n";
+
+  check(run.projects.count == count, "another count of rows");
+  check(run.projects.unlisted == unlisted, "another count of unlisted lines");
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    check(sameEntry(run.projects.rows[row], rows[row]), "a row differs from its line's items");
+  }
+  check(run.projects.allNames == names, "the names of all lines differ");
+  check(captured() == menu, "the menu differs");
+  return 0;
+}

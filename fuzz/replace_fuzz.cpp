@@ -1,0 +1,116 @@
+// Fuzz target: replaceOnce and replaceWholeOnce. A changed line must equal the bytes before an
+// occurrence, the replacement and the bytes after it, at the occurrence the rules choose, and be
+// echoed once with CR LF; otherwise the line is unchanged and nothing is printed.
+//
+// Input: two bytes that give the search and replacement lengths and how they are formed, then
+// their bytes, then the line. The search can be cut from the line, and the replacement can
+// extend or shorten the search, so that the rules for a replacement that already stands at the
+// match are reached often.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "text/replace.h"
+
+namespace {
+
+void check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "replace: %s\n", what);
+  std::abort();
+}
+
+std::vector<std::string>& echoes() {
+  static std::vector<std::string> writes;
+  return writes;
+}
+
+bool isBoundary(char byte) {
+  return byte == '/' || byte == '"' || byte == ' ' || byte == '\t' || byte == ',';
+}
+
+void checkReplaceOnce(const std::string& line, const std::string& search,
+                      const std::string& replacement) {
+  // p and q as the rules have them: the first occurrences of the search and of the replacement
+  // (an empty text is found at the start), both in the line before any change.
+  std::size_t p = line.find(search);
+  std::size_t q = line.find(replacement);
+  bool replaces = p != std::string::npos && (p != q || replacement.size() < search.size());
+  std::string expected =
+      replaces ? line.substr(0, p) + replacement + line.substr(p + search.size()) : line;
+  echoes().clear();
+  std::string result = line;
+  replaceOnce(result, search, replacement);
+  check(result == expected, "replaceOnce gave another line");
+  if (replaces) {
+    check(echoes().size() == 1 && echoes()[0] == expected + "\r\n", "replaceOnce echo");
+  } else {
+    check(echoes().empty(), "replaceOnce echoed an unchanged line");
+  }
+}
+
+void checkReplaceWholeOnce(const std::string& line, const std::string& search,
+                           const std::string& replacement) {
+  // The first occurrence that stands whole: the bytes around it are the line's edges or
+  // separators of paths and items.
+  std::size_t whole = std::string::npos;
+  for (std::size_t at = 0; !search.empty() && at + search.size() <= line.size(); ++at) {
+    if (line.compare(at, search.size(), search) != 0) continue;
+    std::size_t end = at + search.size();
+    if ((at == 0 || isBoundary(line[at - 1])) && (end == line.size() || isBoundary(line[end]))) {
+      whole = at;
+      break;
+    }
+  }
+  bool standing = whole != std::string::npos && replacement.size() >= search.size() &&
+                  line.compare(whole, replacement.size(), replacement) == 0;
+  bool replaces = whole != std::string::npos && !standing;
+  std::string expected =
+      replaces ? line.substr(0, whole) + replacement + line.substr(whole + search.size()) : line;
+  echoes().clear();
+  std::string result = line;
+  replaceWholeOnce(result, search, replacement);
+  check(result == expected, "replaceWholeOnce gave another line");
+  if (replaces) {
+    check(echoes().size() == 1 && echoes()[0] == expected + "\r\n", "replaceWholeOnce echo");
+  } else {
+    check(echoes().empty(), "replaceWholeOnce echoed an unchanged line");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool hooked = [] {
+    platform::ProcessHooks hooks;
+    hooks.write = [](std::string_view bytes) { echoes().emplace_back(bytes); };
+    platform::setProcessHooks(std::move(hooks));
+    return true;
+  }();
+  (void)hooked;
+  if (size < 2) return 0;
+  const std::size_t searchSize = data[0] & 15;
+  const std::size_t replacementSize = data[1] & 15;
+  const unsigned form = (data[0] >> 4) & 3;    // how the search is taken
+  const unsigned extend = (data[1] >> 4) & 3;  // how the replacement is formed
+  std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+  std::string search(rest.substr(0, std::min(searchSize, rest.size())));
+  rest.remove_prefix(search.size());
+  std::string replacement(rest.substr(0, std::min(replacementSize, rest.size())));
+  rest.remove_prefix(replacement.size());
+  std::string line(rest);
+  if (form == 1 && !line.empty()) {
+    // The search is a piece of the line, at the place its own bytes pick.
+    std::size_t at = search.empty() ? 0 : static_cast<unsigned char>(search[0]) % line.size();
+    search = line.substr(at, searchSize);
+  }
+  if (extend == 1) replacement = search + replacement;
+  if (extend == 2) replacement = search.substr(0, replacementSize % (search.size() + 1));
+  checkReplaceOnce(line, search, replacement);
+  checkReplaceWholeOnce(line, search, replacement);
+  return 0;
+}
