@@ -6,6 +6,7 @@
 
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -68,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"notes", kNameTakenByPath}, NameCase{"old", kNameTakenByPath}));
 
 TEST(NewName, ADanglingLinkInTheWorkspaceDirectoryTakesTheName) {
+  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "POSIX symbolic links";
   ScopedTempDir dir;
   std::filesystem::create_symlink(dir.file("nowhere"), dir.file("gone"));
   DuplicationRun run;

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -234,6 +235,7 @@ TEST(RegisterProject, KeepsTheOldWorkspaceAsBackupAndLeavesNoTemporaryFile) {
 }
 
 TEST(RegisterProject, KeepsThePermissionBits) {
+  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "POSIX permission bits";
   RegisterFixture fixture;
   fixture.writeWorkspace(kWorkspace);
   const fs::perms bits = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -246,6 +248,7 @@ TEST(RegisterProject, KeepsThePermissionBits) {
 }
 
 TEST(RegisterProject, ReplacesABackupLinkWithoutFollowingIt) {
+  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "POSIX symbolic links";
   RegisterFixture fixture;
   fixture.writeWorkspace(kWorkspace);
   const std::string old = fixture.workspace();
@@ -259,6 +262,7 @@ TEST(RegisterProject, ReplacesABackupLinkWithoutFollowingIt) {
 }
 
 TEST(RegisterProject, RewritesTheTargetOfAWorkspaceLink) {
+  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "POSIX symbolic links";
   RegisterFixture fixture;
   fs::create_directory(fixture.temp.file("real"));
   const std::string target = fixture.temp.file("real/ws.hws");

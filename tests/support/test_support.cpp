@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -16,12 +16,23 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 ScopedTempDir::ScopedTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "projdup-test-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) {
-    ADD_FAILURE() << "mkdtemp " << pattern << " failed";
+  // As mkdtemp: a new directory with six random letters or digits, for its owner only.
+  static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kCharacters - 2);
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+    std::string name = "projdup-test-";
+    for (int i = 0; i < 6; ++i) name += kCharacters[pick(random)];
+    fs::path candidate = base / name;
+    if (!fs::create_directory(candidate, error)) continue;  // taken, or error set
+    fs::permissions(candidate, fs::perms::owner_all, error);
+    path_ = candidate.string();
+    return;
   }
-  path_ = pattern;
+  ADD_FAILURE() << "cannot create a temporary directory in " << base.string() << ": "
+                << error.message();
 }
 
 ScopedTempDir::~ScopedTempDir() {
@@ -30,7 +41,7 @@ ScopedTempDir::~ScopedTempDir() {
 }
 
 std::string ScopedTempDir::file(std::string_view name) const {
-  return path_ + "/" + std::string(name);
+  return path_ + platform::kPathSeparator + std::string(name);
 }
 
 void writeBytes(const std::string& path, std::string_view bytes) {

@@ -20,7 +20,7 @@ class ScopedTempDir {
 
   // The directory's path, without a trailing separator.
   const std::string& path() const { return path_; }
-  // path() + "/" + name.
+  // path() + platform::kPathSeparator ("/" on POSIX, "\" on Windows) + name.
   std::string file(std::string_view name) const;
 
  private:

@@ -1,0 +1,144 @@
+// The run on Windows: paths joined with "\", names compared without regard to case, and names
+// of code page 932 whose second byte is "\" (ソース, 表示, 機能).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing_support::ProcessExited;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::writeBytes;
+
+constexpr std::string_view kSource = "\x83\x5c\x81\x5b\x83\x58";  // ソース
+constexpr std::string_view kDisplay = "\x95\x5c\x8e\xa6";         // 表示
+constexpr std::string_view kFunction = "\x8b\x40\x94\x5c";        // 機能
+
+// True when the system reads the tool's bytes as code page 932, as the double-byte cases need.
+bool codePageIs932() { return platform::nextCharacter("\x83\x5c", 0) == 2; }
+
+std::string str(std::string_view text) { return std::string(text); }
+
+struct NameCase {
+  std::string name;
+  std::string_view refusal;  // empty when the name is accepted
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << testing::PrintToString(c.name); }
+
+class WindowsNewNameTest : public testing::TestWithParam<NameCase> {};
+
+// The workspace dir\ws.hws lists "blink" and "late"; the directory also holds a file "notes".
+TEST_P(WindowsNewNameTest, ComparesNamesWithoutRegardToCase) {
+  ScopedTempDir dir;
+  writeBytes(dir.file("ws.hws"), "");
+  writeBytes(dir.file("notes"), "x");
+  DuplicationRun run;
+  run.workspacePath = dir.file("ws.hws");
+  run.projects.rows[0].name = "blink";
+  run.projects.count = 1;
+  run.projects.allNames = {"blink", "late"};
+  run.newName = GetParam().name;
+  EXPECT_EQ(checkNewName(run), GetParam().refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WindowsNewNameTest,
+    testing::Values(NameCase{"BLINK", kNameTakenByProject}, NameCase{"Late", kNameTakenByProject},
+                    NameCase{"Types_Beep", kNameReserved}, NameCase{"WS.HWS", kNameReserved},
+                    NameCase{"ws.Hws.BAK", kNameReserved}, NameCase{"NOTES", kNameTakenByPath},
+                    NameCase{"blink2", {}}));
+
+TEST(WindowsNewName, AcceptsDoubleByteNamesWhoseSecondByteIsABackslash) {
+  if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
+  ScopedTempDir dir;
+  DuplicationRun run;
+  run.workspacePath = dir.file("ws.hws");
+  for (std::string name : {str(kSource), str(kDisplay), str(kFunction), str(kSource) + "2"}) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    run.newName = name;
+    EXPECT_EQ(checkNewName(run), std::string_view());
+  }
+  run.newName = str(kSource) + "\\x";
+  EXPECT_EQ(checkNewName(run), kNameBadCharacter) << "a real separator after the characters";
+}
+
+TEST(WindowsPaths, WorkspaceDirectoryEndsAtTheLastRealSeparator) {
+  if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
+  const std::string function = str(kFunction);
+  const std::string display = str(kDisplay);
+  EXPECT_EQ(workspaceDirectoryOf("C:\\ws\\" + function + ".hws"), "C:\\ws\\");
+  EXPECT_EQ(workspaceDirectoryOf("C:\\" + display + "\\ws.hws"), "C:\\" + display + "\\");
+  EXPECT_EQ(workspaceDirectoryOf("Z:\\tmp/" + function + ".hws"), "Z:\\tmp/");
+  EXPECT_EQ(workspaceDirectoryOf(function + ".hws"), "");
+}
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+// A whole run on dir\表示\機能.hws, whose project "blink" is copied as ソース.
+TEST(WindowsRun, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
+  if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
+  ScopedTempDir dir;
+  const std::string top = dir.file(kDisplay);
+  ASSERT_TRUE(platform::makeDirectory(top).ok);
+  const std::string workspace = top + "\\" + str(kFunction) + ".hws";
+  const std::string blink = top + "\\blink";
+  ASSERT_TRUE(platform::makeDirectory(blink).ok);
+  const std::string oldWorkspace = "[WORKSPACE]\r\n\"ws\" \"" + top +
+                                   "\"\r\n[PROJECTS]\r\n\"blink\" \"" + blink + "\" \"" + blink +
+                                   "\\blink.hwp\" 0\r\n[INFORMATION]\r\n";
+  writeBytes(workspace, oldWorkspace);
+  auto projectFile = [](const std::string& name, const std::string& directory) {
+    return "[PROJECT_DETAILS]\r\n\"" + name + "\" \"" + directory + "\" \"" + directory + "\\" +
+           name + ".hwp\" \"H8S/2600\"\r\n[FILES]\r\n\"" + directory + "\\" + name +
+           "start.src\"\r\n\"" + directory + "\\" + name + ".c\"\r\n\"" + directory +
+           "\\types_beep.c\"\r\n";
+  };
+  writeBytes(blink + "\\blink.hwp", projectFile("blink", blink));
+  for (const char* name : {"defaultsession.hsf", "blink.tps", "blink.nav", "blinkstart.src",
+                           "blink.c", "types_beep.c", "types_beep.h"}) {
+    writeBytes(blink + "\\" + name, std::string("bytes of ") + name);
+  }
+
+  const std::string source = str(kSource);
+  int exitCode = -1;
+  std::vector<std::string> writes;
+  {
+    ScriptedConsole console(workspace + "\r\n1\r\n" + source + "\r\n");
+    try {
+      runDuplication();
+    } catch (const ProcessExited& exited) {
+      exitCode = exited.code;
+    }
+    writes = console.writes();
+  }
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back(), line(kDone));
+
+  const std::string copy = top + "\\" + source;
+  EXPECT_EQ(readBytes(copy + "\\" + source + ".tps"), "bytes of blink.tps");
+  EXPECT_EQ(readBytes(copy + "\\" + source + ".nav"), "bytes of blink.nav");
+  EXPECT_EQ(readBytes(copy + "\\" + source + "start.src"), "bytes of blinkstart.src");
+  EXPECT_EQ(readBytes(copy + "\\" + source + ".c"), "bytes of blink.c");
+  EXPECT_EQ(readBytes(copy + "\\types_beep.h"), "bytes of types_beep.h");
+  EXPECT_EQ(readBytes(copy + "\\defaultsession.hsf"), "bytes of defaultsession.hsf");
+  EXPECT_EQ(readBytes(copy + "\\" + source + ".hwp"), projectFile(source, copy));
+  EXPECT_THAT(readBytes(workspace), HasSubstr("\"" + source + "\" \"" + copy + "\" \"" + copy +
+                                              "\\" + source + ".hwp\" 0\r\n[INFORMATION]"));
+  EXPECT_EQ(readBytes(workspace + ".bak"), oldWorkspace);
+  EXPECT_FALSE(platform::pathExists(top + "\\tmp.txt"));
+}
+
+}  // namespace
