@@ -26,18 +26,10 @@ using testing_support::fileExists;
 using testing_support::listDirectory;
 using testing_support::ProcessExited;
 using testing_support::readBytes;
+using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
-
-// Replaces every `marker` in `text` by `value`.
-std::string replaceAll(std::string text, const std::string& marker, const std::string& value) {
-  for (std::size_t at = text.find(marker); at != std::string::npos;
-       at = text.find(marker, at + value.size())) {
-    text.replace(at, marker.size(), value);
-  }
-  return text;
-}
 
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 

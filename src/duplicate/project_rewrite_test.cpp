@@ -16,18 +16,10 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_support::readBytes;
+using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
-
-// Replaces every `marker` in `text` by `value`.
-std::string replaceAll(std::string text, const std::string& marker, const std::string& value) {
-  for (std::size_t at = text.find(marker); at != std::string::npos;
-       at = text.find(marker, at + value.size())) {
-    text.replace(at, marker.size(), value);
-  }
-  return text;
-}
 
 // The project "ws" in dir/ws, with its startup file wsstart.src and main C file ws.c, about to
 // be rewritten as "ws2" in dir/ws2. In the texts of a test "@D@" stands for the old directory

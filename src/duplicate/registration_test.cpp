@@ -21,19 +21,11 @@ using testing::IsEmpty;
 using testing_support::fileExists;
 using testing_support::listDirectory;
 using testing_support::readBytes;
+using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 using namespace std::string_literals;
-
-// Replaces every `marker` in `text` by `value`.
-std::string replaceAll(std::string text, const std::string& marker, const std::string& value) {
-  for (std::size_t at = text.find(marker); at != std::string::npos;
-       at = text.find(marker, at + value.size())) {
-    text.replace(at, marker.size(), value);
-  }
-  return text;
-}
 
 constexpr const char* kDetails =
     "[PROJECT_DETAILS]\r\n\"@NAME@\" \"@N@\" \"@N@/@NAME@.hwp\" \"H8S/2600, big endian\"\r\n"

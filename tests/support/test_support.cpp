@@ -64,6 +64,14 @@ bool fileExists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
+std::string replaceAll(std::string text, std::string_view marker, std::string_view value) {
+  for (std::size_t at = text.find(marker); at != std::string::npos;
+       at = text.find(marker, at + value.size())) {
+    text.replace(at, marker.size(), value);
+  }
+  return text;
+}
+
 std::vector<std::string> listDirectory(const std::string& directory) {
   std::vector<std::string> names;
   std::error_code error;

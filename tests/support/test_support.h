@@ -32,6 +32,8 @@ void writeBytes(const std::string& path, std::string_view bytes);
 // The whole content of `path`; fails the current test when it cannot be read.
 std::string readBytes(const std::string& path);
 bool fileExists(const std::string& path);
+// `text` with every `marker` replaced by `value`, as fixtures fill in their templates.
+std::string replaceAll(std::string text, std::string_view marker, std::string_view value);
 // The names in `directory`, sorted, without "." and "..".
 std::vector<std::string> listDirectory(const std::string& directory);
 
