@@ -25,8 +25,10 @@ void takeSourceField(DuplicationRun& run) {
   if (std::int32_t s = findText(1, field, ".src"); s != 0) {
     plan.sourceSrc = midText(field, 2, s + 2);
   }
-  if (findText(1, field, "types_beep.c") == 0) {
-    if (std::int32_t c = findText(1, field, ".c"); c != 0) plan.sourceC = midText(field, 2, c);
+  // "types_beep.c" holds ".c", so only a field with ".c" is searched for it.
+  if (std::int32_t c = findText(1, field, ".c");
+      c != 0 && findText(1, field, "types_beep.c") == 0) {
+    plan.sourceC = midText(field, 2, c);
   }
 }
 

@@ -29,12 +29,16 @@ void replaceInField(DuplicationRun& run) {
   replaceWholeOnce(field, project.directory, plan.newDir);
 }
 
-// Writes what one read consumed, with the field as replaced.
-Status writeRead(const DuplicationRun& run, ReadOutcome outcome) {
+// Writes what one read consumed, with the field as replaced. The ending is put after the field
+// only for the write, so that the field goes out in one piece with it.
+Status writeRead(DuplicationRun& run, ReadOutcome outcome) {
   Status written = writeText(kWriteSlot, run.fieldRead.skipped);
   if (written.ok && outcome == ReadOutcome::field) {
-    written = writeText(kWriteSlot, run.currentField);
-    if (written.ok) written = writeText(kWriteSlot, endingBytes(run.fieldRead.ending));
+    Text& field = run.currentField;
+    const std::size_t fieldSize = field.size();
+    field.append(endingBytes(run.fieldRead.ending));
+    written = writeText(kWriteSlot, field);
+    field.resize(fieldSize);
   }
   return written;
 }

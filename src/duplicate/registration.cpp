@@ -91,8 +91,9 @@ bool buildProjectLine(DuplicationRun& run) {
     }
     if (outcome != ReadOutcome::field) continue;
     const Text& field = run.currentField;
-    if (findText(1, field, "[PROJECT_DETAILS]") != 0 ||
-        findText(1, field, "[WORKSPACE_DETAILS]") != 0) {
+    // Both headers hold "[", which most fields lack.
+    if (findText(1, field, "[") != 0 && (findText(1, field, "[PROJECT_DETAILS]") != 0 ||
+                                         findText(1, field, "[WORKSPACE_DETAILS]") != 0)) {
       run.sectionFlag = 1;
     } else if (run.sectionFlag == 1) {
       Text line;

@@ -32,7 +32,7 @@ bool isBoundary(char byte) {
 
 void replaceOnce(Text& line, std::string_view search, std::string_view replacement) {
   // An empty search is found at the start of every line, the empty line included.
-  const std::size_t pos = line.find(search);
+  const std::size_t pos = findBytes(line, search);
   if (pos == Text::npos) return;
   // A replacement at least as long as the search that stands at its place begins with the
   // search, so it cannot occur earlier: it is the replacement's first occurrence, and the line
@@ -44,8 +44,8 @@ void replaceOnce(Text& line, std::string_view search, std::string_view replaceme
 void replaceWholeOnce(Text& line, std::string_view search, std::string_view replacement) {
   if (search.empty()) return;
   const std::string_view view = line;
-  for (std::size_t pos = view.find(search); pos != std::string_view::npos;
-       pos = view.find(search, pos + 1)) {
+  for (std::size_t pos = findBytes(view, search); pos != std::string_view::npos;
+       pos = findBytes(view, search, pos + 1)) {
     const std::size_t end = pos + search.size();
     const bool wholeBefore = pos == 0 || isBoundary(view[pos - 1]);
     const bool wholeAfter = end == view.size() || isBoundary(view[end]);

@@ -1,11 +1,90 @@
 #include "text/text.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/platform.h"
+
+namespace {
+
+// Sixteen bytes compared lane by lane; the compiler maps this onto the machine's vector unit.
+using Lanes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes);
+
+Lanes loadLanes(const unsigned char* at) {
+  Lanes lanes;
+  std::memcpy(&lanes, at, sizeof lanes);
+  return lanes;
+}
+
+// The first of the starts from `at` flagged in `flags` (the high bit of byte k, counted in
+// memory order, for the start at + k) at which the whole needle stands, or npos.
+std::size_t firstWholeMatch(const unsigned char* data, std::size_t at, std::uint64_t flags,
+                            std::string_view needle) {
+  if constexpr (std::endian::native == std::endian::big) flags = __builtin_bswap64(flags);
+  flags &= 0x8080808080808080;
+  while (flags != 0) {
+    const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(flags) / 8);
+    if (std::memcmp(data + start, needle.data(), needle.size()) == 0) return start;
+    flags &= flags - 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t findBytes(std::string_view text, std::string_view needle, std::size_t from) {
+  const std::size_t size = text.size();
+  const std::size_t length = needle.size();
+  if (from > size || size - from < length) return std::string_view::npos;
+  if (length == 0) return from;
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* sought = reinterpret_cast<const unsigned char*>(needle.data());
+  if (length == 1) {
+    const void* found = std::memchr(data + from, sought[0], size - from);
+    return found == nullptr
+               ? std::string_view::npos
+               : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
+  }
+  // A group of kLanes starts at a time is tested for the needle's first and last bytes; only
+  // where both stand is the whole needle compared.
+  const std::size_t lastStart = size - length;
+  const std::size_t lastOffset = length - 1;
+  std::size_t at = from;
+  if (lastStart - at >= kLanes - 1) {
+    const Lanes first = Lanes{} + sought[0];
+    const Lanes last = Lanes{} + sought[lastOffset];
+    for (;;) {
+      // The last group may overlap the one before, whose starts were ruled out already.
+      at = std::min(at, lastStart - (kLanes - 1));
+      const auto flagged =
+          (loadLanes(data + at) == first) & (loadLanes(data + at + lastOffset) == last);
+      std::uint64_t halves[2];
+      std::memcpy(halves, &flagged, sizeof halves);
+      if ((halves[0] | halves[1]) != 0) {
+        std::size_t found = firstWholeMatch(data, at, halves[0], needle);
+        if (found == std::string_view::npos) {
+          found = firstWholeMatch(data, at + 8, halves[1], needle);
+        }
+        if (found != std::string_view::npos) return found;
+      }
+      at += kLanes;
+      if (at > lastStart) return std::string_view::npos;
+    }
+  }
+  for (; at <= lastStart; ++at) {
+    if (data[at] == sought[0] && data[at + lastOffset] == sought[lastOffset] &&
+        std::memcmp(data + at, sought, length) == 0) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
 
 std::int32_t findText(std::int32_t start, std::string_view text, std::string_view needle) {
   if (needle.empty()) return start;
@@ -13,7 +92,7 @@ std::int32_t findText(std::int32_t start, std::string_view text, std::string_vie
   // Compare in size_t: start - 1 is at least 0 here, and the sizes never go negative.
   const auto from = static_cast<std::size_t>(start) - 1;
   if (needle.size() > text.size() || from > text.size() - needle.size()) return 0;
-  const std::size_t found = text.find(needle, from);
+  const std::size_t found = findBytes(text, needle, from);
   if (found == std::string_view::npos) return 0;
   // A match beyond the reach of a 32-bit position cannot be reported.
   if (found >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return 0;

@@ -23,18 +23,20 @@ struct SlotEntry {
   platform::FileHandle file;
   std::uint64_t size = 0;  // taken at the open, grown by this slot's writes
   std::uint64_t base = 0;
-  std::unique_ptr<char[]> buffer;  // kBlockSize bytes once the slot has read
-  std::size_t next = 0;            // the first byte of buffer not yet consumed
-  std::size_t filled = 0;          // the bytes of buffer that hold file data
-  std::string pending;             // written bytes not yet handed to the system
-  bool seekNeeded = false;         // the system's position is not `base` (read-ahead, failures)
-  bool writable = false;           // opened in a mode that writes
-  Text spill;                      // a field that spans refills is gathered here
+  // kBlockSize bytes and a few more once the slot has read; after the data, kLanes bytes 0xFF.
+  std::unique_ptr<char[]> buffer;
+  std::size_t next = 0;     // the first byte of buffer not yet consumed
+  std::size_t filled = 0;   // the bytes of buffer that hold file data
+  std::string pending;      // written bytes not yet handed to the system
+  bool seekNeeded = false;  // the system's position is not `base` (read-ahead, failures)
+  bool writable = false;    // opened in a mode that writes
+  Text spill;               // a field that spans refills is gathered here
 };
 
-// Built at compile time, so that it is ready before any other static object can use it and
-// costs no initialisation test on each call.
-constinit std::array<SlotEntry, kLastSlot> slotTableEntries;
+// Initialised at compile time where the standard library's strings allow it (not with clang 14
+// and libstdc++ 12, which cannot evaluate std::string's constructor there, so no constinit);
+// no static object uses the slots while it is initialised. No initialisation test on each call.
+std::array<SlotEntry, kLastSlot> slotTableEntries;
 
 std::array<SlotEntry, kLastSlot>& slotTable() { return slotTableEntries; }
 
@@ -87,6 +89,59 @@ void beginWriting(SlotEntry& entry) {
   entry.filled = 0;
 }
 
+// Sixteen bytes compared lane by lane; the compiler maps this onto the machine's vector unit.
+using Lanes = unsigned char __attribute__((vector_size(16)));
+
+constexpr std::size_t kLanes = sizeof(Lanes);
+
+// The position of the first byte at or after `at` that may end a field (NUL, LF, CR or comma),
+// found sixteen bytes at a time; at `stop` or beyond when there is none before `stop`. The
+// bytes up to kLanes past `stop` may be read and must not be among those four.
+std::size_t nextEndCandidate(const char* data, std::size_t at, std::size_t stop) {
+  const Lanes nul = Lanes{};
+  const Lanes lineFeed = nul + '\n';
+  const Lanes carriageReturn = nul + '\r';
+  const Lanes comma = nul + ',';
+  for (; at < stop; at += kLanes) {
+    Lanes bytes;
+    std::memcpy(&bytes, data + at, sizeof bytes);
+    const auto matched =
+        (bytes == nul) | (bytes == lineFeed) | (bytes == carriageReturn) | (bytes == comma);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &matched, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    if constexpr (std::endian::native == std::endian::big) {
+      halves[0] = __builtin_bswap64(halves[0]);
+      halves[1] = __builtin_bswap64(halves[1]);
+    }
+    if (halves[0] != 0) return at + static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
+    return at + 8 + static_cast<std::size_t>(std::countr_zero(halves[1]) / 8);
+  }
+  return stop;
+}
+
+// Whether the bytes [from, to) of `data` hold an odd number of double quotes. Only a comma and
+// the end of a block need it, so the quotes are counted then.
+bool oddQuotes(const char* data, std::size_t from, std::size_t to) {
+  const Lanes quote = Lanes{} + '"';
+  // Every matching lane is 0xFF; folding them all together by XOR leaves their parity.
+  std::uint64_t folded = 0;
+  std::size_t at = from;
+  for (; to - at >= sizeof(Lanes); at += sizeof(Lanes)) {
+    Lanes bytes;
+    std::memcpy(&bytes, data + at, sizeof bytes);
+    const auto matched = bytes == quote;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &matched, sizeof halves);
+    folded ^= halves[0] ^ halves[1];
+  }
+  for (; at < to; ++at) folded ^= data[at] == '"' ? 1 : 0;
+  folded ^= folded >> 32;
+  folded ^= folded >> 16;
+  folded ^= folded >> 8;
+  return (folded & 1) != 0;
+}
+
 // Fetches the next block once the read buffer is used up; `filled` is 0 at the end of the file.
 Status refill(SlotEntry& entry) {
   if (Status flushed = flushPending(entry); !flushed.ok) return flushed;
@@ -94,10 +149,15 @@ Status refill(SlotEntry& entry) {
   entry.next = 0;
   entry.filled = 0;
   if (Status moved = syncPosition(entry); !moved.ok) return moved;
-  if (!entry.buffer) entry.buffer = std::make_unique_for_overwrite<char[]>(kBlockSize);
+  if (!entry.buffer) entry.buffer = std::make_unique_for_overwrite<char[]>(kBlockSize + kLanes);
   std::size_t count = 0;
   Status read = platform::readFile(entry.file, entry.buffer.get(), kBlockSize, &count);
-  if (read.ok) entry.filled = count;
+  if (read.ok) {
+    entry.filled = count;
+    // The search for the end of a field reads whole groups of lanes; past the data they find
+    // no end.
+    std::memset(entry.buffer.get() + count, 0xFF, kLanes);
+  }
   return read;
 }
 
@@ -136,70 +196,6 @@ Status openInSlot(std::string_view path, platform::FileMode mode, FileSlot slot)
   entry.writable = mode != platform::FileMode::read;
   return platform::success();
 }
-
-// The bytes that readField treats apart from the rest: NUL, LF, CR, double quote, comma.
-constexpr std::array<bool, 256> kStopBytes = [] {
-  std::array<bool, 256> table{};
-  for (std::size_t byte : {0, 10, 13, 34, 44}) table[byte] = true;
-  return table;
-}();
-
-// Yields, in increasing order, every position of [at, stop) that may hold one of those bytes:
-// all that do, and now and then a byte just above one that does. Eight bytes are tested at
-// once: a byte of `word ^ pattern` is zero exactly where `word` holds the byte sought, and the
-// zero-byte test flags every zero byte, plus a byte of value 1 right above one.
-class StopByteScanner {
- public:
-  StopByteScanner(const unsigned char* data, std::size_t at, std::size_t stop)
-      : data_(data), wordAt_(at), stop_(stop) {
-    if (at < stop) load();
-  }
-
-  // The next candidate position, or `stop` when there is none.
-  std::size_t next() {
-    while (mask_ == 0) {
-      wordAt_ += 8;
-      if (wordAt_ >= stop_) return stop_;
-      load();
-    }
-    std::size_t found = wordAt_ + static_cast<std::size_t>(std::countr_zero(mask_) / 8);
-    mask_ &= mask_ - 1;
-    return found;
-  }
-
- private:
-  void load() {
-    // Bytes past the stop read as 0xFF, which is neither sought nor 1 above a sought byte.
-    std::uint64_t word = ~std::uint64_t{0};
-    if (stop_ - wordAt_ >= 8) {
-      std::memcpy(&word, data_ + wordAt_, sizeof word);
-      if constexpr (std::endian::native == std::endian::big) word = reversedBytes(word);
-    } else {
-      for (std::size_t k = 0; wordAt_ + k < stop_; ++k) {
-        word &= ~(std::uint64_t{0xFF} << (8 * k));
-        word |= std::uint64_t{data_[wordAt_ + k]} << (8 * k);
-      }
-    }
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    std::uint64_t flagged = 0;
-    for (std::uint64_t byte : {0x00, 0x0a, 0x0d, 0x22, 0x2c}) {
-      std::uint64_t matched = word ^ (byte * kOnes);
-      flagged |= (matched - kOnes) & ~matched;
-    }
-    mask_ = flagged & 0x8080808080808080;
-  }
-
-  static std::uint64_t reversedBytes(std::uint64_t word) {
-    std::uint64_t reversed = 0;
-    for (int k = 0; k < 8; ++k) reversed = (reversed << 8) | ((word >> (8 * k)) & 0xFF);
-    return reversed;
-  }
-
-  const unsigned char* data_;
-  std::size_t wordAt_;
-  std::size_t stop_;
-  std::uint64_t mask_ = 0;
-};
 
 ReadOutcome reportNoField(FieldRead* account) {
   if (account != nullptr) account->outcome = ReadOutcome::noField;
@@ -307,33 +303,28 @@ ReadOutcome readField(FileSlot slot, Text& target, FieldRead* account) {
 
   // A field is one unbroken run of the file's bytes; only its ending is dropped. While the run
   // lies in the buffer it is copied once at its end; a run that crosses a refill is gathered in
-  // `spill` first.
-  bool quoted = false;
+  // `spill` first. Only the bytes that may end it are looked at; a comma ends it when the
+  // quotes before it in the field are even in number. They are counted only as far as needed,
+  // and each byte once.
+  bool quoted = false;  // the quote state after the field's bytes before `counted`
   bool spilled = false;
   for (;;) {
-    const auto* data = reinterpret_cast<const unsigned char*>(entry.buffer.get());
+    const char* data = entry.buffer.get();
     const std::size_t start = entry.next;
     const std::size_t stop = entry.filled;
     std::size_t at = start;
+    std::size_t counted = start;
     bool crAtBoundary = false;
-    StopByteScanner scanner(data, start, stop);
-    for (;;) {
-      at = scanner.next();
-      if (at == stop) break;
-      unsigned char byte = data[at];
-      if (!kStopBytes[byte]) continue;
-      if (byte == '"') {
-        quoted = !quoted;
-        continue;
+    for (;; ++at) {
+      at = nextEndCandidate(data, at, stop);
+      if (at >= stop) {
+        at = stop;
+        break;
       }
-      if (byte == ',' && quoted) continue;
       std::size_t endingSize = 1;
       FieldEnding ending = FieldEnding::comma;
-      if (byte == '\n') {
-        ending = FieldEnding::lineFeed;
-      } else if (byte == 0) {
-        ending = FieldEnding::nul;
-      } else if (byte == '\r') {
+      const char byte = data[at];
+      if (byte == '\r') {
         if (at + 1 == stop) {
           crAtBoundary = true;
           break;
@@ -341,8 +332,16 @@ ReadOutcome readField(FileSlot slot, Text& target, FieldRead* account) {
         if (data[at + 1] != '\n') continue;  // a lone CR is part of the field
         ending = FieldEnding::crLf;
         endingSize = 2;
+      } else if (byte == '\n') {
+        ending = FieldEnding::lineFeed;
+      } else if (byte == ',') {
+        quoted = quoted != oddQuotes(data, counted, at);
+        counted = at;
+        if (quoted) continue;  // between double quotes
+      } else {
+        ending = FieldEnding::nul;
       }
-      const char* first = entry.buffer.get() + start;
+      const char* first = data + start;
       if (spilled) {
         entry.spill.append(first, at - start);
         target.assign(entry.spill);
@@ -358,7 +357,8 @@ ReadOutcome readField(FileSlot slot, Text& target, FieldRead* account) {
       entry.spill.clear();
       spilled = true;
     }
-    entry.spill.append(entry.buffer.get() + start, at - start);
+    quoted = quoted != oddQuotes(data, counted, at);
+    entry.spill.append(data + start, at - start);
     entry.next = stop;
     if (Status status = refill(entry); !status.ok) {
       return reportFailure(account, std::move(status));
@@ -393,6 +393,12 @@ Status writeText(FileSlot slot, std::string_view text) {
   // A read-only file takes no bytes into the buffer: the system refuses them at once.
   if (!entry.writable) return platform::writeFile(entry.file, text);
   beginWriting(entry);
+  // Most texts are short and go into the buffer.
+  if (entry.pending.size() + text.size() <= kBlockSize && text.size() < kBlockSize) {
+    entry.pending.append(text);
+    entry.size = std::max(entry.size, positionOf(entry));
+    return platform::success();
+  }
   Status written;
   if (entry.pending.size() + text.size() > kBlockSize) written = flushPending(entry);
   if (text.size() >= kBlockSize) {

@@ -1,0 +1,94 @@
+// Throughput of the run's three passes over the project file, on generated project files of
+// 4, 16 and 64 MB whose every line names the project directory (so every line is rewritten and
+// echoed), with the console output discarded. MB/s is by CPU time.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "bench_support.h"
+#include "duplicate/duplicate.h"
+
+namespace {
+
+// One workspace per size, made on first use with the steps before the rewrite done, and its
+// new project file written, so that every pass can run on its own.
+bench::Workspace* workspaceFor(benchmark::State& state) {
+  static std::map<std::int64_t, std::unique_ptr<bench::Workspace>> workspaces;
+  std::unique_ptr<bench::Workspace>& slot = workspaces[state.range(0)];
+  if (!slot) {
+    bench::discardConsole();
+    slot = std::make_unique<bench::Workspace>(static_cast<std::size_t>(state.range(0)));
+    DuplicationRun& run = slot->run;
+    if (!scanProjectFile(run) || !planDestination(run) || !rewriteProjectFile(run)) {
+      slot.reset();
+      state.SkipWithError("cannot prepare the workspace");
+      return nullptr;
+    }
+  }
+  return slot.get();
+}
+
+void reportBytes(benchmark::State& state, const bench::Workspace& workspace) {
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(workspace.projectFileBytes));
+}
+
+// Pass 1: the scan for the startup and main C files.
+void scanPass(benchmark::State& state) {
+  bench::Workspace* workspace = workspaceFor(state);
+  if (workspace == nullptr) return;
+  for (auto _ : state) {
+    if (!scanProjectFile(workspace->run)) state.SkipWithError("the scan failed");
+  }
+  reportBytes(state, *workspace);
+}
+
+// Pass 2: the rewrite into the new project file, six replacements per field, every line echoed.
+void rewritePass(benchmark::State& state) {
+  bench::Workspace* workspace = workspaceFor(state);
+  if (workspace == nullptr) return;
+  for (auto _ : state) {
+    if (!rewriteProjectFile(workspace->run)) state.SkipWithError("the rewrite failed");
+  }
+  reportBytes(state, *workspace);
+}
+
+// Pass 3 and the rest of the registration: the new project's line read from the new project
+// file, and the (small) workspace file rewritten with its backup.
+void registerPass(benchmark::State& state) {
+  bench::Workspace* workspace = workspaceFor(state);
+  if (workspace == nullptr) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    workspace->resetWorkspaceFile();
+    state.ResumeTiming();
+    if (!registerProject(workspace->run)) state.SkipWithError("the registration failed");
+  }
+  reportBytes(state, *workspace);
+}
+
+// Every step from the scan to the registration, as a whole run takes them after its questions.
+void allSteps(benchmark::State& state) {
+  bench::Workspace* workspace = workspaceFor(state);
+  if (workspace == nullptr) return;
+  DuplicationRun& run = workspace->run;
+  for (auto _ : state) {
+    state.PauseTiming();
+    workspace->removeNewProject();
+    workspace->resetWorkspaceFile();
+    state.ResumeTiming();
+    if (!scanProjectFile(run) || !planDestination(run)) state.SkipWithError("cannot plan");
+    copyProjectFiles(run);
+    if (!rewriteProjectFile(run) || !registerProject(run)) state.SkipWithError("a step failed");
+  }
+  reportBytes(state, *workspace);
+}
+
+BENCHMARK(scanPass)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(rewritePass)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(registerPass)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(allSteps)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,102 @@
+// Cost of the single-occurrence replacements on typical project file fields: a field that does
+// not hold the search text, one that is rewritten and echoed, one that holds the replacement
+// already, and the five path pairs of the rewrite applied to a mix of fields.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "text/replace.h"
+
+namespace {
+
+const std::string kDir = "/tmp/projdup-compare.Xk3u9Q/ws/big";
+const std::string kNewDir = "/tmp/projdup-compare.Xk3u9Q/ws/big2";
+
+enum class Case { absent, replaced, standing };
+
+std::string fieldFor(Case which) {
+  switch (which) {
+    case Case::absent:
+      return "-Ocpu=2600a:24 -nologo -debug -listfile=\"$(CONFIGDIR)/$(FILELEAF).lst\"";
+    case Case::replaced:
+      return bench::fillerLine(0, kDir);
+    case Case::standing:
+      break;
+  }
+  return bench::fillerLine(0, kNewDir);
+}
+
+using Replacement = void (*)(Text&, std::string_view, std::string_view);
+
+// The same field, restored before every call, replaced with the directory pair.
+void replaceField(benchmark::State& state, Replacement replace, Case which) {
+  bench::discardConsole();
+  const std::string original = fieldFor(which);
+  Text line;
+  for (auto _ : state) {
+    line.assign(original);
+    replace(line, kDir, kNewDir);
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));
+}
+
+void replaceOnceField(benchmark::State& state, Case which) {
+  replaceField(state, replaceOnce, which);
+}
+
+void replaceWholeOnceField(benchmark::State& state, Case which) {
+  replaceField(state, replaceWholeOnce, which);
+}
+
+// The rewrite's path pairs in their order (project file, session file, startup file, main C
+// file, directory) over the header lines and the filler lines of a generated project file.
+void pathPairs(benchmark::State& state) {
+  bench::discardConsole();
+  auto in = [](const std::string& dir, const char* name) { return dir + "/" + name; };
+  const std::string pairs[5][2] = {
+      {in(kDir, "big.hwp"), in(kNewDir, "big2.hwp")},
+      {in(kDir, "defaultsession.hsf"), in(kNewDir, "defaultsession.hsf")},
+      {in(kDir, "bigstart.src"), in(kNewDir, "big2start.src")},
+      {in(kDir, "big.c"), in(kNewDir, "big2.c")},
+      {kDir, kNewDir},
+  };
+  std::vector<std::string> fields = {
+      "[PROJECT_DETAILS]",
+      "\"big\" \"" + kDir + "\" \"" + pairs[0][0] + "\" \"H8S/2600 Advanced, big endian\"",
+      "[FILES]",
+      "\"" + pairs[2][0] + "\" \"Assembly source\"",
+      "\"" + pairs[3][0] + "\" \"C source\"",
+      "\"" + pairs[1][0] + "\"",
+  };
+  for (std::size_t index = 0; index < 1000; ++index) {
+    fields.push_back(bench::fillerLine(index, kDir));
+  }
+  std::int64_t bytes = 0;
+  for (const std::string& field : fields) bytes += static_cast<std::int64_t>(field.size());
+  Text line;
+  for (auto _ : state) {
+    for (const std::string& field : fields) {
+      line.assign(field);
+      for (const auto& pair : pairs) replaceWholeOnce(line, pair[0], pair[1]);
+      benchmark::DoNotOptimize(line.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["fields"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(fields.size()),
+      benchmark::Counter::kIsRate);
+}
+
+BENCHMARK_CAPTURE(replaceOnceField, absent, Case::absent);
+BENCHMARK_CAPTURE(replaceOnceField, replaced, Case::replaced);
+BENCHMARK_CAPTURE(replaceOnceField, standing, Case::standing);
+BENCHMARK_CAPTURE(replaceWholeOnceField, absent, Case::absent);
+BENCHMARK_CAPTURE(replaceWholeOnceField, replaced, Case::replaced);
+BENCHMARK_CAPTURE(replaceWholeOnceField, standing, Case::standing);
+BENCHMARK(pathPairs)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
