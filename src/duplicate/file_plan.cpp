@@ -2,11 +2,10 @@
 // directory and paths, and the seven copies.
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/field_pass.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr FileSlot kReadSlot = 1;
 
 // Joins path parts with the system's separator.
 Text joinPath(std::string_view directory, std::string_view name) {
@@ -48,20 +47,8 @@ bool scanProjectFile(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   FilePlan& plan = run.plan;
   plan.directoryKey = midText(project.directory, 9);
-  if (Status opened = openFile(project.projectFile, OpenMode::read, kReadSlot); !opened.ok) {
-    reportFailure(kCannotOpen, project.projectFile, opened);
-    return false;
-  }
-  do {
-    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
-    if (outcome == ReadOutcome::failed) {
-      reportFailure(kCannotRead, project.projectFile, platform::failure(run.fieldRead.reason));
-      (void)closeFile(kReadSlot);
-      return false;
-    }
-    if (outcome == ReadOutcome::field) takeSourceField(run);
-  } while (!atEnd(kReadSlot));
-  (void)closeFile(kReadSlot);
+  if (!openPass(project.projectFile)) return false;
+  if (!readEachFieldOnly(run, project.projectFile, [&] { takeSourceField(run); })) return false;
 
   // A missing source cannot be copied; the run goes on but cannot report success.
   if (plan.sourceSrc.empty()) {

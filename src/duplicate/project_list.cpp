@@ -2,10 +2,9 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/field_pass.h"
 
 namespace {
-
-constexpr FileSlot kReadSlot = 1;
 
 // Takes the three double-quoted items of a project line. Each item runs from just after its
 // opening double quote to the blank that follows its closing one. An item with no blank after
@@ -66,20 +65,8 @@ void takeListField(DuplicationRun& run) {
 }  // namespace
 
 bool readProjectList(DuplicationRun& run) {
-  if (Status opened = openFile(run.workspacePath, OpenMode::read, kReadSlot); !opened.ok) {
-    reportFailure(kCannotOpen, run.workspacePath, opened);
-    return false;
-  }
-  do {
-    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
-    if (outcome == ReadOutcome::failed) {
-      reportFailure(kCannotRead, run.workspacePath, platform::failure(run.fieldRead.reason));
-      (void)closeFile(kReadSlot);
-      return false;
-    }
-    if (outcome == ReadOutcome::field) takeListField(run);
-  } while (!atEnd(kReadSlot));
-  (void)closeFile(kReadSlot);
+  if (!openPass(run.workspacePath)) return false;
+  if (!readEachFieldOnly(run, run.workspacePath, [&] { takeListField(run); })) return false;
   if (run.projects.unlisted > 0) printLine(kTooManyProjects);
   return true;
 }

@@ -2,11 +2,11 @@
 // name replaced and every other byte passed through as it stood.
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/field_pass.h"
 #include "text/replace.h"
 
 namespace {
 
-constexpr FileSlot kReadSlot = 1;
 constexpr FileSlot kWriteSlot = 2;
 
 // Applies the replacements to the field in currentField. Full paths come before the directory
@@ -48,34 +48,24 @@ Status writeRead(DuplicationRun& run, ReadOutcome outcome) {
 bool rewriteProjectFile(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const Text& target = run.plan.newProjectFile;
-  if (Status opened = openFile(project.projectFile, OpenMode::read, kReadSlot); !opened.ok) {
-    reportFailure(kCannotOpen, project.projectFile, opened);
-    return false;
-  }
+  if (!openPass(project.projectFile)) return false;
   if (Status opened = openFile(target, OpenMode::write, kWriteSlot); !opened.ok) {
     reportFailure(kCannotOpen, target, opened);
-    (void)closeFile(kReadSlot);
+    (void)closeFile(kPassSlot);
     return false;
   }
   run.newProjectLine.clear();
   run.sectionFlag = 0;
-  do {
-    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
-    if (outcome == ReadOutcome::failed) {
-      reportFailure(kCannotRead, project.projectFile, platform::failure(run.fieldRead.reason));
-      (void)closeFile(kWriteSlot);
-      (void)closeFile(kReadSlot);
-      return false;
-    }
+  bool rewritten = readEachField(run, project.projectFile, [&](ReadOutcome outcome) {
     if (outcome == ReadOutcome::field) replaceInField(run);
-    if (Status written = writeRead(run, outcome); !written.ok) {
-      reportFailure(kCannotWrite, target, written);
-      (void)closeFile(kWriteSlot);
-      (void)closeFile(kReadSlot);
-      return false;
-    }
-  } while (!atEnd(kReadSlot));
-  (void)closeFile(kReadSlot);
+    Status written = writeRead(run, outcome);
+    if (!written.ok) reportFailure(kCannotWrite, target, written);
+    return written.ok;
+  });
+  if (!rewritten) {
+    (void)closeFile(kWriteSlot);
+    return false;
+  }
   // The workspace will name this file, so it must be complete on disk before that happens.
   Status closed = flushSlot(kWriteSlot);
   Status closedToo = closeFile(kWriteSlot);

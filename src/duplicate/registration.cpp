@@ -2,11 +2,11 @@
 // in one step by a completely written new version.
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/field_pass.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr FileSlot kReadSlot = 1;
 constexpr FileSlot kWorkspaceSlot = 2;
 constexpr FileSlot kBackupSlot = 3;
 constexpr std::string_view kCrLf = "\r\n";
@@ -77,19 +77,8 @@ bool cutDetailsLine(std::string_view field, Text& line) {
 // wins. Without a usable one, the line is made from the new project's own name and paths.
 bool buildProjectLine(DuplicationRun& run) {
   const Text& source = run.plan.newProjectFile;
-  if (Status opened = openFile(source, OpenMode::read, kReadSlot); !opened.ok) {
-    reportFailure(kCannotOpen, source, opened);
-    return false;
-  }
   bool found = false;
-  do {
-    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
-    if (outcome == ReadOutcome::failed) {
-      reportFailure(kCannotRead, source, platform::failure(run.fieldRead.reason));
-      (void)closeFile(kReadSlot);
-      return false;
-    }
-    if (outcome != ReadOutcome::field) continue;
+  auto takeDetailsField = [&] {
     const Text& field = run.currentField;
     // Both headers hold "[", which most fields lack.
     if (findText(1, field, "[") != 0 && (findText(1, field, "[PROJECT_DETAILS]") != 0 ||
@@ -103,8 +92,8 @@ bool buildProjectLine(DuplicationRun& run) {
       }
       run.sectionFlag = 0;
     }
-  } while (!atEnd(kReadSlot));
-  (void)closeFile(kReadSlot);
+  };
+  if (!openPass(source) || !readEachFieldOnly(run, source, takeDetailsField)) return false;
   if (!found) {
     Text line;
     for (const Text* item : {&run.newName, &run.plan.newDir, &run.plan.newProjectFile}) {
@@ -131,22 +120,12 @@ struct Insertion {
 };
 
 bool locateInsertion(DuplicationRun& run, const Text& workspace, Insertion& insertion) {
-  if (Status opened = openFile(workspace, OpenMode::read, kReadSlot); !opened.ok) {
-    reportFailure(kCannotOpen, workspace, opened);
-    return false;
-  }
   long long read = 0;
   long long lineStart = 0;
   bool seekingLineEnd = false;
   bool seenProjects = false;
   std::string_view lastLineEnd = kCrLf;
-  do {
-    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
-    if (outcome == ReadOutcome::failed) {
-      reportFailure(kCannotRead, workspace, platform::failure(run.fieldRead.reason));
-      (void)closeFile(kReadSlot);
-      return false;
-    }
+  auto takeRead = [&](ReadOutcome outcome) {
     FieldEnding ending = run.fieldRead.ending;
     if (outcome == ReadOutcome::field) {
       const Text& field = run.currentField;
@@ -172,8 +151,9 @@ bool locateInsertion(DuplicationRun& run, const Text& workspace, Insertion& inse
             : run.fieldRead.skipped.empty() && insertion.fileEndsWithLineEnd;
     ++read;
     if (outcome == ReadOutcome::field && endsLine(ending)) lineStart = read;
-  } while (!atEnd(kReadSlot));
-  (void)closeFile(kReadSlot);
+    return true;
+  };
+  if (!openPass(workspace) || !readEachField(run, workspace, takeRead)) return false;
   if (insertion.beforeRead < 0) insertion.lineEnd = lastLineEnd;
   return true;
 }
@@ -182,10 +162,6 @@ bool locateInsertion(DuplicationRun& run, const Text& workspace, Insertion& inse
 // project line inserted.
 bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const Insertion& insertion,
                             const TemporaryFile& newVersion, const TemporaryFile& backup) {
-  if (Status opened = openFile(workspace, OpenMode::read, kReadSlot); !opened.ok) {
-    reportFailure(kCannotOpen, workspace, opened);
-    return false;
-  }
   const Text& line = run.newProjectLine;
   auto writeBoth = [&](std::string_view bytes, bool toBackup) -> bool {
     if (Status written = writeText(kWorkspaceSlot, bytes); !written.ok) {
@@ -200,14 +176,8 @@ bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const In
     return true;
   };
   long long read = 0;
-  bool ok = true;
-  do {
-    ReadOutcome outcome = readField(kReadSlot, run.currentField, &run.fieldRead);
-    if (outcome == ReadOutcome::failed) {
-      reportFailure(kCannotRead, workspace, platform::failure(run.fieldRead.reason));
-      ok = false;
-      break;
-    }
+  auto copyRead = [&](ReadOutcome outcome) {
+    bool ok = true;
     if (read++ == insertion.beforeRead) {
       ok = writeBoth(line, false) && writeBoth(insertion.lineEnd, false);
     }
@@ -215,8 +185,9 @@ bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const In
     if (ok && outcome == ReadOutcome::field) {
       ok = writeBoth(run.currentField, true) && writeBoth(endingBytes(run.fieldRead.ending), true);
     }
-  } while (ok && !atEnd(kReadSlot));
-  (void)closeFile(kReadSlot);
+    return ok;
+  };
+  bool ok = openPass(workspace) && readEachField(run, workspace, copyRead);
   if (ok && insertion.beforeRead < 0) {
     if (!insertion.fileEndsWithLineEnd) ok = writeBoth(insertion.lineEnd, false);
     ok = ok && writeBoth(line, false) && writeBoth(insertion.lineEnd, false);
