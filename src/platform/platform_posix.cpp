@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/native.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -31,11 +32,6 @@ bool textsEqualInLocale(std::string_view left, std::string_view right) { return 
 bool namesEqualAsFileNames(std::string_view left, std::string_view right) { return left == right; }
 
 namespace {
-
-ProcessHooks& hooks() {
-  static ProcessHooks installed;
-  return installed;
-}
 
 Status errnoFailure(int error) { return failure(std::strerror(error)); }
 
@@ -142,59 +138,27 @@ void takeConsole() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-void writeConsole(std::string_view bytes) {
-  if (hooks().write) {
-    hooks().write(bytes);
-    return;
-  }
-  (void)writeAll(STDOUT_FILENO, bytes);
-}
+void native::writeConsole(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
 
-std::size_t readConsole(char* buffer, std::size_t capacity) {
-  if (hooks().read) return hooks().read(buffer, capacity);
+std::size_t native::readConsole(char* buffer, std::size_t capacity) {
   ssize_t count = readSome(STDIN_FILENO, buffer, capacity);
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
-bool consoleIsTerminal() {
-  if (hooks().isTerminal) return hooks().isTerminal();
-  return ::isatty(STDOUT_FILENO) == 1;
-}
+bool native::consoleIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 // ---- Process ------------------------------------------------------------------------------
 
-void sleepMilliseconds(std::uint32_t milliseconds) {
-  if (hooks().sleep) {
-    hooks().sleep(milliseconds);
-    return;
-  }
+void native::sleepMilliseconds(std::uint32_t milliseconds) {
   timespec remaining{static_cast<time_t>(milliseconds / 1000),
                      static_cast<long>(milliseconds % 1000) * 1000000L};
   while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
 }
 
-void exitProcess(int code) {
-  if (hooks().exit) hooks().exit(code);
-  std::exit(code);
-}
-
-void setProcessHooks(ProcessHooks installed) { hooks() = std::move(installed); }
+void native::exitProcess(int code) { std::exit(code); }
 
 // ---- Files --------------------------------------------------------------------------------
-
-FileHandle::~FileHandle() { (void)closeFile(*this); }
-
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : native_(std::exchange(other.native_, kNone)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    (void)closeFile(*this);
-    native_ = std::exchange(other.native_, kNone);
-  }
-  return *this;
-}
 
 Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
   (void)closeFile(file);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/native.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -48,11 +49,6 @@ bool namesEqualAsFileNames(std::string_view left, std::string_view right) {
 }
 
 namespace {
-
-ProcessHooks& hooks() {
-  static ProcessHooks installed;
-  return installed;
-}
 
 // The system's text for an error code, in the system code page, without its line end.
 std::string systemText(DWORD code) {
@@ -162,57 +158,23 @@ struct FileAccess {
 
 void takeConsole() { (void)console(); }
 
-void writeConsole(std::string_view bytes) {
-  if (hooks().write) {
-    hooks().write(bytes);
-    return;
-  }
-  (void)writeAll(console().output, bytes);
-}
+void native::writeConsole(std::string_view bytes) { (void)writeAll(console().output, bytes); }
 
-std::size_t readConsole(char* buffer, std::size_t capacity) {
-  if (hooks().read) return hooks().read(buffer, capacity);
+std::size_t native::readConsole(char* buffer, std::size_t capacity) {
   DWORD count = 0;
   if (!ReadFile(console().input, buffer, transferSize(capacity), &count, nullptr)) return 0;
   return count;
 }
 
-bool consoleIsTerminal() {
-  if (hooks().isTerminal) return hooks().isTerminal();
-  return GetFileType(console().output) == FILE_TYPE_CHAR;
-}
+bool native::consoleIsTerminal() { return GetFileType(console().output) == FILE_TYPE_CHAR; }
 
 // ---- Process ------------------------------------------------------------------------------
 
-void sleepMilliseconds(std::uint32_t milliseconds) {
-  if (hooks().sleep) {
-    hooks().sleep(milliseconds);
-    return;
-  }
-  Sleep(milliseconds);
-}
+void native::sleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
-void exitProcess(int code) {
-  if (hooks().exit) hooks().exit(code);
-  ExitProcess(static_cast<UINT>(code));
-}
-
-void setProcessHooks(ProcessHooks installed) { hooks() = std::move(installed); }
+void native::exitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 // ---- Files --------------------------------------------------------------------------------
-
-FileHandle::~FileHandle() { (void)closeFile(*this); }
-
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : native_(std::exchange(other.native_, kNone)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    (void)closeFile(*this);
-    native_ = std::exchange(other.native_, kNone);
-  }
-  return *this;
-}
 
 Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
   (void)closeFile(file);
