@@ -115,10 +115,6 @@ void printWithLineFeed(std::string_view message) {
   printText(text);
 }
 
-unsigned char upperCased(unsigned char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
-}
-
 int digitValue(unsigned char byte, int base) {
   int value = -1;
   if (byte >= '0' && byte <= '9') {
@@ -132,13 +128,13 @@ int digitValue(unsigned char byte, int base) {
 // The "&O" and "&H" form; `text` starts at the byte after the "&".
 double parsePrefixedNumber(std::string_view text) {
   if (text.empty()) return 0;
-  unsigned char letter = upperCased(static_cast<unsigned char>(text[0]));
+  unsigned char letter = static_cast<unsigned char>(upperCaseLetter(text[0]));
   int base = letter == 'O' ? 8 : letter == 'H' ? 16 : 0;
   if (base == 0) return 0;
   std::size_t first = 1;
   std::size_t last = first;
   while (last < text.size() &&
-         digitValue(upperCased(static_cast<unsigned char>(text[last])), base) >= 0) {
+         digitValue(static_cast<unsigned char>(upperCaseLetter(text[last])), base) >= 0) {
     ++last;
   }
   // From the last digit to the first; weight and products wrap modulo 2^64 and each product is
@@ -146,7 +142,7 @@ double parsePrefixedNumber(std::string_view text) {
   double sum = 0;
   std::uint64_t weight = 1;
   for (std::size_t i = last; i > first; --i) {
-    int digit = digitValue(upperCased(static_cast<unsigned char>(text[i - 1])), base);
+    int digit = digitValue(static_cast<unsigned char>(upperCaseLetter(text[i - 1])), base);
     std::uint64_t product = static_cast<std::uint64_t>(digit) * weight;
     sum += static_cast<double>(static_cast<std::int64_t>(product));
     weight *= static_cast<std::uint64_t>(base);

@@ -12,14 +12,10 @@ namespace {
 // quoted items of the workspace's project line.
 constexpr std::string_view kForbiddenBytes = "\\/<>:\"|?* ";
 
-char toUpperAscii(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
-
 bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right) {
   return left.size() == right.size() &&
          std::equal(left.begin(), left.end(), right.begin(),
-                    [](char a, char b) { return toUpperAscii(a) == toUpperAscii(b); });
+                    [](char a, char b) { return upperCaseLetter(a) == upperCaseLetter(b); });
 }
 
 // Windows reserves these device names in every directory, with or without an extension.

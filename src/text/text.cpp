@@ -197,3 +197,7 @@ Text formatNumber(double value) {
   if (out.back() == '.') out.pop_back();
   return out;
 }
+
+char upperCaseLetter(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}

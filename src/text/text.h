@@ -32,6 +32,10 @@ Text joinText(std::string_view left, std::string_view right);
 // True when the two texts compare equal under the system locale's comparison.
 bool textEquals(std::string_view left, std::string_view right);
 
+// `byte` upper-cased when it is a letter a to z; every other byte, a double-byte character's
+// included, is left as it is.
+char upperCaseLetter(char byte);
+
 // The decimal text of `value`: plain digits for integers below 10^6 in magnitude ("-5", "127"),
 // up to fifteen significant digits otherwise, with an exponent beyond that range.
 Text formatNumber(double value);
