@@ -9,27 +9,17 @@
 #include <limits>
 
 #include "platform/platform.h"
+#include "text/byte_lanes.h"
 
 namespace {
 
-// Sixteen bytes compared lane by lane; the compiler maps this onto the machine's vector unit.
-using Lanes = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t kLanes = sizeof(Lanes);
-
-Lanes loadLanes(const unsigned char* at) {
-  Lanes lanes;
-  std::memcpy(&lanes, at, sizeof lanes);
-  return lanes;
-}
-
-// The first of the starts from `at` flagged in `flags` (the high bit of byte k, counted in
-// memory order, for the start at + k) at which the whole needle stands, or npos.
+// The first of the starts from `at` flagged in `flags` (a word of a LaneMask, lane k for the
+// start at + k) at which the whole needle stands, or npos.
 std::size_t firstWholeMatch(const unsigned char* data, std::size_t at, std::uint64_t flags,
                             std::string_view needle) {
-  if constexpr (std::endian::native == std::endian::big) flags = __builtin_bswap64(flags);
   flags &= 0x8080808080808080;
   while (flags != 0) {
-    const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(flags) / 8);
+    const std::size_t start = at + firstLane(flags);
     if (std::memcmp(data + start, needle.data(), needle.size()) == 0) return start;
     flags &= flags - 1;
   }
@@ -57,19 +47,17 @@ std::size_t findBytes(std::string_view text, std::string_view needle, std::size_
   const std::size_t lastOffset = length - 1;
   std::size_t at = from;
   if (lastStart - at >= kLanes - 1) {
-    const Lanes first = Lanes{} + sought[0];
-    const Lanes last = Lanes{} + sought[lastOffset];
+    const ByteLanes first = ByteLanes{} + sought[0];
+    const ByteLanes last = ByteLanes{} + sought[lastOffset];
     for (;;) {
       // The last group may overlap the one before, whose starts were ruled out already.
       at = std::min(at, lastStart - (kLanes - 1));
-      const auto flagged =
-          (loadLanes(data + at) == first) & (loadLanes(data + at + lastOffset) == last);
-      std::uint64_t halves[2];
-      std::memcpy(halves, &flagged, sizeof halves);
-      if ((halves[0] | halves[1]) != 0) {
-        std::size_t found = firstWholeMatch(data, at, halves[0], needle);
+      const LaneMask flagged =
+          maskOf((loadLanes(data + at) == first) & (loadLanes(data + at + lastOffset) == last));
+      if ((flagged.low | flagged.high) != 0) {
+        std::size_t found = firstWholeMatch(data, at, flagged.low, needle);
         if (found == std::string_view::npos) {
-          found = firstWholeMatch(data, at + 8, halves[1], needle);
+          found = firstWholeMatch(data, at + 8, flagged.high, needle);
         }
         if (found != std::string_view::npos) return found;
       }

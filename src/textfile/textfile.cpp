@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "text/byte_lanes.h"
+
 namespace {
 
 constexpr FileSlot kFirstSlot = 1;
@@ -89,33 +91,20 @@ void beginWriting(SlotEntry& entry) {
   entry.filled = 0;
 }
 
-// Sixteen bytes compared lane by lane; the compiler maps this onto the machine's vector unit.
-using Lanes = unsigned char __attribute__((vector_size(16)));
-
-constexpr std::size_t kLanes = sizeof(Lanes);
-
 // The position of the first byte at or after `at` that may end a field (NUL, LF, CR or comma),
 // found sixteen bytes at a time; at `stop` or beyond when there is none before `stop`. The
 // bytes up to kLanes past `stop` may be read and must not be among those four.
 std::size_t nextEndCandidate(const char* data, std::size_t at, std::size_t stop) {
-  const Lanes nul = Lanes{};
-  const Lanes lineFeed = nul + '\n';
-  const Lanes carriageReturn = nul + '\r';
-  const Lanes comma = nul + ',';
+  const ByteLanes nul = ByteLanes{};
+  const ByteLanes lineFeed = nul + '\n';
+  const ByteLanes carriageReturn = nul + '\r';
+  const ByteLanes comma = nul + ',';
   for (; at < stop; at += kLanes) {
-    Lanes bytes;
-    std::memcpy(&bytes, data + at, sizeof bytes);
-    const auto matched =
-        (bytes == nul) | (bytes == lineFeed) | (bytes == carriageReturn) | (bytes == comma);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &matched, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) continue;
-    if constexpr (std::endian::native == std::endian::big) {
-      halves[0] = __builtin_bswap64(halves[0]);
-      halves[1] = __builtin_bswap64(halves[1]);
-    }
-    if (halves[0] != 0) return at + static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
-    return at + 8 + static_cast<std::size_t>(std::countr_zero(halves[1]) / 8);
+    const ByteLanes bytes = loadLanes(data + at);
+    const LaneMask mask =
+        maskOf((bytes == nul) | (bytes == lineFeed) | (bytes == carriageReturn) | (bytes == comma));
+    if (mask.low != 0) return at + firstLane(mask.low);
+    if (mask.high != 0) return at + 8 + firstLane(mask.high);
   }
   return stop;
 }
@@ -123,17 +112,13 @@ std::size_t nextEndCandidate(const char* data, std::size_t at, std::size_t stop)
 // Whether the bytes [from, to) of `data` hold an odd number of double quotes. Only a comma and
 // the end of a block need it, so the quotes are counted then.
 bool oddQuotes(const char* data, std::size_t from, std::size_t to) {
-  const Lanes quote = Lanes{} + '"';
+  const ByteLanes quote = ByteLanes{} + '"';
   // Every matching lane is 0xFF; folding them all together by XOR leaves their parity.
   std::uint64_t folded = 0;
   std::size_t at = from;
-  for (; to - at >= sizeof(Lanes); at += sizeof(Lanes)) {
-    Lanes bytes;
-    std::memcpy(&bytes, data + at, sizeof bytes);
-    const auto matched = bytes == quote;
-    std::uint64_t halves[2];
-    std::memcpy(halves, &matched, sizeof halves);
-    folded ^= halves[0] ^ halves[1];
+  for (; to - at >= kLanes; at += kLanes) {
+    const LaneMask mask = maskOf(loadLanes(data + at) == quote);
+    folded ^= mask.low ^ mask.high;
   }
   for (; at < to; ++at) folded ^= data[at] == '"' ? 1 : 0;
   folded ^= folded >> 32;
