@@ -33,10 +33,10 @@ std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + 
 }  // namespace
 
 void discardConsole() {
-  platform::ProcessHooks hooks;
-  hooks.write = [](std::string_view) {};
-  hooks.isTerminal = [] { return false; };
-  platform::setProcessHooks(std::move(hooks));
+  platform::Platform table = platform::nativePlatform();
+  table.writeConsole = [](std::string_view) {};
+  table.consoleIsTerminal = [] { return false; };
+  platform::installPlatform(std::move(table));
   takeConsole();
 }
 

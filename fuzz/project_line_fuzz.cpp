@@ -75,9 +75,9 @@ bool sameEntry(const ProjectEntry& left, const ProjectEntry& right) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool hooked = [] {
-    platform::ProcessHooks hooks;
-    hooks.write = [](std::string_view bytes) { captured().append(bytes); };
-    platform::setProcessHooks(std::move(hooks));
+    platform::Platform hooks;
+    hooks.writeConsole = [](std::string_view bytes) { captured().append(bytes); };
+    platform::installPlatform(std::move(hooks));
     return true;
   }();
   (void)hooked;

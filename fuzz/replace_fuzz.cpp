@@ -86,9 +86,9 @@ void checkReplaceWholeOnce(const std::string& line, const std::string& search,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool hooked = [] {
-    platform::ProcessHooks hooks;
-    hooks.write = [](std::string_view bytes) { echoes().emplace_back(bytes); };
-    platform::setProcessHooks(std::move(hooks));
+    platform::Platform hooks;
+    hooks.writeConsole = [](std::string_view bytes) { echoes().emplace_back(bytes); };
+    platform::installPlatform(std::move(hooks));
     return true;
   }();
   (void)hooked;

@@ -209,6 +209,14 @@ void printText(std::string_view text) {
   console.gathered.append(text);
 }
 
+void printFailure(std::string_view what, const platform::Status& status) {
+  Text line(what);
+  line += ": ";
+  line += platform::describe(status);
+  line += "\r\n";
+  printText(line);
+}
+
 void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets) {
   std::string answer;
   while (true) {

@@ -5,15 +5,21 @@
 #include <span>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "text/text.h"
 
-// Takes the console's standard output and input. Called once, before anything else here.
+// Takes the console's standard output and input and starts the dialogue afresh: nothing
+// gathered, nothing read ahead. Called before anything else here.
 void takeConsole();
 
 // Writes every byte of `text` to standard output and adds nothing. Write failures are ignored.
 // On a terminal each text goes out in one write at once; when standard output is a file or a
 // pipe, texts may be gathered, and are always written out before each read, wait and exit.
 void printText(std::string_view text);
+
+// Prints "<what>: <path>: <reason>" and CR LF in one write: the tool's text for what failed,
+// then the file and the system's reason that `status` holds.
+void printFailure(std::string_view what, const platform::Status& status);
 
 // One variable that receives an item of an answer: a text, or a signed 8-bit number.
 struct AnswerTarget {

@@ -30,11 +30,11 @@ class PiecewiseConsole {
  public:
   explicit PiecewiseConsole(std::vector<std::string> pieces, bool isTerminal = false)
       : pieces_(std::move(pieces)) {
-    platform::ProcessHooks hooks;
-    hooks.write = [this](std::string_view bytes) {
+    platform::Platform hooks;
+    hooks.writeConsole = [this](std::string_view bytes) {
       events_.push_back("write " + std::string(bytes));
     };
-    hooks.read = [this](char* buffer, std::size_t capacity) -> std::size_t {
+    hooks.readConsole = [this](char* buffer, std::size_t capacity) -> std::size_t {
       capacities_.push_back(capacity);
       events_.push_back("read");
       if (next_ == pieces_.size()) return 0;
@@ -45,12 +45,12 @@ class PiecewiseConsole {
       if (piece.empty()) ++next_;
       return count;
     };
-    hooks.isTerminal = [isTerminal] { return isTerminal; };
-    hooks.sleep = [this](std::uint32_t ms) { events_.push_back("wait " + std::to_string(ms)); };
-    hooks.exit = [](int code) { throw ProcessExited{code}; };
-    platform::setProcessHooks(std::move(hooks));
+    hooks.consoleIsTerminal = [isTerminal] { return isTerminal; };
+    hooks.sleepMilliseconds = [this](std::uint32_t ms) { events_.push_back("wait " + std::to_string(ms)); };
+    hooks.exitProcess = [](int code) { throw ProcessExited{code}; };
+    platform::installPlatform(std::move(hooks));
   }
-  ~PiecewiseConsole() { platform::setProcessHooks({}); }
+  ~PiecewiseConsole() { platform::installPlatform({}); }
   PiecewiseConsole(const PiecewiseConsole&) = delete;
   PiecewiseConsole& operator=(const PiecewiseConsole&) = delete;
 

@@ -74,13 +74,3 @@ const ProjectEntry& selectedProject(const DuplicationRun& run) {
 }
 
 void printLine(std::string_view text) { printText(joinText(text, kLineEnd)); }
-
-void reportFailure(std::string_view what, std::string_view path, const Status& status) {
-  Text line(what);
-  line += ": ";
-  line += path;
-  line += ": ";
-  line += status.reason;
-  line += kLineEnd;
-  printText(line);
-}

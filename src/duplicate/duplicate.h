@@ -67,31 +67,32 @@ struct RunEnding {
 // The whole tool: asks, duplicates, reports, and ends the process. Never returns.
 [[noreturn]] void runDuplication();
 
-// The steps, in the order the run takes them. Each returns false when the run cannot go on;
-// it has then printed what failed (the path and the system's reason) and closed its slots.
+// The steps, in the order the run takes them. Those that return bool return false when the run
+// cannot go on; the step has then printed what failed (the path and the system's reason) and
+// closed its slots.
 
 // Reads the workspace file's "[PROJECTS]" list into run.projects and prints the menu.
-bool readProjectList(DuplicationRun& run);
+[[nodiscard]] bool readProjectList(DuplicationRun& run);
 // True when run.selection names a listed row whose name is not empty.
 bool selectionIsValid(const DuplicationRun& run);
 // The message that refuses run.newName, or an empty view when the name is acceptable.
 std::string_view checkNewName(const DuplicationRun& run);
 // Finds the startup and main C files in the selected project file.
-bool scanProjectFile(DuplicationRun& run);
+[[nodiscard]] bool scanProjectFile(DuplicationRun& run);
 // Computes the destination paths and creates the new project directory.
-bool planDestination(DuplicationRun& run);
+[[nodiscard]] bool planDestination(DuplicationRun& run);
 // Copies the seven files; a copy that fails is reported and marks the run incomplete.
 void copyProjectFiles(DuplicationRun& run);
 // Writes the new project file from the selected one with the old paths and name replaced.
-bool rewriteProjectFile(DuplicationRun& run);
+[[nodiscard]] bool rewriteProjectFile(DuplicationRun& run);
 // Keeps a backup of the workspace file and registers the new project in it.
-bool registerProject(DuplicationRun& run);
+[[nodiscard]] bool registerProject(DuplicationRun& run);
 
 // The selected row of the table; only valid after selectionIsValid.
 const ProjectEntry& selectedProject(const DuplicationRun& run);
 // The workspace path up to and including its last path separator; empty when it has none.
-Text workspaceDirectoryOf(std::string_view workspacePath);
-// Prints "<what>: <path>: <reason>" and CR LF.
-void reportFailure(std::string_view what, std::string_view path, const Status& status);
+inline Text workspaceDirectoryOf(std::string_view workspacePath) {
+  return directoryOf(workspacePath);
+}
 // Prints `text` followed by CR LF in one write.
 void printLine(std::string_view text);

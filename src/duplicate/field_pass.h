@@ -1,42 +1,38 @@
-// The shape every reading pass of the run shares: the file in slot 1, read field by field into
-// run.currentField until its end.
+// The slots the run's steps use, and the shape every reading pass of the run shares: a file read
+// field by field into run.currentField until its end.
 #pragma once
 
+#include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 
-inline constexpr FileSlot kPassSlot = 1;
+// The file a reading pass reads.
+inline constexpr FileSlot kReadSlot = 1;
+// The file a pass writes: the new project file, then the workspace file's new version.
+inline constexpr FileSlot kWriteSlot = 2;
+// The workspace file's backup, written beside its new version.
+inline constexpr FileSlot kBackupSlot = 3;
 
-// Opens `path` for reading in the pass slot; a failure is reported with the path and reason.
-inline bool openPass(const Text& path) {
-  Status opened = openFile(path, OpenMode::read, kPassSlot);
-  if (!opened.ok) reportFailure(kCannotOpen, path, opened);
-  return opened.ok;
-}
-
-// Reads the file open in the pass slot to its end and closes the slot. After every read, field
-// or not (the bytes it consumed are in run.fieldRead), `take(outcome)` runs; it returns false
-// to end the pass as failed, having reported why. A read that fails is reported with `path`.
+// Reads `path` in the read slot to its end. After every read (the bytes it consumed besides the
+// field are in run.fieldRead) `take(outcome)` runs; it returns false to end the pass as failed,
+// having reported why. A file that cannot be opened or read is reported with its path and the
+// reason. The slot is closed at the end.
 template <typename TakeRead>
-bool readEachField(DuplicationRun& run, const Text& path, TakeRead take) {
-  bool ok = true;
-  do {
-    ReadOutcome outcome = readField(kPassSlot, run.currentField, &run.fieldRead);
-    if (outcome == ReadOutcome::failed) {
-      reportFailure(kCannotRead, path, platform::failure(run.fieldRead.reason));
-      ok = false;
-    } else {
-      ok = take(outcome);
-    }
-  } while (ok && !atEnd(kPassSlot));
-  (void)closeFile(kPassSlot);
-  return ok;
+bool readPass(DuplicationRun& run, const Text& path, TakeRead take) {
+  bool taken = true;
+  Status read = readEachField(path, kReadSlot, run.currentField, run.fieldRead,
+                              [&](const FieldRead& account) {
+                                taken = take(account.outcome);
+                                return taken;
+                              });
+  if (!read.ok) printFailure(read.operation == "open" ? kCannotOpen : kCannotRead, read);
+  return read.ok && taken;
 }
 
-// As readEachField, for a pass that looks at fields only.
+// As readPass, for a pass that looks at fields only.
 template <typename TakeField>
-bool readEachFieldOnly(DuplicationRun& run, const Text& path, TakeField take) {
-  return readEachField(run, path, [&](ReadOutcome outcome) {
+bool readFieldsOf(DuplicationRun& run, const Text& path, TakeField take) {
+  return readPass(run, path, [&](ReadOutcome outcome) {
     if (outcome == ReadOutcome::field) take();
     return true;
   });

@@ -1,5 +1,6 @@
 // The file plan: the project's source files found in its project file, the new project's
 // directory and paths, and the seven copies.
+#include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
@@ -33,22 +34,11 @@ void takeSourceField(DuplicationRun& run) {
 
 }  // namespace
 
-Text workspaceDirectoryOf(std::string_view workspacePath) {
-  std::size_t end = 0;
-  for (std::size_t pos = 0; pos < workspacePath.size();) {
-    std::size_t next = platform::nextCharacter(workspacePath, pos);
-    if (next == pos + 1 && platform::isPathSeparator(workspacePath[pos])) end = next;
-    pos = next;
-  }
-  return Text(workspacePath.substr(0, end));
-}
-
 bool scanProjectFile(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   FilePlan& plan = run.plan;
   plan.directoryKey = midText(project.directory, 9);
-  if (!openPass(project.projectFile)) return false;
-  if (!readEachFieldOnly(run, project.projectFile, [&] { takeSourceField(run); })) return false;
+  if (!readFieldsOf(run, project.projectFile, [&] { takeSourceField(run); })) return false;
 
   // A missing source cannot be copied; the run goes on but cannot report success.
   if (plan.sourceSrc.empty()) {
@@ -69,7 +59,7 @@ bool planDestination(DuplicationRun& run) {
   plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
   plan.newDir = joinText(plan.workspaceDir, n);
   if (Status made = makeDirectory(plan.newDir); !made.ok) {
-    reportFailure(kCannotMakeDirectory, plan.newDir, made);
+    printFailure(kCannotMakeDirectory, made);
     return false;
   }
   plan.newProjectFile = joinPath(plan.newDir, joinText(n, ".hwp"));
@@ -96,7 +86,7 @@ void copyProjectFiles(DuplicationRun& run) {
       continue;
     }
     if (Status copied = copyFile(pair.source, pair.destination); !copied.ok) {
-      reportFailure(kCannotCopy, pair.source, copied);
+      printFailure(kCannotCopy, copied);
       run.incomplete = true;
     }
   }

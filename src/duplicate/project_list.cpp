@@ -65,8 +65,7 @@ void takeListField(DuplicationRun& run) {
 }  // namespace
 
 bool readProjectList(DuplicationRun& run) {
-  if (!openPass(run.workspacePath)) return false;
-  if (!readEachFieldOnly(run, run.workspacePath, [&] { takeListField(run); })) return false;
+  if (!readFieldsOf(run, run.workspacePath, [&] { takeListField(run); })) return false;
   if (run.projects.unlisted > 0) printLine(kTooManyProjects);
   return true;
 }

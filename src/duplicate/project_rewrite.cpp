@@ -1,5 +1,6 @@
 // The new project file: written field by field from the selected one, with the old paths and
 // name replaced and every other byte passed through as it stood.
+#include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
@@ -7,7 +8,14 @@
 
 namespace {
 
-constexpr FileSlot kWriteSlot = 2;
+// Replaces the first whole occurrence of `search` in `field` and, when it did, shows the new
+// field on the console with CR LF in one write (the CR LF is added only for the write).
+void replaceAndEcho(Text& field, std::string_view search, std::string_view replacement) {
+  if (!replaceWholeOnce(field, search, replacement)) return;
+  field.append("\r\n");
+  printText(field);
+  field.resize(field.size() - 2);
+}
 
 // Applies the replacements to the field in currentField. Full paths come before the directory
 // alone, so a field holding a full path is rewritten as a whole first.
@@ -15,18 +23,18 @@ void replaceInField(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
   Text& field = run.currentField;
-  replaceWholeOnce(field, project.projectFile, plan.newProjectFile);
-  replaceWholeOnce(field, plan.copies[0].source, plan.copies[0].destination);
-  replaceWholeOnce(field, plan.sourceSrc, plan.copies[3].destination);
-  replaceWholeOnce(field, plan.sourceC, plan.copies[4].destination);
+  replaceAndEcho(field, project.projectFile, plan.newProjectFile);
+  replaceAndEcho(field, plan.copies[0].source, plan.copies[0].destination);
+  replaceAndEcho(field, plan.sourceSrc, plan.copies[3].destination);
+  replaceAndEcho(field, plan.sourceC, plan.copies[4].destination);
   // The project's name is replaced once, in the field that follows the details header.
   if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
     run.sectionFlag = 1;
   } else if (run.sectionFlag > 0) {
-    replaceWholeOnce(field, project.name, run.newName);
+    replaceAndEcho(field, project.name, run.newName);
     run.sectionFlag = 0;
   }
-  replaceWholeOnce(field, project.directory, plan.newDir);
+  replaceAndEcho(field, project.directory, plan.newDir);
 }
 
 // Writes what one read consumed, with the field as replaced. The ending is put after the field
@@ -48,18 +56,16 @@ Status writeRead(DuplicationRun& run, ReadOutcome outcome) {
 bool rewriteProjectFile(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const Text& target = run.plan.newProjectFile;
-  if (!openPass(project.projectFile)) return false;
   if (Status opened = openFile(target, OpenMode::write, kWriteSlot); !opened.ok) {
-    reportFailure(kCannotOpen, target, opened);
-    (void)closeFile(kPassSlot);
+    printFailure(kCannotOpen, opened);
     return false;
   }
   run.newProjectLine.clear();
   run.sectionFlag = 0;
-  bool rewritten = readEachField(run, project.projectFile, [&](ReadOutcome outcome) {
+  bool rewritten = readPass(run, project.projectFile, [&](ReadOutcome outcome) {
     if (outcome == ReadOutcome::field) replaceInField(run);
     Status written = writeRead(run, outcome);
-    if (!written.ok) reportFailure(kCannotWrite, target, written);
+    if (!written.ok) printFailure(kCannotWrite, written);
     return written.ok;
   });
   if (!rewritten) {
@@ -71,7 +77,7 @@ bool rewriteProjectFile(DuplicationRun& run) {
   Status closedToo = closeFile(kWriteSlot);
   if (closed.ok) closed = closedToo;
   if (!closed.ok) {
-    reportFailure(kCannotWrite, target, closed);
+    printFailure(kCannotWrite, closed);
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 // Registering the new project: its workspace line, the backup, and the workspace file replaced
 // in one step by a completely written new version.
+#include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
@@ -7,56 +8,7 @@
 
 namespace {
 
-constexpr FileSlot kWorkspaceSlot = 2;
-constexpr FileSlot kBackupSlot = 3;
 constexpr std::string_view kCrLf = "\r\n";
-
-// A file of ours that is removed when it goes out of scope, or when the process is interrupted,
-// unless it was kept (renamed to `destination`). Its slot must be closed before it goes. A file
-// that cannot be removed is named, so that the user can remove it.
-struct TemporaryFile {
-  explicit TemporaryFile(Text finalPath) : destination(std::move(finalPath)) {}
-  Text destination;  // the file this one becomes; messages name it, not the temporary name
-  Text path;
-  bool kept = false;
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (path.empty()) return;
-    if (!kept) {
-      if (Status deleted = deleteFile(path); !deleted.ok) {
-        reportFailure(kCannotDelete, path, deleted);
-      }
-    }
-    platform::forgetTemporaryFile(path);
-  }
-};
-
-// Creates a new file in `directory` under a name that exists nowhere yet and opens it in `slot`.
-// A name that is taken is passed over before the open; a failed open is not tried again under
-// another name, so that a failure leaves one file behind at most, which its reason names.
-Status createTemporaryFile(std::string_view directory, FileSlot slot, TemporaryFile& file) {
-  constexpr int kAttempts = 16;
-  for (int attempt = 1;; ++attempt) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::uint64_t number = platform::uniqueNumber();
-    Text name(directory);
-    name += ".projdup-";
-    for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(number >> shift) & 0xF];
-    name += ".tmp";
-    // The last name is tried whatever it finds, so the system tells why none could be had.
-    if (attempt < kAttempts && platform::pathExists(name)) continue;
-    // Watched before it exists, so that no moment leaves it behind after an interruption.
-    platform::watchTemporaryFile(name);
-    Status created = openNewFile(name, slot);
-    if (!created.ok) {
-      platform::forgetTemporaryFile(name);
-      return created;
-    }
-    file.path = std::move(name);
-    return created;
-  }
-}
 
 // The workspace line of the details field `field`: the field cut before the double quote that
 // opens its fourth item, when that item begins with "H8S", with "0" appended. Returns false when
@@ -93,7 +45,7 @@ bool buildProjectLine(DuplicationRun& run) {
       run.sectionFlag = 0;
     }
   };
-  if (!openPass(source) || !readEachFieldOnly(run, source, takeDetailsField)) return false;
+  if (!readFieldsOf(run, source, takeDetailsField)) return false;
   if (!found) {
     Text line;
     for (const Text* item : {&run.newName, &run.plan.newDir, &run.plan.newProjectFile}) {
@@ -153,7 +105,7 @@ bool locateInsertion(DuplicationRun& run, const Text& workspace, Insertion& inse
     if (outcome == ReadOutcome::field && endsLine(ending)) lineStart = read;
     return true;
   };
-  if (!openPass(workspace) || !readEachField(run, workspace, takeRead)) return false;
+  if (!readPass(run, workspace, takeRead)) return false;
   if (insertion.beforeRead < 0) insertion.lineEnd = lastLineEnd;
   return true;
 }
@@ -163,17 +115,16 @@ bool locateInsertion(DuplicationRun& run, const Text& workspace, Insertion& inse
 bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const Insertion& insertion,
                             const TemporaryFile& newVersion, const TemporaryFile& backup) {
   const Text& line = run.newProjectLine;
-  auto writeBoth = [&](std::string_view bytes, bool toBackup) -> bool {
-    if (Status written = writeText(kWorkspaceSlot, bytes); !written.ok) {
-      reportFailure(kCannotWrite, newVersion.destination, written);
-      return false;
+  auto writeTo = [](const TemporaryFile& file, std::string_view bytes) {
+    Status written = writeText(file.slot, bytes);
+    if (!written.ok) {
+      written.path = file.target;
+      printFailure(kCannotWrite, written);
     }
-    if (!toBackup) return true;
-    if (Status written = writeText(kBackupSlot, bytes); !written.ok) {
-      reportFailure(kCannotWrite, backup.destination, written);
-      return false;
-    }
-    return true;
+    return written.ok;
+  };
+  auto writeBoth = [&](std::string_view bytes, bool toBackup) {
+    return writeTo(newVersion, bytes) && (!toBackup || writeTo(backup, bytes));
   };
   long long read = 0;
   auto copyRead = [&](ReadOutcome outcome) {
@@ -187,37 +138,12 @@ bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const In
     }
     return ok;
   };
-  bool ok = openPass(workspace) && readEachField(run, workspace, copyRead);
+  bool ok = readPass(run, workspace, copyRead);
   if (ok && insertion.beforeRead < 0) {
     if (!insertion.fileEndsWithLineEnd) ok = writeBoth(insertion.lineEnd, false);
     ok = ok && writeBoth(line, false) && writeBoth(insertion.lineEnd, false);
   }
   return ok;
-}
-
-// Flushes and closes a slot written for `file`, reporting the first failure.
-bool finishWriting(FileSlot slot, const TemporaryFile& file) {
-  Status status = flushSlot(slot);
-  Status closed = closeFile(slot);
-  if (status.ok) status = closed;
-  if (!status.ok) reportFailure(kCannotWrite, file.destination, status);
-  return status.ok;
-}
-
-// Renames a completed temporary file over its destination and makes the rename durable.
-bool putInPlace(TemporaryFile& file) {
-  if (Status renamed = platform::renameFile(file.path, file.destination); !renamed.ok) {
-    reportFailure(kCannotReplace, file.destination, renamed);
-    return false;
-  }
-  file.kept = true;
-  platform::forgetTemporaryFile(file.path);
-  Text directory = workspaceDirectoryOf(file.destination);
-  if (Status synced = platform::syncDirectory(directory); !synced.ok) {
-    reportFailure(kCannotWrite, directory, synced);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -228,42 +154,31 @@ bool registerProject(DuplicationRun& run) {
   // A workspace path that is a link: the file it points to is replaced and the link stays.
   Text workspace;
   if (Status resolved = platform::resolvePath(run.workspacePath, &workspace); !resolved.ok) {
-    reportFailure(kCannotOpen, run.workspacePath, resolved);
+    printFailure(kCannotOpen, resolved);
     return false;
   }
   Insertion insertion;
   if (!locateInsertion(run, workspace, insertion)) return false;
 
-  TemporaryFile newVersion(workspace);
-  TemporaryFile backup(joinText(run.workspacePath, ".bak"));
-  if (Status created =
-          createTemporaryFile(workspaceDirectoryOf(workspace), kWorkspaceSlot, newVersion);
-      !created.ok) {
-    reportFailure(kCannotWrite, newVersion.destination, created);
+  // Both take the workspace file's owner and permission bits.
+  TemporaryFile newVersion;
+  TemporaryFile backup;
+  Status created = createTemporaryFile(workspace, workspace, kWriteSlot, newVersion);
+  if (created.ok) {
+    created = createTemporaryFile(joinText(run.workspacePath, ".bak"), workspace, kBackupSlot,
+                                  backup);
+  }
+  if (!created.ok) {
+    printFailure(kCannotWrite, created);
     return false;
   }
-  if (Status created =
-          createTemporaryFile(workspaceDirectoryOf(backup.destination), kBackupSlot, backup);
-      !created.ok) {
-    reportFailure(kCannotWrite, backup.destination, created);
-    (void)closeFile(kWorkspaceSlot);
-    return false;
-  }
-  if (!writeWorkspaceVersions(run, workspace, insertion, newVersion, backup)) {
-    (void)closeFile(kWorkspaceSlot);
-    (void)closeFile(kBackupSlot);
-    return false;
-  }
-  bool newVersionDone = finishWriting(kWorkspaceSlot, newVersion);
-  bool backupDone = finishWriting(kBackupSlot, backup);
-  if (!newVersionDone || !backupDone) return false;
-
-  for (const TemporaryFile* file : {&newVersion, &backup}) {
-    if (Status copied = platform::copyPermissions(workspace, file->path); !copied.ok) {
-      reportFailure(kCannotWrite, file->destination, copied);
+  if (!writeWorkspaceVersions(run, workspace, insertion, newVersion, backup)) return false;
+  // The backup is in place before the workspace file is touched.
+  for (TemporaryFile* file : {&backup, &newVersion}) {
+    if (Status committed = commitTemporaryFile(*file); !committed.ok) {
+      printFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
       return false;
     }
   }
-  // The backup is in place before the workspace file is touched.
-  return putInPlace(backup) && putInPlace(newVersion);
+  return true;
 }

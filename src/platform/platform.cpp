@@ -1,66 +1,164 @@
-// The part of the platform layer that is the same on every system: the test hooks in front of
-// the console, the clock and the exit, and the file handle's ownership.
+// The part of the platform layer that is the same on every system: the status texts, the file
+// handle's ownership, and the table in force with the free functions that call through it.
 #include "platform/platform.h"
 
+#include <cstdlib>
 #include <utility>
-
-#include "platform/native.h"
 
 namespace platform {
 
-namespace {
-
-ProcessHooks& hooks() {
-  static ProcessHooks installed;
-  return installed;
+Status failure(std::string_view operation, std::string_view path, std::string_view reason) {
+  return {false, std::string(operation), std::string(path), std::string(reason)};
 }
 
-}  // namespace
-
-void setProcessHooks(ProcessHooks installed) { hooks() = std::move(installed); }
-
-void writeConsole(std::string_view bytes) {
-  if (hooks().write) {
-    hooks().write(bytes);
-    return;
-  }
-  native::writeConsole(bytes);
-}
-
-std::size_t readConsole(char* buffer, std::size_t capacity) {
-  if (hooks().read) return hooks().read(buffer, capacity);
-  return native::readConsole(buffer, capacity);
-}
-
-bool consoleIsTerminal() {
-  if (hooks().isTerminal) return hooks().isTerminal();
-  return native::consoleIsTerminal();
-}
-
-void sleepMilliseconds(std::uint32_t milliseconds) {
-  if (hooks().sleep) {
-    hooks().sleep(milliseconds);
-    return;
-  }
-  native::sleepMilliseconds(milliseconds);
-}
-
-void exitProcess(int code) {
-  if (hooks().exit) hooks().exit(code);
-  native::exitProcess(code);
+std::string describe(const Status& status) {
+  if (status.path.empty()) return status.reason;
+  return status.path + ": " + status.reason;
 }
 
 FileHandle::~FileHandle() { (void)closeFile(*this); }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept
-    : native_(std::exchange(other.native_, kNone)) {}
+    : native_(std::exchange(other.native_, kNone)), path_(std::move(other.path_)) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     (void)closeFile(*this);
     native_ = std::exchange(other.native_, kNone);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
+
+void FileHandle::adopt(std::intptr_t native, std::string path) {
+  native_ = native;
+  path_ = std::move(path);
+}
+
+void FileHandle::release() { native_ = kNone; }
+
+namespace {
+
+// Never destroyed, so that handles closed during the process's own teardown still find it.
+Platform& table() {
+  static Platform* installed = new Platform(nativePlatform());
+  return *installed;
+}
+
+template <typename Member>
+void fallBack(Member& member, const Member& native) {
+  if (!member) member = native;
+}
+
+}  // namespace
+
+const Platform& installedPlatform() { return table(); }
+
+void installPlatform(Platform replacement) {
+  const Platform& native = nativePlatform();
+  fallBack(replacement.takeConsole, native.takeConsole);
+  fallBack(replacement.writeConsole, native.writeConsole);
+  fallBack(replacement.readConsole, native.readConsole);
+  fallBack(replacement.consoleIsTerminal, native.consoleIsTerminal);
+  fallBack(replacement.sleepMilliseconds, native.sleepMilliseconds);
+  fallBack(replacement.exitProcess, native.exitProcess);
+  fallBack(replacement.openFile, native.openFile);
+  fallBack(replacement.readFile, native.readFile);
+  fallBack(replacement.writeFile, native.writeFile);
+  fallBack(replacement.fileSize, native.fileSize);
+  fallBack(replacement.seekFile, native.seekFile);
+  fallBack(replacement.flushFile, native.flushFile);
+  fallBack(replacement.closeFile, native.closeFile);
+  fallBack(replacement.makeDirectory, native.makeDirectory);
+  fallBack(replacement.copyFile, native.copyFile);
+  fallBack(replacement.deleteFile, native.deleteFile);
+  fallBack(replacement.renameFile, native.renameFile);
+  fallBack(replacement.syncDirectory, native.syncDirectory);
+  fallBack(replacement.pathExists, native.pathExists);
+  fallBack(replacement.resolvePath, native.resolvePath);
+  fallBack(replacement.copyOwnerAndPermissions, native.copyOwnerAndPermissions);
+  fallBack(replacement.uniqueNumber, native.uniqueNumber);
+  fallBack(replacement.nextCharacter, native.nextCharacter);
+  fallBack(replacement.textsEqualInLocale, native.textsEqualInLocale);
+  fallBack(replacement.namesEqualAsFileNames, native.namesEqualAsFileNames);
+  table() = std::move(replacement);
+}
+
+std::size_t nextCharacter(std::string_view text, std::size_t pos) {
+  return table().nextCharacter(text, pos);
+}
+
+bool textsEqualInLocale(std::string_view left, std::string_view right) {
+  return table().textsEqualInLocale(left, right);
+}
+
+bool namesEqualAsFileNames(std::string_view left, std::string_view right) {
+  return table().namesEqualAsFileNames(left, right);
+}
+
+void takeConsole() { table().takeConsole(); }
+
+void writeConsole(std::string_view bytes) { table().writeConsole(bytes); }
+
+std::size_t readConsole(char* buffer, std::size_t capacity) {
+  return table().readConsole(buffer, capacity);
+}
+
+bool consoleIsTerminal() { return table().consoleIsTerminal(); }
+
+void sleepMilliseconds(std::uint32_t milliseconds) { table().sleepMilliseconds(milliseconds); }
+
+void exitProcess(int code) {
+  table().exitProcess(code);
+  // A table whose exit returned: the process ends all the same.
+  nativePlatform().exitProcess(code);
+  std::abort();
+}
+
+Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
+  return table().openFile(path, mode, file);
+}
+
+Status readFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
+  return table().readFile(file, buffer, capacity, count);
+}
+
+Status writeFile(FileHandle& file, std::string_view bytes) {
+  return table().writeFile(file, bytes);
+}
+
+Status fileSize(FileHandle& file, std::uint64_t* size) { return table().fileSize(file, size); }
+
+Status seekFile(FileHandle& file, std::uint64_t offset) { return table().seekFile(file, offset); }
+
+Status flushFile(FileHandle& file) { return table().flushFile(file); }
+
+Status closeFile(FileHandle& file) { return table().closeFile(file); }
+
+Status makeDirectory(const std::string& path) { return table().makeDirectory(path); }
+
+Status copyFile(const std::string& source, const std::string& destination) {
+  return table().copyFile(source, destination);
+}
+
+Status deleteFile(const std::string& path) { return table().deleteFile(path); }
+
+Status renameFile(const std::string& from, const std::string& to) {
+  return table().renameFile(from, to);
+}
+
+Status syncDirectory(const std::string& directory) { return table().syncDirectory(directory); }
+
+bool pathExists(const std::string& path) { return table().pathExists(path); }
+
+Status resolvePath(const std::string& path, std::string* resolved) {
+  return table().resolvePath(path, resolved);
+}
+
+Status copyOwnerAndPermissions(const std::string& from, const std::string& to) {
+  return table().copyOwnerAndPermissions(from, to);
+}
+
+std::uint64_t uniqueNumber() { return table().uniqueNumber(); }
 
 }  // namespace platform

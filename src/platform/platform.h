@@ -1,5 +1,6 @@
-// The operating-system layer: everything the tool asks of the system goes through here.
-// One implementation per system (platform_posix.cpp, platform_windows.cpp), chosen by the build.
+// The operating-system layer: everything the tool asks of the system goes through one table of
+// functions, `Platform`. Each system's implementation (platform_posix.cpp, platform_windows.cpp,
+// chosen by the build) fills the native table, which is in force unless a test installs its own.
 // Paths are byte strings handed to the system unchanged.
 #pragma once
 
@@ -11,15 +12,23 @@
 
 namespace platform {
 
-// The outcome of an operation that can fail. On failure `reason` holds the system's own text
-// for it (strerror on POSIX, FormatMessage on Windows), without a trailing line end.
-struct Status {
+// The outcome of an operation that can fail. On failure it says what was asked of the system
+// (`operation`: "open", "read", "copy to", ...), of which file (`path`, empty when no file is
+// concerned) and the system's own text for why (strerror on POSIX, FormatMessage on Windows,
+// without a trailing line end).
+struct [[nodiscard]] Status {
   bool ok = true;
+  std::string operation;
+  std::string path;
   std::string reason;
 };
 
 inline Status success() { return {}; }
-inline Status failure(std::string reason) { return {false, std::move(reason)}; }
+Status failure(std::string_view operation, std::string_view path, std::string_view reason);
+
+// "<path>: <reason>", or the reason alone when no path is concerned: what the console shows after
+// the tool's own text for what failed.
+std::string describe(const Status& status);
 
 // The separator the tool puts between the parts of a path it joins: "\" on Windows, "/" on
 // POSIX.
@@ -28,6 +37,92 @@ extern const char kPathSeparator;
 // True for a byte that separates path parts on this system ("\" and "/" on Windows, "/" on
 // POSIX).
 bool isPathSeparator(char byte);
+
+// How a file is opened. The first four follow the file slots' modes; createNew makes a file
+// that must not exist yet (never following a link), readable and writable by the owner only.
+enum class FileMode {
+  readWrite,  // read and write; created empty when missing
+  read,       // read only; fails when missing or not a regular file
+  write,      // write only; emptied, or created empty when missing
+  append,     // write only, positioned at the end; created empty when missing
+  createNew,  // write only; fails when the path exists in any form
+};
+
+// An open file, closed through the installed table when the handle is destroyed (the outcome
+// then ignored). While any handle of this process holds a file, opening that same file again
+// fails: on Windows by share mode 0, on POSIX by comparing device and inode before anything is
+// truncated. The handle remembers the path it was opened by, for the statuses of its calls.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool isOpen() const { return native_ != kNone; }
+  const std::string& path() const { return path_; }
+
+  // For the implementations only: the system's handle (a descriptor on POSIX), kNone for none.
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t native() const { return native_; }
+  void adopt(std::intptr_t native, std::string path);
+  void release();
+
+ private:
+  std::intptr_t native_ = kNone;
+  std::string path_;
+};
+
+// Everything the tool asks of the system. Each member is a plain function of the operation the
+// free function of the same name below describes; the native table fills all of them. A test
+// copies the native table, replaces the members it needs (a scripted console, a recording clock,
+// an exit that returns control by throwing the test's own exception, a call that fails) and
+// installs the copy. A replaced closeFile must still release the handle.
+struct Platform {
+  // Console and process.
+  std::function<void()> takeConsole;
+  std::function<void(std::string_view)> writeConsole;
+  std::function<std::size_t(char*, std::size_t)> readConsole;
+  std::function<bool()> consoleIsTerminal;
+  std::function<void(std::uint32_t)> sleepMilliseconds;
+  std::function<void(int)> exitProcess;
+  // Open files.
+  std::function<Status(const std::string&, FileMode, FileHandle&)> openFile;
+  std::function<Status(FileHandle&, char*, std::size_t, std::size_t*)> readFile;
+  std::function<Status(FileHandle&, std::string_view)> writeFile;
+  std::function<Status(FileHandle&, std::uint64_t*)> fileSize;
+  std::function<Status(FileHandle&, std::uint64_t)> seekFile;
+  std::function<Status(FileHandle&)> flushFile;
+  std::function<Status(FileHandle&)> closeFile;
+  // Whole files and directories.
+  std::function<Status(const std::string&)> makeDirectory;
+  std::function<Status(const std::string&, const std::string&)> copyFile;
+  std::function<Status(const std::string&)> deleteFile;
+  std::function<Status(const std::string&, const std::string&)> renameFile;
+  std::function<Status(const std::string&)> syncDirectory;
+  std::function<bool(const std::string&)> pathExists;
+  std::function<Status(const std::string&, std::string*)> resolvePath;
+  std::function<Status(const std::string&, const std::string&)> copyOwnerAndPermissions;
+  std::function<std::uint64_t()> uniqueNumber;
+  // The code page.
+  std::function<std::size_t(std::string_view, std::size_t)> nextCharacter;
+  std::function<bool(std::string_view, std::string_view)> textsEqualInLocale;
+  std::function<bool(std::string_view, std::string_view)> namesEqualAsFileNames;
+};
+
+// The table of this system's own operations.
+const Platform& nativePlatform();
+
+// The table in force: the native one unless a test installed another.
+const Platform& installedPlatform();
+
+// Puts `table` in force for the rest of the process, or until called again; a member left empty
+// falls back to the native one. Only tests call it, with no file open through the old table.
+void installPlatform(Platform table);
+
+// ---- The operations, through the table in force -------------------------------------------
 
 // The position of the character after the one that starts at `pos` in `text`, in the system's
 // code page: pos + 2 for a double-byte character on Windows, pos + 1 otherwise. Never moves past
@@ -42,14 +137,13 @@ bool textsEqualInLocale(std::string_view left, std::string_view right);
 // on Windows, byte for byte on POSIX.
 bool namesEqualAsFileNames(std::string_view left, std::string_view right);
 
-// ---- Console ------------------------------------------------------------------------------
-
-// Takes the process's standard output and standard input, in that order. Called once, before
-// anything is written or read.
+// Takes the process's standard output and standard input and sets the process up for the run
+// (on POSIX a closed pipe or a file-size limit then fails the write instead of ending the
+// process). Called before anything is written or read; calling it again changes nothing.
 void takeConsole();
 
 // Writes all bytes to standard output, unbuffered. Failures are ignored by design: a closed
-// console must not stop the run (SIGPIPE is ignored on POSIX).
+// console must not stop the run.
 void writeConsole(std::string_view bytes);
 
 // Reads at most `capacity` bytes from standard input with one read; returns the count
@@ -60,58 +154,10 @@ std::size_t readConsole(char* buffer, std::size_t capacity);
 // reach the user at once.
 bool consoleIsTerminal();
 
-// ---- Process ------------------------------------------------------------------------------
-
 void sleepMilliseconds(std::uint32_t milliseconds);
 
-// Ends the process with `code`. Never returns.
+// Ends the process with `code`. Never returns (a test's table throws instead).
 [[noreturn]] void exitProcess(int code);
-
-// In-process replacements for the console, the clock and the process end, so that tests can
-// drive a whole run without real pauses or exits. A member left empty keeps the system's
-// behaviour. `exit` must not return (a test's handler throws its own exception).
-struct ProcessHooks {
-  std::function<void(std::string_view)> write;
-  std::function<std::size_t(char*, std::size_t)> read;
-  std::function<bool()> isTerminal;
-  std::function<void(std::uint32_t)> sleep;
-  std::function<void(int)> exit;
-};
-
-// Installs `hooks` for the rest of the process (or until called again); only tests call it.
-void setProcessHooks(ProcessHooks hooks);
-
-// ---- Files --------------------------------------------------------------------------------
-
-// How a file is opened. The first four follow the file slots' modes; createNew makes a file
-// that must not exist yet (never following a link), readable and writable by the owner only.
-enum class FileMode {
-  readWrite,  // read and write; created empty when missing
-  read,       // read only; fails when missing or not a regular file
-  write,      // write only; emptied, or created empty when missing
-  append,     // write only, positioned at the end; created empty when missing
-  createNew,  // write only; fails when the path exists in any form
-};
-
-// An open file, closed when the handle is destroyed (its outcome then ignored). While any
-// handle of this process holds a file, opening that same file again fails: on Windows by
-// share mode 0, on POSIX by comparing device and inode before anything is truncated.
-class FileHandle {
- public:
-  FileHandle() = default;
-  ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept;
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  bool isOpen() const { return native_ != kNone; }
-
- private:
-  friend struct FileAccess;
-  static constexpr std::intptr_t kNone = -1;
-  std::intptr_t native_ = kNone;
-};
 
 // Opens `path`; on failure `file` holds no file. A file that `file` held before is closed first.
 Status openFile(const std::string& path, FileMode mode, FileHandle& file);
@@ -136,19 +182,12 @@ Status flushFile(FileHandle& file);
 // holds no file succeeds. A failed close can mean that written data was lost.
 Status closeFile(FileHandle& file);
 
-// Has `path`, a temporary file of ours, deleted when the process is interrupted (SIGINT, SIGTERM
-// or SIGHUP on POSIX; Ctrl+C or a closed console window on Windows) before forgetTemporaryFile.
-// The handler touches nothing else. At most a few files are watched at once; a path beyond
-// that, or one too long to keep, is simply not watched.
-void watchTemporaryFile(const std::string& path);
-void forgetTemporaryFile(const std::string& path);
-
-// ---- Whole files and directories ----------------------------------------------------------
-
 // Creates one directory; its parent must exist. An existing path is a failure.
 Status makeDirectory(const std::string& path);
 
-// Copies the bytes of `source` to `destination`, replacing an existing destination file.
+// Copies the bytes of `source` to `destination`, replacing an existing destination file. A
+// failure names the side that failed ("copy from" the source, "copy to" the destination); a
+// destination that is the source itself, by name or by a link, fails before anything is changed.
 Status copyFile(const std::string& source, const std::string& destination);
 
 // Deletes one file.
@@ -169,10 +208,19 @@ bool pathExists(const std::string& path);
 // (POSIX); on Windows `path` itself.
 Status resolvePath(const std::string& path, std::string* resolved);
 
+// Gives `to` the permission bits of `from`, and its owner and group where this process may
+// (POSIX); nothing on Windows, where a new file takes its directory's access rules.
+Status copyOwnerAndPermissions(const std::string& from, const std::string& to);
+
 // A number that differs between calls and between processes, for naming temporary files.
 std::uint64_t uniqueNumber();
 
-// Gives `to` the permission bits of `from` (POSIX); nothing on Windows.
-Status copyPermissions(const std::string& from, const std::string& to);
+// Has `path`, a temporary file of ours, deleted when the process is interrupted (SIGINT, SIGTERM
+// or SIGHUP on POSIX; Ctrl+C or a closed console window on Windows) before forgetTemporaryFile.
+// The handler touches nothing else. At most a few files are watched at once; a path beyond
+// that, or one too long to keep, is simply not watched. These two bypass the table: the handler
+// they feed is the system's own.
+void watchTemporaryFile(const std::string& path);
+void forgetTemporaryFile(const std::string& path);
 
 }  // namespace platform

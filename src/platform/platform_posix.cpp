@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/native.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -23,19 +22,17 @@ const char kPathSeparator = '/';
 
 bool isPathSeparator(char byte) { return byte == '/'; }
 
-std::size_t nextCharacter(std::string_view text, std::size_t pos) {
-  return std::min(pos + 1, text.size());
-}
-
-bool textsEqualInLocale(std::string_view left, std::string_view right) { return left == right; }
-
-bool namesEqualAsFileNames(std::string_view left, std::string_view right) { return left == right; }
-
 namespace {
 
-Status errnoFailure(int error) { return failure(std::strerror(error)); }
+Status errnoFailure(std::string_view operation, std::string_view path, int error) {
+  return failure(operation, path, std::strerror(error));
+}
 
-Status lastFailure() { return errnoFailure(errno); }
+Status lastFailure(std::string_view operation, std::string_view path) {
+  return errnoFailure(operation, path, errno);
+}
+
+int descriptorOf(const FileHandle& file) { return static_cast<int>(file.native()); }
 
 // Emulates the no-sharing open of Windows within this process: the identities of the files that
 // open handles hold. Opening a file listed here fails.
@@ -45,9 +42,10 @@ struct FileIdentity {
   int descriptor;
 };
 
+// Never destroyed, so that a handle closed during the process's own teardown still finds it.
 std::vector<FileIdentity>& openIdentities() {
-  static std::vector<FileIdentity> identities;
-  return identities;
+  static auto* identities = new std::vector<FileIdentity>;
+  return *identities;
 }
 
 bool identityIsOpen(dev_t device, ino_t inode) {
@@ -68,18 +66,19 @@ void forgetDescriptor(int descriptor) {
                 [descriptor](const FileIdentity& held) { return held.descriptor == descriptor; });
 }
 
-// Writes all of `bytes` to `descriptor`, going on after partial writes and interruptions.
-Status writeAll(int descriptor, std::string_view bytes) {
+// Writes all of `bytes` to `descriptor`, going on after partial writes and interruptions; 0 or
+// the errno of the failure.
+int writeAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return lastFailure();
+      return errno;
     }
-    if (written == 0) return errnoFailure(EIO);
+    if (written == 0) return EIO;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return success();
+  return 0;
 }
 
 ssize_t readSome(int descriptor, char* buffer, std::size_t capacity) {
@@ -88,6 +87,14 @@ ssize_t readSome(int descriptor, char* buffer, std::size_t capacity) {
     count = ::read(descriptor, buffer, capacity);
   } while (count < 0 && errno == EINTR);
   return count;
+}
+
+int openRetrying(const char* path, int flags, mode_t permissions) {
+  int descriptor;
+  do {
+    descriptor = ::open(path, flags, permissions);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
 }
 
 // The temporary files the interrupt handler deletes: fixed storage, so that the handler reads
@@ -119,48 +126,44 @@ void installInterruptHandler() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-// Closes a descriptor that no handle owns yet.
-void discardDescriptor(int descriptor) { ::close(descriptor); }
+// ---- Code page ----------------------------------------------------------------------------
 
-}  // namespace
-
-// Gives the implementation access to a handle's descriptor.
-struct FileAccess {
-  static int descriptor(const FileHandle& file) { return static_cast<int>(file.native_); }
-  static void adopt(FileHandle& file, int descriptor) { file.native_ = descriptor; }
-  static void release(FileHandle& file) { file.native_ = FileHandle::kNone; }
-};
-
-// ---- Console ------------------------------------------------------------------------------
-
-void takeConsole() {
-  // A closed standard output must make writes fail, not end the process.
-  ::signal(SIGPIPE, SIG_IGN);
+std::size_t nativeNextCharacter(std::string_view text, std::size_t pos) {
+  return std::min(pos + 1, text.size());
 }
 
-void native::writeConsole(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
+bool bytesEqual(std::string_view left, std::string_view right) { return left == right; }
 
-std::size_t native::readConsole(char* buffer, std::size_t capacity) {
+// ---- Console and process ------------------------------------------------------------------
+
+void nativeTakeConsole() {
+  // A closed standard output, or a file grown past the process's size limit, must make the
+  // write fail with its reason instead of ending the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void nativeWriteConsole(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
+
+std::size_t nativeReadConsole(char* buffer, std::size_t capacity) {
   ssize_t count = readSome(STDIN_FILENO, buffer, capacity);
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
-bool native::consoleIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool nativeConsoleIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-// ---- Process ------------------------------------------------------------------------------
-
-void native::sleepMilliseconds(std::uint32_t milliseconds) {
+void nativeSleepMilliseconds(std::uint32_t milliseconds) {
   timespec remaining{static_cast<time_t>(milliseconds / 1000),
                      static_cast<long>(milliseconds % 1000) * 1000000L};
   while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
 }
 
-void native::exitProcess(int code) { std::exit(code); }
+void nativeExitProcess(int code) { std::exit(code); }
 
-// ---- Files --------------------------------------------------------------------------------
+// ---- Open files ---------------------------------------------------------------------------
 
-Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
+Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) {
   (void)closeFile(file);
   // Never truncate at open: the file may be the one another handle is reading.
   int flags = O_CLOEXEC | O_NONBLOCK;
@@ -181,90 +184,241 @@ Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
       permissions = 0600;
       break;
     default:
-      return errnoFailure(EINVAL);
+      return errnoFailure("open", path, EINVAL);
   }
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), flags, permissions);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return lastFailure();
+  int descriptor = openRetrying(path.c_str(), flags, permissions);
+  if (descriptor < 0) return lastFailure("open", path);
 
   // An open that cannot be completed leaves nothing behind: a file it created is removed, and
   // when even that fails the reason names the file left.
   auto abandon = [&](Status failed) {
-    discardDescriptor(descriptor);
+    ::close(descriptor);
     if (mode == FileMode::createNew && ::unlink(path.c_str()) != 0) {
       failed.reason += "; " + path + ": " + std::strerror(errno);
     }
     return failed;
   };
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) return abandon(lastFailure());
+  if (::fstat(descriptor, &status) != 0) return abandon(lastFailure("open", path));
   if (!S_ISREG(status.st_mode)) {
-    return abandon(S_ISDIR(status.st_mode) ? errnoFailure(EISDIR) : failure("Not a regular file"));
+    return abandon(S_ISDIR(status.st_mode) ? errnoFailure("open", path, EISDIR)
+                                           : failure("open", path, "Not a regular file"));
   }
-  if (identityIsOpen(status.st_dev, status.st_ino)) return abandon(errnoFailure(EBUSY));
+  if (identityIsOpen(status.st_dev, status.st_ino)) {
+    return abandon(errnoFailure("open", path, EBUSY));
+  }
   // Regular files never block; clear the flag that kept a FIFO from hanging the open. The flag
   // has no effect on a regular file, so a failure here changes nothing, but a failed F_GETFL
   // must not be taken for flags.
   if (int statusFlags = ::fcntl(descriptor, F_GETFL); statusFlags >= 0) {
     (void)::fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK);
   }
-  if (mode == FileMode::write && ::ftruncate(descriptor, 0) != 0) return abandon(lastFailure());
+  if (mode == FileMode::write && ::ftruncate(descriptor, 0) != 0) {
+    return abandon(lastFailure("open", path));
+  }
   if (mode == FileMode::append && ::lseek(descriptor, 0, SEEK_END) < 0) {
-    return abandon(lastFailure());
+    return abandon(lastFailure("open", path));
   }
   openIdentities().push_back({status.st_dev, status.st_ino, descriptor});
-  FileAccess::adopt(file, descriptor);
+  file.adopt(descriptor, path);
   return success();
 }
 
-Status readFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
+Status notOpen(std::string_view operation, const FileHandle& file) {
+  return errnoFailure(operation, file.path(), EBADF);
+}
+
+Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
-  if (!file.isOpen()) return errnoFailure(EBADF);
-  ssize_t got = readSome(FileAccess::descriptor(file), buffer, capacity);
-  if (got < 0) return lastFailure();
+  if (!file.isOpen()) return notOpen("read", file);
+  ssize_t got = readSome(descriptorOf(file), buffer, capacity);
+  if (got < 0) return lastFailure("read", file.path());
   *count = static_cast<std::size_t>(got);
   return success();
 }
 
-Status writeFile(FileHandle& file, std::string_view bytes) {
-  if (!file.isOpen()) return errnoFailure(EBADF);
-  return writeAll(FileAccess::descriptor(file), bytes);
-}
-
-Status fileSize(FileHandle& file, std::uint64_t* size) {
-  *size = 0;
-  if (!file.isOpen()) return errnoFailure(EBADF);
-  struct stat status {};
-  if (::fstat(FileAccess::descriptor(file), &status) != 0) return lastFailure();
-  *size = static_cast<std::uint64_t>(status.st_size);
-  return success();
-}
-
-Status seekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return errnoFailure(EBADF);
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return errnoFailure(EINVAL);
-  if (::lseek(FileAccess::descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return lastFailure();
+Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
+  if (!file.isOpen()) return notOpen("write", file);
+  if (int error = writeAll(descriptorOf(file), bytes); error != 0) {
+    return errnoFailure("write", file.path(), error);
   }
   return success();
 }
 
-Status flushFile(FileHandle& file) {
-  if (!file.isOpen()) return errnoFailure(EBADF);
-  if (::fsync(FileAccess::descriptor(file)) != 0) return lastFailure();
+Status nativeFileSize(FileHandle& file, std::uint64_t* size) {
+  *size = 0;
+  if (!file.isOpen()) return notOpen("size", file);
+  struct stat status {};
+  if (::fstat(descriptorOf(file), &status) != 0) return lastFailure("size", file.path());
+  *size = static_cast<std::uint64_t>(status.st_size);
   return success();
 }
 
-Status closeFile(FileHandle& file) {
-  if (!file.isOpen()) return success();
-  int descriptor = FileAccess::descriptor(file);
-  forgetDescriptor(descriptor);
-  FileAccess::release(file);
-  // Linux releases the descriptor even when close reports EINTR, so it is never retried.
-  if (::close(descriptor) != 0 && errno != EINTR) return lastFailure();
+Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
+  if (!file.isOpen()) return notOpen("seek", file);
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return errnoFailure("seek", file.path(), EINVAL);
+  if (::lseek(descriptorOf(file), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return lastFailure("seek", file.path());
+  }
   return success();
+}
+
+Status nativeFlushFile(FileHandle& file) {
+  if (!file.isOpen()) return notOpen("flush", file);
+  if (::fsync(descriptorOf(file)) != 0) return lastFailure("flush", file.path());
+  return success();
+}
+
+Status nativeCloseFile(FileHandle& file) {
+  if (!file.isOpen()) return success();
+  int descriptor = descriptorOf(file);
+  forgetDescriptor(descriptor);
+  file.release();
+  // Linux releases the descriptor even when close reports EINTR, so it is never retried.
+  if (::close(descriptor) != 0 && errno != EINTR) return lastFailure("close", file.path());
+  return success();
+}
+
+// ---- Whole files and directories ----------------------------------------------------------
+
+Status nativeMakeDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return lastFailure("create directory", path);
+  return success();
+}
+
+Status nativeCopyFile(const std::string& source, const std::string& destination) {
+  // As on Windows, a file that a handle holds can be neither copied nor replaced.
+  if (pathIsOpen(source)) return errnoFailure("copy from", source, EBUSY);
+  if (pathIsOpen(destination)) return errnoFailure("copy to", destination, EBUSY);
+  FileHandle input;
+  if (Status opened = nativeOpenFile(source, FileMode::read, input); !opened.ok) {
+    opened.operation = "copy from";
+    return opened;
+  }
+  struct stat sourceStatus {};
+  if (::fstat(descriptorOf(input), &sourceStatus) != 0) return lastFailure("copy from", source);
+
+  // The destination is emptied only once it is known not to be the source itself (the same
+  // name, a hard link or a symbolic link to it), which truncating would destroy.
+  int descriptor =
+      openRetrying(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, sourceStatus.st_mode & 0777);
+  if (descriptor < 0) return lastFailure("copy to", destination);
+  FileHandle output;
+  output.adopt(descriptor, destination);
+  struct stat destinationStatus {};
+  if (::fstat(descriptor, &destinationStatus) != 0) return lastFailure("copy to", destination);
+  if (destinationStatus.st_dev == sourceStatus.st_dev &&
+      destinationStatus.st_ino == sourceStatus.st_ino) {
+    return failure("copy to", destination, "The destination is the source file itself");
+  }
+  if (::ftruncate(descriptor, 0) != 0) return lastFailure("copy to", destination);
+
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    std::size_t count = 0;
+    if (Status read = nativeReadFile(input, buffer.data(), buffer.size(), &count); !read.ok) {
+      read.operation = "copy from";
+      return read;
+    }
+    if (count == 0) break;
+    if (Status written = nativeWriteFile(output, {buffer.data(), count}); !written.ok) {
+      written.operation = "copy to";
+      return written;
+    }
+  }
+  Status closed = nativeCloseFile(output);
+  if (!closed.ok) closed.operation = "copy to";
+  return closed;
+}
+
+Status nativeDeleteFile(const std::string& path) {
+  if (pathIsOpen(path)) return errnoFailure("delete", path, EBUSY);
+  if (::unlink(path.c_str()) != 0) return lastFailure("delete", path);
+  return success();
+}
+
+Status nativeRenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure("rename", to);
+  return success();
+}
+
+Status nativeSyncDirectory(const std::string& directory) {
+  const char* path = directory.empty() ? "." : directory.c_str();
+  int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return lastFailure("sync directory", path);
+  int result = ::fsync(descriptor);
+  int error = errno;
+  ::close(descriptor);
+  if (result != 0) return errnoFailure("sync directory", path, error);
+  return success();
+}
+
+bool nativePathExists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+Status nativeResolvePath(const std::string& path, std::string* resolved) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return lastFailure("resolve", path);
+  *resolved = real;
+  std::free(real);
+  return success();
+}
+
+Status nativeCopyOwnerAndPermissions(const std::string& from, const std::string& to) {
+  struct stat status {};
+  if (::stat(from.c_str(), &status) != 0) return lastFailure("copy permissions from", from);
+  // Only a privileged process may give a file away; anyone may keep its own user and choose a
+  // group of its own. A refusal leaves the new file ours, which is what any editor does.
+  if (::chown(to.c_str(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
+    return lastFailure("copy owner to", to);
+  }
+  if (::chmod(to.c_str(), status.st_mode & 07777) != 0) return lastFailure("copy permissions to", to);
+  return success();
+}
+
+std::uint64_t nativeUniqueNumber() {
+  static std::atomic<std::uint64_t> counter{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t value = static_cast<std::uint64_t>(::getpid()) << 40;
+  value ^= static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20);
+  return value + counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
+const Platform& nativePlatform() {
+  // Never destroyed, as the table in force that copies it.
+  static const Platform* table = new Platform{
+      .takeConsole = nativeTakeConsole,
+      .writeConsole = nativeWriteConsole,
+      .readConsole = nativeReadConsole,
+      .consoleIsTerminal = nativeConsoleIsTerminal,
+      .sleepMilliseconds = nativeSleepMilliseconds,
+      .exitProcess = nativeExitProcess,
+      .openFile = nativeOpenFile,
+      .readFile = nativeReadFile,
+      .writeFile = nativeWriteFile,
+      .fileSize = nativeFileSize,
+      .seekFile = nativeSeekFile,
+      .flushFile = nativeFlushFile,
+      .closeFile = nativeCloseFile,
+      .makeDirectory = nativeMakeDirectory,
+      .copyFile = nativeCopyFile,
+      .deleteFile = nativeDeleteFile,
+      .renameFile = nativeRenameFile,
+      .syncDirectory = nativeSyncDirectory,
+      .pathExists = nativePathExists,
+      .resolvePath = nativeResolvePath,
+      .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
+      .uniqueNumber = nativeUniqueNumber,
+      .nextCharacter = nativeNextCharacter,
+      .textsEqualInLocale = bytesEqual,
+      .namesEqualAsFileNames = bytesEqual,
+  };
+  return *table;
 }
 
 void watchTemporaryFile(const std::string& path) {
@@ -282,93 +436,6 @@ void forgetTemporaryFile(const std::string& path) {
   for (WatchedFile& file : watchedFiles) {
     if (file.active.load() && path == file.path) file.active.store(false);
   }
-}
-
-// ---- Whole files and directories ----------------------------------------------------------
-
-Status makeDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) return lastFailure();
-  return success();
-}
-
-Status copyFile(const std::string& source, const std::string& destination) {
-  // As on Windows, a file that a handle holds can be neither copied nor replaced.
-  if (pathIsOpen(source) || pathIsOpen(destination)) return errnoFailure(EBUSY);
-  FileHandle input;
-  if (Status opened = openFile(source, FileMode::read, input); !opened.ok) return opened;
-  struct stat status {};
-  if (::fstat(FileAccess::descriptor(input), &status) != 0) return lastFailure();
-
-  int descriptor;
-  do {
-    descriptor = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                        status.st_mode & 0777);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return lastFailure();
-  FileHandle output;
-  FileAccess::adopt(output, descriptor);
-
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    std::size_t count = 0;
-    if (Status read = readFile(input, buffer.data(), buffer.size(), &count); !read.ok) {
-      return read;
-    }
-    if (count == 0) break;
-    if (Status written = writeFile(output, {buffer.data(), count}); !written.ok) return written;
-  }
-  return closeFile(output);
-}
-
-Status deleteFile(const std::string& path) {
-  if (pathIsOpen(path)) return errnoFailure(EBUSY);
-  if (::unlink(path.c_str()) != 0) return lastFailure();
-  return success();
-}
-
-Status renameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure();
-  return success();
-}
-
-Status syncDirectory(const std::string& directory) {
-  int descriptor =
-      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return lastFailure();
-  int result = ::fsync(descriptor);
-  int error = errno;
-  ::close(descriptor);
-  if (result != 0) return errnoFailure(error);
-  return success();
-}
-
-bool pathExists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-Status resolvePath(const std::string& path, std::string* resolved) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return lastFailure();
-  *resolved = real;
-  std::free(real);
-  return success();
-}
-
-std::uint64_t uniqueNumber() {
-  static std::atomic<std::uint64_t> counter{0};
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t value = static_cast<std::uint64_t>(::getpid()) << 40;
-  value ^= static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20);
-  return value + counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
-}
-
-Status copyPermissions(const std::string& from, const std::string& to) {
-  struct stat status {};
-  if (::stat(from.c_str(), &status) != 0) return lastFailure();
-  if (::chmod(to.c_str(), status.st_mode & 07777) != 0) return lastFailure();
-  return success();
 }
 
 }  // namespace platform

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/native.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -18,15 +17,17 @@ const char kPathSeparator = '\\';
 
 bool isPathSeparator(char byte) { return byte == '\\' || byte == '/'; }
 
-std::size_t nextCharacter(std::string_view text, std::size_t pos) {
+namespace {
+
+// ---- Code page ----------------------------------------------------------------------------
+
+std::size_t nativeNextCharacter(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return text.size();
   if (pos + 1 < text.size() && IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[pos]))) {
     return pos + 2;
   }
   return pos + 1;
 }
-
-namespace {
 
 // CompareStringA under the system default locale; texts too long for its counts are unequal.
 bool compareEqual(DWORD flags, std::string_view left, std::string_view right) {
@@ -38,17 +39,15 @@ bool compareEqual(DWORD flags, std::string_view left, std::string_view right) {
                         rightBytes, static_cast<int>(right.size())) == CSTR_EQUAL;
 }
 
-}  // namespace
-
-bool textsEqualInLocale(std::string_view left, std::string_view right) {
+bool nativeTextsEqualInLocale(std::string_view left, std::string_view right) {
   return compareEqual(0, left, right);
 }
 
-bool namesEqualAsFileNames(std::string_view left, std::string_view right) {
+bool nativeNamesEqualAsFileNames(std::string_view left, std::string_view right) {
   return compareEqual(NORM_IGNORECASE, left, right);
 }
 
-namespace {
+// ---- Failures -----------------------------------------------------------------------------
 
 // The system's text for an error code, in the system code page, without its line end.
 std::string systemText(DWORD code) {
@@ -61,9 +60,15 @@ std::string systemText(DWORD code) {
   return text;
 }
 
-Status codeFailure(DWORD code) { return failure(systemText(code)); }
+Status codeFailure(std::string_view operation, std::string_view path, DWORD code) {
+  return failure(operation, path, systemText(code));
+}
 
-Status lastFailure() { return codeFailure(GetLastError()); }
+Status lastFailure(std::string_view operation, std::string_view path) {
+  return codeFailure(operation, path, GetLastError());
+}
+
+HANDLE handleOf(const FileHandle& file) { return reinterpret_cast<HANDLE>(file.native()); }
 
 // One WriteFile or ReadFile moves at most this many bytes.
 constexpr DWORD kMaxTransfer = 1u << 30;
@@ -72,59 +77,62 @@ DWORD transferSize(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, kMaxTransfer));
 }
 
-// Writes all of `bytes` to `handle`, going on after partial writes.
-Status writeAll(HANDLE handle, std::string_view bytes) {
+// Writes all of `bytes` to `handle`, going on after partial writes; 0 or the error code.
+DWORD writeAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), transferSize(bytes.size()), &written, nullptr)) {
-      return lastFailure();
+      return GetLastError();
     }
-    if (written == 0) return codeFailure(ERROR_WRITE_FAULT);
+    if (written == 0) return ERROR_WRITE_FAULT;
     bytes.remove_prefix(written);
   }
-  return success();
+  return 0;
 }
 
+// ---- Interruption -------------------------------------------------------------------------
+
 // The temporary files the console control handler deletes. The handler runs on a thread of its
-// own, so it reads only fixed storage, through atomics. A watched file that one of our handles
-// holds cannot be deleted by name (share mode 0); its handle is kept to mark it for deletion.
+// own, so it reads only fixed storage. A watched file that one of our handles holds cannot be
+// deleted by name (share mode 0); its handle is kept to mark it for deletion. The lock is held
+// by the handler while it uses the handles and by closeFile while it forgets and closes one, so
+// the handler never touches a handle value that has been closed and perhaps reused.
 constexpr int kWatchedFiles = 4;
 constexpr std::size_t kWatchedPathBytes = 4096;
 struct WatchedFile {
   std::atomic<bool> active{false};
-  std::atomic<HANDLE> handle{INVALID_HANDLE_VALUE};
+  HANDLE handle = INVALID_HANDLE_VALUE;  // guarded by watchLock
   char path[kWatchedPathBytes];
 };
 WatchedFile watchedFiles[kWatchedFiles];
+SRWLOCK watchLock = SRWLOCK_INIT;
 
 BOOL WINAPI deleteWatchedFiles(DWORD) {
+  AcquireSRWLockExclusive(&watchLock);
   for (WatchedFile& file : watchedFiles) {
     if (!file.active.load()) continue;
-    HANDLE handle = file.handle.load();
-    if (handle != INVALID_HANDLE_VALUE) {
+    if (file.handle != INVALID_HANDLE_VALUE) {
       FILE_DISPOSITION_INFO disposition{};
       disposition.DeleteFile = TRUE;
-      SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+      SetFileInformationByHandle(file.handle, FileDispositionInfo, &disposition,
+                                 sizeof disposition);
     }
     DeleteFileA(file.path);
   }
+  ReleaseSRWLockExclusive(&watchLock);
   return FALSE;  // on to the default handler, which ends the process
 }
 
 // Remembers the handle of a watched file that has just been opened as `path`.
 void noteWatchedHandle(const std::string& path, HANDLE handle) {
+  AcquireSRWLockExclusive(&watchLock);
   for (WatchedFile& file : watchedFiles) {
-    if (file.active.load() && path == file.path) file.handle.store(handle);
+    if (file.active.load() && path == file.path) file.handle = handle;
   }
+  ReleaseSRWLockExclusive(&watchLock);
 }
 
-// Forgets `handle` before it is closed, so that the handler never uses a closed handle.
-void forgetWatchedHandle(HANDLE handle) {
-  for (WatchedFile& file : watchedFiles) {
-    HANDLE expected = handle;
-    file.handle.compare_exchange_strong(expected, INVALID_HANDLE_VALUE);
-  }
-}
+// ---- Console and process ------------------------------------------------------------------
 
 // The console endpoints that takeConsole took.
 struct Console {
@@ -143,40 +151,27 @@ Console& console() {
   return endpoints;
 }
 
-}  // namespace
+void nativeTakeConsole() { (void)console(); }
 
-// Gives the implementation access to a handle's system handle.
-struct FileAccess {
-  static HANDLE handle(const FileHandle& file) { return reinterpret_cast<HANDLE>(file.native_); }
-  static void adopt(FileHandle& file, HANDLE handle) {
-    file.native_ = reinterpret_cast<std::intptr_t>(handle);
-  }
-  static void release(FileHandle& file) { file.native_ = FileHandle::kNone; }
-};
+void nativeWriteConsole(std::string_view bytes) { (void)writeAll(console().output, bytes); }
 
-// ---- Console ------------------------------------------------------------------------------
-
-void takeConsole() { (void)console(); }
-
-void native::writeConsole(std::string_view bytes) { (void)writeAll(console().output, bytes); }
-
-std::size_t native::readConsole(char* buffer, std::size_t capacity) {
+std::size_t nativeReadConsole(char* buffer, std::size_t capacity) {
   DWORD count = 0;
   if (!ReadFile(console().input, buffer, transferSize(capacity), &count, nullptr)) return 0;
   return count;
 }
 
-bool native::consoleIsTerminal() { return GetFileType(console().output) == FILE_TYPE_CHAR; }
+bool nativeConsoleIsTerminal() { return GetFileType(console().output) == FILE_TYPE_CHAR; }
 
-// ---- Process ------------------------------------------------------------------------------
+void nativeSleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
-void native::sleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+void nativeExitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
 
-void native::exitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
+// ---- Open files ---------------------------------------------------------------------------
 
-// ---- Files --------------------------------------------------------------------------------
+Status nativeCloseFile(FileHandle& file);
 
-Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
+Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) {
   (void)closeFile(file);
   DWORD access;
   DWORD disposition;
@@ -204,137 +199,154 @@ Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
       disposition = CREATE_NEW;
       break;
     default:
-      return codeFailure(ERROR_INVALID_PARAMETER);
+      return codeFailure("open", path, ERROR_INVALID_PARAMETER);
   }
   HANDLE handle =
       CreateFileA(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure();
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure("open", path);
   FileHandle opened;
-  FileAccess::adopt(opened, handle);
+  opened.adopt(reinterpret_cast<std::intptr_t>(handle), path);
 
   // Devices such as CON or NUL and pipes open too; only files on a disk are files here.
-  if (GetFileType(handle) != FILE_TYPE_DISK) return codeFailure(ERROR_INVALID_FUNCTION);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    (void)nativeCloseFile(opened);
+    return codeFailure("open", path, ERROR_INVALID_FUNCTION);
+  }
   if (mode == FileMode::append) {
     LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(handle, zero, nullptr, FILE_END)) return lastFailure();
+    if (!SetFilePointerEx(handle, zero, nullptr, FILE_END)) {
+      Status failed = lastFailure("open", path);
+      (void)nativeCloseFile(opened);
+      return failed;
+    }
   }
   if (mode == FileMode::createNew) noteWatchedHandle(path, handle);
   file = std::move(opened);
   return success();
 }
 
-Status readFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
+Status notOpen(std::string_view operation, const FileHandle& file) {
+  return codeFailure(operation, file.path(), ERROR_INVALID_HANDLE);
+}
+
+Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
-  if (!file.isOpen()) return codeFailure(ERROR_INVALID_HANDLE);
+  if (!file.isOpen()) return notOpen("read", file);
   DWORD got = 0;
-  if (!ReadFile(FileAccess::handle(file), buffer, transferSize(capacity), &got, nullptr)) {
-    return lastFailure();
+  if (!ReadFile(handleOf(file), buffer, transferSize(capacity), &got, nullptr)) {
+    return lastFailure("read", file.path());
   }
   *count = got;
   return success();
 }
 
-Status writeFile(FileHandle& file, std::string_view bytes) {
-  if (!file.isOpen()) return codeFailure(ERROR_INVALID_HANDLE);
-  return writeAll(FileAccess::handle(file), bytes);
+Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
+  if (!file.isOpen()) return notOpen("write", file);
+  if (DWORD error = writeAll(handleOf(file), bytes); error != 0) {
+    return codeFailure("write", file.path(), error);
+  }
+  return success();
 }
 
-Status fileSize(FileHandle& file, std::uint64_t* size) {
+Status nativeFileSize(FileHandle& file, std::uint64_t* size) {
   *size = 0;
-  if (!file.isOpen()) return codeFailure(ERROR_INVALID_HANDLE);
+  if (!file.isOpen()) return notOpen("size", file);
   LARGE_INTEGER measured{};
-  if (!GetFileSizeEx(FileAccess::handle(file), &measured)) return lastFailure();
+  if (!GetFileSizeEx(handleOf(file), &measured)) return lastFailure("size", file.path());
   *size = static_cast<std::uint64_t>(measured.QuadPart);
   return success();
 }
 
-Status seekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return codeFailure(ERROR_INVALID_HANDLE);
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return codeFailure(ERROR_NEGATIVE_SEEK);
+Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
+  if (!file.isOpen()) return notOpen("seek", file);
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
+    return codeFailure("seek", file.path(), ERROR_NEGATIVE_SEEK);
+  }
   LARGE_INTEGER distance{};
   distance.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(FileAccess::handle(file), distance, nullptr, FILE_BEGIN)) {
-    return lastFailure();
+  if (!SetFilePointerEx(handleOf(file), distance, nullptr, FILE_BEGIN)) {
+    return lastFailure("seek", file.path());
   }
   return success();
 }
 
-Status flushFile(FileHandle& file) {
-  if (!file.isOpen()) return codeFailure(ERROR_INVALID_HANDLE);
-  if (!FlushFileBuffers(FileAccess::handle(file))) return lastFailure();
+Status nativeFlushFile(FileHandle& file) {
+  if (!file.isOpen()) return notOpen("flush", file);
+  if (!FlushFileBuffers(handleOf(file))) return lastFailure("flush", file.path());
   return success();
 }
 
-Status closeFile(FileHandle& file) {
+Status nativeCloseFile(FileHandle& file) {
   if (!file.isOpen()) return success();
-  HANDLE handle = FileAccess::handle(file);
-  FileAccess::release(file);
-  forgetWatchedHandle(handle);
-  if (!CloseHandle(handle)) return lastFailure();
+  HANDLE handle = handleOf(file);
+  file.release();
+  // Forgotten and closed under the lock, so the interruption handler sees the handle either
+  // open or gone.
+  AcquireSRWLockExclusive(&watchLock);
+  for (WatchedFile& watched : watchedFiles) {
+    if (watched.handle == handle) watched.handle = INVALID_HANDLE_VALUE;
+  }
+  BOOL closed = CloseHandle(handle);
+  DWORD error = GetLastError();
+  ReleaseSRWLockExclusive(&watchLock);
+  if (!closed) return codeFailure("close", file.path(), error);
   return success();
-}
-
-void watchTemporaryFile(const std::string& path) {
-  if (path.size() >= kWatchedPathBytes) return;
-  static const bool installed = SetConsoleCtrlHandler(deleteWatchedFiles, TRUE) != 0;
-  (void)installed;
-  for (WatchedFile& file : watchedFiles) {
-    if (file.active.load()) continue;
-    std::memcpy(file.path, path.c_str(), path.size() + 1);
-    file.handle.store(INVALID_HANDLE_VALUE);
-    file.active.store(true);
-    return;
-  }
-}
-
-void forgetTemporaryFile(const std::string& path) {
-  for (WatchedFile& file : watchedFiles) {
-    if (file.active.load() && path == file.path) {
-      file.active.store(false);
-      file.handle.store(INVALID_HANDLE_VALUE);
-    }
-  }
 }
 
 // ---- Whole files and directories ----------------------------------------------------------
 
-Status makeDirectory(const std::string& path) {
-  if (!CreateDirectoryA(path.c_str(), nullptr)) return lastFailure();
+Status nativeMakeDirectory(const std::string& path) {
+  if (!CreateDirectoryA(path.c_str(), nullptr)) return lastFailure("create directory", path);
   return success();
 }
 
-Status copyFile(const std::string& source, const std::string& destination) {
-  if (!CopyFileA(source.c_str(), destination.c_str(), FALSE)) return lastFailure();
+// True when `path` can be opened for reading as a copy's source would be.
+bool opensForReading(const std::string& path) {
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
+}
+
+Status nativeCopyFile(const std::string& source, const std::string& destination) {
+  if (CopyFileA(source.c_str(), destination.c_str(), FALSE)) return success();
+  // CopyFile does not say which side failed: a source that cannot be read is the cause,
+  // otherwise the destination is.
+  DWORD error = GetLastError();
+  if (!opensForReading(source)) return codeFailure("copy from", source, error);
+  return codeFailure("copy to", destination, error);
+}
+
+Status nativeDeleteFile(const std::string& path) {
+  if (!DeleteFileA(path.c_str())) return lastFailure("delete", path);
   return success();
 }
 
-Status deleteFile(const std::string& path) {
-  if (!DeleteFileA(path.c_str())) return lastFailure();
-  return success();
-}
-
-Status renameFile(const std::string& from, const std::string& to) {
+Status nativeRenameFile(const std::string& from, const std::string& to) {
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return lastFailure();
+    return lastFailure("rename", to);
   }
   return success();
 }
 
-Status syncDirectory(const std::string&) { return success(); }
+Status nativeSyncDirectory(const std::string&) { return success(); }
 
-bool pathExists(const std::string& path) {
+bool nativePathExists(const std::string& path) {
   if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   // Something that cannot be queried (in use, access denied) is still there.
   DWORD error = GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-Status resolvePath(const std::string& path, std::string* resolved) {
+Status nativeResolvePath(const std::string& path, std::string* resolved) {
   *resolved = path;
   return success();
 }
 
-std::uint64_t uniqueNumber() {
+Status nativeCopyOwnerAndPermissions(const std::string&, const std::string&) { return success(); }
+
+std::uint64_t nativeUniqueNumber() {
   static std::atomic<std::uint64_t> counter{0};
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
@@ -343,6 +355,64 @@ std::uint64_t uniqueNumber() {
   return value + counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
 }
 
-Status copyPermissions(const std::string&, const std::string&) { return success(); }
+}  // namespace
+
+const Platform& nativePlatform() {
+  // Never destroyed, as the table in force that copies it.
+  static const Platform* table = new Platform{
+      .takeConsole = nativeTakeConsole,
+      .writeConsole = nativeWriteConsole,
+      .readConsole = nativeReadConsole,
+      .consoleIsTerminal = nativeConsoleIsTerminal,
+      .sleepMilliseconds = nativeSleepMilliseconds,
+      .exitProcess = nativeExitProcess,
+      .openFile = nativeOpenFile,
+      .readFile = nativeReadFile,
+      .writeFile = nativeWriteFile,
+      .fileSize = nativeFileSize,
+      .seekFile = nativeSeekFile,
+      .flushFile = nativeFlushFile,
+      .closeFile = nativeCloseFile,
+      .makeDirectory = nativeMakeDirectory,
+      .copyFile = nativeCopyFile,
+      .deleteFile = nativeDeleteFile,
+      .renameFile = nativeRenameFile,
+      .syncDirectory = nativeSyncDirectory,
+      .pathExists = nativePathExists,
+      .resolvePath = nativeResolvePath,
+      .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
+      .uniqueNumber = nativeUniqueNumber,
+      .nextCharacter = nativeNextCharacter,
+      .textsEqualInLocale = nativeTextsEqualInLocale,
+      .namesEqualAsFileNames = nativeNamesEqualAsFileNames,
+  };
+  return *table;
+}
+
+void watchTemporaryFile(const std::string& path) {
+  if (path.size() >= kWatchedPathBytes) return;
+  static const bool installed = SetConsoleCtrlHandler(deleteWatchedFiles, TRUE) != 0;
+  (void)installed;
+  AcquireSRWLockExclusive(&watchLock);
+  for (WatchedFile& file : watchedFiles) {
+    if (file.active.load()) continue;
+    std::memcpy(file.path, path.c_str(), path.size() + 1);
+    file.handle = INVALID_HANDLE_VALUE;
+    file.active.store(true);
+    break;
+  }
+  ReleaseSRWLockExclusive(&watchLock);
+}
+
+void forgetTemporaryFile(const std::string& path) {
+  AcquireSRWLockExclusive(&watchLock);
+  for (WatchedFile& file : watchedFiles) {
+    if (file.active.load() && path == file.path) {
+      file.active.store(false);
+      file.handle = INVALID_HANDLE_VALUE;
+    }
+  }
+  ReleaseSRWLockExclusive(&watchLock);
+}
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "console/console.h"
 #include "platform/platform.h"
 
 namespace {
@@ -10,16 +9,6 @@ namespace {
 // True when `line` continues at `pos` with `replacement`.
 bool standsAt(std::string_view line, std::size_t pos, std::string_view replacement) {
   return line.substr(pos, replacement.size()) == replacement;
-}
-
-// Puts `replacement` over the `searchSize` bytes at `pos` and echoes the new line with CR LF in
-// one write; the CR LF is added to the line only for the write.
-void replaceAndEcho(Text& line, std::size_t pos, std::size_t searchSize,
-                    std::string_view replacement) {
-  line.replace(pos, searchSize, replacement);
-  line.append("\r\n");
-  printText(line);
-  line.resize(line.size() - 2);
 }
 
 // True for the bytes that may stand next to a whole occurrence.
@@ -30,19 +19,20 @@ bool isBoundary(char byte) {
 
 }  // namespace
 
-void replaceOnce(Text& line, std::string_view search, std::string_view replacement) {
+bool replaceOnce(Text& line, std::string_view search, std::string_view replacement) {
   // An empty search is found at the start of every line, the empty line included.
   const std::size_t pos = findBytes(line, search);
-  if (pos == Text::npos) return;
+  if (pos == Text::npos) return false;
   // A replacement at least as long as the search that stands at its place begins with the
   // search, so it cannot occur earlier: it is the replacement's first occurrence, and the line
   // holds it already.
-  if (replacement.size() >= search.size() && standsAt(line, pos, replacement)) return;
-  replaceAndEcho(line, pos, search.size(), replacement);
+  if (replacement.size() >= search.size() && standsAt(line, pos, replacement)) return false;
+  line.replace(pos, search.size(), replacement);
+  return true;
 }
 
-void replaceWholeOnce(Text& line, std::string_view search, std::string_view replacement) {
-  if (search.empty()) return;
+bool replaceWholeOnce(Text& line, std::string_view search, std::string_view replacement) {
+  if (search.empty()) return false;
   const std::string_view view = line;
   for (std::size_t pos = findBytes(view, search); pos != std::string_view::npos;
        pos = findBytes(view, search, pos + 1)) {
@@ -50,8 +40,9 @@ void replaceWholeOnce(Text& line, std::string_view search, std::string_view repl
     const bool wholeBefore = pos == 0 || isBoundary(view[pos - 1]);
     const bool wholeAfter = end == view.size() || isBoundary(view[end]);
     if (!wholeBefore || !wholeAfter) continue;
-    if (replacement.size() >= search.size() && standsAt(view, pos, replacement)) return;
-    replaceAndEcho(line, pos, search.size(), replacement);
-    return;
+    if (replacement.size() >= search.size() && standsAt(view, pos, replacement)) return false;
+    line.replace(pos, search.size(), replacement);
+    return true;
   }
+  return false;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "console/console.h"
+#include "console/messages.h"
 #include "text/byte_lanes.h"
 
 namespace {
@@ -35,12 +37,12 @@ struct SlotEntry {
   Text spill;               // a field that spans refills is gathered here
 };
 
-// Initialised at compile time where the standard library's strings allow it (not with clang 14
-// and libstdc++ 12, which cannot evaluate std::string's constructor there, so no constinit);
-// no static object uses the slots while it is initialised. No initialisation test on each call.
-std::array<SlotEntry, kLastSlot> slotTableEntries;
-
-std::array<SlotEntry, kLastSlot>& slotTable() { return slotTableEntries; }
+// Never destroyed: a slot that still holds a file when the process ends is left to the system,
+// so nothing can reach the table after it is gone.
+std::array<SlotEntry, kLastSlot>& slotTable() {
+  static auto* entries = new std::array<SlotEntry, kLastSlot>;
+  return *entries;
+}
 
 bool validSlot(FileSlot slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
 
@@ -51,11 +53,12 @@ SlotEntry* heldSlot(FileSlot slot) {
   return entry.file.isOpen() ? &entry : nullptr;
 }
 
-Status slotFailure(FileSlot slot) {
+Status slotFailure(std::string_view operation, FileSlot slot) {
   if (!validSlot(slot)) {
-    return platform::failure("file slot " + std::to_string(slot) + " is not between 1 and 256");
+    return platform::failure(operation, "",
+                             "file slot " + std::to_string(slot) + " is not between 1 and 256");
   }
-  return platform::failure("file slot " + std::to_string(slot) + " holds no file");
+  return platform::failure(operation, "", "file slot " + std::to_string(slot) + " holds no file");
 }
 
 std::uint64_t positionOf(const SlotEntry& entry) {
@@ -161,7 +164,7 @@ Status closeEntry(SlotEntry& entry) {
 }
 
 Status openInSlot(std::string_view path, platform::FileMode mode, FileSlot slot) {
-  if (!validSlot(slot)) return slotFailure(slot);
+  if (!validSlot(slot)) return slotFailure("open", slot);
   SlotEntry& entry = slotTable()[static_cast<std::size_t>(slot - kFirstSlot)];
   // A failure to close the old file cannot be told apart from the new open's outcome; dropped.
   (void)closeEntry(entry);
@@ -182,30 +185,15 @@ Status openInSlot(std::string_view path, platform::FileMode mode, FileSlot slot)
   return platform::success();
 }
 
-ReadOutcome reportNoField(FieldRead* account) {
-  if (account != nullptr) account->outcome = ReadOutcome::noField;
-  return ReadOutcome::noField;
-}
-
-ReadOutcome reportFailure(FieldRead* account, Status status) {
-  if (account != nullptr) {
-    account->outcome = ReadOutcome::failed;
-    account->reason = std::move(status.reason);
-  }
-  return ReadOutcome::failed;
-}
-
-ReadOutcome reportField(FieldRead* account, FieldEnding ending) {
-  if (account != nullptr) {
-    account->outcome = ReadOutcome::field;
-    account->ending = ending;
-  }
-  return ReadOutcome::field;
+Status reportField(FieldRead& account, FieldEnding ending) {
+  account.outcome = ReadOutcome::field;
+  account.ending = ending;
+  return platform::success();
 }
 
 // Consumes the spaces and tabs before a field. Returns false at the end of the file or when a
 // read failed (then `*status` tells why).
-bool skipBlanks(SlotEntry& entry, FieldRead* account, Status* status) {
+bool skipBlanks(SlotEntry& entry, FieldRead& account, Status* status) {
   for (;;) {
     if (entry.next == entry.filled) {
       *status = refill(entry);
@@ -215,7 +203,7 @@ bool skipBlanks(SlotEntry& entry, FieldRead* account, Status* status) {
     std::size_t start = entry.next;
     std::size_t at = start;
     while (at < entry.filled && (data[at] == ' ' || data[at] == '\t')) ++at;
-    if (account != nullptr) account->skipped.append(data + start, at - start);
+    account.skipped.append(data + start, at - start);
     entry.next = at;
     if (at < entry.filled) return true;
   }
@@ -241,8 +229,8 @@ Status openFile(std::string_view path, OpenMode mode, FileSlot slot) {
     default:
       // The slot ends up empty, as after any failed open.
       if (validSlot(slot)) (void)closeFile(slot);
-      return platform::failure("open mode " + std::to_string(static_cast<int>(mode)) +
-                               " is not between 0 and 3");
+      return platform::failure(
+          "open", path, "open mode " + std::to_string(static_cast<int>(mode)) + " is not between 0 and 3");
   }
   return openInSlot(path, fileMode, slot);
 }
@@ -267,23 +255,19 @@ std::string_view endingBytes(FieldEnding ending) {
   return "";
 }
 
-ReadOutcome readField(FileSlot slot, Text& target, FieldRead* account) {
-  if (account != nullptr) {
-    account->skipped.clear();
-    account->ending = FieldEnding::endOfFile;
-    account->reason.clear();
-  }
+Status readField(FileSlot slot, Text& target, FieldRead& account) {
+  account.outcome = ReadOutcome::noField;
+  account.skipped.clear();
+  account.ending = FieldEnding::endOfFile;
   SlotEntry* held = heldSlot(slot);
-  if (held == nullptr) return reportNoField(account);
+  if (held == nullptr) return platform::success();
   SlotEntry& entry = *held;
 
   // Most fields start with no blank, in bytes already fetched.
   if (entry.next == entry.filled || entry.buffer[entry.next] == ' ' ||
       entry.buffer[entry.next] == '\t') {
     Status status;
-    if (!skipBlanks(entry, account, &status)) {
-      return status.ok ? reportNoField(account) : reportFailure(account, std::move(status));
-    }
+    if (!skipBlanks(entry, account, &status)) return status;
   }
 
   // A field is one unbroken run of the file's bytes; only its ending is dropped. While the run
@@ -345,9 +329,7 @@ ReadOutcome readField(FileSlot slot, Text& target, FieldRead* account) {
     quoted = quoted != oddQuotes(data, counted, at);
     entry.spill.append(data + start, at - start);
     entry.next = stop;
-    if (Status status = refill(entry); !status.ok) {
-      return reportFailure(account, std::move(status));
-    }
+    if (Status status = refill(entry); !status.ok) return status;
     if (entry.filled == 0) {
       // The end of the file ends the field; a final CR belongs to it.
       if (crAtBoundary) entry.spill.push_back('\r');
@@ -372,7 +354,7 @@ bool atEnd(FileSlot slot) {
 
 Status writeText(FileSlot slot, std::string_view text) {
   SlotEntry* held = heldSlot(slot);
-  if (held == nullptr) return slotFailure(slot);
+  if (held == nullptr) return slotFailure("write", slot);
   SlotEntry& entry = *held;
   if (text.empty()) return platform::success();
   // A read-only file takes no bytes into the buffer: the system refuses them at once.
@@ -402,13 +384,13 @@ Status writeText(FileSlot slot, std::string_view text) {
 
 Status flushSlot(FileSlot slot) {
   SlotEntry* entry = heldSlot(slot);
-  if (entry == nullptr) return slotFailure(slot);
+  if (entry == nullptr) return slotFailure("flush", slot);
   if (Status flushed = flushPending(*entry); !flushed.ok) return flushed;
   return platform::flushFile(entry->file);
 }
 
 Status closeFile(FileSlot slot) {
-  if (!validSlot(slot)) return slotFailure(slot);
+  if (!validSlot(slot)) return slotFailure("close", slot);
   return closeEntry(slotTable()[static_cast<std::size_t>(slot - kFirstSlot)]);
 }
 
@@ -419,3 +401,86 @@ Status copyFile(std::string_view source, std::string_view destination) {
 }
 
 Status deleteFile(std::string_view path) { return platform::deleteFile(std::string(path)); }
+
+Text directoryOf(std::string_view path) {
+  std::size_t end = 0;
+  for (std::size_t pos = 0; pos < path.size();) {
+    std::size_t next = platform::nextCharacter(path, pos);
+    if (next == pos + 1 && platform::isPathSeparator(path[pos])) end = next;
+    pos = next;
+  }
+  return Text(path.substr(0, end));
+}
+
+// ---- Temporary files ----------------------------------------------------------------------
+
+namespace {
+
+// A failure of the temporary file reported under the name of the file it stands for.
+Status forTarget(Status status, const TemporaryFile& file) {
+  if (!status.ok) status.path = file.target;
+  return status;
+}
+
+}  // namespace
+
+TemporaryFile::~TemporaryFile() {
+  if (Status discarded = discardTemporaryFile(*this); !discarded.ok) {
+    printFailure(kCannotDelete, discarded);
+  }
+}
+
+Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom,
+                           FileSlot slot, TemporaryFile& file) {
+  file.target = target;
+  file.permissionsFrom = permissionsFrom;
+  const Text directory = directoryOf(target);
+  constexpr int kAttempts = 16;
+  for (int attempt = 1;; ++attempt) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::uint64_t number = platform::uniqueNumber();
+    Text name(directory);
+    name += ".projdup-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(number >> shift) & 0xF];
+    name += ".tmp";
+    // A name that is taken is passed over before the open. The last one is tried whatever it
+    // finds, so the system tells why none could be had; a failed open is not tried again, so a
+    // failure leaves one file behind at most, which its reason names.
+    if (attempt < kAttempts && platform::pathExists(name)) continue;
+    // Watched before it exists, so that no moment leaves it behind after an interruption.
+    platform::watchTemporaryFile(name);
+    if (Status created = openNewFile(name, slot); !created.ok) {
+      platform::forgetTemporaryFile(name);
+      return forTarget(std::move(created), file);
+    }
+    file.path = std::move(name);
+    file.slot = slot;
+    return platform::success();
+  }
+}
+
+Status commitTemporaryFile(TemporaryFile& file) {
+  Status flushed = flushSlot(file.slot);
+  Status closed = closeFile(file.slot);
+  if (!flushed.ok) return forTarget(std::move(flushed), file);
+  if (!closed.ok) return forTarget(std::move(closed), file);
+  if (Status copied = platform::copyOwnerAndPermissions(file.permissionsFrom, file.path);
+      !copied.ok) {
+    return forTarget(std::move(copied), file);
+  }
+  if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {
+    return forTarget(std::move(renamed), file);
+  }
+  platform::forgetTemporaryFile(file.path);
+  file.path.clear();
+  return platform::syncDirectory(directoryOf(file.target));
+}
+
+Status discardTemporaryFile(TemporaryFile& file) {
+  if (file.path.empty()) return platform::success();
+  (void)closeFile(file.slot);
+  Status deleted = platform::deleteFile(file.path);
+  platform::forgetTemporaryFile(file.path);
+  file.path.clear();
+  return deleted;
+}

@@ -34,8 +34,8 @@ std::string_view endingBytes(FieldEnding ending);
 // What one readField did.
 enum class ReadOutcome {
   field,    // a field was read into the target
-  noField,  // the end of the file came before a field began; the target is unchanged
-  failed,   // a read failed; the target is unchanged
+  noField,  // the end of the file came before a field began, or the read failed; the target is
+            // unchanged
 };
 
 // Every byte one readField consumed: `skipped` + the field + endingBytes(`ending`) are exactly
@@ -44,13 +44,13 @@ struct FieldRead {
   ReadOutcome outcome = ReadOutcome::noField;
   std::string skipped;
   FieldEnding ending = FieldEnding::endOfFile;
-  std::string reason;  // the system's text when a read failed
 };
 
-// Reads the next field of the slot's file into `target`. Blanks and tabs before a field are
-// skipped; a field ends at a comma outside double quotes, LF, CR LF, NUL or the end of the file,
-// and its ending is dropped from it. A slot without a file gives noField.
-ReadOutcome readField(FileSlot slot, Text& target, FieldRead* account = nullptr);
+// Reads the next field of the slot's file into `target` and tells in `account` what it read.
+// Blanks and tabs before a field are skipped; a field ends at a comma outside double quotes, LF,
+// CR LF, NUL or the end of the file, and its ending is dropped from it. A slot without a file
+// gives noField. A failed read returns its status, with noField.
+Status readField(FileSlot slot, Text& target, FieldRead& account);
 
 // True when the slot's position is at the end of its file, or the slot holds no file.
 bool atEnd(FileSlot slot);
@@ -73,3 +73,57 @@ Status copyFile(std::string_view source, std::string_view destination);
 
 // Deletes one file.
 Status deleteFile(std::string_view path);
+
+// The path up to and including its last path separator; empty when it has none. A double-byte
+// character whose second byte is a separator's does not end the directory.
+Text directoryOf(std::string_view path);
+
+// Opens `path` for reading in `slot` and reads it field by field into `target`, calling
+// `take(account)` after every read that did not fail (`account` tells what it read).
+// The pass ends at the end of the file, at a read that gives no field, at a failed read, or when
+// `take` returns false; the slot is then closed. Returns the failure of the open (operation
+// "open") or of a read; `take` reports its own.
+template <typename Take>
+Status readEachField(std::string_view path, FileSlot slot, Text& target, FieldRead& account,
+                     Take take) {
+  if (Status opened = openFile(path, OpenMode::read, slot); !opened.ok) return opened;
+  Status read;
+  for (;;) {
+    read = readField(slot, target, account);
+    if (!read.ok) break;
+    if (!take(account)) break;
+    // A file that shrank while it was read gives no field before the size taken at the open.
+    if (account.outcome == ReadOutcome::noField || atEnd(slot)) break;
+  }
+  (void)closeFile(slot);
+  return read;
+}
+
+// A new file that replaces `target` in one step once it is complete, or else goes: created
+// exclusively beside the target under a fresh name, written through its slot, then committed
+// (flushed, closed, given the owner and permission bits of `permissionsFrom`, renamed over the
+// target, and on POSIX the directory synced). While it exists it is deleted if the process is
+// interrupted. Destroyed uncommitted, it closes its slot and deletes itself, and prints the
+// path of a file it could not delete, so that the user can.
+struct TemporaryFile {
+  Text target;
+  Text permissionsFrom;
+  Text path;  // its own name while it exists; empty before it is created and once it is gone
+  FileSlot slot = 0;
+
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile();
+};
+
+// Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
+Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom,
+                           FileSlot slot, TemporaryFile& file);
+
+// Puts the completed file in place of its target. A failure names the target (the directory when
+// only the sync failed, after the rename); the file is then left to its destruction.
+Status commitTemporaryFile(TemporaryFile& file);
+
+// Closes the file's slot and deletes the file; a failed deletion names the temporary file.
+Status discardTemporaryFile(TemporaryFile& file);

@@ -82,10 +82,11 @@ std::vector<std::string> listDirectory(const std::string& directory) {
   return names;
 }
 
-ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal) : input_(std::move(input)) {
-  platform::ProcessHooks hooks;
-  hooks.write = [this](std::string_view bytes) { writes_.emplace_back(bytes); };
-  hooks.read = [this](char* buffer, std::size_t capacity) -> std::size_t {
+ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::Platform base)
+    : input_(std::move(input)) {
+  platform::Platform& table = base;
+  table.writeConsole = [this](std::string_view bytes) { writes_.emplace_back(bytes); };
+  table.readConsole = [this](char* buffer, std::size_t capacity) -> std::size_t {
     std::size_t end = input_.find('\n', inputPos_);
     end = end == std::string::npos ? input_.size() : end + 1;
     std::size_t count = std::min(capacity, end - inputPos_);
@@ -93,13 +94,13 @@ ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal) : input_(st
     inputPos_ += count;
     return count;
   };
-  hooks.isTerminal = [isTerminal] { return isTerminal; };
-  hooks.sleep = [this](std::uint32_t milliseconds) { waits_.push_back(milliseconds); };
-  hooks.exit = [](int code) { throw ProcessExited{code}; };
-  platform::setProcessHooks(std::move(hooks));
+  table.consoleIsTerminal = [isTerminal] { return isTerminal; };
+  table.sleepMilliseconds = [this](std::uint32_t milliseconds) { waits_.push_back(milliseconds); };
+  table.exitProcess = [](int code) { throw ProcessExited{code}; };
+  platform::installPlatform(std::move(table));
 }
 
-ScriptedConsole::~ScriptedConsole() { platform::setProcessHooks({}); }
+ScriptedConsole::~ScriptedConsole() { platform::installPlatform({}); }
 
 std::string ScriptedConsole::output() const {
   std::string all;

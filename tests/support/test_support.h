@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace testing_support {
 
 // A fresh directory under the system's temporary directory, removed with everything in it when
@@ -42,13 +44,14 @@ struct ProcessExited {
   int code;
 };
 
-// Installs process hooks for its lifetime: standard input is `input`, delivered one line per
-// read as a console would (a final piece without a line end is delivered as it stands); every
-// write is recorded; waits are recorded and take no time; the exit throws ProcessExited.
-// Restores the system's behaviour when destroyed.
+// Installs `base` (the native table unless given) with a scripted console for its lifetime:
+// standard input is `input`, delivered one line per read as a console would (a final piece
+// without a line end is delivered as it stands); every write is recorded; waits are recorded and
+// take no time; the exit throws ProcessExited. Restores the native table when destroyed.
 class ScriptedConsole {
  public:
-  explicit ScriptedConsole(std::string input, bool isTerminal = true);
+  explicit ScriptedConsole(std::string input, bool isTerminal = true,
+                           platform::Platform base = platform::nativePlatform());
   ~ScriptedConsole();
   ScriptedConsole(const ScriptedConsole&) = delete;
   ScriptedConsole& operator=(const ScriptedConsole&) = delete;
