@@ -56,13 +56,19 @@ Status writeRead(DuplicationRun& run, ReadOutcome outcome) {
 bool rewriteProjectFile(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const Text& target = run.plan.newProjectFile;
-  if (Status opened = openFile(target, OpenMode::write, kWriteSlot); !opened.ok) {
-    printFailure(kCannotOpen, opened);
-    return false;
-  }
   run.newProjectLine.clear();
   run.sectionFlag = 0;
+  // The new file is created once the old one has opened and given its first read, so that a
+  // project file that cannot be opened leaves the new directory empty.
+  bool created = false;
   bool rewritten = readPass(run, project.projectFile, [&](ReadOutcome outcome) {
+    if (!created) {
+      if (Status opened = openFile(target, OpenMode::write, kWriteSlot); !opened.ok) {
+        printFailure(kCannotOpen, opened);
+        return false;
+      }
+      created = true;
+    }
     if (outcome == ReadOutcome::field) replaceInField(run);
     Status written = writeRead(run, outcome);
     if (!written.ok) printFailure(kCannotWrite, written);

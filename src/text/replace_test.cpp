@@ -6,42 +6,26 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
-#include "test_support.h"
-
 namespace {
-
-// Records every console write of its lifetime, with the console taken as the tool takes it.
-struct EchoCapture {
-  EchoCapture() { takeConsole(); }
-  const std::vector<std::string>& writes() const { return console.writes(); }
-
-  testing_support::ScriptedConsole console{""};
-};
 
 struct ReplaceCase {
   std::string_view line;
   std::string_view search;
   std::string_view replacement;
   std::string_view expected;
-  bool echoed;
+  bool replaced;  // the call reports a change, which its caller echoes
 };
 
-using ReplaceFunction = void (*)(Text&, std::string_view, std::string_view);
+using ReplaceFunction = bool (*)(Text&, std::string_view, std::string_view);
 
-// Runs each case and checks the line and its echo: one write of the new line and CR LF, or none.
+// Runs each case and checks the line and whether the call reported it changed.
 void checkCases(ReplaceFunction replace, const std::vector<ReplaceCase>& cases) {
   for (const ReplaceCase& c : cases) {
-    EchoCapture console;
     Text line(c.line);
-    replace(line, c.search, c.replacement);
+    const bool replaced = replace(line, c.search, c.replacement);
     EXPECT_EQ(line, c.expected) << "line '" << c.line << "' search '" << c.search
                                 << "' replacement '" << c.replacement << "'";
-    const std::vector<std::string> expectedWrites =
-        c.echoed ? std::vector<std::string>{std::string(c.expected) + "\r\n"}
-                 : std::vector<std::string>{};
-    EXPECT_EQ(console.writes(), expectedWrites)
-        << "line '" << c.line << "' search '" << c.search << "'";
+    EXPECT_EQ(replaced, c.replaced) << "line '" << c.line << "' search '" << c.search << "'";
   }
 }
 
@@ -84,28 +68,22 @@ TEST(ReplaceOnceTest, DecidesByTheFirstOccurrenceOfTheReplacement) {
 }
 
 TEST(ReplaceOnceTest, KeepsAWholeLongTail) {
-  EchoCapture console;
   const std::string tail(400, 't');
   Text line = "head/old/" + tail;
-  replaceOnce(line, "old", "newer");
+  EXPECT_TRUE(replaceOnce(line, "old", "newer"));
   EXPECT_EQ(line, "head/newer/" + tail);
-  ASSERT_EQ(console.writes().size(), 1u);
-  EXPECT_EQ(console.writes()[0], line + "\r\n");
 }
 
 TEST(ReplaceOnceTest, WorksBeyondSixteenBitPositions) {
-  EchoCapture console;
   const std::string head(40000, 'h');
   const std::string tail(40000, 't');
   Text line = head + "old" + tail;
-  replaceOnce(line, "old", "new");
+  EXPECT_TRUE(replaceOnce(line, "old", "new"));
   EXPECT_EQ(line, head + "new" + tail);
-  EXPECT_EQ(console.writes().size(), 1u);
 
   // The replacement standing far into the line is still recognised.
-  replaceOnce(line, "ne", "new");
+  EXPECT_FALSE(replaceOnce(line, "ne", "new"));
   EXPECT_EQ(line, head + "new" + tail);
-  EXPECT_EQ(console.writes().size(), 1u);
 }
 
 TEST(ReplaceWholeOnceTest, ReplacesOnlyAnOccurrenceThatStandsWhole) {
@@ -147,13 +125,10 @@ TEST(ReplaceWholeOnceTest, LeavesAReplacementThatStandsAtTheWholeOccurrence) {
 }
 
 TEST(ReplaceWholeOnceTest, KeepsAWholeLongTail) {
-  EchoCapture console;
   const std::string tail(400, 't');
   Text line = "/ws/ws/" + tail;
-  replaceWholeOnce(line, "/ws/ws", "/ws/ws2");
+  EXPECT_TRUE(replaceWholeOnce(line, "/ws/ws", "/ws/ws2"));
   EXPECT_EQ(line, "/ws/ws2/" + tail);
-  ASSERT_EQ(console.writes().size(), 1u);
-  EXPECT_EQ(console.writes()[0], line + "\r\n");
 }
 
 }  // namespace

@@ -32,9 +32,18 @@ struct Step {
 };
 
 void PrintTo(const Step& step, std::ostream* out) {
-  static const char* const kNames[] = {"field", "noField", "failed"};
+  static const char* const kNames[] = {"field", "noField"};
   *out << kNames[static_cast<int>(step.outcome)] << " " << testing::PrintToString(step.target)
        << (step.atEndAfter ? " end" : " more");
+}
+
+// One readField whose read must not fail; its outcome.
+ReadOutcome readOnce(FileSlot slot, Text& target, FieldRead* account = nullptr) {
+  FieldRead own;
+  FieldRead& read = account != nullptr ? *account : own;
+  Status status = readField(slot, target, read);
+  EXPECT_TRUE(status.ok) << platform::describe(status);
+  return read.outcome;
 }
 
 Step field(std::string text, bool atEndAfter = false) {
@@ -107,7 +116,7 @@ class TextFileTest : public testing::Test {
     std::vector<Step> steps;
     Text target = "before";
     do {
-      ReadOutcome outcome = readField(1, target);
+      ReadOutcome outcome = readOnce(1, target);
       steps.push_back({outcome, target, atEnd(1)});
     } while (!atEnd(1) && steps.size() < 100);
     EXPECT_TRUE(closeFile(1).ok);
@@ -124,9 +133,9 @@ class TextFileTest : public testing::Test {
     Text target;
     FieldRead account;
     do {
-      ReadOutcome outcome = readField(1, target, &account);
-      ASSERT_NE(outcome, ReadOutcome::failed) << account.reason;
-      ASSERT_EQ(outcome, account.outcome);
+      Status read = readField(1, target, account);
+      ASSERT_TRUE(read.ok) << platform::describe(read);
+      ReadOutcome outcome = account.outcome;
       Cut cut{account.skipped, std::nullopt, std::string(endingBytes(account.ending))};
       if (outcome == ReadOutcome::field) cut.field = target;
       rebuilt += account.skipped + cut.field.value_or("") + cut.ending;
@@ -241,9 +250,9 @@ TEST_F(TextFileTest, FieldsAreAssignedIntoTheCallersString) {
   writeBytes(dir_.file("f.txt"), line + "\r\n" + "bb\r\n");
   ASSERT_TRUE(openFile(dir_.file("f.txt"), OpenMode::read, 1).ok);
   Text target;
-  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
   const char* storage = target.data();
-  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
   EXPECT_EQ(target, "bb");
   EXPECT_EQ(target.data(), storage);
 }
@@ -310,12 +319,12 @@ TEST_F(TextFileTest, ReadWriteWritesWhereTheReadingStopped) {
   writeBytes(path, "ab,cd\r\nef\r\n");
   ASSERT_TRUE(openFile(path, OpenMode::readWrite, 1).ok);
   Text target;
-  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
   EXPECT_EQ(target, "ab");
   ASSERT_TRUE(writeText(1, "XY").ok);
-  ASSERT_EQ(readField(1, target), ReadOutcome::field);  // the CR LF right after the write
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);  // the CR LF right after the write
   EXPECT_EQ(target, "");
-  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
   EXPECT_EQ(target, "ef");
   EXPECT_TRUE(atEnd(1));
   ASSERT_TRUE(writeText(1, "gh").ok);
@@ -354,14 +363,14 @@ TEST_F(TextFileTest, FailedOpenLeavesTheSlotEmpty) {
   writeBytes(held, "a,b\r\n");
   ASSERT_TRUE(openFile(held, OpenMode::read, 1).ok);
   Text target = "previous";
-  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
 
   Status opened = openFile(dir_.file("missing.txt"), OpenMode::read, 1);
   EXPECT_FALSE(opened.ok);
   EXPECT_FALSE(opened.reason.empty());
   FieldRead account;
   account.skipped = "stale";
-  EXPECT_EQ(readField(1, target, &account), ReadOutcome::noField);
+  EXPECT_EQ(readOnce(1, target, &account), ReadOutcome::noField);
   EXPECT_EQ(account.outcome, ReadOutcome::noField);
   EXPECT_EQ(account.skipped, "");
   EXPECT_EQ(target, "a");
@@ -391,7 +400,7 @@ TEST_F(TextFileTest, SlotNumbersOutsideTheTableAreRefused) {
     EXPECT_FALSE(opened.reason.empty());
     EXPECT_FALSE(openNewFile(dir_.file("new.txt"), slot).ok);
     Text target = "kept";
-    EXPECT_EQ(readField(slot, target), ReadOutcome::noField);
+    EXPECT_EQ(readOnce(slot, target), ReadOutcome::noField);
     EXPECT_EQ(target, "kept");
     EXPECT_TRUE(atEnd(slot));
     EXPECT_FALSE(writeText(slot, "x").ok);
@@ -408,7 +417,7 @@ TEST_F(TextFileTest, FileReadInOneSlotCannotBeOpenedForWritingInAnother) {
   writeBytes(path, "one,two\r\n");
   ASSERT_TRUE(openFile(path, OpenMode::read, 1).ok);
   Text target;
-  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
 
   Status opened = openFile(path, OpenMode::write, 2);
   EXPECT_FALSE(opened.ok);
@@ -418,7 +427,7 @@ TEST_F(TextFileTest, FileReadInOneSlotCannotBeOpenedForWritingInAnother) {
   EXPECT_FALSE(copyFile(dir_.file("other.txt"), path).ok);
   EXPECT_FALSE(deleteFile(path).ok);
 
-  ASSERT_EQ(readField(1, target), ReadOutcome::field);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
   EXPECT_EQ(target, "two");
   EXPECT_TRUE(atEnd(1));
   ASSERT_TRUE(closeFile(1).ok);
@@ -431,9 +440,12 @@ TEST_F(TextFileTest, ReadFailureLeavesTheTargetAndTellsWhy) {
   ASSERT_TRUE(writeText(2, "data").ok);
   Text target = "kept";
   FieldRead account;
-  EXPECT_EQ(readField(2, target, &account), ReadOutcome::failed);
-  EXPECT_EQ(account.outcome, ReadOutcome::failed);
-  EXPECT_FALSE(account.reason.empty());
+  Status read = readField(2, target, account);
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(account.outcome, ReadOutcome::noField);
+  EXPECT_FALSE(read.reason.empty());
+  EXPECT_EQ(read.operation, "read");
+  EXPECT_EQ(read.path, path);
   EXPECT_EQ(target, "kept");
   ASSERT_TRUE(closeFile(2).ok);
   EXPECT_EQ(readBytes(path), "data");
