@@ -29,7 +29,7 @@ std::string fieldFor(Case which) {
   return bench::fillerLine(0, kNewDir);
 }
 
-using Replacement = void (*)(Text&, std::string_view, std::string_view);
+using Replacement = bool (*)(Text&, std::string_view, std::string_view);
 
 // The same field, restored before every call, replaced with the directory pair.
 void replaceField(benchmark::State& state, Replacement replace, Case which) {

@@ -100,17 +100,18 @@ void readFieldByField(benchmark::State& state) {
   std::uint64_t bytes = 0;
   std::uint64_t fields = 0;
   Text field;
+  FieldRead account;
   for (auto _ : state) {
     if (!openFile(path, OpenMode::read, 1).ok) {
       state.SkipWithError("cannot open the benchmark file");
       return;
     }
     do {
-      readField(1, field);
+      (void)readField(1, field, account);
       benchmark::DoNotOptimize(field.data());
       ++fields;
     } while (!atEnd(1));
-    closeFile(1);
+    (void)closeFile(1);
     bytes += fs::file_size(path);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
@@ -130,10 +131,10 @@ void readFieldWithAccount(benchmark::State& state) {
       return;
     }
     do {
-      readField(1, field, &account);
+      (void)readField(1, field, account);
       benchmark::DoNotOptimize(field.data());
     } while (!atEnd(1));
-    closeFile(1);
+    (void)closeFile(1);
     bytes += fs::file_size(path);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
@@ -152,7 +153,7 @@ void readBlocks(benchmark::State& state) {
     }
     std::size_t count = 0;
     do {
-      platform::readFile(file, buffer.data(), buffer.size(), &count);
+      (void)platform::readFile(file, buffer.data(), buffer.size(), &count);
       benchmark::DoNotOptimize(buffer.data());
       bytes += count;
     } while (count != 0);

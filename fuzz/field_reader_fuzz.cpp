@@ -70,9 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t reads = 0;
   do {
     Text before = target;
-    ReadOutcome outcome = readField(kSlot, target, &account);
-    check(outcome != ReadOutcome::failed, "a read failed");
-    check(account.outcome == outcome, "the account tells another outcome");
+    check(readField(kSlot, target, account).ok, "a read failed");
+    ReadOutcome outcome = account.outcome;
     check(account.skipped.find_first_not_of(" \t") == std::string::npos,
           "skipped bytes other than blanks");
     consumed += account.skipped;

@@ -104,8 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string menu;
   check(openFile(scratchPath(), OpenMode::read, 1).ok, "cannot open the scratch file");
   Text field;
+  FieldRead account;
   do {
-    if (readField(1, field) != ReadOutcome::field) continue;
+    check(readField(1, field, account).ok, "a read failed");
+    if (account.outcome != ReadOutcome::field) continue;
     if (field.find("[PROJECTS]") != std::string::npos) {
       inList = true;
       count = 0;

@@ -1,6 +1,6 @@
 // Fuzz target: replaceOnce and replaceWholeOnce. A changed line must equal the bytes before an
-// occurrence, the replacement and the bytes after it, at the occurrence the rules choose, and be
-// echoed once with CR LF; otherwise the line is unchanged and nothing is printed.
+// occurrence, the replacement and the bytes after it, at the occurrence the rules choose, and the
+// call must say it changed the line; otherwise the line is unchanged and the call says so.
 //
 // Input: two bytes that give the search and replacement lengths and how they are formed, then
 // their bytes, then the line. The search can be cut from the line, and the replacement can
@@ -24,11 +24,6 @@ void check(bool holds, const char* what) {
   std::abort();
 }
 
-std::vector<std::string>& echoes() {
-  static std::vector<std::string> writes;
-  return writes;
-}
-
 bool isBoundary(char byte) {
   return byte == '/' || byte == '"' || byte == ' ' || byte == '\t' || byte == ',';
 }
@@ -42,15 +37,10 @@ void checkReplaceOnce(const std::string& line, const std::string& search,
   bool replaces = p != std::string::npos && (p != q || replacement.size() < search.size());
   std::string expected =
       replaces ? line.substr(0, p) + replacement + line.substr(p + search.size()) : line;
-  echoes().clear();
   std::string result = line;
-  replaceOnce(result, search, replacement);
+  const bool replaced = replaceOnce(result, search, replacement);
   check(result == expected, "replaceOnce gave another line");
-  if (replaces) {
-    check(echoes().size() == 1 && echoes()[0] == expected + "\r\n", "replaceOnce echo");
-  } else {
-    check(echoes().empty(), "replaceOnce echoed an unchanged line");
-  }
+  check(replaced == replaces, "replaceOnce told another outcome");
 }
 
 void checkReplaceWholeOnce(const std::string& line, const std::string& search,
@@ -71,27 +61,15 @@ void checkReplaceWholeOnce(const std::string& line, const std::string& search,
   bool replaces = whole != std::string::npos && !standing;
   std::string expected =
       replaces ? line.substr(0, whole) + replacement + line.substr(whole + search.size()) : line;
-  echoes().clear();
   std::string result = line;
-  replaceWholeOnce(result, search, replacement);
+  const bool replaced = replaceWholeOnce(result, search, replacement);
   check(result == expected, "replaceWholeOnce gave another line");
-  if (replaces) {
-    check(echoes().size() == 1 && echoes()[0] == expected + "\r\n", "replaceWholeOnce echo");
-  } else {
-    check(echoes().empty(), "replaceWholeOnce echoed an unchanged line");
-  }
+  check(replaced == replaces, "replaceWholeOnce told another outcome");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool hooked = [] {
-    platform::Platform hooks;
-    hooks.writeConsole = [](std::string_view bytes) { echoes().emplace_back(bytes); };
-    platform::installPlatform(std::move(hooks));
-    return true;
-  }();
-  (void)hooked;
   if (size < 2) return 0;
   const std::size_t searchSize = data[0] & 15;
   const std::size_t replacementSize = data[1] & 15;
