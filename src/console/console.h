@@ -37,7 +37,8 @@ void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets);
 void askText(std::string_view prompt, Text& target);
 
 // As askText, then converts the answer with parseNumber and keeps the low 8 bits of its
-// truncation (0 when the truncation does not fit in 32 signed bits).
+// truncation (0 when the truncation does not fit in 32 signed bits). The earlier tool held the
+// number in 8 bits, so 257 still selects row 1 as it did there.
 void askNumber(std::string_view prompt, std::int8_t& target);
 
 // The number at the start of `text`: decimal with an optional sign and fraction, or "&H" hex

@@ -35,7 +35,9 @@ struct CopyPair {
 // Every path the run reads or writes.
 inline constexpr int kCopyPairs = 7;
 struct FilePlan {
-  Text directoryKey;  // the selected project's directory from its ninth byte on
+  // The selected project's directory from its ninth byte on. The earlier tool matched project
+  // files by this key, and the first eight bytes stay unchecked so that it finds the same files.
+  Text directoryKey;
   Text sourceSrc;     // the startup file named by the project file; empty when none was found
   Text sourceC;       // the main C file named by the project file; empty when none was found
   Text workspaceDir;  // the workspace path up to and including its last separator

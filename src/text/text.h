@@ -32,10 +32,13 @@ Text joinText(std::string_view left, std::string_view right);
 // True when the two texts compare equal under the system locale's comparison.
 bool textEquals(std::string_view left, std::string_view right);
 
-// `byte` upper-cased when it is a letter a to z; every other byte, a double-byte character's
-// included, is left as it is.
+// `byte` upper-cased when it is a letter a to z, every other byte as it is. It sees one byte
+// alone, so the second byte of a double-byte character is upper-cased when it lies in 0x61 to
+// 0x7A; its callers compare with ASCII letters only, where that cannot change a result.
 char upperCaseLetter(char byte);
 
-// The decimal text of `value`: plain digits for integers below 10^6 in magnitude ("-5", "127"),
-// up to fifteen significant digits otherwise, with an exponent beyond that range.
+// The decimal text of `value` in at most fifteen significant digits, without trailing zeros:
+// plain digits for magnitudes from 10^-4 to below 10^15 ("-5", "127", "0.666666666666667"), all
+// fifteen digits with an exponent outside that range ("1.00000000000000e+015"), and "nan",
+// "inf" or "-inf".
 Text formatNumber(double value);
