@@ -56,8 +56,11 @@ void checkReplaceWholeOnce(const std::string& line, const std::string& search,
       break;
     }
   }
+  // The replacement already stands there only where it stands whole as well.
+  const std::size_t standingEnd = whole + replacement.size();
   bool standing = whole != std::string::npos && replacement.size() >= search.size() &&
-                  line.compare(whole, replacement.size(), replacement) == 0;
+                  line.compare(whole, replacement.size(), replacement) == 0 &&
+                  (standingEnd == line.size() || isBoundary(line[standingEnd]));
   bool replaces = whole != std::string::npos && !standing;
   std::string expected =
       replaces ? line.substr(0, whole) + replacement + line.substr(whole + search.size()) : line;

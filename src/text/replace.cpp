@@ -34,13 +34,17 @@ bool replaceOnce(Text& line, std::string_view search, std::string_view replaceme
 bool replaceWholeOnce(Text& line, std::string_view search, std::string_view replacement) {
   if (search.empty()) return false;
   const std::string_view view = line;
+  auto endsWhole = [&](std::size_t end) { return end == view.size() || isBoundary(view[end]); };
   for (std::size_t pos = findBytes(view, search); pos != std::string_view::npos;
        pos = findBytes(view, search, pos + 1)) {
-    const std::size_t end = pos + search.size();
     const bool wholeBefore = pos == 0 || isBoundary(view[pos - 1]);
-    const bool wholeAfter = end == view.size() || isBoundary(view[end]);
-    if (!wholeBefore || !wholeAfter) continue;
-    if (replacement.size() >= search.size() && standsAt(view, pos, replacement)) return false;
+    if (!wholeBefore || !endsWhole(pos + search.size())) continue;
+    // The replacement stands there only when it stands whole too: "W/ws2x" does not hold the
+    // new directory "W/ws2" that replaces "W".
+    if (replacement.size() >= search.size() && standsAt(view, pos, replacement) &&
+        endsWhole(pos + replacement.size())) {
+      return false;
+    }
     line.replace(pos, search.size(), replacement);
     return true;
   }

@@ -121,6 +121,12 @@ TEST(ReplaceWholeOnceTest, LeavesAReplacementThatStandsAtTheWholeOccurrence) {
                                    {"a b", "a b", "a", "a", true},
                                    // The replacement elsewhere in the line does not matter.
                                    {"ws2 ws", "ws", "ws2", "ws2 ws2", true},
+                                   // It stands there only where it stands whole: a folder
+                                   // whose name begins with the new one's is moved in too.
+                                   {"W/ws2x/f", "W", "W/ws2", "W/ws2/ws2x/f", true},
+                                   {"W/ws2/f", "W", "W/ws2", "W/ws2/f", false},
+                                   {"W/ws2", "W", "W/ws2", "W/ws2", false},
+                                   {"W/other/x", "W", "W/ws2", "W/ws2/other/x", true},
                                });
 }
 
