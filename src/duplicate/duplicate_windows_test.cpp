@@ -20,6 +20,7 @@ using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
+using namespace std::string_literals;
 
 constexpr std::string_view kSource = "\x83\x5c\x81\x5b\x83\x58";  // ソース
 constexpr std::string_view kDisplay = "\x95\x5c\x8e\xa6";         // 表示
@@ -72,6 +73,22 @@ TEST(WindowsNewName, AcceptsDoubleByteNamesWhoseSecondByteIsABackslash) {
   }
   run.newName = str(kSource) + "\\x";
   EXPECT_EQ(checkNewName(run), kNameBadCharacter) << "a real separator after the characters";
+}
+
+// Bytes that are no whole characters of code page 932 would let the separator after the name,
+// or a raw quote, slash or colon, become the second byte of a character.
+TEST(WindowsNewName, RefusesBytesThatAreNoWholeCharacters) {
+  if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
+  ScopedTempDir dir;
+  DuplicationRun run;
+  run.workspacePath = dir.file("ws.hws");
+  const std::string utf8Test = "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88";  // テスト in UTF-8
+  for (std::string name : {utf8Test, "q\x81\"x"s, "sub\x81/x"s, "c\x81:x"s, "ab\x81"s}) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    run.newName = name;
+    EXPECT_EQ(checkNewName(run), kNameNotWholeCharacters);
+  }
+  EXPECT_THAT(testing_support::listDirectory(dir.path()), testing::IsEmpty());
 }
 
 TEST(WindowsPaths, WorkspaceDirectoryEndsAtTheLastRealSeparator) {

@@ -65,6 +65,8 @@ std::string_view checkNewName(const DuplicationRun& run) {
   std::string_view name = run.newName;
   if (name.empty()) return kNameEmpty;
   if (name == "." || name == "..") return kNameDots;
+  // Bytes that are no whole characters could make the separator after the name part of one.
+  if (!platform::isWholeText(name)) return kNameNotWholeCharacters;
   if (holdsForbiddenCharacter(name)) return kNameBadCharacter;
   if (endsWithDot(name)) return kNameEndsWithDot;
 

@@ -79,6 +79,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.copyOwnerAndPermissions, native.copyOwnerAndPermissions);
   fallBack(replacement.uniqueNumber, native.uniqueNumber);
   fallBack(replacement.nextCharacter, native.nextCharacter);
+  fallBack(replacement.isWholeText, native.isWholeText);
   fallBack(replacement.textsEqualInLocale, native.textsEqualInLocale);
   fallBack(replacement.namesEqualAsFileNames, native.namesEqualAsFileNames);
   table() = std::move(replacement);
@@ -87,6 +88,8 @@ void installPlatform(Platform replacement) {
 std::size_t nextCharacter(std::string_view text, std::size_t pos) {
   return table().nextCharacter(text, pos);
 }
+
+bool isWholeText(std::string_view text) { return table().isWholeText(text); }
 
 bool textsEqualInLocale(std::string_view left, std::string_view right) {
   return table().textsEqualInLocale(left, right);

@@ -108,6 +108,7 @@ struct Platform {
   std::function<std::uint64_t()> uniqueNumber;
   // The code page.
   std::function<std::size_t(std::string_view, std::size_t)> nextCharacter;
+  std::function<bool(std::string_view)> isWholeText;
   std::function<bool(std::string_view, std::string_view)> textsEqualInLocale;
   std::function<bool(std::string_view, std::string_view)> namesEqualAsFileNames;
 };
@@ -128,6 +129,11 @@ void installPlatform(Platform table);
 // code page: pos + 2 for a double-byte character on Windows, pos + 1 otherwise. Never moves past
 // text.size().
 std::size_t nextCharacter(std::string_view text, std::size_t pos);
+
+// True when `text` is made of whole, valid characters of the system's code page: on Windows the
+// system converts it without an invalid sequence and it does not end in a lead byte; on POSIX,
+// where names are bytes, any text.
+bool isWholeText(std::string_view text);
 
 // Equality under the system default locale's comparison (CompareStringA on Windows; byte
 // equality on POSIX).

@@ -134,6 +134,8 @@ std::size_t nativeNextCharacter(std::string_view text, std::size_t pos) {
 
 bool bytesEqual(std::string_view left, std::string_view right) { return left == right; }
 
+bool anyBytes(std::string_view) { return true; }
+
 // ---- Console and process ------------------------------------------------------------------
 
 void nativeTakeConsole() {
@@ -415,6 +417,7 @@ const Platform& nativePlatform() {
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
       .uniqueNumber = nativeUniqueNumber,
       .nextCharacter = nativeNextCharacter,
+      .isWholeText = anyBytes,
       .textsEqualInLocale = bytesEqual,
       .namesEqualAsFileNames = bytesEqual,
   };

@@ -29,6 +29,19 @@ std::size_t nativeNextCharacter(std::string_view text, std::size_t pos) {
   return pos + 1;
 }
 
+bool nativeIsWholeText(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.size() > INT_MAX) return false;
+  // A lead byte at the very end has lost its second byte; not every system's converter says so.
+  std::size_t last = 0;
+  for (std::size_t pos = 0; pos < text.size(); pos = nativeNextCharacter(text, pos)) last = pos;
+  if (last + 1 == text.size() && IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[last]))) {
+    return false;
+  }
+  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                             nullptr, 0) > 0;
+}
+
 // CompareStringA under the system default locale; texts too long for its counts are unequal.
 bool compareEqual(DWORD flags, std::string_view left, std::string_view right) {
   if (left.size() > INT_MAX || right.size() > INT_MAX) return false;
@@ -383,6 +396,7 @@ const Platform& nativePlatform() {
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
       .uniqueNumber = nativeUniqueNumber,
       .nextCharacter = nativeNextCharacter,
+      .isWholeText = nativeIsWholeText,
       .textsEqualInLocale = nativeTextsEqualInLocale,
       .namesEqualAsFileNames = nativeNamesEqualAsFileNames,
   };
