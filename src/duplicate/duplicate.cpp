@@ -21,6 +21,11 @@ RunEnding abandon() {
   return {3000, 1};
 }
 
+bool sameProject(const ProjectEntry& left, const ProjectEntry& right) {
+  return left.name == right.name && left.directory == right.directory &&
+         left.projectFile == right.projectFile;
+}
+
 void printSummary(const DuplicationRun& run) {
   printText(selectedProject(run).name);
   printText(kSummaryTo);
@@ -42,6 +47,16 @@ RunEnding duplicateProject(DuplicationRun& run) {
   printSummary(run);
 
   printLine(kStepScan);
+  // From here on one run at a time works on the workspace: the list is read again as an earlier
+  // run may have left it, and the answers must still hold there.
+  platform::FileHandle lock;  // held to the end of the registration
+  if (!lockWorkspace(run, lock)) return abandon();
+  const ProjectEntry chosen = selectedProject(run);
+  if (!rereadProjectList(run)) return abandon();
+  if (!selectionIsValid(run) || !sameProject(selectedProject(run), chosen)) {
+    return refuse(kWorkspaceChanged, 2000);
+  }
+  if (std::string_view refusal = checkNewName(run); !refusal.empty()) return refuse(refusal, 2000);
   if (!scanProjectFile(run)) return abandon();
   printLine(kStepDirectory);
   if (!planDestination(run)) return abandon();

@@ -75,10 +75,16 @@ struct RunEnding {
 
 // Reads the workspace file's "[PROJECTS]" list into run.projects and prints the menu.
 [[nodiscard]] bool readProjectList(DuplicationRun& run);
+// Reads the list again into a fresh run.projects, printing nothing: the workspace as another run
+// may have left it while this one waited for its answers.
+[[nodiscard]] bool rereadProjectList(DuplicationRun& run);
 // True when run.selection names a listed row whose name is not empty.
 bool selectionIsValid(const DuplicationRun& run);
 // The message that refuses run.newName, or an empty view when the name is acceptable.
 std::string_view checkNewName(const DuplicationRun& run);
+// Takes the lock that runs on one workspace directory share into `lock`, waiting a few seconds
+// for another run to finish; it is held until `lock` is closed.
+[[nodiscard]] bool lockWorkspace(const DuplicationRun& run, platform::FileHandle& lock);
 // Finds the startup and main C files in the selected project file.
 [[nodiscard]] bool scanProjectFile(DuplicationRun& run);
 // Computes the destination paths and creates the new project directory.

@@ -36,7 +36,7 @@ void printMenuLine(std::int8_t row, std::string_view name) {
   printText(joinText(name, "\r\n"));
 }
 
-void takeProjectLine(DuplicationRun& run) {
+void takeProjectLine(DuplicationRun& run, bool showMenu) {
   ProjectTable& table = run.projects;
   ProjectEntry entry = parseProjectLine(run.currentField);
   table.allNames.push_back(entry.name);
@@ -47,10 +47,10 @@ void takeProjectLine(DuplicationRun& run) {
   ++table.count;
   ProjectEntry& row = table.rows[static_cast<std::size_t>(table.count - 1)];
   row = std::move(entry);
-  printMenuLine(table.count, row.name);
+  if (showMenu) printMenuLine(table.count, row.name);
 }
 
-void takeListField(DuplicationRun& run) {
+void takeListField(DuplicationRun& run, bool showMenu) {
   const Text& field = run.currentField;
   if (findText(1, field, "[PROJECTS]") != 0) {
     run.sectionFlag = 1;
@@ -59,15 +59,21 @@ void takeListField(DuplicationRun& run) {
     return;
   }
   if (findText(1, field, "[INFORMATION]") != 0) run.sectionFlag = 0;
-  if (run.sectionFlag == 1) takeProjectLine(run);
+  if (run.sectionFlag == 1) takeProjectLine(run, showMenu);
 }
 
 }  // namespace
 
 bool readProjectList(DuplicationRun& run) {
-  if (!readFieldsOf(run, run.workspacePath, [&] { takeListField(run); })) return false;
+  if (!readFieldsOf(run, run.workspacePath, [&] { takeListField(run, true); })) return false;
   if (run.projects.unlisted > 0) printLine(kTooManyProjects);
   return true;
+}
+
+bool rereadProjectList(DuplicationRun& run) {
+  run.projects = ProjectTable();
+  run.sectionFlag = 0;
+  return readFieldsOf(run, run.workspacePath, [&] { takeListField(run, false); });
 }
 
 bool selectionIsValid(const DuplicationRun& run) {

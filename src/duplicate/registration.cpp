@@ -146,6 +146,52 @@ bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const In
   return ok;
 }
 
+// How one attempt at the registration ended.
+enum class Attempt { done, failed, workspaceChanged };
+
+// Writes the backup and the new version of `workspace` from what it holds now and puts both in
+// place, unless the workspace file changed since it was read (another program saved it): then
+// nothing is put in place.
+Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
+  platform::FileStamp read;
+  if (Status stamped = platform::stampFile(workspace, &read); !stamped.ok) {
+    printFailure(kCannotOpen, stamped);
+    return Attempt::failed;
+  }
+  Insertion insertion;
+  if (!locateInsertion(run, workspace, insertion)) return Attempt::failed;
+
+  // Both take the workspace file's owner and permission bits.
+  TemporaryFile newVersion;
+  TemporaryFile backup;
+  Status created = createTemporaryFile(workspace, workspace, kWriteSlot, newVersion);
+  if (created.ok) {
+    created =
+        createTemporaryFile(joinText(run.workspacePath, ".bak"), workspace, kBackupSlot, backup);
+  }
+  if (!created.ok) {
+    printFailure(kCannotWrite, created);
+    return Attempt::failed;
+  }
+  if (!writeWorkspaceVersions(run, workspace, insertion, newVersion, backup)) {
+    return Attempt::failed;
+  }
+  platform::FileStamp now;
+  if (Status stamped = platform::stampFile(workspace, &now); !stamped.ok) {
+    printFailure(kCannotOpen, stamped);
+    return Attempt::failed;
+  }
+  if (now != read) return Attempt::workspaceChanged;
+  // The backup is in place before the workspace file is touched.
+  for (TemporaryFile* file : {&backup, &newVersion}) {
+    if (Status committed = commitTemporaryFile(*file); !committed.ok) {
+      printFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
+      return Attempt::failed;
+    }
+  }
+  return Attempt::done;
+}
+
 }  // namespace
 
 bool registerProject(DuplicationRun& run) {
@@ -157,28 +203,19 @@ bool registerProject(DuplicationRun& run) {
     printFailure(kCannotOpen, resolved);
     return false;
   }
-  Insertion insertion;
-  if (!locateInsertion(run, workspace, insertion)) return false;
-
-  // Both take the workspace file's owner and permission bits.
-  TemporaryFile newVersion;
-  TemporaryFile backup;
-  Status created = createTemporaryFile(workspace, workspace, kWriteSlot, newVersion);
-  if (created.ok) {
-    created = createTemporaryFile(joinText(run.workspacePath, ".bak"), workspace, kBackupSlot,
-                                  backup);
-  }
-  if (!created.ok) {
-    printFailure(kCannotWrite, created);
-    return false;
-  }
-  if (!writeWorkspaceVersions(run, workspace, insertion, newVersion, backup)) return false;
-  // The backup is in place before the workspace file is touched.
-  for (TemporaryFile* file : {&backup, &newVersion}) {
-    if (Status committed = commitTemporaryFile(*file); !committed.ok) {
-      printFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
-      return false;
+  // A change made by another program while the new version was written is read in, not
+  // overwritten; a file that keeps changing ends the run.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    switch (registerOnce(run, workspace)) {
+      case Attempt::done:
+        return true;
+      case Attempt::failed:
+        return false;
+      case Attempt::workspaceChanged:
+        break;
     }
   }
-  return true;
+  printLine(kWorkspaceChanged);
+  return false;
 }

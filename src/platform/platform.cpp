@@ -77,6 +77,8 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.pathExists, native.pathExists);
   fallBack(replacement.resolvePath, native.resolvePath);
   fallBack(replacement.copyOwnerAndPermissions, native.copyOwnerAndPermissions);
+  fallBack(replacement.stampFile, native.stampFile);
+  fallBack(replacement.tryLockDirectory, native.tryLockDirectory);
   fallBack(replacement.uniqueNumber, native.uniqueNumber);
   fallBack(replacement.nextCharacter, native.nextCharacter);
   fallBack(replacement.isWholeText, native.isWholeText);
@@ -160,6 +162,14 @@ Status resolvePath(const std::string& path, std::string* resolved) {
 
 Status copyOwnerAndPermissions(const std::string& from, const std::string& to) {
   return table().copyOwnerAndPermissions(from, to);
+}
+
+Status stampFile(const std::string& path, FileStamp* stamp) {
+  return table().stampFile(path, stamp);
+}
+
+Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
+  return table().tryLockDirectory(directory, lock, busy);
 }
 
 std::uint64_t uniqueNumber() { return table().uniqueNumber(); }

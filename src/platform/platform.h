@@ -75,6 +75,16 @@ class FileHandle {
   std::string path_;
 };
 
+// What tells one version of a file from another: the file's identity on its volume, its size
+// and the time it was last written.
+struct FileStamp {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  std::uint64_t modified = 0;  // in the system's own unit
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // Everything the tool asks of the system. Each member is a plain function of the operation the
 // free function of the same name below describes; the native table fills all of them. A test
 // copies the native table, replaces the members it needs (a scripted console, a recording clock,
@@ -105,6 +115,8 @@ struct Platform {
   std::function<bool(const std::string&)> pathExists;
   std::function<Status(const std::string&, std::string*)> resolvePath;
   std::function<Status(const std::string&, const std::string&)> copyOwnerAndPermissions;
+  std::function<Status(const std::string&, FileStamp*)> stampFile;
+  std::function<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
   std::function<std::uint64_t()> uniqueNumber;
   // The code page.
   std::function<std::size_t(std::string_view, std::size_t)> nextCharacter;
@@ -217,6 +229,15 @@ Status resolvePath(const std::string& path, std::string* resolved);
 // Gives `to` the permission bits of `from`, and its owner and group where this process may
 // (POSIX); nothing on Windows, where a new file takes its directory's access rules.
 Status copyOwnerAndPermissions(const std::string& from, const std::string& to);
+
+// The stamp of the file that `path` names (a link followed).
+Status stampFile(const std::string& path, FileStamp* stamp);
+
+// Tries once to take the lock that runs of this tool hold on `directory`, held by `lock` until
+// it is closed or the process ends in any way (the system releases it: flock on the directory on
+// POSIX, a lock file opened with share mode 0 and deleted on close on Windows). When another
+// holder has it, fails with `*busy` set.
+Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy);
 
 // A number that differs between calls and between processes, for naming temporary files.
 std::uint64_t uniqueNumber();

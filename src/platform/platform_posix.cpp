@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -258,7 +259,8 @@ Status nativeFileSize(FileHandle& file, std::uint64_t* size) {
 
 Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
   if (!file.isOpen()) return notOpen("seek", file);
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return errnoFailure("seek", file.path(), EINVAL);
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX))
+    return errnoFailure("seek", file.path(), EINVAL);
   if (::lseek(descriptorOf(file), static_cast<off_t>(offset), SEEK_SET) < 0) {
     return lastFailure("seek", file.path());
   }
@@ -302,8 +304,8 @@ Status nativeCopyFile(const std::string& source, const std::string& destination)
 
   // The destination is emptied only once it is known not to be the source itself (the same
   // name, a hard link or a symbolic link to it), which truncating would destroy.
-  int descriptor =
-      openRetrying(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, sourceStatus.st_mode & 0777);
+  int descriptor = openRetrying(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
+                                sourceStatus.st_mode & 0777);
   if (descriptor < 0) return lastFailure("copy to", destination);
   FileHandle output;
   output.adopt(descriptor, destination);
@@ -376,7 +378,40 @@ Status nativeCopyOwnerAndPermissions(const std::string& from, const std::string&
   if (::chown(to.c_str(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
     return lastFailure("copy owner to", to);
   }
-  if (::chmod(to.c_str(), status.st_mode & 07777) != 0) return lastFailure("copy permissions to", to);
+  if (::chmod(to.c_str(), status.st_mode & 07777) != 0)
+    return lastFailure("copy permissions to", to);
+  return success();
+}
+
+Status nativeStampFile(const std::string& path, FileStamp* stamp) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return lastFailure("stat", path);
+  *stamp = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size),
+            static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
+                static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
+  return success();
+}
+
+Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
+  *busy = false;
+  (void)closeFile(lock);
+  const std::string path = directory.empty() ? "." : directory;
+  // The directory itself carries the lock: nothing is created, and the lock goes with the
+  // descriptor, whatever ends the process.
+  int descriptor = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (descriptor < 0) return lastFailure("lock", path);
+  int result;
+  do {
+    result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    int error = errno;
+    ::close(descriptor);
+    *busy = error == EWOULDBLOCK;
+    return errnoFailure("lock", path, error);
+  }
+  lock.adopt(descriptor, path);
   return success();
 }
 
@@ -415,6 +450,8 @@ const Platform& nativePlatform() {
       .pathExists = nativePathExists,
       .resolvePath = nativeResolvePath,
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
+      .stampFile = nativeStampFile,
+      .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,
       .nextCharacter = nativeNextCharacter,
       .isWholeText = anyBytes,

@@ -38,8 +38,8 @@ bool nativeIsWholeText(std::string_view text) {
   if (last + 1 == text.size() && IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[last]))) {
     return false;
   }
-  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                             nullptr, 0) > 0;
+  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(),
+                             static_cast<int>(text.size()), nullptr, 0) > 0;
 }
 
 // CompareStringA under the system default locale; texts too long for its counts are unequal.
@@ -359,6 +359,47 @@ Status nativeResolvePath(const std::string& path, std::string* resolved) {
 
 Status nativeCopyOwnerAndPermissions(const std::string&, const std::string&) { return success(); }
 
+Status nativeStampFile(const std::string& path, FileStamp* stamp) {
+  HANDLE handle =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure("stat", path);
+  BY_HANDLE_FILE_INFORMATION information{};
+  BOOL got = GetFileInformationByHandle(handle, &information);
+  DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!got) return codeFailure("stat", path, error);
+  auto join = [](DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | static_cast<std::uint64_t>(low);
+  };
+  *stamp = {
+      information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
+      join(information.nFileSizeHigh, information.nFileSizeLow),
+      join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime)};
+  return success();
+}
+
+Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
+  *busy = false;
+  (void)closeFile(lock);
+  std::string path = directory;
+  if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
+  path += ".projdup.lock";
+  // Share mode 0 makes a second open fail while this one lasts; the system closes the handle,
+  // and so deletes the file, however the process ends.
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    // A lock file whose holder has just closed it may still be on its way out.
+    *busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    return codeFailure("lock", path, error);
+  }
+  lock.adopt(reinterpret_cast<std::intptr_t>(handle), path);
+  return success();
+}
+
 std::uint64_t nativeUniqueNumber() {
   static std::atomic<std::uint64_t> counter{0};
   LARGE_INTEGER now{};
@@ -394,6 +435,8 @@ const Platform& nativePlatform() {
       .pathExists = nativePathExists,
       .resolvePath = nativeResolvePath,
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
+      .stampFile = nativeStampFile,
+      .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,
       .nextCharacter = nativeNextCharacter,
       .isWholeText = nativeIsWholeText,

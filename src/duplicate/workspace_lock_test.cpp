@@ -1,0 +1,209 @@
+// Runs that meet on one workspace: the second waits for the first and then works on the
+// workspace as the first left it; a change that another program saves while the registration
+// writes is read in, not overwritten.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+#include "sample_workspace.h"
+#include "test_support.h"
+
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+using testing_support::makeSampleWorkspace;
+using testing_support::ProcessExited;
+using testing_support::readBytes;
+using testing_support::SampleWorkspace;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::snapshotTree;
+using testing_support::writeBytes;
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+struct RunResult {
+  int exitCode = -1;
+  std::vector<std::string> writes;
+  std::vector<std::uint32_t> waits;
+};
+
+// A whole run that copies project 1 of `sample` to `newName`. `onWait` runs at every wait the
+// run asks for (before it is recorded), and `base` is the table the scripted console sits on.
+RunResult runOn(const SampleWorkspace& sample, const std::string& newName,
+                const std::function<void(std::size_t)>& onWait = {},
+                platform::Platform base = platform::nativePlatform()) {
+  ScriptedConsole console(sample.workspace + "\n1\n" + newName + "\n", true, std::move(base));
+  if (onWait) {
+    platform::Platform table = platform::installedPlatform();
+    auto recordWait = table.sleepMilliseconds;
+    std::size_t count = 0;
+    table.sleepMilliseconds = [&, recordWait](std::uint32_t milliseconds) {
+      onWait(++count);
+      recordWait(milliseconds);
+    };
+    platform::installPlatform(std::move(table));
+  }
+  RunResult result;
+  try {
+    runDuplication();
+  } catch (const ProcessExited& exited) {
+    result.exitCode = exited.code;
+  }
+  result.writes = console.writes();
+  result.waits = console.waits();
+  return result;
+}
+
+std::string directoryOfSample(const SampleWorkspace& sample) {
+  return sample.dir + platform::kPathSeparator;
+}
+
+TEST(WorkspaceLock, ARunWaitsForTheHolderAndEndsBeforeCreatingAnything) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  platform::FileHandle held;
+  bool busy = false;
+  ASSERT_TRUE(platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok);
+  const auto before = snapshotTree(sample.dir);
+
+  RunResult result = runOn(sample, "blink2");
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_GE(result.waits.size(), 2u);
+  EXPECT_EQ(result.waits.back(), 3000u);
+  // A few seconds of short pauses, then the run gives up.
+  std::uint32_t waited = 0;
+  for (std::size_t i = 0; i + 1 < result.waits.size(); ++i) waited += result.waits[i];
+  EXPECT_GE(waited, 2000u);
+  EXPECT_LE(waited, 10000u);
+  ASSERT_GE(result.writes.size(), 2u);
+  EXPECT_THAT(result.writes[result.writes.size() - 2],
+              testing::StartsWith(std::string(kWorkspaceInUse) + ": "));
+  EXPECT_EQ(result.writes.back(), line(kNotCompleted));
+  EXPECT_EQ(snapshotTree(sample.dir), before);
+}
+
+TEST(WorkspaceLock, ARunGoesOnOnceTheHolderLetsGo) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  platform::FileHandle held;
+  bool busy = false;
+  ASSERT_TRUE(platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok);
+
+  RunResult result = runOn(sample, "blink2", [&](std::size_t wait) {
+    if (wait == 3) (void)platform::closeFile(held);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.waits, testing::ElementsAre(100u, 100u, 100u, 3000u));
+  EXPECT_EQ(result.writes.back(), line(kDone));
+  EXPECT_THAT(readBytes(sample.workspace), HasSubstr("\"blink2\""));
+}
+
+// What another run did while this one waited: a project registered at the end of the list.
+void registerElsewhere(const SampleWorkspace& sample, const std::string& name) {
+  std::string workspace = readBytes(sample.workspace);
+  const std::string entry =
+      "\"" + name + "\" \"" + sample.dir + platform::kPathSeparator + name + "\" \"x.hwp\" 0\r\n";
+  workspace.insert(workspace.find("[INFORMATION]"), entry);
+  writeBytes(sample.workspace, workspace);
+}
+
+TEST(WorkspaceLock, TheWaitingRunKeepsWhatTheOtherRunRegistered) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  platform::FileHandle held;
+  bool busy = false;
+  ASSERT_TRUE(platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok);
+
+  RunResult result = runOn(sample, "blink2", [&](std::size_t) {
+    registerElsewhere(sample, "other");
+    (void)platform::closeFile(held);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  const std::string workspace = readBytes(sample.workspace);
+  EXPECT_THAT(workspace, HasSubstr("\"other\""));
+  EXPECT_THAT(workspace, HasSubstr("\"blink2\""));
+  EXPECT_LT(workspace.find("\"other\""), workspace.find("\"blink2\""));
+}
+
+TEST(WorkspaceLock, TheWaitingRunRefusesANameTheOtherRunTook) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  platform::FileHandle held;
+  bool busy = false;
+  ASSERT_TRUE(platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok);
+
+  testing_support::Tree before;
+  RunResult result = runOn(sample, "blink2", [&](std::size_t) {
+    registerElsewhere(sample, "blink2");
+    before = snapshotTree(sample.dir);
+    (void)platform::closeFile(held);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.writes.back(), line(kNameTakenByProject));
+  EXPECT_THAT(result.writes, Not(Contains(line(kStepDirectory))));
+  EXPECT_EQ(snapshotTree(sample.dir), before);
+}
+
+TEST(WorkspaceLock, TheLockIsTheSystemsAndGoesWithItsHandle) {
+  ScopedTempDir temp;
+  platform::FileHandle first;
+  platform::FileHandle second;
+  bool busy = false;
+  ASSERT_TRUE(platform::tryLockDirectory(temp.path(), first, &busy).ok);
+  Status again = platform::tryLockDirectory(temp.path(), second, &busy);
+  EXPECT_FALSE(again.ok);
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(again.operation, "lock");
+  EXPECT_FALSE(second.isOpen());
+  ASSERT_TRUE(platform::closeFile(first).ok);
+  EXPECT_TRUE(platform::tryLockDirectory(temp.path(), second, &busy).ok);
+  EXPECT_FALSE(busy);
+  ASSERT_TRUE(platform::closeFile(second).ok);
+  // Nothing of the lock stays behind.
+  EXPECT_THAT(testing_support::listDirectory(temp.path()), testing::IsEmpty());
+}
+
+// Another program saves the workspace while the registration writes its new version: the run
+// reads the saved file again and registers in it, so that the other change is kept.
+TEST(WorkspaceStamp, AChangeSavedDuringTheRegistrationIsKept) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  const std::string saved = "[WORKSPACE]\r\n\"saved by the IDE\"\r\n";
+  platform::Platform table = platform::nativePlatform();
+  bool changed = false;
+  table.openFile = [&](const std::string& path, platform::FileMode mode,
+                       platform::FileHandle& file) {
+    if (mode == platform::FileMode::createNew && !changed) {
+      changed = true;
+      std::string workspace = readBytes(sample.workspace);
+      writeBytes(sample.workspace, saved + workspace.substr(workspace.find("[PROJECTS]")) + "\r\n");
+    }
+    return platform::nativePlatform().openFile(path, mode, file);
+  };
+  const std::string changedWorkspace = [&] {
+    std::string workspace = readBytes(sample.workspace);
+    return saved + workspace.substr(workspace.find("[PROJECTS]")) + "\r\n";
+  }();
+
+  RunResult result = runOn(sample, "blink2", {}, std::move(table));
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.writes.back(), line(kDone));
+  const std::string workspace = readBytes(sample.workspace);
+  EXPECT_THAT(workspace, testing::StartsWith(saved));
+  EXPECT_THAT(workspace, HasSubstr("\"blink2\""));
+  EXPECT_EQ(readBytes(sample.workspace + ".bak"), changedWorkspace);
+  EXPECT_THAT(testing_support::listDirectory(sample.dir),
+              Not(Contains(testing::StartsWith(".projdup-"))));
+}
+
+}  // namespace
