@@ -33,41 +33,52 @@ using testing_support::writeBytes;
 
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
-// The project file of "blink"; "@P@" stands for its directory and "@NAME@" for its name.
+// `name` in `directory`, joined with the system's separator as the tool joins paths.
+std::string joinPath(std::string_view directory, std::string_view name) {
+  return std::string(directory) + platform::kPathSeparator + std::string(name);
+}
+
+// `text` with every "@/@" of a template replaced by the system's path separator.
+std::string withSeparators(const std::string& text) {
+  return replaceAll(text, "@/@", std::string(1, platform::kPathSeparator));
+}
+
+// The project file of "blink"; "@P@" stands for its directory, "@NAME@" for its name and "@/@"
+// for the path separator.
 constexpr const char* kProjectFile =
     "[PROJECT_DETAILS]\r\n"
-    "\"@NAME@\" \"@P@\" \"@P@/@NAME@.hwp\" \"H8S/2600 sample target, big endian\"\r\n"
+    "\"@NAME@\" \"@P@\" \"@P@@/@@NAME@.hwp\" \"H8S/2600 sample target, big endian\"\r\n"
     "[FILES]\r\n"
-    "\"@P@/@NAME@start.src\" \"Assembly source\"\r\n"
-    "\"@P@/@NAME@.c\" \"C source\"\r\n"
-    "\"@P@/types_beep.c\" \"C source\"\r\n"
-    "\"@P@/types_beep.h\" \"Header\"\r\n"
+    "\"@P@@/@@NAME@start.src\" \"Assembly source\"\r\n"
+    "\"@P@@/@@NAME@.c\" \"C source\"\r\n"
+    "\"@P@@/@types_beep.c\" \"C source\"\r\n"
+    "\"@P@@/@types_beep.h\" \"Header\"\r\n"
     "[SESSIONS]\r\n"
-    "\"@P@/defaultsession.hsf\"\r\n"
+    "\"@P@@/@defaultsession.hsf\"\r\n"
     "[OPTIONS,Debug]\r\n"
-    "\"output\" \"@P@/Debug\"\r\n";
+    "\"output\" \"@P@@/@Debug\"\r\n";
 
 constexpr const char* kWorkspace =
     "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n"
-    "\"blink\" \"@T@/blink\" \"@T@/blink/blink.hwp\" 0\r\n"
-    "\"uart\" \"@T@/uart\" \"@T@/uart/uart.hwp\" 0\r\n"
+    "\"blink\" \"@T@@/@blink\" \"@T@@/@blink@/@blink.hwp\" 0\r\n"
+    "\"uart\" \"@T@@/@uart\" \"@T@@/@uart@/@uart.hwp\" 0\r\n"
     "[INFORMATION]\r\n\"A workspace of our own\"\r\n";
 
 // A workspace dir/ws.hws listing "blink" (with its project file and seven files) and "uart".
 class WorkspaceFixture {
  public:
   WorkspaceFixture() : workspacePath(temp.file("ws.hws")), blink(temp.file("blink")) {
-    writeBytes(workspacePath, replaceAll(kWorkspace, "@T@", temp.path()));
+    writeBytes(workspacePath, replaceAll(withSeparators(kWorkspace), "@T@", temp.path()));
     fs::create_directory(blink);
-    writeBytes(blink + "/blink.hwp", projectFile("blink", blink));
+    writeBytes(joinPath(blink, "blink.hwp"), projectFile("blink", blink));
     for (const char* name : {"defaultsession.hsf", "blink.tps", "blink.nav", "blinkstart.src",
                              "blink.c", "types_beep.c", "types_beep.h"}) {
-      writeBytes(blink + "/" + name, std::string("bytes of ") + name + "\r\n");
+      writeBytes(joinPath(blink, name), std::string("bytes of ") + name + "\r\n");
     }
   }
 
   static std::string projectFile(const std::string& name, const std::string& directory) {
-    return replaceAll(replaceAll(kProjectFile, "@P@", directory), "@NAME@", name);
+    return replaceAll(replaceAll(withSeparators(kProjectFile), "@P@", directory), "@NAME@", name);
   }
 
   // Every file under the fixture's directory with its bytes.
@@ -105,7 +116,6 @@ RunResult runWith(const std::string& input) {
 }
 
 TEST(RunDuplication, DuplicatesTheProjectAndRegistersIt) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the fixture joins paths with \"/\"";
   WorkspaceFixture fixture;
   const std::string oldWorkspace = readBytes(fixture.workspacePath);
   RunResult result = runWith(fixture.workspacePath + "\r\n1\r\nws2\r\n");
@@ -134,15 +144,15 @@ TEST(RunDuplication, DuplicatesTheProjectAndRegistersIt) {
       line(kStepDirectory),
       line(kStepCopy),
       line(kStepRewrite),
-      line("\"blink\" \"" + b + "\" \"" + n + "/ws2.hwp\"" + target),
-      line("\"ws2\" \"" + b + "\" \"" + n + "/ws2.hwp\"" + target),
-      line("\"ws2\" \"" + n + "\" \"" + n + "/ws2.hwp\"" + target),
-      line("\"" + n + "/ws2start.src\" \"Assembly source\""),
-      line("\"" + n + "/ws2.c\" \"C source\""),
-      line("\"" + n + "/types_beep.c\" \"C source\""),
-      line("\"" + n + "/types_beep.h\" \"Header\""),
-      line("\"" + n + "/defaultsession.hsf\""),
-      line("\"output\" \"" + n + "/Debug\""),
+      line("\"blink\" \"" + b + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target),
+      line("\"ws2\" \"" + b + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target),
+      line("\"ws2\" \"" + n + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target),
+      line("\"" + joinPath(n, "ws2start.src") + "\" \"Assembly source\""),
+      line("\"" + joinPath(n, "ws2.c") + "\" \"C source\""),
+      line("\"" + joinPath(n, "types_beep.c") + "\" \"C source\""),
+      line("\"" + joinPath(n, "types_beep.h") + "\" \"Header\""),
+      line("\"" + joinPath(n, "defaultsession.hsf") + "\""),
+      line("\"output\" \"" + joinPath(n, "Debug") + "\""),
       line(kStepRegister),
       line(kDone),
   };
@@ -153,25 +163,24 @@ TEST(RunDuplication, DuplicatesTheProjectAndRegistersIt) {
   EXPECT_THAT(listDirectory(n),
               ElementsAre("defaultsession.hsf", "types_beep.c", "types_beep.h", "ws2.c", "ws2.hwp",
                           "ws2.nav", "ws2.tps", "ws2start.src"));
-  EXPECT_EQ(readBytes(n + "/ws2.tps"), readBytes(b + "/blink.tps"));
-  EXPECT_EQ(readBytes(n + "/ws2start.src"), readBytes(b + "/blinkstart.src"));
-  EXPECT_EQ(readBytes(n + "/ws2.c"), readBytes(b + "/blink.c"));
-  EXPECT_EQ(readBytes(n + "/types_beep.h"), readBytes(b + "/types_beep.h"));
-  EXPECT_EQ(readBytes(n + "/ws2.hwp"), WorkspaceFixture::projectFile("ws2", n));
+  EXPECT_EQ(readBytes(joinPath(n, "ws2.tps")), readBytes(joinPath(b, "blink.tps")));
+  EXPECT_EQ(readBytes(joinPath(n, "ws2start.src")), readBytes(joinPath(b, "blinkstart.src")));
+  EXPECT_EQ(readBytes(joinPath(n, "ws2.c")), readBytes(joinPath(b, "blink.c")));
+  EXPECT_EQ(readBytes(joinPath(n, "types_beep.h")), readBytes(joinPath(b, "types_beep.h")));
+  EXPECT_EQ(readBytes(joinPath(n, "ws2.hwp")), WorkspaceFixture::projectFile("ws2", n));
 
-  const std::string registered = "\"ws2\" \"" + n + "\" \"" + n + "/ws2.hwp\" 0\r\n";
+  const std::string registered = "\"ws2\" \"" + n + "\" \"" + joinPath(n, "ws2.hwp") + "\" 0\r\n";
   EXPECT_EQ(readBytes(fixture.workspacePath),
             replaceAll(oldWorkspace, "[INFORMATION]", registered + "[INFORMATION]"));
   EXPECT_EQ(readBytes(fixture.workspacePath + ".bak"), oldWorkspace);
 }
 
 TEST(RunDuplication, TakesTheNumberInEightBits) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the fixture joins paths with \"/\"";
   WorkspaceFixture fixture;
   RunResult result = runWith(fixture.workspacePath + "\n257\nws2\n");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.writes, Contains(line(kSummaryCopy)));
-  EXPECT_TRUE(fileExists(fixture.temp.file("ws2/ws2.hwp")));
+  EXPECT_TRUE(fileExists(joinPath(fixture.temp.file("ws2"), "ws2.hwp")));
 }
 
 // Makes `directory` the current directory for the object's lifetime.
@@ -189,7 +198,6 @@ class CurrentDirectory {
 };
 
 TEST(RunDuplication, PutsTheNewProjectBesideARelativeWorkspacePath) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the fixture joins paths with \"/\"";
   WorkspaceFixture fixture;
   RunResult result;
   {
@@ -202,7 +210,8 @@ TEST(RunDuplication, PutsTheNewProjectBesideARelativeWorkspacePath) {
               ElementsAre("blink", "ws.hws", "ws.hws.bak", "ws2"));
   EXPECT_EQ(listDirectory(fixture.temp.file("ws2")).size(), 8u);
   EXPECT_THAT(readBytes(fixture.workspacePath),
-              testing::HasSubstr("\"ws2\" \"ws2\" \"ws2/ws2.hwp\" 0\r\n[INFORMATION]"));
+              testing::HasSubstr("\"ws2\" \"ws2\" \"" + joinPath("ws2", "ws2.hwp") +
+                                 "\" 0\r\n[INFORMATION]"));
 }
 
 // ---- Refused answers ----------------------------------------------------------------------
@@ -246,18 +255,17 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Failures -----------------------------------------------------------------------------
 
 TEST(RunDuplication, StopsBeforeCreatingAnythingWhenTheProjectFileIsMissing) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the fixture joins paths with \"/\"";
   WorkspaceFixture fixture;
-  fs::remove(fixture.blink + "/blink.hwp");
+  fs::remove(joinPath(fixture.blink, "blink.hwp"));
   const auto before = fixture.snapshot();
   RunResult result = runWith(fixture.workspacePath + "\n1\nws2\n");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.waits, ElementsAre(3000u));
   ASSERT_GE(result.writes.size(), 3u);
   EXPECT_EQ(result.writes[result.writes.size() - 3], line(kStepScan));
-  EXPECT_THAT(
-      result.writes[result.writes.size() - 2],
-      testing::StartsWith(std::string(kCannotOpen) + ": " + fixture.blink + "/blink.hwp: "));
+  EXPECT_THAT(result.writes[result.writes.size() - 2],
+              testing::StartsWith(std::string(kCannotOpen) + ": " +
+                                  joinPath(fixture.blink, "blink.hwp") + ": "));
   EXPECT_EQ(result.writes.back(), line(kNotCompleted));
   EXPECT_FALSE(fileExists(fixture.temp.file("ws2")));
   EXPECT_EQ(fixture.snapshot(), before);
@@ -276,9 +284,8 @@ TEST(RunDuplication, StopsWhenTheWorkspaceFileIsMissing) {
 }
 
 TEST(RunDuplication, ReportsAFailedCopyAndEndsAsNotCompleted) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the fixture joins paths with \"/\"";
   WorkspaceFixture fixture;
-  fs::remove(fixture.blink + "/types_beep.h");
+  fs::remove(joinPath(fixture.blink, "types_beep.h"));
   const std::string oldWorkspace = readBytes(fixture.workspacePath);
   RunResult result = runWith(fixture.workspacePath + "\n1\nws2\n");
   EXPECT_EQ(result.exitCode, 1);
@@ -287,7 +294,8 @@ TEST(RunDuplication, ReportsAFailedCopyAndEndsAsNotCompleted) {
   auto at = [&](std::string_view text) {
     return std::find(writes.begin(), writes.end(), line(text)) - writes.begin();
   };
-  const std::string failure = std::string(kCannotCopy) + ": " + fixture.blink + "/types_beep.h: ";
+  const std::string failure =
+      std::string(kCannotCopy) + ": " + joinPath(fixture.blink, "types_beep.h") + ": ";
   auto failed = std::find_if(writes.begin(), writes.end(),
                              [&](const std::string& write) { return write.starts_with(failure); }) -
                 writes.begin();
@@ -302,7 +310,8 @@ TEST(RunDuplication, ReportsAFailedCopyAndEndsAsNotCompleted) {
   EXPECT_THAT(listDirectory(n), ElementsAre("defaultsession.hsf", "types_beep.c", "ws2.c",
                                             "ws2.hwp", "ws2.nav", "ws2.tps", "ws2start.src"));
   EXPECT_THAT(readBytes(fixture.workspacePath),
-              testing::HasSubstr("\"ws2\" \"" + n + "\" \"" + n + "/ws2.hwp\" 0\r\n[INFORMATION]"));
+              testing::HasSubstr("\"ws2\" \"" + n + "\" \"" + joinPath(n, "ws2.hwp") +
+                                 "\" 0\r\n[INFORMATION]"));
   EXPECT_EQ(readBytes(fixture.workspacePath + ".bak"), oldWorkspace);
 }
 

@@ -22,10 +22,20 @@ using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 
+// `name` in `directory`, joined with the system's separator as the tool joins paths.
+std::string joinPath(std::string_view directory, std::string_view name) {
+  return std::string(directory) + platform::kPathSeparator + std::string(name);
+}
+
+// `text` with every "@/@" of a template replaced by the system's path separator.
+std::string withSeparators(const std::string& text) {
+  return replaceAll(text, "@/@", std::string(1, platform::kPathSeparator));
+}
+
 // A workspace directory with the project "ws" in its folder "ws", selected in the run.
 class ProjectFixture {
  public:
-  ProjectFixture() : directory(temp.file("ws")), projectFile(directory + "/ws.hwp") {
+  ProjectFixture() : directory(temp.file("ws")), projectFile(joinPath(directory, "ws.hwp")) {
     std::filesystem::create_directory(directory);
     run.workspacePath = temp.file("ws.hws");
     run.projects.rows[0] = {"ws", directory, projectFile};
@@ -34,9 +44,10 @@ class ProjectFixture {
     run.newName = "ws2";
   }
 
-  // Writes the project file with every "@D@" replaced by the project's directory.
+  // Writes the project file with every "@D@" replaced by the project's directory and every "@/@"
+  // by the path separator.
   void writeProjectFile(const std::string& content) {
-    writeBytes(projectFile, replaceAll(content, "@D@", directory));
+    writeBytes(projectFile, replaceAll(withSeparators(content), "@D@", directory));
   }
 
   ScopedTempDir temp;
@@ -74,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ScanCase {
   const char* label;
-  std::string content;  // "@D@" stands for the project's directory, "@K@" for directoryKey
+  // "@D@" stands for the project's directory, "@K@" for directoryKey, "@/@" for the separator.
+  std::string content;
   std::string sourceSrc;
   std::string sourceC;
 };
@@ -92,7 +104,7 @@ TEST_P(ScanTest, FindsTheStartupAndMainCFiles) {
   ASSERT_TRUE(scanProjectFile(fixture.run));
   EXPECT_EQ(fixture.run.plan.directoryKey, key);
   auto expected = [&](const std::string& path) {
-    return replaceAll(replaceAll(path, "@K@", key), "@D@", fixture.directory);
+    return replaceAll(replaceAll(withSeparators(path), "@K@", key), "@D@", fixture.directory);
   };
   EXPECT_EQ(fixture.run.plan.sourceSrc, expected(GetParam().sourceSrc));
   EXPECT_EQ(fixture.run.plan.sourceC, expected(GetParam().sourceC));
@@ -104,30 +116,33 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ScanTest,
     testing::Values(
         ScanCase{"project file", R"([PROJECT_DETAILS]
-"ws" "@D@" "@D@/ws.hwp" "H8S/2600"
+"ws" "@D@" "@D@@/@ws.hwp" "H8S/2600"
 [FILES]
-"@D@/wsstart.src" "Assembly source"
-"@D@/ws.c" "C source"
-"@D@/types_beep.c" "C source"
-"@D@/types_beep.h" "Header"
+"@D@@/@wsstart.src" "Assembly source"
+"@D@@/@ws.c" "C source"
+"@D@@/@types_beep.c" "C source"
+"@D@@/@types_beep.h" "Header"
 )",
-                 "@D@/wsstart.src", "@D@/ws.c"},
-        ScanCase{"last match wins", "\"@D@/a.src\"\r\n\"@D@/a.c\"\r\n\"@D@/b.src\"\r\n\"@D@/b.c\"",
-                 "@D@/b.src", "@D@/b.c"},
+                 "@D@@/@wsstart.src", "@D@@/@ws.c"},
+        ScanCase{"last match wins",
+                 "\"@D@@/@a.src\"\r\n\"@D@@/@a.c\"\r\n\"@D@@/@b.src\"\r\n\"@D@@/@b.c\"",
+                 "@D@@/@b.src", "@D@@/@b.c"},
         ScanCase{"types_beep.c is never the main file",
-                 "\"@D@/x.src\"\r\n\"@D@/m.c\"\r\n\"@D@/types_beep.c\"", "@D@/x.src", "@D@/m.c"},
-        ScanCase{"cut at the first .c", "\"@D@/x.src\"\r\n\"@D@/ws.cpp\"", "@D@/x.src", "@D@/ws.c"},
+                 "\"@D@@/@x.src\"\r\n\"@D@@/@m.c\"\r\n\"@D@@/@types_beep.c\"", "@D@@/@x.src",
+                 "@D@@/@m.c"},
+        ScanCase{"cut at the first .c", "\"@D@@/@x.src\"\r\n\"@D@@/@ws.cpp\"", "@D@@/@x.src",
+                 "@D@@/@ws.c"},
         ScanCase{"fields outside the directory are passed over",
-                 "\"@D@/x.src\"\r\n\"@D@/m.c\"\r\n\"/elsewhere/o.src\"\r\n\"/elsewhere/o.c\"",
-                 "@D@/x.src", "@D@/m.c"},
+                 "\"@D@@/@x.src\"\r\n\"@D@@/@m.c\"\r\n\"/elsewhere/o.src\"\r\n\"/elsewhere/o.c\"",
+                 "@D@@/@x.src", "@D@@/@m.c"},
         // Only the directory from its ninth byte on is looked for.
-        ScanCase{"key from the ninth byte", "\"@D@/x.src\"\r\n\"#other##@K@/late.c\"", "@D@/x.src",
-                 "#other##@K@/late.c"}));
+        ScanCase{"key from the ninth byte", "\"@D@@/@x.src\"\r\n\"#other##@K@@/@late.c\"",
+                 "@D@@/@x.src", "#other##@K@@/@late.c"}));
 
 TEST(ScanProjectFile, ReportsWhatItDidNotFind) {
   ProjectFixture fixture;
   fixture.writeProjectFile(
-      "\"@D@/types_beep.c\"\r\n\"@D@/types_beep.h\"\r\n\"/elsewhere/x.c\"\r\n");
+      "\"@D@@/@types_beep.c\"\r\n\"@D@@/@types_beep.h\"\r\n\"/elsewhere/x.c\"\r\n");
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(scanProjectFile(fixture.run));
@@ -163,29 +178,30 @@ TEST(ScanProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
 // ---- The destination and the copies -------------------------------------------------------
 
 TEST(PlanDestination, CreatesTheNewDirectoryAndNamesEveryPath) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the fixture joins paths with \"/\"";
   ProjectFixture fixture;
   FilePlan& plan = fixture.run.plan;
   const std::string d = fixture.directory;
-  plan.sourceSrc = d + "/old_start.src";
-  plan.sourceC = d + "/main.c";
+  plan.sourceSrc = joinPath(d, "old_start.src");
+  plan.sourceC = joinPath(d, "main.c");
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
   const std::string n = fixture.temp.file("ws2");
-  EXPECT_EQ(plan.workspaceDir, fixture.temp.path() + "/");
+  EXPECT_EQ(plan.workspaceDir, fixture.temp.path() + platform::kPathSeparator);
   EXPECT_EQ(plan.newDir, n);
   EXPECT_TRUE(std::filesystem::is_directory(n));
-  EXPECT_EQ(plan.newProjectFile, n + "/ws2.hwp");
+  EXPECT_EQ(plan.newProjectFile, joinPath(n, "ws2.hwp"));
   std::vector<std::pair<std::string, std::string>> copies;
   for (const CopyPair& pair : plan.copies) copies.emplace_back(pair.source, pair.destination);
-  EXPECT_THAT(copies, ElementsAre(std::pair(d + "/defaultsession.hsf", n + "/defaultsession.hsf"),
-                                  std::pair(d + "/ws.tps", n + "/ws2.tps"),
-                                  std::pair(d + "/ws.nav", n + "/ws2.nav"),
-                                  std::pair(d + "/old_start.src", n + "/ws2start.src"),
-                                  std::pair(d + "/main.c", n + "/ws2.c"),
-                                  std::pair(d + "/types_beep.c", n + "/types_beep.c"),
-                                  std::pair(d + "/types_beep.h", n + "/types_beep.h")));
+  EXPECT_THAT(
+      copies,
+      ElementsAre(std::pair(joinPath(d, "defaultsession.hsf"), joinPath(n, "defaultsession.hsf")),
+                  std::pair(joinPath(d, "ws.tps"), joinPath(n, "ws2.tps")),
+                  std::pair(joinPath(d, "ws.nav"), joinPath(n, "ws2.nav")),
+                  std::pair(joinPath(d, "old_start.src"), joinPath(n, "ws2start.src")),
+                  std::pair(joinPath(d, "main.c"), joinPath(n, "ws2.c")),
+                  std::pair(joinPath(d, "types_beep.c"), joinPath(n, "types_beep.c")),
+                  std::pair(joinPath(d, "types_beep.h"), joinPath(n, "types_beep.h"))));
   EXPECT_THAT(console.writes(), IsEmpty());
 }
 
@@ -205,11 +221,11 @@ class CopyTest : public testing::Test {
   // The seven source files, each holding its own name, and the plan for them.
   void SetUp() override {
     const std::string d = fixture.directory;
-    fixture.run.plan.sourceSrc = d + "/wsstart.src";
-    fixture.run.plan.sourceC = d + "/ws.c";
+    fixture.run.plan.sourceSrc = joinPath(d, "wsstart.src");
+    fixture.run.plan.sourceC = joinPath(d, "ws.c");
     for (const char* name : {"defaultsession.hsf", "ws.tps", "ws.nav", "wsstart.src", "ws.c",
                              "types_beep.c", "types_beep.h"}) {
-      writeBytes(d + "/" + name, std::string("bytes of ") + name + std::string("\r\n\0", 3));
+      writeBytes(joinPath(d, name), std::string("bytes of ") + name + std::string("\r\n\0", 3));
     }
   }
 
@@ -232,31 +248,30 @@ TEST_F(CopyTest, CopiesTheSevenFilesUnderTheirNewNames) {
 }
 
 TEST_F(CopyTest, ReportsAFailedCopyAndGoesOn) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the fixture joins paths with \"/\"";
-  std::filesystem::remove(fixture.directory + "/types_beep.c");
+  std::filesystem::remove(joinPath(fixture.directory, "types_beep.c"));
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
   copyProjectFiles(fixture.run);
   EXPECT_TRUE(fixture.run.incomplete);
   ASSERT_EQ(console.writes().size(), 1u);
-  EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotCopy) + ": " +
-                                                       fixture.directory + "/types_beep.c: "));
-  EXPECT_FALSE(fileExists(fixture.run.plan.newDir + "/types_beep.c"));
-  EXPECT_TRUE(fileExists(fixture.run.plan.newDir + "/types_beep.h"));
+  EXPECT_THAT(console.writes()[0],
+              testing::StartsWith(std::string(kCannotCopy) + ": " +
+                                  joinPath(fixture.directory, "types_beep.c") + ": "));
+  EXPECT_FALSE(fileExists(joinPath(fixture.run.plan.newDir, "types_beep.c")));
+  EXPECT_TRUE(fileExists(joinPath(fixture.run.plan.newDir, "types_beep.h")));
 }
 
 TEST_F(CopyTest, SkipsACopyWhoseSourceWasNotFound) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "the fixture joins paths with \"/\"";
   fixture.run.plan.sourceSrc.clear();
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
   copyProjectFiles(fixture.run);
-  const std::string skipped = fixture.run.plan.newDir + "/ws2start.src";
+  const std::string skipped = joinPath(fixture.run.plan.newDir, "ws2start.src");
   EXPECT_THAT(console.writes(), ElementsAre(std::string(kCopySkipped) + ": " + skipped + "\r\n"));
   EXPECT_FALSE(fileExists(skipped));
-  EXPECT_TRUE(fileExists(fixture.run.plan.newDir + "/ws2.c"));
+  EXPECT_TRUE(fileExists(joinPath(fixture.run.plan.newDir, "ws2.c")));
 }
 
 }  // namespace

@@ -68,14 +68,4 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"blink", kNameTakenByProject}, NameCase{"late", kNameTakenByProject},
                     NameCase{"notes", kNameTakenByPath}, NameCase{"old", kNameTakenByPath}));
 
-TEST(NewName, ADanglingLinkInTheWorkspaceDirectoryTakesTheName) {
-  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "POSIX symbolic links";
-  ScopedTempDir dir;
-  std::filesystem::create_symlink(dir.file("nowhere"), dir.file("gone"));
-  DuplicationRun run;
-  run.workspacePath = dir.file("ws.hws");
-  run.newName = "gone";
-  EXPECT_EQ(checkNewName(run), kNameTakenByPath);
-}
-
 }  // namespace

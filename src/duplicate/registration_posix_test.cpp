@@ -1,0 +1,147 @@
+// Registration where POSIX alone has the behaviour: permission bits and symbolic links.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::ElementsAre;
+using testing_support::listDirectory;
+using testing_support::readBytes;
+using testing_support::replaceAll;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::writeBytes;
+
+constexpr const char* kDetails =
+    "[PROJECT_DETAILS]\r\n\"@NAME@\" \"@N@\" \"@N@/@NAME@.hwp\" \"H8S/2600, big endian\"\r\n"
+    "[FILES]\r\n\"@N@/@NAME@.c\" \"C source\"\r\n";
+
+constexpr const char* kWorkspace =
+    "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n\"ws\" \"@T@/ws\" \"@T@/ws/ws.hwp\" 0\r\n"
+    "[INFORMATION]\r\n\"about\"\r\n";
+
+// A workspace dir/ws.hws and a new project written into dir/<name> by the step before. The
+// separator of these paths is "/", the only one POSIX has.
+class RegisterFixture {
+ public:
+  RegisterFixture() { run.workspacePath = temp.file("ws.hws"); }
+
+  // Writes the workspace file; "@T@" stands for the fixture's directory.
+  void writeWorkspace(const std::string& content) {
+    writeBytes(run.workspacePath, replaceAll(content, "@T@", temp.path()));
+  }
+
+  // Prepares the run for the new project `name`, whose project file holds `projectFile` with
+  // "@N@" for its directory and "@NAME@" for its name.
+  void newProject(const std::string& name, const std::string& projectFile = kDetails) {
+    run.newName = name;
+    run.plan.workspaceDir = temp.path() + "/";
+    run.plan.newDir = temp.file(name);
+    run.plan.newProjectFile = run.plan.newDir + "/" + name + ".hwp";
+    fs::create_directory(run.plan.newDir);
+    writeBytes(run.plan.newProjectFile, paths(projectFile));
+  }
+
+  std::string paths(const std::string& text) const {
+    return replaceAll(replaceAll(replaceAll(text, "@N@", run.plan.newDir), "@NAME@", run.newName),
+                      "@T@", temp.path());
+  }
+
+  // The line registered for a new project built from its own name and paths.
+  std::string ownLine() const { return paths("\"@NAME@\" \"@N@\" \"@N@/@NAME@.hwp\" 0"); }
+
+  bool registerIt() {
+    ScriptedConsole console("");
+    takeConsole();
+    bool ok = registerProject(run);
+    writes = console.writes();
+    return ok;
+  }
+
+  std::string workspace() const { return readBytes(run.workspacePath); }
+
+  ScopedTempDir temp;
+  DuplicationRun run;
+  std::vector<std::string> writes;
+};
+
+// ---- Permission bits and links ----------------------------------------------------------
+
+TEST(RegisterProject, KeepsThePermissionBits) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  const fs::perms bits = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                         fs::perms::others_read;
+  fs::permissions(fixture.run.workspacePath, bits);
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_EQ(fs::status(fixture.run.workspacePath).permissions() & fs::perms::mask, bits);
+  EXPECT_EQ(fs::status(fixture.run.workspacePath + ".bak").permissions() & fs::perms::mask, bits);
+}
+
+TEST(RegisterProject, ReplacesABackupLinkWithoutFollowingIt) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  const std::string old = fixture.workspace();
+  writeBytes(fixture.temp.file("elsewhere"), "not ours");
+  fs::create_symlink(fixture.temp.file("elsewhere"), fixture.run.workspacePath + ".bak");
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_FALSE(fs::is_symlink(fixture.run.workspacePath + ".bak"));
+  EXPECT_EQ(readBytes(fixture.run.workspacePath + ".bak"), old);
+  EXPECT_EQ(readBytes(fixture.temp.file("elsewhere")), "not ours");
+}
+
+TEST(RegisterProject, RewritesTheTargetOfAWorkspaceLink) {
+  RegisterFixture fixture;
+  fs::create_directory(fixture.temp.file("real"));
+  const std::string target = fixture.temp.file("real/ws.hws");
+  writeBytes(target, replaceAll(kWorkspace, "@T@", fixture.temp.path()));
+  const std::string old = readBytes(target);
+  fs::create_symlink(target, fixture.run.workspacePath);
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  EXPECT_TRUE(fs::is_symlink(fixture.run.workspacePath));
+  EXPECT_EQ(fs::read_symlink(fixture.run.workspacePath), target);
+  EXPECT_THAT(readBytes(target), testing::HasSubstr(fixture.ownLine() + "\r\n[INFORMATION]"));
+  EXPECT_EQ(readBytes(fixture.run.workspacePath + ".bak"), old);
+  EXPECT_THAT(listDirectory(fixture.temp.file("real")), ElementsAre("ws.hws"));
+  EXPECT_THAT(listDirectory(fixture.temp.path()),
+              ElementsAre("real", "ws.hws", "ws.hws.bak", "ws2"));
+}
+
+TEST(RegisterProject, LeavesTheWorkspaceAloneWhenItsDirectoryIsNotWritable) {
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  const std::string old = fixture.workspace();
+  fixture.newProject("ws2");
+  fs::permissions(fixture.temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  // A user who ignores permissions (root) can write anyway; the test then shows nothing.
+  const bool writable = std::ofstream(fixture.temp.file("probe")).is_open();
+  if (writable) {
+    fs::remove(fixture.temp.file("probe"));
+    fs::permissions(fixture.temp.path(), fs::perms::owner_all);
+    GTEST_SKIP() << "permissions are not enforced for this user";
+  }
+  bool ok = fixture.registerIt();
+  fs::permissions(fixture.temp.path(), fs::perms::owner_all);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(fixture.workspace(), old);
+  ASSERT_EQ(fixture.writes.size(), 1u);
+  EXPECT_THAT(fixture.writes[0], testing::StartsWith(std::string(kCannotWrite) + ": "));
+  EXPECT_THAT(listDirectory(fixture.temp.path()), ElementsAre("ws.hws", "ws2"));
+}
+
+}  // namespace
