@@ -25,8 +25,15 @@ bool cutDetailsLine(std::string_view field, Text& line) {
   return false;
 }
 
+// True when `line` begins with the double-quoted item `name`.
+bool beginsWithItem(std::string_view line, std::string_view name) {
+  return line.size() >= name.size() + 2 && line[0] == '"' && line.substr(1, name.size()) == name &&
+         line[name.size() + 1] == '"';
+}
+
 // Builds newProjectLine from the details field of the new project file; the last details header
-// wins. Without a usable one, the line is made from the new project's own name and paths.
+// wins. Without a usable one, or when the one found names another project (a details line left
+// from elsewhere), the line is made from the new project's own name and paths.
 bool buildProjectLine(DuplicationRun& run) {
   const Text& source = run.plan.newProjectFile;
   bool found = false;
@@ -46,7 +53,7 @@ bool buildProjectLine(DuplicationRun& run) {
     }
   };
   if (!readFieldsOf(run, source, takeDetailsField)) return false;
-  if (!found) {
+  if (!found || !beginsWithItem(run.newProjectLine, run.newName)) {
     Text line;
     for (const Text* item : {&run.newName, &run.plan.newDir, &run.plan.newProjectFile}) {
       line += '"';

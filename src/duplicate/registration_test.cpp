@@ -193,23 +193,32 @@ const std::string kLongDir = "/" + std::string(150, 'd');
 INSTANTIATE_TEST_SUITE_P(
     DetailsFields, DetailsLineTest,
     testing::Values(LineCase{"project details",
-                             "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"r\" \"H8S/2600\"\r\n",
-                             "\"p\" \"q\" \"r\" 0"},
+                             "[PROJECT_DETAILS]\r\n\"ws2\" \"q\" \"r\" \"H8S/2600\"\r\n",
+                             "\"ws2\" \"q\" \"r\" 0"},
                     LineCase{"workspace details",
-                             "[WORKSPACE_DETAILS]\n\"p\" \"q\" \"r\" \"H8S/2000\"\n",
-                             "\"p\" \"q\" \"r\" 0"},
+                             "[WORKSPACE_DETAILS]\n\"ws2\" \"q\" \"r\" \"H8S/2000\"\n",
+                             "\"ws2\" \"q\" \"r\" 0"},
                     LineCase{"H8S in a path before the target",
                              "[PROJECT_DETAILS]\r\n"
                              "\"ws2\" \"/x/H8S/ws/ws2\" \"/x/H8S/ws/ws2/ws2.hwp\" \"H8S/2600\"\r\n",
                              "\"ws2\" \"/x/H8S/ws/ws2\" \"/x/H8S/ws/ws2/ws2.hwp\" 0"},
                     LineCase{"target beyond byte 127",
-                             "[PROJECT_DETAILS]\r\n\"p\" \"" + kLongDir + "\" \"" + kLongDir +
+                             "[PROJECT_DETAILS]\r\n\"ws2\" \"" + kLongDir + "\" \"" + kLongDir +
                                  "/p.hwp\" \"H8S\"\r\n",
-                             "\"p\" \"" + kLongDir + "\" \"" + kLongDir + "/p.hwp\" 0"},
+                             "\"ws2\" \"" + kLongDir + "\" \"" + kLongDir + "/p.hwp\" 0"},
                     LineCase{"the last header wins",
-                             "[PROJECT_DETAILS]\r\n\"a\" \"b\" \"c\" \"H8S\"\r\n"
-                             "[WORKSPACE_DETAILS]\r\n\"p\" \"q\" \"r\" \"H8S\"\r\n",
-                             "\"p\" \"q\" \"r\" 0"},
+                             "[PROJECT_DETAILS]\r\n\"ws2\" \"b\" \"c\" \"H8S\"\r\n"
+                             "[WORKSPACE_DETAILS]\r\n\"ws2\" \"q\" \"r\" \"H8S\"\r\n",
+                             "\"ws2\" \"q\" \"r\" 0"},
+                    // A details line that names another project is not the new one's.
+                    LineCase{"details of another project",
+                             "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"r\" \"H8S/2600\"\r\n", ""},
+                    LineCase{"a foreign line on top, the header last",
+                             "[WORKSPACE_DETAILS]\r\n\"foo\" \"/x\" \"/x/foo.hwp\" \"H8S\"\r\n"
+                             "[PROJECT_DETAILS]\r\n",
+                             ""},
+                    LineCase{"a name that only begins with the new one",
+                             "[PROJECT_DETAILS]\r\n\"ws22\" \"q\" \"r\" \"H8S/2600\"\r\n", ""},
                     LineCase{"fourth item not a target",
                              "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"r\" \"SH/7000 H8S\"\r\n", ""},
                     LineCase{"three items", "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"H8S\"\r\n", ""},
