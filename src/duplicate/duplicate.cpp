@@ -37,7 +37,9 @@ RunEnding duplicateProject(DuplicationRun& run) {
   takeConsole();
   printLine(kBanner);
   askText(kAskWorkspace, run.workspacePath);
+  cleanTypedPath(run.workspacePath);
   if (findText(1, run.workspacePath, ".hws") == 0) return refuse(kNotWorkspaceFile, 3000);
+  if (!makeWorkspacePathAbsolute(run)) return abandon();
 
   if (!readProjectList(run)) return abandon();
   askNumber(kAskNumber, run.selection);

@@ -73,6 +73,11 @@ struct RunEnding {
 // cannot go on; the step has then printed what failed (the path and the system's reason) and
 // closed its slots.
 
+// Takes off what comes with a typed or pasted path but is no part of it: a UTF-8 byte-order mark
+// at its start and one pair of surrounding double quotes.
+void cleanTypedPath(Text& path);
+// Makes run.workspacePath absolute, so that every path the run writes into the IDE's files is.
+[[nodiscard]] bool makeWorkspacePathAbsolute(DuplicationRun& run);
 // Reads the workspace file's "[PROJECTS]" list into run.projects and prints the menu.
 [[nodiscard]] bool readProjectList(DuplicationRun& run);
 // Reads the list again into a fresh run.projects, printing nothing: the workspace as another run

@@ -209,9 +209,23 @@ TEST(RunDuplication, PutsTheNewProjectBesideARelativeWorkspacePath) {
   EXPECT_THAT(listDirectory(fixture.temp.path()),
               ElementsAre("blink", "ws.hws", "ws.hws.bak", "ws2"));
   EXPECT_EQ(listDirectory(fixture.temp.file("ws2")).size(), 8u);
+  // The new project's paths are absolute, whatever way the workspace path was typed.
+  const std::string n = fixture.temp.file("ws2");
   EXPECT_THAT(readBytes(fixture.workspacePath),
-              testing::HasSubstr("\"ws2\" \"ws2\" \"" + joinPath("ws2", "ws2.hwp") +
+              testing::HasSubstr("\"ws2\" \"" + n + "\" \"" + joinPath(n, "ws2.hwp") +
                                  "\" 0\r\n[INFORMATION]"));
+}
+
+TEST(RunDuplication, TakesThePathAsPastedWithQuotesOrAByteOrderMark) {
+  for (std::string typed : {"\"@W@\"", "\xEF\xBB\xBF@W@", "\xEF\xBB\xBF\"@W@\""}) {
+    WorkspaceFixture fixture;
+    SCOPED_TRACE(testing::PrintToString(typed));
+    RunResult result = runWith(replaceAll(typed, "@W@", fixture.workspacePath) + "\n1\nws2\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.writes.back(), line(kDone));
+    EXPECT_EQ(readBytes(fixture.workspacePath + ".bak").empty(), false);
+    EXPECT_EQ(listDirectory(fixture.temp.file("ws2")).size(), 8u);
+  }
 }
 
 // ---- Refused answers ----------------------------------------------------------------------

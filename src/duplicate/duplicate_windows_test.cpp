@@ -91,6 +91,27 @@ TEST(WindowsNewName, RefusesBytesThatAreNoWholeCharacters) {
   EXPECT_THAT(testing_support::listDirectory(dir.path()), testing::IsEmpty());
 }
 
+// The typed workspace path is made the ordinary absolute path the IDE's files can hold.
+TEST(WindowsPaths, TypedPathsBecomeOrdinaryAbsolutePaths) {
+  struct Case {
+    std::string typed;
+    std::string absolute;
+  };
+  for (const Case& c : {Case{"C:/WorkSpace/ws/ws.hws", "C:\\WorkSpace\\ws\\ws.hws"},
+                        Case{"\\\\?\\C:\\WorkSpace\\ws.hws", "C:\\WorkSpace\\ws.hws"},
+                        Case{"C:\\WorkSpace\\ws.hws ", "C:\\WorkSpace\\ws.hws"},
+                        Case{"C:\\WorkSpace\\x\\..\\ws.hws", "C:\\WorkSpace\\ws.hws"}}) {
+    std::string absolute;
+    ASSERT_TRUE(platform::absolutePath(c.typed, &absolute).ok) << c.typed;
+    EXPECT_EQ(absolute, c.absolute) << c.typed;
+  }
+  // A drive-relative path takes that drive's current directory, not the current drive.
+  std::string absolute;
+  ASSERT_TRUE(platform::absolutePath("C:ws.hws", &absolute).ok);
+  EXPECT_TRUE(absolute.starts_with("C:\\")) << absolute;
+  EXPECT_TRUE(absolute.ends_with("\\ws.hws")) << absolute;
+}
+
 TEST(WindowsPaths, WorkspaceDirectoryEndsAtTheLastRealSeparator) {
   if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
   const std::string function = str(kFunction);

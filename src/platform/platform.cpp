@@ -76,6 +76,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.syncDirectory, native.syncDirectory);
   fallBack(replacement.pathExists, native.pathExists);
   fallBack(replacement.resolvePath, native.resolvePath);
+  fallBack(replacement.absolutePath, native.absolutePath);
   fallBack(replacement.copyOwnerAndPermissions, native.copyOwnerAndPermissions);
   fallBack(replacement.stampFile, native.stampFile);
   fallBack(replacement.tryLockDirectory, native.tryLockDirectory);
@@ -158,6 +159,10 @@ bool pathExists(const std::string& path) { return table().pathExists(path); }
 
 Status resolvePath(const std::string& path, std::string* resolved) {
   return table().resolvePath(path, resolved);
+}
+
+Status absolutePath(const std::string& path, std::string* absolute) {
+  return table().absolutePath(path, absolute);
 }
 
 Status copyOwnerAndPermissions(const std::string& from, const std::string& to) {

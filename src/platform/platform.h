@@ -114,6 +114,7 @@ struct Platform {
   std::function<Status(const std::string&)> syncDirectory;
   std::function<bool(const std::string&)> pathExists;
   std::function<Status(const std::string&, std::string*)> resolvePath;
+  std::function<Status(const std::string&, std::string*)> absolutePath;
   std::function<Status(const std::string&, const std::string&)> copyOwnerAndPermissions;
   std::function<Status(const std::string&, FileStamp*)> stampFile;
   std::function<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
@@ -225,6 +226,11 @@ bool pathExists(const std::string& path);
 // The path of the file that `path` finally names once every link on the way is followed
 // (POSIX); on Windows `path` itself.
 Status resolvePath(const std::string& path, std::string* resolved);
+
+// `path` as an absolute path with the system's separators: on Windows the system's full path
+// (GetFullPathNameA: the current drive and directory put in, "/" made "\", a "\\?\" prefix
+// taken off); on POSIX a relative path joined to the current directory.
+Status absolutePath(const std::string& path, std::string* absolute);
 
 // Gives `to` the permission bits of `from`, and its owner and group where this process may
 // (POSIX); nothing on Windows, where a new file takes its directory's access rules.

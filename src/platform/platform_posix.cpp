@@ -370,6 +370,20 @@ Status nativeResolvePath(const std::string& path, std::string* resolved) {
   return success();
 }
 
+Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
+  if (!path.empty() && path[0] == '/') {
+    *absolute = path;
+    return success();
+  }
+  char* current = ::getcwd(nullptr, 0);
+  if (current == nullptr) return lastFailure("absolute path", path);
+  std::string joined = current;
+  std::free(current);
+  if (joined.empty() || joined.back() != '/') joined += '/';
+  *absolute = joined + path;
+  return success();
+}
+
 Status nativeCopyOwnerAndPermissions(const std::string& from, const std::string& to) {
   struct stat status {};
   if (::stat(from.c_str(), &status) != 0) return lastFailure("copy permissions from", from);
@@ -449,6 +463,7 @@ const Platform& nativePlatform() {
       .syncDirectory = nativeSyncDirectory,
       .pathExists = nativePathExists,
       .resolvePath = nativeResolvePath,
+      .absolutePath = nativeAbsolutePath,
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
       .stampFile = nativeStampFile,
       .tryLockDirectory = nativeTryLockDirectory,

@@ -357,6 +357,23 @@ Status nativeResolvePath(const std::string& path, std::string* resolved) {
   return success();
 }
 
+Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
+  DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return lastFailure("absolute path", path);
+  std::string full(size, '\0');
+  DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return lastFailure("absolute path", path);
+  full.resize(length);
+  // The IDE's files take ordinary paths: "\\?\C:\x" is "C:\x", "\\?\UNC\h\s" is "\\h\s".
+  if (full.starts_with("\\\\?\\UNC\\")) {
+    full = "\\\\" + full.substr(8);
+  } else if (full.starts_with("\\\\?\\")) {
+    full = full.substr(4);
+  }
+  *absolute = std::move(full);
+  return success();
+}
+
 Status nativeCopyOwnerAndPermissions(const std::string&, const std::string&) { return success(); }
 
 Status nativeStampFile(const std::string& path, FileStamp* stamp) {
@@ -434,6 +451,7 @@ const Platform& nativePlatform() {
       .syncDirectory = nativeSyncDirectory,
       .pathExists = nativePathExists,
       .resolvePath = nativeResolvePath,
+      .absolutePath = nativeAbsolutePath,
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
       .stampFile = nativeStampFile,
       .tryLockDirectory = nativeTryLockDirectory,

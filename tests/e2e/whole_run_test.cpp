@@ -191,10 +191,11 @@ TEST(WholeRunE2e, RelativeWorkspacePathPutsProjectBesideWorkspaceFile) {
   }
   EXPECT_EQ(listDirectory(ws.dir),
             (std::vector<std::string>{"blink", "blink2", "uart", "ws.hws", "ws.hws.bak"}));
-  // The new project's paths are built from the workspace path as typed.
+  // The new project's paths are absolute, whatever way the workspace path was typed.
+  const std::string n = ws.dir + "/blink2";
   EXPECT_EQ(readBytes(ws.file),
             e2e::workspaceText(ws.dir, {"blink", "uart"},
-                               "\"blink2\" \"blink2\" \"blink2/blink2.hwp\" 0\r\n"));
+                               "\"blink2\" \"" + n + "\" \"" + n + "/blink2.hwp\" 0\r\n"));
 }
 
 }  // namespace
