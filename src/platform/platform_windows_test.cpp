@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -72,6 +73,29 @@ TEST(WindowsFiles, AFileHeldByOneHandleCannotBeOpenedByAnotherAndStaysIntact) {
   ASSERT_TRUE(platform::openFile(path, FileMode::write, writer).ok);
   ASSERT_TRUE(platform::closeFile(writer).ok);
   EXPECT_EQ(readBytes(path), "");
+}
+
+TEST(WindowsFiles, CopyOntoAHardLinkOfTheSourceFailsAndKeepsTheBytes) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("a.hwp");
+  const std::string link = dir.file("b.hwp");
+  std::string bytes;
+  for (int line = 0; bytes.size() < 200000; ++line) {
+    bytes += "line " + std::to_string(line) + "\r\n";
+  }
+  writeBytes(path, bytes);
+  ASSERT_TRUE(CreateHardLinkA(link.c_str(), path.c_str(), nullptr)) << systemText(GetLastError());
+
+  for (const auto& [source, destination] : {std::pair{path, link}, std::pair{link, path}}) {
+    SCOPED_TRACE(source + " onto " + destination);
+    Status copied = platform::copyFile(source, destination);
+    EXPECT_FALSE(copied.ok);
+    EXPECT_EQ(copied.operation, "copy to");
+    EXPECT_EQ(copied.path, destination);
+    EXPECT_FALSE(copied.reason.empty());
+    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_EQ(readBytes(link), bytes);
+  }
 }
 
 TEST(WindowsFiles, OnlyFilesOnADiskOpen) {

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "console/messages.h"
 #include "test_support.h"
 
 namespace {
@@ -466,22 +470,6 @@ TEST_F(TextFileTest, NewFileMustNotExist) {
   EXPECT_EQ(readBytes(path), "temp\r\n");
 }
 
-TEST_F(TextFileTest, NewFileIsPrivateAndNeverFollowsALink) {
-  if (platform::kPathSeparator != '/') GTEST_SKIP() << "owner-only modes and links are POSIX";
-  std::string path = dir_.file("tmp.txt");
-  ASSERT_TRUE(openNewFile(path, 2).ok);
-  ASSERT_TRUE(closeFile(2).ok);
-  auto permissions = std::filesystem::status(path).permissions();
-  EXPECT_EQ(permissions & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-
-  std::string target = dir_.file("target.txt");
-  writeBytes(target, "kept");
-  std::filesystem::create_symlink(target, dir_.file("link.txt"));
-  EXPECT_FALSE(openNewFile(dir_.file("link.txt"), 2).ok);
-  EXPECT_EQ(readBytes(target), "kept");
-}
-
 TEST_F(TextFileTest, CopyReplacesAnExistingDestination) {
   std::string source = dir_.file("a.hwp");
   std::string destination = dir_.file("b.hwp");
@@ -520,6 +508,342 @@ TEST_F(TextFileTest, DeletesOneFile) {
   Status missing = deleteFile(path);
   EXPECT_FALSE(missing.ok);
   EXPECT_FALSE(missing.reason.empty());
+}
+
+// ---- The reading pass -----------------------------------------------------------------------
+
+// The calls of one pass's `take`: the outcome and the target of each.
+struct TakenRead {
+  ReadOutcome outcome;
+  std::string target;
+  bool operator==(const TakenRead&) const = default;
+};
+
+void PrintTo(const TakenRead& taken, std::ostream* out) {
+  *out << (taken.outcome == ReadOutcome::field ? "field " : "noField ")
+       << testing::PrintToString(taken.target);
+}
+
+TEST_F(TextFileTest, PassEndsAtAReadThatGivesNoFieldBeforeTheSizeTakenAtTheOpen) {
+  // A size that the file does not reach, as when it shrank after the open: atEnd never holds.
+  platform::Platform table = platform::nativePlatform();
+  table.fileSize = [](platform::FileHandle& file, std::uint64_t* size) {
+    Status measured = platform::nativePlatform().fileSize(file, size);
+    *size += 1 << 20;
+    return measured;
+  };
+  testing_support::ScriptedConsole installed("", true, table);
+  const std::string path = dir_.file("in.txt");
+  writeBytes(path, "a,b\r\nc");
+
+  // Far more calls than the file has fields end a pass that would never end by itself.
+  constexpr std::size_t kBound = 50;
+  std::vector<TakenRead> taken;
+  Text target;
+  FieldRead account;
+  Status read = readEachField(path, 1, target, account, [&](const FieldRead& each) {
+    taken.push_back({each.outcome, target});
+    return taken.size() < kBound;
+  });
+  EXPECT_TRUE(read.ok) << platform::describe(read);
+  EXPECT_THAT(taken, testing::ElementsAre(
+                         TakenRead{ReadOutcome::field, "a"}, TakenRead{ReadOutcome::field, "b"},
+                         TakenRead{ReadOutcome::field, "c"}, TakenRead{ReadOutcome::noField, "c"}));
+  // The slot was closed: the file is free for a writer.
+  EXPECT_TRUE(openFile(path, OpenMode::write, 2).ok);
+}
+
+// ---- The end of the process -------------------------------------------------------------------
+
+// Sets the environment variable `name` for this process and the children it starts; an empty
+// value removes it.
+void setEnvironment(const char* name, const std::string& value) {
+#ifdef _WIN32
+  (void)_putenv_s(name, value.c_str());
+#else
+  if (value.empty()) {
+    (void)unsetenv(name);
+  } else {
+    (void)setenv(name, value.c_str(), 1);
+  }
+#endif
+}
+
+TEST(TextFileExitDeathTest, ProcessThatEndsWhileSlotsHoldFilesEndsCleanly) {
+  // The child runs the whole test in a new process of its own, as Windows can only do.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this body again; it works in the parent's directory, which it finds in the
+  // environment, so that it leaves nothing behind.
+  constexpr const char* kDirectoryVariable = "PROJDUP_EXIT_TEST_DIRECTORY";
+  std::optional<ScopedTempDir> own;
+  std::string directory;
+  if (const char* inherited = std::getenv(kDirectoryVariable); inherited != nullptr) {
+    directory = inherited;
+  } else {
+    own.emplace();
+    directory = own->path();
+    writeBytes(own->file("in.txt"), std::string(kBlock + 10, 'x') + ",y\r\n");
+    setEnvironment(kDirectoryVariable, directory);
+  }
+  const std::string separator(1, platform::kPathSeparator);
+  // A slot that has read, one with buffered writes, and one that holds a new file: the process
+  // ends with each still holding its file, which only the system closes.
+  EXPECT_EXIT(
+      {
+        Text target;
+        FieldRead account;
+        (void)openFile(directory + separator + "in.txt", OpenMode::read, 1);
+        (void)readField(1, target, account);
+        (void)openFile(directory + separator + "out.txt", OpenMode::write, 2);
+        (void)writeText(2, "pending");
+        (void)openNewFile(directory + separator + "new.txt", 3);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  setEnvironment(kDirectoryVariable, "");
+}
+
+// ---- Temporary files --------------------------------------------------------------------------
+
+// A directory holding the target "ws.hws" with the bytes "old\r\n".
+class TemporaryFileTest : public TextFileTest {
+ protected:
+  void SetUp() override {
+    target_ = dir_.file("ws.hws");
+    writeBytes(target_, "old\r\n");
+  }
+
+  // The names in the test's directory.
+  std::vector<std::string> names() const { return testing_support::listDirectory(dir_.path()); }
+
+  std::string target_;
+};
+
+TEST_F(TemporaryFileTest, IsCreatedBesideItsTargetUnderAFreshName) {
+  TemporaryFile first;
+  TemporaryFile second;
+  ASSERT_TRUE(createTemporaryFile(target_, target_, 2, first).ok);
+  ASSERT_TRUE(createTemporaryFile(target_, target_, 3, second).ok);
+  EXPECT_EQ(first.target, target_);
+  EXPECT_EQ(first.slot, 2);
+  EXPECT_EQ(second.slot, 3);
+  EXPECT_NE(first.path, second.path);
+  for (const Text& path : {first.path, second.path}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(directoryOf(path), directoryOf(target_));
+    EXPECT_TRUE(fileExists(path));
+  }
+  EXPECT_EQ(names().size(), 3u);
+  EXPECT_EQ(readBytes(target_), "old\r\n");
+}
+
+TEST_F(TemporaryFileTest, IsCreatedExclusivelyAndNeverTakesAnExistingFile) {
+  // Every temporary name comes from the next number of the script.
+  std::vector<std::uint64_t> numbers;
+  std::size_t nextNumber = 0;
+  platform::Platform table = platform::nativePlatform();
+  table.uniqueNumber = [&] { return numbers[std::min(nextNumber++, numbers.size() - 1)]; };
+  testing_support::ScriptedConsole installed("", true, table);
+
+  // The name that the number 7 gives, learnt from a file that then goes.
+  numbers = {7};
+  Text taken;
+  {
+    TemporaryFile probe;
+    ASSERT_TRUE(createTemporaryFile(target_, target_, 2, probe).ok);
+    taken = probe.path;
+  }
+  ASSERT_FALSE(fileExists(taken));
+  writeBytes(taken, "someone else's");
+
+  // A name that exists is passed over for the next one.
+  numbers = {7, 8};
+  nextNumber = 0;
+  {
+    TemporaryFile file;
+    ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
+    EXPECT_NE(file.path, taken);
+    ASSERT_TRUE(writeText(2, "mine").ok);
+  }
+  EXPECT_EQ(readBytes(taken), "someone else's");
+
+  // When every name is taken the creation fails, names the target and takes nothing.
+  numbers = {7};
+  nextNumber = 0;
+  {
+    TemporaryFile file;
+    Status created = createTemporaryFile(target_, target_, 2, file);
+    EXPECT_FALSE(created.ok);
+    EXPECT_EQ(created.path, target_);
+    EXPECT_FALSE(created.reason.empty());
+    EXPECT_EQ(file.path, "");
+    EXPECT_FALSE(writeText(2, "x").ok) << "the slot holds no file";
+  }
+  EXPECT_EQ(readBytes(taken), "someone else's");
+  EXPECT_EQ(readBytes(target_), "old\r\n");
+  EXPECT_EQ(names().size(), 2u);
+  EXPECT_EQ(installed.output(), "");
+}
+
+TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
+  const std::string permissionsFrom = dir_.file("model.hws");
+  writeBytes(permissionsFrom, "model");
+  // Pieces that stay in the write buffer and one larger than it.
+  const std::vector<std::string> pieces = {"[WORKSPACE]\r\n", std::string(kBlock + 5, 'w'),
+                                           "\r\n\0end"s};
+  for (bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "over an existing target" : "as a new file");
+    if (!targetExists) {
+      ASSERT_TRUE(deleteFile(target_).ok);
+    }
+    testing_support::ScriptedConsole console("");
+    std::string expected;
+    {
+      TemporaryFile file;
+      ASSERT_TRUE(createTemporaryFile(target_, permissionsFrom, 2, file).ok);
+      for (const std::string& piece : pieces) {
+        ASSERT_TRUE(writeText(file.slot, piece).ok);
+        expected += piece;
+      }
+      Status committed = commitTemporaryFile(file);
+      ASSERT_TRUE(committed.ok) << platform::describe(committed);
+      EXPECT_EQ(file.path, "");
+      EXPECT_FALSE(writeText(2, "x").ok) << "the slot is closed";
+    }
+    EXPECT_EQ(readBytes(target_), expected);
+    EXPECT_EQ(names(), (std::vector<std::string>{"model.hws", "ws.hws"}));
+    EXPECT_EQ(readBytes(permissionsFrom), "model");
+    EXPECT_EQ(console.output(), "") << "a committed file is not deleted";
+  }
+}
+
+TEST_F(TemporaryFileTest, DestroyedUncommittedItClosesItsSlotAndIsGone) {
+  testing_support::ScriptedConsole console("");
+  Text path;
+  {
+    TemporaryFile file;
+    ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
+    ASSERT_TRUE(writeText(2, std::string(kBlock + 1, 'n')).ok);
+    path = file.path;
+  }
+  EXPECT_FALSE(fileExists(path));
+  EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"});
+  EXPECT_EQ(readBytes(target_), "old\r\n");
+  Status written = writeText(2, "x");
+  EXPECT_FALSE(written.ok) << "the slot holds no file";
+  EXPECT_EQ(console.output(), "");
+}
+
+// A commit that fails at one step of its own: how that step is made to fail.
+struct CommitFailure {
+  const char* name;
+  std::function<void(platform::Platform&)> breakStep;
+};
+
+TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
+  const std::string kReason = "the test refuses";
+  auto refuse = [kReason](std::string_view operation) {
+    return [kReason, operation = std::string(operation)](platform::FileHandle& file) {
+      return platform::failure(operation, file.path(), kReason);
+    };
+  };
+  const std::vector<CommitFailure> cases = {
+      {"flush", [&](platform::Platform& table) { table.flushFile = refuse("flush"); }},
+      {"close",
+       [&](platform::Platform& table) {
+         // Still releases the handle, as a replaced close must.
+         table.closeFile = [kReason](platform::FileHandle& file) {
+           if (!file.isOpen()) return platform::success();
+           std::string path = file.path();
+           (void)platform::nativePlatform().closeFile(file);
+           return platform::failure("close", path, kReason);
+         };
+       }},
+      {"copy permissions to",
+       [&](platform::Platform& table) {
+         table.copyOwnerAndPermissions = [kReason](const std::string&, const std::string& to) {
+           return platform::failure("copy permissions to", to, kReason);
+         };
+       }},
+      {"rename",
+       [&](platform::Platform& table) {
+         table.renameFile = [kReason](const std::string& from, const std::string&) {
+           return platform::failure("rename", from, kReason);
+         };
+       }},
+  };
+  for (const CommitFailure& failure : cases) {
+    SCOPED_TRACE(failure.name);
+    platform::Platform table = platform::nativePlatform();
+    failure.breakStep(table);
+    testing_support::ScriptedConsole console("", true, table);
+    {
+      TemporaryFile file;
+      ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
+      ASSERT_TRUE(writeText(2, "new\r\n").ok);
+      Status committed = commitTemporaryFile(file);
+      EXPECT_FALSE(committed.ok);
+      EXPECT_EQ(committed.operation, failure.name);
+      EXPECT_EQ(committed.path, target_);
+      EXPECT_EQ(committed.reason, kReason);
+      EXPECT_EQ(readBytes(target_), "old\r\n");
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"}) << "the failed file is gone";
+    EXPECT_EQ(console.output(), "");
+  }
+}
+
+TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
+  // Creation in a directory that does not exist.
+  const std::string noDirectory = dir_.file("missing") + platform::kPathSeparator + "ws.hws";
+  {
+    TemporaryFile file;
+    Status created = createTemporaryFile(noDirectory, target_, 2, file);
+    EXPECT_FALSE(created.ok);
+    EXPECT_EQ(created.operation, "open");
+    EXPECT_EQ(created.path, noDirectory);
+    EXPECT_FALSE(created.reason.empty());
+    EXPECT_EQ(file.path, "");
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"});
+
+  // A commit onto a directory that holds a file: the rename is refused.
+  const std::string occupied = dir_.file("occupied.hws");
+  ASSERT_TRUE(makeDirectory(occupied).ok);
+  writeBytes(occupied + platform::kPathSeparator + "kept", "kept");
+  {
+    TemporaryFile file;
+    ASSERT_TRUE(createTemporaryFile(occupied, target_, 2, file).ok);
+    ASSERT_TRUE(writeText(2, "new\r\n").ok);
+    Status committed = commitTemporaryFile(file);
+    EXPECT_FALSE(committed.ok);
+    EXPECT_EQ(committed.operation, "rename");
+    EXPECT_EQ(committed.path, occupied);
+    EXPECT_FALSE(committed.reason.empty());
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"occupied.hws", "ws.hws"}));
+  EXPECT_EQ(readBytes(occupied + platform::kPathSeparator + "kept"), "kept");
+}
+
+TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsShownWithItsPath) {
+  platform::Platform table = platform::nativePlatform();
+  table.deleteFile = [](const std::string& path) {
+    return platform::failure("delete", path, "the test refuses");
+  };
+  Text path;
+  {
+    testing_support::ScriptedConsole console("", true, table);
+    {
+      TemporaryFile file;
+      ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
+      path = file.path;
+    }
+    EXPECT_EQ(console.output(),
+              std::string(kCannotDelete) + ": " + path + ": the test refuses\r\n");
+  }
+  // It was closed before the deletion was tried, so that it can be deleted by hand.
+  EXPECT_TRUE(deleteFile(path).ok);
+  EXPECT_EQ(readBytes(target_), "old\r\n");
 }
 
 }  // namespace

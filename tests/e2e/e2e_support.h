@@ -31,9 +31,11 @@ inline constexpr std::string_view kCrLf = "\r\n";
 
 // How the tool is started.
 struct RunOptions {
-  std::string workingDirectory;         // empty: the test's own working directory
-  std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
-  std::chrono::seconds timeout{30};     // the child is killed when it runs longer
+  std::string workingDirectory;  // empty: the test's own working directory
+  // RLIMIT_FSIZE in bytes. SIGXFSZ keeps its default action, which ends the process: the tool
+  // must ignore it itself to report the failed write.
+  std::optional<rlim_t> fileSizeLimit;
+  std::chrono::seconds timeout{30};  // the child is killed when it runs longer
 };
 
 // What one run of the tool gave.
@@ -80,7 +82,7 @@ inline ToolProcess startTool(std::string_view input, const RunOptions& options =
     signal(SIGPIPE, SIG_DFL);
     if (directory != nullptr && chdir(directory) != 0) _exit(126);
     if (options.fileSizeLimit) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);
       rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }

@@ -1,0 +1,61 @@
+// POSIX behaviour of the platform layer that needs links: a copy whose two names reach one file
+// must refuse before anything is emptied.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::Status;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::writeBytes;
+
+// How the second name of the file is made.
+enum class LinkKind { hard, symbolic };
+
+// Two names of one file, and which of them the copy reads.
+struct SameFileCase {
+  const char* name;
+  LinkKind kind;
+  bool linkIsSource;  // the copy goes from the link to the file instead of from the file
+};
+
+TEST(PosixCopy, CopyBetweenTwoNamesOfOneFileFailsAndKeepsTheBytes) {
+  const std::vector<SameFileCase> cases = {
+      {"onto a hard link of the source", LinkKind::hard, false},
+      {"onto a symbolic link to the source", LinkKind::symbolic, false},
+      {"from a hard link onto the file", LinkKind::hard, true},
+      {"from a symbolic link onto the file it names", LinkKind::symbolic, true},
+  };
+  std::string bytes;
+  for (int line = 0; bytes.size() < 200000; ++line)
+    bytes += "line " + std::to_string(line) + "\r\n";
+  for (const SameFileCase& sameFile : cases) {
+    SCOPED_TRACE(sameFile.name);
+    ScopedTempDir dir;
+    const std::string file = dir.file("a.hwp");
+    const std::string link = dir.file("b.hwp");
+    writeBytes(file, bytes);
+    int made = sameFile.kind == LinkKind::hard ? ::link(file.c_str(), link.c_str())
+                                               : ::symlink(file.c_str(), link.c_str());
+    ASSERT_EQ(made, 0);
+    const std::string& source = sameFile.linkIsSource ? link : file;
+    const std::string& destination = sameFile.linkIsSource ? file : link;
+
+    Status copied = platform::copyFile(source, destination);
+    EXPECT_FALSE(copied.ok);
+    EXPECT_EQ(copied.operation, "copy to");
+    EXPECT_EQ(copied.path, destination);
+    EXPECT_FALSE(copied.reason.empty());
+    EXPECT_EQ(readBytes(file), bytes);
+    EXPECT_EQ(readBytes(link), bytes);
+  }
+}
+
+}  // namespace

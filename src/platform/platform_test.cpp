@@ -1,0 +1,166 @@
+// The platform layer's statuses and copies, as every system must give them: a failure names the
+// operation, the file it concerns and the system's reason, and a copy never destroys its source.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using platform::FileHandle;
+using platform::FileMode;
+using platform::Status;
+using testing_support::fileExists;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::writeBytes;
+
+// Expects `status` to be a failure of `operation` on `path` with a reason of the system's.
+void expectFailure(const Status& status, std::string_view operation, const std::string& path) {
+  EXPECT_FALSE(status.ok);
+  EXPECT_EQ(status.operation, operation);
+  EXPECT_EQ(status.path, path);
+  EXPECT_FALSE(status.reason.empty());
+}
+
+TEST(PlatformStatus, DescribeGivesThePathAndTheReason) {
+  EXPECT_EQ(platform::describe(platform::failure("open", "/ws/ws.hws", "No such file")),
+            "/ws/ws.hws: No such file");
+  EXPECT_EQ(
+      platform::describe(platform::failure("open", "", "file slot 0 is not between 1 and 256")),
+      "file slot 0 is not between 1 and 256");
+  EXPECT_EQ(platform::describe(platform::success()), "");
+
+  ScopedTempDir dir;
+  FileHandle file;
+  const std::string missing = dir.file("missing.hws");
+  Status opened = platform::openFile(missing, FileMode::read, file);
+  ASSERT_FALSE(opened.ok);
+  EXPECT_EQ(platform::describe(opened), missing + ": " + opened.reason);
+}
+
+// One call that must fail: what it does, and the operation and path its status must name.
+struct FailureCase {
+  const char* name;
+  std::function<Status(const std::string& dir)> call;
+  std::string operation;
+  std::string path;  // relative to the directory, with the system's separator
+};
+
+TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
+  const std::string sep(1, platform::kPathSeparator);
+  // "present.txt" exists and holds "kept"; nothing else does.
+  auto readFromWriteOnly = [&sep](const std::string& dir) {
+    FileHandle file;
+    Status opened = platform::openFile(dir + sep + "out.txt", FileMode::append, file);
+    EXPECT_TRUE(opened.ok) << platform::describe(opened);
+    char buffer[8];
+    std::size_t count = 99;
+    Status read = platform::readFile(file, buffer, sizeof buffer, &count);
+    EXPECT_EQ(count, 0u);
+    return read;
+  };
+  auto writeToReadOnly = [&sep](const std::string& dir) {
+    FileHandle file;
+    Status opened = platform::openFile(dir + sep + "present.txt", FileMode::read, file);
+    EXPECT_TRUE(opened.ok) << platform::describe(opened);
+    return platform::writeFile(file, "lost");
+  };
+  // A handle keeps the path it was opened by after it is closed, for the statuses of later calls.
+  auto afterClose = [&sep](std::function<Status(FileHandle&)> call) {
+    return [&sep, call](const std::string& dir) {
+      FileHandle file;
+      Status opened = platform::openFile(dir + sep + "present.txt", FileMode::read, file);
+      EXPECT_TRUE(opened.ok) << platform::describe(opened);
+      EXPECT_TRUE(platform::closeFile(file).ok);
+      return call(file);
+    };
+  };
+  char buffer[8];
+  std::size_t count = 0;
+  std::uint64_t size = 0;
+  const std::vector<FailureCase> cases = {
+      {"open of a missing file",
+       [&sep](const std::string& dir) {
+         FileHandle file;
+         return platform::openFile(dir + sep + "missing.txt", FileMode::read, file);
+       },
+       "open", "missing.txt"},
+      {"read of a write-only handle", readFromWriteOnly, "read", "out.txt"},
+      {"write to a read-only handle", writeToReadOnly, "write", "present.txt"},
+      {"read after close", afterClose([&](FileHandle& file) {
+         return platform::readFile(file, buffer, sizeof buffer, &count);
+       }),
+       "read", "present.txt"},
+      {"write after close",
+       afterClose([](FileHandle& file) { return platform::writeFile(file, "x"); }), "write",
+       "present.txt"},
+      {"flush after close", afterClose([](FileHandle& file) { return platform::flushFile(file); }),
+       "flush", "present.txt"},
+      {"seek after close", afterClose([](FileHandle& file) { return platform::seekFile(file, 1); }),
+       "seek", "present.txt"},
+      {"size after close",
+       afterClose([&](FileHandle& file) { return platform::fileSize(file, &size); }), "size",
+       "present.txt"},
+      {"directory that exists",
+       [&sep](const std::string& dir) {
+         return platform::makeDirectory(dir + sep + "present.txt");
+       },
+       "create directory", "present.txt"},
+      {"delete of a missing file",
+       [&sep](const std::string& dir) { return platform::deleteFile(dir + sep + "missing.txt"); },
+       "delete", "missing.txt"},
+      {"rename of a missing file",
+       [&sep](const std::string& dir) {
+         return platform::renameFile(dir + sep + "missing.txt", dir + sep + "renamed.txt");
+       },
+       "rename", "renamed.txt"},
+  };
+  for (const FailureCase& failureCase : cases) {
+    SCOPED_TRACE(failureCase.name);
+    ScopedTempDir dir;
+    writeBytes(dir.file("present.txt"), "kept");
+    expectFailure(failureCase.call(dir.path()), failureCase.operation, dir.file(failureCase.path));
+    EXPECT_EQ(readBytes(dir.file("present.txt")), "kept");
+  }
+}
+
+TEST(PlatformCopy, AFailedCopyNamesTheSideThatFailed) {
+  ScopedTempDir dir;
+  const std::string source = dir.file("a.hwp");
+  writeBytes(source, "source\r\n");
+
+  const std::string noDirectory = dir.file("missing") + platform::kPathSeparator + "b.hwp";
+  expectFailure(platform::copyFile(source, noDirectory), "copy to", noDirectory);
+  EXPECT_FALSE(fileExists(dir.file("missing")));
+
+  const std::string missing = dir.file("missing.hwp");
+  const std::string destination = dir.file("b.hwp");
+  writeBytes(destination, "old\r\n");
+  expectFailure(platform::copyFile(missing, destination), "copy from", missing);
+  EXPECT_EQ(readBytes(destination), "old\r\n");
+  EXPECT_FALSE(fileExists(missing));
+
+  EXPECT_EQ(readBytes(source), "source\r\n");
+}
+
+TEST(PlatformCopy, CopyOntoItselfFailsAndKeepsTheBytes) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("self.hwp");
+  // Larger than one block of the copy, so that a copy that truncated first would lose bytes.
+  std::string bytes;
+  for (int line = 0; bytes.size() < 200000; ++line)
+    bytes += "line " + std::to_string(line) + "\r\n";
+  writeBytes(path, bytes);
+
+  expectFailure(platform::copyFile(path, path), "copy to", path);
+  EXPECT_EQ(readBytes(path), bytes);
+  EXPECT_EQ(testing_support::listDirectory(dir.path()), std::vector<std::string>{"self.hwp"});
+}
+
+}  // namespace

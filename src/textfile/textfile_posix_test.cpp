@@ -1,0 +1,158 @@
+// POSIX behaviour of the file slots and temporary files: owner-only modes and permission bits,
+// links, a file changed by another name while a slot reads it, and a directory that refuses.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/messages.h"
+#include "test_support.h"
+#include "textfile/textfile.h"
+
+namespace {
+
+using testing_support::fileExists;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::writeBytes;
+
+// A fresh directory; the slots the tests use are closed after each test.
+class TextFilePosixTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    for (FileSlot slot = 1; slot <= 3; ++slot) (void)closeFile(slot);
+  }
+
+  ScopedTempDir dir_;
+};
+
+TEST_F(TextFilePosixTest, NewFileIsPrivateAndNeverFollowsALink) {
+  std::string path = dir_.file("tmp.txt");
+  ASSERT_TRUE(openNewFile(path, 2).ok);
+  ASSERT_TRUE(closeFile(2).ok);
+  auto permissions = std::filesystem::status(path).permissions();
+  EXPECT_EQ(permissions & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  std::string target = dir_.file("target.txt");
+  writeBytes(target, "kept");
+  std::filesystem::create_symlink(target, dir_.file("link.txt"));
+  EXPECT_FALSE(openNewFile(dir_.file("link.txt"), 2).ok);
+  EXPECT_EQ(readBytes(target), "kept");
+}
+
+// How the file is emptied behind the slot's back.
+enum class Truncation { byAHardLink, byAnotherDescriptor };
+
+TEST_F(TextFilePosixTest, PassEndsWhenItsFileShrinksWhileItIsRead) {
+  // Several blocks of the reader, so that the size taken at the open is far beyond the first.
+  std::string content;
+  std::size_t fields = 0;
+  for (; content.size() < 200000; ++fields) content += "field " + std::to_string(fields) + "\r\n";
+  for (Truncation truncation : {Truncation::byAHardLink, Truncation::byAnotherDescriptor}) {
+    SCOPED_TRACE(truncation == Truncation::byAHardLink ? "by a hard link" : "by a descriptor");
+    const std::string path = dir_.file("shrinking.hws");
+    const std::string link = dir_.file("other-name.hws");
+    std::filesystem::remove(link);
+    writeBytes(path, content);
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0) << std::strerror(errno);
+
+    // A pass that went on after the file ended would reach this bound.
+    const std::size_t bound = fields + 10;
+    std::size_t calls = 0;
+    ReadOutcome last = ReadOutcome::field;
+    Text target;
+    FieldRead account;
+    Status read = readEachField(path, 1, target, account, [&](const FieldRead& each) {
+      if (++calls == 1) {
+        EXPECT_EQ(target, "field 0");
+        if (truncation == Truncation::byAHardLink) {
+          EXPECT_EQ(::truncate(link.c_str(), 0), 0) << std::strerror(errno);
+        } else {
+          int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+          EXPECT_GE(descriptor, 0) << std::strerror(errno);
+          EXPECT_EQ(::ftruncate(descriptor, 0), 0) << std::strerror(errno);
+          ::close(descriptor);
+        }
+      }
+      last = each.outcome;
+      return calls < bound;
+    });
+    EXPECT_TRUE(read.ok) << platform::describe(read);
+    EXPECT_LE(calls, fields) << "the pass went on after its file ended";
+    EXPECT_EQ(last, ReadOutcome::noField);
+    EXPECT_TRUE(atEnd(1)) << "the slot was closed";
+    EXPECT_EQ(readBytes(path), "");
+  }
+}
+
+TEST_F(TextFilePosixTest, CommittedFileTakesThePermissionBitsAndReplacesTheTargetInOneStep) {
+  const std::string target = dir_.file("ws.hws");
+  const std::string model = dir_.file("model.hws");
+  const std::string oldName = dir_.file("old-name.hws");
+  writeBytes(target, "old\r\n");
+  writeBytes(model, "model");
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(model.c_str(), 0644), 0);
+  // A second name of the old file: a target rewritten in place would change it too.
+  ASSERT_EQ(::link(target.c_str(), oldName.c_str()), 0);
+
+  for (mode_t mode : {0644, 0640, 0604, 0400}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(model.c_str(), mode), 0);
+    TemporaryFile file;
+    ASSERT_TRUE(createTemporaryFile(target, model, 2, file).ok);
+    const std::string temporary = file.path;
+    ASSERT_TRUE(writeText(2, "new " + std::to_string(mode) + "\r\n").ok);
+    ASSERT_TRUE(commitTemporaryFile(file).ok);
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+    EXPECT_EQ(readBytes(target), "new " + std::to_string(mode) + "\r\n");
+    EXPECT_FALSE(fileExists(temporary));
+  }
+  EXPECT_EQ(readBytes(oldName), "old\r\n");
+}
+
+TEST_F(TextFilePosixTest, AFileThatCannotBeDeletedIsShownWithItsPath) {
+  const std::string directory = dir_.file("locked");
+  ASSERT_TRUE(makeDirectory(directory).ok);
+  const std::string target = directory + "/ws.hws";
+  writeBytes(target, "old\r\n");
+  std::string temporary;
+  std::string output;
+  bool enforced = false;
+  {
+    testing_support::ScriptedConsole console("");
+    {
+      TemporaryFile file;
+      ASSERT_TRUE(createTemporaryFile(target, target, 2, file).ok);
+      temporary = file.path;
+      ASSERT_EQ(::chmod(directory.c_str(), 0500), 0);
+      // A process that may change any directory (root) is not refused.
+      const std::string probe = directory + "/probe";
+      int descriptor = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      enforced = descriptor < 0;
+      if (!enforced) {
+        ::close(descriptor);
+        ::unlink(probe.c_str());
+      }
+    }
+    output = console.output();
+  }
+  ASSERT_EQ(::chmod(directory.c_str(), 0700), 0);
+  if (!enforced) GTEST_SKIP() << "permissions are not enforced for this user";
+  EXPECT_EQ(output,
+            std::string(kCannotDelete) + ": " + temporary + ": " + std::strerror(EACCES) + "\r\n");
+  EXPECT_TRUE(fileExists(temporary));
+  EXPECT_EQ(readBytes(target), "old\r\n");
+}
+
+}  // namespace
