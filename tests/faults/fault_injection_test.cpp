@@ -46,11 +46,9 @@ void judge(FaultRun& run, const faults::TracedRun& traced, const Tree& clean) {
   const std::string& console = traced.trace.console;
   run.broken = faults::checkFiles(traced.before, clean, traced.after, run.deletionFails);
   // A temporary file that could not be removed is named, so the user can remove it.
-  for (const auto& [path, entry] : traced.after) {
-    if (!faults::isTemporaryName(path) || traced.before.count(path) != 0) continue;
-    if (!contains(console, traced.fixture.dir + "/" + path)) {
-      run.broken.push_back("a temporary file left unnamed: " + path);
-    }
+  for (std::string& sentence :
+       faults::checkTemporariesNamed(traced.before, traced.after, console, traced.fixture.dir)) {
+    run.broken.push_back(std::move(sentence));
   }
   for (const faults::TracedCall& call : traced.trace.calls) {
     run.deleted = run.deleted || call.name == "unlink";
@@ -66,22 +64,11 @@ void judge(FaultRun& run, const faults::TracedRun& traced, const Tree& clean) {
   if (!fired) run.broken.push_back("the injection did not fire");
   if (process.signal != 0) {
     run.broken.push_back("ended by signal " + std::to_string(process.signal));
-  } else if (process.exitCode == 0) {
-    if (contains(console, kDone)) {
-      run.outcome = "completed";
-      if (traced.after != clean) run.broken.push_back("exit code 0 but the job is not all done");
-    } else if (faults::holdsRefusal(console) && traced.after == traced.before) {
-      run.outcome = "refused";
-    } else {
-      run.broken.push_back("exit code 0 without the completion message or a refusal");
-    }
-  } else if (process.exitCode == 1) {
-    run.outcome = "failed";
-    if (contains(console, kDone)) run.broken.push_back("a failed run printed the completion");
-    if (!contains(console, kNotCompleted)) run.broken.push_back("no message that it failed");
-    if (!faults::namesFailure(console)) run.broken.push_back("nothing names what failed");
-  } else {
-    run.broken.push_back("exit code " + std::to_string(process.exitCode));
+    return;
+  }
+  for (std::string& sentence : faults::checkEnding(process.exitCode, console, traced.before, clean,
+                                                   traced.after, run.outcome)) {
+    run.broken.push_back(std::move(sentence));
   }
 }
 

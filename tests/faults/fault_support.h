@@ -1,6 +1,6 @@
-// Helpers of the fault, interruption and bad-input tests: fixture workspaces made from the
-// sample, snapshots of directory trees, child processes driven through pipes with a time limit,
-// strace's record of a run, and the promises every run of the tool must keep.
+// Helpers of the strace-driven fault, interruption and bad-input tests (POSIX only): strace's
+// record of a run and traced runs of the built tool on a copy of the sample, over the fixtures,
+// snapshots, child processes and promises of the test support.
 #pragma once
 
 #include <functional>
@@ -9,56 +9,33 @@
 #include <string_view>
 #include <vector>
 
+#include "child_process.h"
+#include "promises.h"
+#include "sample_workspace.h"
+
 namespace faults {
 
-// The built tool, the repository's sample folder and strace ("" when strace is not installed).
+// The built tool and strace ("" when strace is not installed).
 std::string toolPath();
-std::string samplePath();
 std::string stracePath();
 
-// A workspace of our own format: the sample copied to `dir` with @DIR@ replaced by `dir`.
-struct Fixture {
-  std::string dir;        // without a trailing separator
-  std::string workspace;  // dir + "/sample.hws"
-};
+// The helpers of the test support under the names these tests know them by: the sample's
+// workspace (a Fixture, made by makeFixture), tree snapshots and the child-process runner.
+using testing_support::Entry;
+using testing_support::normalized;
+using testing_support::placed;
+using testing_support::ProcessResult;
+using testing_support::runProcess;
+using testing_support::samplePath;
+using testing_support::snapshotTree;
+using testing_support::Tree;
+using Fixture = testing_support::SampleWorkspace;
 
 // Creates `dir` (its parent must exist) and copies the sample into it; fails the current test
 // when it cannot.
-Fixture makeFixture(const std::string& dir);
-
-// One entry of a tree: a regular file's bytes, a directory, or a link's target text.
-struct Entry {
-  enum class Kind { file, directory, link, other };
-  Kind kind = Kind::other;
-  std::string bytes;
-  friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-// Every entry under a directory by its path relative to it. In file contents and link targets
-// the directory's own path is written as @DIR@, so trees made in different places compare equal.
-using Tree = std::map<std::string, Entry>;
-Tree snapshotTree(const std::string& dir);
-
-// The directory's path replaced by @DIR@ in `bytes`, and back.
-std::string normalized(std::string_view bytes, std::string_view dir);
-std::string placed(std::string_view bytes, std::string_view dir);
-
-// How a child process ended.
-struct ProcessResult {
-  bool started = false;
-  bool timedOut = false;  // it was killed, with its process group, at the time limit
-  int exitCode = -1;      // when it exited
-  int signal = 0;         // when a signal ended it
-  std::string output;     // its standard output
-  std::string errors;     // its standard error
-  double seconds = 0;
-};
-
-// Runs `argv` (argv[0] a path) with `input` written to its standard input through a pipe that
-// is then closed, and its standard output and error read through pipes. The child gets a
-// process group of its own, which is killed after `timeoutSeconds`.
-ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input,
-                         double timeoutSeconds);
+inline Fixture makeFixture(const std::string& dir) {
+  return testing_support::makeSampleWorkspace(dir);
+}
 
 // One system call as strace wrote it with -f -xx.
 struct TracedCall {
@@ -127,31 +104,17 @@ TracedRun runTraced(const std::string& dir, std::string_view newName,
 // Runs `job(0)` to `job(count - 1)` on as many threads as the machine has cores.
 void runInParallel(std::size_t count, const std::function<void(std::size_t)>& job);
 
-// The paths the promises speak of, relative to the fixture.
-inline constexpr std::string_view kWorkspace = "sample.hws";
-inline constexpr std::string_view kBackup = "sample.hws.bak";
-inline constexpr std::string_view kNewDir = "blink2";
-inline constexpr std::string_view kNewProjectFile = "blink2/blink2.hwp";
-
-// True for the name of a temporary file of ours: ".projdup-" 16 hex digits ".tmp".
-bool isTemporaryName(std::string_view path);
-
-// What the files must look like after any run that duplicates project 1 to blink2: every file
-// the user had is unchanged, except the workspace file (old bytes or the clean run's new ones)
-// and the backup (absent, the old backup, or the old workspace file); a workspace naming the new
-// project means its project file is complete; nothing new appears outside the new project's
-// directory except the backup, and temporary files of ours only when `temporariesAllowed`.
-// Returns each broken promise as a sentence.
-std::vector<std::string> checkFiles(const Tree& before, const Tree& clean, const Tree& after,
-                                    bool temporariesAllowed);
-
-// True when `text` holds `part`.
-bool contains(std::string_view text, std::string_view part);
-
-// True when the console bytes name a failure: the message of a failed step.
-bool namesFailure(std::string_view console);
-
-// True when the console bytes hold the message of a refused answer.
-bool holdsRefusal(std::string_view console);
+// The promises every run must keep, from the test support.
+using testing_support::checkEnding;
+using testing_support::checkFiles;
+using testing_support::checkTemporariesNamed;
+using testing_support::contains;
+using testing_support::holdsRefusal;
+using testing_support::isTemporaryName;
+using testing_support::kBackup;
+using testing_support::kNewDir;
+using testing_support::kNewProjectFile;
+using testing_support::kWorkspace;
+using testing_support::namesFailure;
 
 }  // namespace faults

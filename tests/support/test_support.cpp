@@ -1,10 +1,10 @@
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <system_error>
@@ -14,6 +14,24 @@
 namespace testing_support {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Constant-initialized, so that an adapter's static initializer may set it at any time.
+TroubleHandler troubleHandler = nullptr;
+
+}  // namespace
+
+void setTroubleHandler(TroubleHandler handler) { troubleHandler = handler; }
+
+void reportTrouble(const std::string& message) {
+  if (troubleHandler != nullptr) {
+    troubleHandler(message);
+    return;
+  }
+  std::cerr << "test support: " << message << std::endl;
+  std::abort();
+}
 
 ScopedTempDir::ScopedTempDir() {
   // As mkdtemp: a new directory with six random letters or digits, for its owner only.
@@ -31,8 +49,7 @@ ScopedTempDir::ScopedTempDir() {
     path_ = candidate.string();
     return;
   }
-  ADD_FAILURE() << "cannot create a temporary directory in " << base.string() << ": "
-                << error.message();
+  reportTrouble("cannot create a temporary directory in " + base.string() + ": " + error.message());
 }
 
 ScopedTempDir::~ScopedTempDir() {
@@ -47,13 +64,13 @@ std::string ScopedTempDir::file(std::string_view name) const {
 void writeBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write " << path;
+  if (!out) reportTrouble("cannot write " + path);
 }
 
 std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    ADD_FAILURE() << "cannot read " << path;
+    reportTrouble("cannot read " + path);
     return {};
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,5 +1,6 @@
-// Helpers shared by the tests: a scoped temporary directory, file helpers, and a scripted
-// console that drives the tool in-process without real pauses or process exits.
+// Helpers shared by the tests, benchmarks and fuzzers, free of any test framework: a scoped
+// temporary directory, file helpers, and a scripted console that drives the tool in-process
+// without real pauses or process exits. Trouble of their own goes to reportTrouble.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,18 @@
 #include "platform/platform.h"
 
 namespace testing_support {
+
+// Receives the support's own trouble (a fixture it cannot write, a file it cannot read) as one
+// sentence. The test framework's adapter sets one that fails the current test.
+using TroubleHandler = void (*)(const std::string& message);
+
+// Puts `handler` in force for the rest of the process; null restores the default.
+void setTroubleHandler(TroubleHandler handler);
+
+// Reports `message` to the handler in force and returns; without a handler it prints the message
+// to standard error and aborts, so that a program without a test framework cannot go on with a
+// broken fixture.
+void reportTrouble(const std::string& message);
 
 // A fresh directory under the system's temporary directory, removed with everything in it when
 // the object is destroyed. Its path has no blank, so it can appear in a workspace project line.
@@ -29,10 +42,11 @@ class ScopedTempDir {
   std::string path_;
 };
 
-// Writes `bytes` to `path`, replacing it; fails the current test when it cannot.
+// Writes `bytes` to `path`, replacing it; reports trouble when it cannot.
 void writeBytes(const std::string& path, std::string_view bytes);
-// The whole content of `path`; fails the current test when it cannot be read.
+// The whole content of `path`; reports trouble and gives "" when it cannot be read.
 std::string readBytes(const std::string& path);
+// True when something exists at `path` (a file, a directory or a link, even a dangling one).
 bool fileExists(const std::string& path);
 // `text` with every `marker` replaced by `value`, as fixtures fill in their templates.
 std::string replaceAll(std::string text, std::string_view marker, std::string_view value);

@@ -1,0 +1,354 @@
+// Whole runs of the tool in this process, with a failure injected through the platform table at
+// every file call of a clean run in turn, once alone and once with every later file call failing
+// too: each run must keep the promises of the tool (the user's files intact, the workspace old or
+// complete new, an older backup never destroyed, no temporary file left unnamed, a failure never
+// reported as success) and close every file it opened.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+#include "promises.h"
+#include "sample_workspace.h"
+#include "test_support.h"
+#include "textfile/textfile.h"
+
+namespace {
+
+using platform::FileHandle;
+using platform::FileMode;
+using testing_support::contains;
+using testing_support::ProcessExited;
+using testing_support::SampleWorkspace;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::Tree;
+
+constexpr std::string_view kOlderBackup = "an older backup of the workspace\r\n";
+constexpr std::string_view kInjectedReason = "injected failure";
+
+// Which file calls of a run fail.
+struct Injection {
+  std::size_t call = 0;        // the number of the first failing file call, from 1; 0 for none
+  bool later = false;          // every file call after it fails too
+  bool deletionsFail = false;  // every deletion fails as well, whatever its number
+};
+
+// What the table saw of one run.
+struct CallLog {
+  std::vector<std::string> calls;   // the table member of every file call, in order
+  std::size_t injected = 0;         // the calls that failed by injection
+  std::size_t deletions = 0;        // the deletions that reached the system
+  std::size_t failedDeletions = 0;  // the deletions that failed by injection
+  std::set<std::intptr_t> open;     // the handles opened through the table and not yet closed
+};
+
+// The status of an injected failure, shaped as the system's own.
+platform::Status injected(std::string_view operation, std::string_view path) {
+  return platform::failure(operation, path, kInjectedReason);
+}
+
+// A table that forwards every call to the native one, except that each file call is counted in
+// `log` and those that `injection` names fail without reaching the system. A failing close still
+// releases the handle through the native close, and a failing open or lock still closes the file
+// that the handle held, as every open does. Closing a handle that holds no file asks nothing of the
+// system and is not counted, nor is the check of a path's length, which asks the system nothing
+// on POSIX. A failing lock is not held by anyone else.
+platform::Platform faultyTable(const Injection& injection, CallLog& log) {
+  const platform::Platform& native = platform::nativePlatform();
+  platform::Platform table = native;
+  auto fails = [&injection, &log](std::string_view call) {
+    log.calls.emplace_back(call);
+    const std::size_t number = log.calls.size();
+    bool failing = injection.call != 0 &&
+                   (number == injection.call || (injection.later && number > injection.call));
+    if (failing) ++log.injected;
+    return failing;
+  };
+  table.openFile = [&native, &log, fails](const std::string& path, FileMode mode,
+                                          FileHandle& file) {
+    if (fails("openFile")) {
+      if (file.isOpen()) {
+        log.open.erase(file.native());
+        (void)native.closeFile(file);
+      }
+      return injected("open", path);
+    }
+    platform::Status opened = native.openFile(path, mode, file);
+    if (opened.ok) log.open.insert(file.native());
+    return opened;
+  };
+  table.readFile = [&native, fails](FileHandle& file, char* buffer, std::size_t capacity,
+                                    std::size_t* count) {
+    if (fails("readFile")) {
+      *count = 0;
+      return injected("read", file.path());
+    }
+    return native.readFile(file, buffer, capacity, count);
+  };
+  table.writeFile = [&native, fails](FileHandle& file, std::string_view bytes) {
+    if (fails("writeFile")) return injected("write", file.path());
+    return native.writeFile(file, bytes);
+  };
+  table.fileSize = [&native, fails](FileHandle& file, std::uint64_t* size) {
+    if (fails("fileSize")) {
+      *size = 0;
+      return injected("size", file.path());
+    }
+    return native.fileSize(file, size);
+  };
+  table.seekFile = [&native, fails](FileHandle& file, std::uint64_t offset) {
+    if (fails("seekFile")) return injected("seek", file.path());
+    return native.seekFile(file, offset);
+  };
+  table.flushFile = [&native, fails](FileHandle& file) {
+    if (fails("flushFile")) return injected("flush", file.path());
+    return native.flushFile(file);
+  };
+  table.closeFile = [&native, &log, fails](FileHandle& file) {
+    if (!file.isOpen()) return native.closeFile(file);
+    log.open.erase(file.native());
+    const bool failing = fails("closeFile");
+    const std::string path = file.path();
+    platform::Status closed = native.closeFile(file);
+    return failing ? injected("close", path) : closed;
+  };
+  table.makeDirectory = [&native, fails](const std::string& path) {
+    if (fails("makeDirectory")) return injected("create directory", path);
+    return native.makeDirectory(path);
+  };
+  table.removeDirectory = [&native, fails](const std::string& path) {
+    if (fails("removeDirectory")) return injected("remove directory", path);
+    return native.removeDirectory(path);
+  };
+  table.checkReplaceable = [&native, fails](const std::string& path) {
+    if (fails("checkReplaceable")) return injected("replace", path);
+    return native.checkReplaceable(path);
+  };
+  table.checkDirectoryTakesFiles = [&native, fails](const std::string& directory) {
+    if (fails("checkDirectoryTakesFiles")) return injected("create in", directory);
+    return native.checkDirectoryTakesFiles(directory);
+  };
+  table.copyFile = [&native, fails](const std::string& source, const std::string& destination) {
+    if (fails("copyFile")) return injected("copy to", destination);
+    return native.copyFile(source, destination);
+  };
+  table.deleteFile = [&native, &injection, &log, fails](const std::string& path) {
+    // Counted first, so that a run's numbering does not depend on deletionsFail.
+    if (fails("deleteFile") || injection.deletionsFail) {
+      ++log.failedDeletions;
+      return injected("delete", path);
+    }
+    ++log.deletions;
+    return native.deleteFile(path);
+  };
+  table.renameFile = [&native, fails](const std::string& from, const std::string& to) {
+    if (fails("renameFile")) return injected("rename", to);
+    return native.renameFile(from, to);
+  };
+  table.syncDirectory = [&native, fails](const std::string& directory) {
+    if (fails("syncDirectory")) return injected("sync directory", directory);
+    return native.syncDirectory(directory);
+  };
+  table.pathExists = [&native, fails](const std::string& path, bool* exists) {
+    *exists = false;
+    if (fails("pathExists")) return injected("look up", path);
+    return native.pathExists(path, exists);
+  };
+  table.resolvePath = [&native, fails](const std::string& path, std::string* resolved) {
+    if (fails("resolvePath")) return injected("resolve", path);
+    return native.resolvePath(path, resolved);
+  };
+  table.absolutePath = [&native, fails](const std::string& path, std::string* absolute) {
+    if (fails("absolutePath")) return injected("absolute path", path);
+    return native.absolutePath(path, absolute);
+  };
+  table.copyOwnerAndPermissions = [&native, fails](const std::string& from, const std::string& to) {
+    if (fails("copyOwnerAndPermissions")) return injected("copy permissions to", to);
+    return native.copyOwnerAndPermissions(from, to);
+  };
+  table.stampFile = [&native, fails](const std::string& path, platform::FileStamp* stamp) {
+    if (fails("stampFile")) return injected("stat", path);
+    return native.stampFile(path, stamp);
+  };
+  table.tryLockDirectory = [&native, &log, fails](const std::string& directory, FileHandle& lock,
+                                                  bool* busy) {
+    if (fails("tryLockDirectory")) {
+      *busy = false;
+      if (lock.isOpen()) {
+        log.open.erase(lock.native());
+        (void)native.closeFile(lock);
+      }
+      return injected("lock", directory);
+    }
+    platform::Status locked = native.tryLockDirectory(directory, lock, busy);
+    if (locked.ok) log.open.insert(lock.native());
+    return locked;
+  };
+  return table;
+}
+
+// One whole run on a fresh copy of the sample with an older backup beside its workspace file,
+// answering to duplicate project 1 to blink2.
+struct FaultRun {
+  Injection injection;
+  SampleWorkspace workspace;
+  Tree before;
+  Tree after;
+  CallLog log;
+  int exitCode = -1;  // -1 when the run did not end through the table's exit
+  std::string console;
+  std::string outcome;  // completed, failed, refused
+  std::vector<std::string> broken;
+};
+
+// Makes the workspace at `dir` and runs the tool on it through the faulty table.
+FaultRun runWith(const std::string& dir, const Injection& injection) {
+  FaultRun run;
+  run.injection = injection;
+  run.workspace = testing_support::makeSampleWorkspace(dir);
+  testing_support::writeBytes(run.workspace.workspace + ".bak", std::string(kOlderBackup));
+  run.before = testing_support::snapshotTree(dir);
+  {
+    ScriptedConsole console(run.workspace.workspace + "\n1\nblink2\n", true,
+                            faultyTable(run.injection, run.log));
+    try {
+      runDuplication();
+    } catch (const ProcessExited& exited) {
+      run.exitCode = exited.code;
+    }
+    run.console = console.output();
+  }
+  if (!run.log.open.empty()) {
+    run.broken.push_back(std::to_string(run.log.open.size()) +
+                         " file handles opened through the table are still open after the run");
+    // Released, so that they cannot hold the files of the snapshot or of later runs.
+    for (FileSlot slot = 1; slot <= 256; ++slot) (void)closeFile(slot);
+  }
+  run.after = testing_support::snapshotTree(dir);
+  return run;
+}
+
+template <typename Sentences>
+void append(std::vector<std::string>& broken, Sentences&& sentences) {
+  for (std::string& sentence : sentences) broken.push_back(std::move(sentence));
+}
+
+// Judges a run by the promises; adds to run.broken and sets run.outcome.
+void judge(FaultRun& run, const FaultRun& clean) {
+  // Temporary files may stay only where their deletion failed, and must then be named.
+  append(run.broken, testing_support::checkFiles(run.before, clean.after, run.after,
+                                                 run.log.failedDeletions > 0));
+  append(run.broken, testing_support::checkTemporariesNamed(run.before, run.after, run.console,
+                                                            run.workspace.dir));
+  if (run.log.calls.size() < run.injection.call) {
+    run.broken.push_back("the injection did not fire: the run made " +
+                         std::to_string(run.log.calls.size()) + " file calls");
+  }
+  if (run.exitCode < 0) {
+    run.broken.push_back("the run did not end through the exit");
+    return;
+  }
+  append(run.broken, testing_support::checkEnding(run.exitCode, run.console, run.before,
+                                                  clean.after, run.after, run.outcome));
+}
+
+// Bytes as printable text, for the report of a broken run.
+std::string printable(std::string_view bytes) {
+  std::string text;
+  for (char byte : bytes) {
+    auto value = static_cast<unsigned char>(byte);
+    if (value == '\n' || (value >= 32 && value < 127)) {
+      text += byte;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      text += "\\x";
+      text += kHex[value >> 4];
+      text += kHex[value & 15];
+    }
+  }
+  return text;
+}
+
+// The injection of `run` in words: the call that failed first, by number and table member.
+std::string describeInjection(const FaultRun& run, const FaultRun& clean) {
+  const Injection& injection = run.injection;
+  std::string text = "file call " + std::to_string(injection.call) + " (" +
+                     clean.log.calls[injection.call - 1] + ") failing";
+  text += injection.later ? " with every later file call" : " alone";
+  if (injection.deletionsFail) text += ", every deletion failing too";
+  return text;
+}
+
+TEST(InProcessFaults, EveryFileCallFailingKeepsEveryPromise) {
+  ScopedTempDir temp;
+  const FaultRun clean = runWith(temp.file("clean"), {});
+  ASSERT_EQ(clean.exitCode, 0) << printable(clean.console);
+  ASSERT_TRUE(contains(clean.console, kDone)) << printable(clean.console);
+  ASSERT_TRUE(clean.broken.empty()) << clean.broken.front();
+  ASSERT_EQ(clean.log.injected, 0u);
+  ASSERT_EQ(clean.after.at(std::string(testing_support::kBackup)).bytes,
+            clean.before.at(std::string(testing_support::kWorkspace)).bytes);
+  ASSERT_EQ(clean.after.count(std::string(testing_support::kNewProjectFile)), 1u);
+  const std::size_t total = clean.log.calls.size();
+  ASSERT_GT(total, 0u);
+
+  std::vector<FaultRun> runs;
+  auto runOne = [&](const Injection& injection) {
+    FaultRun run = runWith(temp.file("r" + std::to_string(runs.size())), injection);
+    judge(run, clean);
+    if (!run.broken.empty()) {
+      run.broken.push_back("console:\n" +
+                           printable(testing_support::normalized(run.console, run.workspace.dir)));
+    }
+    // Only what the report needs is kept.
+    run.before.clear();
+    run.after.clear();
+    runs.push_back(std::move(run));
+  };
+  for (std::size_t call = 1; call <= total; ++call) {
+    for (bool later : {false, true}) runOne({call, later, false});
+  }
+  // Each failure that deleted files again, with every deletion failing too.
+  const std::size_t singleFaults = runs.size();
+  for (std::size_t index = 0; index < singleFaults; ++index) {
+    if (runs[index].log.deletions == 0 || runs[index].outcome != "failed") continue;
+    Injection injection = runs[index].injection;
+    injection.deletionsFail = true;
+    runOne(injection);
+  }
+
+  std::map<std::string, int> callCounts;
+  for (const std::string& call : clean.log.calls) ++callCounts[call];
+  std::map<std::string, int> outcomes;
+  std::size_t kept = 0;
+  for (const FaultRun& run : runs) {
+    if (run.broken.empty()) {
+      ++kept;
+      ++outcomes[run.outcome];
+      continue;
+    }
+    std::string report = describeInjection(run, clean) + ", broke:";
+    for (const std::string& sentence : run.broken) report += "\n  " + sentence;
+    ADD_FAILURE() << report;
+  }
+  std::string calls;
+  for (const auto& [call, count] : callCounts) calls += " " + call + "=" + std::to_string(count);
+  std::cout << "faults: in-process, " << total << " file calls in a clean run:" << calls << "\n";
+  std::cout << "faults: " << outcomes["completed"] << " completed, " << outcomes["failed"]
+            << " failed and said so, " << outcomes["refused"] << " refused an answer\n";
+  std::cout << "faults: " << runs.size() - singleFaults
+            << " of the runs are failures repeated with every deletion failing too\n";
+  std::cout << "faults: " << kept << " of " << runs.size() << " runs kept every promise\n";
+  EXPECT_EQ(kept, runs.size());
+}
+
+}  // namespace

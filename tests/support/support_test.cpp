@@ -1,0 +1,206 @@
+// The test support itself: its trouble fails the current test (or ends a program without a test
+// framework), the sample's copy names its own files with this system's separator, and the
+// promise checks catch each kind of damage they speak of.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/messages.h"
+#include "platform/platform.h"
+#include "promises.h"
+#include "sample_workspace.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::Entry;
+using testing_support::Tree;
+
+TEST(TestSupport, TroubleFailsTheCurrentTest) {
+  testing_support::ScopedTempDir temp;
+  EXPECT_NONFATAL_FAILURE(testing_support::readBytes(temp.file("missing")), "cannot read");
+  EXPECT_NONFATAL_FAILURE(testing_support::writeBytes(temp.file("no") + "/such/file", "x"),
+                          "cannot write");
+}
+
+TEST(TestSupportDeathTest, TroubleWithoutAHandlerEndsTheProgram) {
+  EXPECT_DEATH(
+      {
+        testing_support::setTroubleHandler(nullptr);
+        testing_support::reportTrouble("a fixture that cannot be written");
+      },
+      "a fixture that cannot be written");
+}
+
+TEST(TestSupport, SampleCopyNamesItsOwnFilesWithThisSystemsSeparator) {
+  testing_support::ScopedTempDir temp;
+  const testing_support::SampleWorkspace copy =
+      testing_support::makeSampleWorkspace(temp.file("ws"));
+  const std::string workspace = testing_support::readBytes(copy.workspace);
+  const std::string sep(1, platform::kPathSeparator);
+  const std::string blink = copy.dir + sep + "blink";
+  EXPECT_NE(workspace.find("\"blink\" \"" + blink + "\" \"" + blink + sep + "blink.hwp\" 0\r\n"),
+            std::string::npos)
+      << workspace;
+  const std::string project = testing_support::readBytes(blink + sep + "blink.hwp");
+  for (const char* name :
+       {"blinkstart.src", "blink.c", "types_beep.c", "types_beep.h", "defaultsession.hsf"}) {
+    const std::string path = blink + sep + name;
+    EXPECT_NE(project.find("\"" + path + "\""), std::string::npos) << name;
+    EXPECT_TRUE(testing_support::fileExists(path)) << path;
+  }
+  // The text that is no path keeps its slash.
+  EXPECT_NE(project.find("\"H8S/2600 sample target, big endian\""), std::string::npos);
+  EXPECT_EQ(project.find(testing_support::kDirPlaceholder), std::string::npos);
+}
+
+TEST(TestSupport, SnapshotsOfCopiesInDifferentPlacesCompareEqual) {
+  testing_support::ScopedTempDir temp;
+  testing_support::makeSampleWorkspace(temp.file("one"));
+  testing_support::makeSampleWorkspace(temp.file("two"));
+  const Tree one = testing_support::snapshotTree(temp.file("one"));
+  EXPECT_EQ(one, testing_support::snapshotTree(temp.file("two")));
+  ASSERT_EQ(one.count("blink/blink.hwp"), 1u);
+  EXPECT_EQ(one.at("blink").kind, Entry::Kind::directory);
+  EXPECT_NE(one.at("sample.hws").bytes.find("\"@DIR@"), std::string::npos);
+}
+
+TEST(TestSupport, TemporaryNamesAreOursAlone) {
+  EXPECT_TRUE(testing_support::isTemporaryName(".projdup-0123456789abcdef.tmp"));
+  EXPECT_TRUE(testing_support::isTemporaryName("C:\\ws\\.projdup-0123456789abcdef.tmp"));
+  EXPECT_TRUE(testing_support::isTemporaryName("/ws/.projdup-0123456789abcdef.tmp"));
+  EXPECT_FALSE(testing_support::isTemporaryName(".projdup-0123456789ABCDEF.tmp"));
+  EXPECT_FALSE(testing_support::isTemporaryName(".projdup-0123456789abcde.tmp"));
+  EXPECT_FALSE(testing_support::isTemporaryName("tmp.txt"));
+}
+
+// A workspace before a run, and after a clean one.
+struct Trees {
+  Tree before;
+  Tree clean;
+};
+
+Trees sampleTrees() {
+  Trees trees;
+  auto file = [](std::string bytes) { return Entry{Entry::Kind::file, std::move(bytes)}; };
+  trees.before = {{"sample.hws", file("old workspace")},
+                  {"sample.hws.bak", file("older backup")},
+                  {"blink", Entry{Entry::Kind::directory, ""}},
+                  {"blink/blink.hwp", file("project")}};
+  trees.clean = trees.before;
+  trees.clean["sample.hws"] = file("new workspace");
+  trees.clean["sample.hws.bak"] = file("old workspace");
+  trees.clean["blink2"] = Entry{Entry::Kind::directory, ""};
+  trees.clean["blink2/blink2.hwp"] = file("new project");
+  return trees;
+}
+
+TEST(TestSupport, FileChecksCatchEveryKindOfDamage) {
+  const Trees trees = sampleTrees();
+  const Entry file{Entry::Kind::file, "x"};
+  struct Case {
+    const char* label;
+    void (*damage)(Tree&, const Trees&);
+    const char* broken;  // a part of the one sentence expected; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"nothing done", [](Tree& after, const Trees& t) { after = t.before; }, ""},
+      {"all done", [](Tree& after, const Trees& t) { after = t.clean; }, ""},
+      {"a user's file changed",
+       [](Tree& after, const Trees&) { after["blink/blink.hwp"].bytes = "y"; }, "was changed"},
+      {"a user's file gone", [](Tree& after, const Trees&) { after.erase("blink/blink.hwp"); },
+       "is gone"},
+      {"workspace gone", [](Tree& after, const Trees&) { after.erase("sample.hws"); },
+       "workspace file is gone"},
+      {"workspace half written",
+       [](Tree& after, const Trees&) { after["sample.hws"].bytes = "new work"; },
+       "neither its old bytes"},
+      {"backup of something else",
+       [](Tree& after, const Trees&) { after["sample.hws.bak"].bytes = "new workspace"; },
+       "backup is neither"},
+      {"older backup gone", [](Tree& after, const Trees&) { after.erase("sample.hws.bak"); },
+       "older backup is gone"},
+      {"registered without its project file",
+       [](Tree& after, const Trees&) { after.erase("blink2/blink2.hwp"); },
+       "project file is not complete"},
+      {"temporary file left",
+       [](Tree& after, const Trees&) {
+         after[".projdup-0123456789abcdef.tmp"] = Entry{Entry::Kind::file, ""};
+       },
+       "temporary file is left"},
+      {"file outside the new project",
+       [](Tree& after, const Trees&) {
+         after["tmp.txt"] = Entry{Entry::Kind::file, ""};
+       },
+       "appeared outside"},
+  };
+  for (const Case& c : cases) {
+    Tree after = trees.clean;
+    c.damage(after, trees);
+    const std::vector<std::string> broken =
+        testing_support::checkFiles(trees.before, trees.clean, after, false);
+    if (std::string(c.broken).empty()) {
+      EXPECT_TRUE(broken.empty()) << c.label << ": " << broken.front();
+    } else {
+      ASSERT_EQ(broken.size(), 1u) << c.label;
+      EXPECT_NE(broken.front().find(c.broken), std::string::npos)
+          << c.label << ": " << broken.front();
+    }
+  }
+  Tree withTemporary = trees.before;
+  withTemporary[".projdup-0123456789abcdef.tmp"] = file;
+  EXPECT_TRUE(testing_support::checkFiles(trees.before, trees.clean, withTemporary, true).empty());
+}
+
+TEST(TestSupport, TemporaryFilesLeftMustBeNamedByTheirWholePath) {
+  const Trees trees = sampleTrees();
+  Tree after = trees.before;
+  after[".projdup-0123456789abcdef.tmp"] = Entry{Entry::Kind::file, ""};
+  const std::string dir = "C:\\ws";
+  const std::string whole = dir + platform::kPathSeparator + ".projdup-0123456789abcdef.tmp";
+  EXPECT_TRUE(
+      testing_support::checkTemporariesNamed(trees.before, after, "delete " + whole, dir).empty());
+  EXPECT_EQ(testing_support::checkTemporariesNamed(trees.before, after,
+                                                   ".projdup-0123456789abcdef.tmp", dir)
+                .size(),
+            1u);
+}
+
+TEST(TestSupport, EndingsOtherThanTheThreeAllowedAreBroken) {
+  const Trees trees = sampleTrees();
+  const std::string done = std::string(kDone) + "\r\n";
+  const std::string failed =
+      std::string(kCannotWrite) + ": x: y\r\n" + std::string(kNotCompleted) + "\r\n";
+  const std::string refused = std::string(kNameTakenByPath) + "\r\n";
+  struct Case {
+    const char* label;
+    int exitCode;
+    std::string console;
+    const Tree* after;
+    const char* outcome;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"completed", 0, done, &trees.clean, "completed", true},
+      {"completion claimed, job not done", 0, done, &trees.before, "completed", false},
+      {"failed and said so", 1, failed, &trees.before, "failed", true},
+      {"failed without naming what", 1, std::string(kNotCompleted), &trees.before, "failed", false},
+      {"failed without saying so", 1, std::string(kCannotWrite), &trees.before, "failed", false},
+      {"failed but printed the completion", 1, failed + done, &trees.before, "failed", false},
+      {"refused, nothing changed", 0, refused, &trees.before, "refused", true},
+      {"refused after a change", 0, refused, &trees.clean, "", false},
+      {"exit 0 with a failure", 0, failed, &trees.before, "", false},
+      {"another exit code", 2, done, &trees.clean, "", false},
+  };
+  for (const Case& c : cases) {
+    std::string outcome = "unset";
+    const std::vector<std::string> broken = testing_support::checkEnding(
+        c.exitCode, c.console, trees.before, trees.clean, *c.after, outcome);
+    EXPECT_EQ(outcome, c.outcome) << c.label;
+    EXPECT_EQ(broken.empty(), c.kept) << c.label;
+  }
+}
+
+}  // namespace
