@@ -1,18 +1,25 @@
-# Turns the UTF-8 messages file into a header of code page 932 byte constants.
-# Usage: cmake -DINPUT=messages.txt -DOUTPUT=messages.h -DICONV=/usr/bin/iconv -P this file
+# Turns the UTF-8 messages file into a header of byte constants in one encoding.
+# Usage: cmake -DINPUT=messages.txt -DOUTPUT=messages.h -DICONV=/usr/bin/iconv
+#              -DENCODING=UTF-8|CP932 [-DNAMESPACE=name] -P this file
+# ENCODING is the encoding of the texts in the header: UTF-8 (checked by iconv, then kept as it
+# is) or CP932. With NAMESPACE, the constants are declared in that namespace.
+if(NOT ENCODING MATCHES "^(UTF-8|CP932)$")
+  message(FATAL_ERROR "generate_messages.cmake: ENCODING must be UTF-8 or CP932, not '${ENCODING}'")
+endif()
 execute_process(
-  COMMAND "${ICONV}" -f UTF-8 -t CP932 "${INPUT}"
-  OUTPUT_VARIABLE converted_unused
-  OUTPUT_FILE "${OUTPUT}.cp932"
+  COMMAND "${ICONV}" -f UTF-8 -t ${ENCODING} "${INPUT}"
+  OUTPUT_FILE "${OUTPUT}.converted"
   RESULT_VARIABLE iconv_result)
 if(NOT iconv_result EQUAL 0)
-  message(FATAL_ERROR "iconv could not convert ${INPUT} to CP932")
+  file(REMOVE "${OUTPUT}.converted")
+  message(FATAL_ERROR "iconv could not convert ${INPUT} to ${ENCODING}")
 endif()
-file(READ "${OUTPUT}.cp932" hex HEX)
-file(REMOVE "${OUTPUT}.cp932")
+file(READ "${OUTPUT}.converted" hex HEX)
+file(REMOVE "${OUTPUT}.converted")
 string(REGEX MATCHALL ".." bytes "${hex}")
 
 set(body "")
+set(names "")
 set(line "")
 list(APPEND bytes "0a")  # make sure the last line is closed
 foreach(byte IN LISTS bytes)
@@ -39,7 +46,7 @@ foreach(byte IN LISTS bytes)
   string(SUBSTRING "${joined}" 0 ${separator} name_hex)
   math(EXPR text_start "${separator} + 6")
   string(SUBSTRING "${joined}" ${text_start} -1 text_hex)
-  string(REGEX REPLACE "(..)" "\\\\x\\1" name_escaped "${name_hex}")
+  string(REGEX REPLACE "0d$" "" text_hex "${text_hex}")  # a file saved with CR LF line ends
   string(REGEX REPLACE "(..)" "\\\\x\\1" text_escaped "${text_hex}")
   # The name is ASCII; decode it back to characters for the identifier.
   string(REGEX MATCHALL ".." name_bytes "${name_hex}")
@@ -49,15 +56,32 @@ foreach(byte IN LISTS bytes)
     string(ASCII ${code} character)
     string(APPEND name "${character}")
   endforeach()
+  if(NOT name MATCHES "^k[A-Za-z0-9]+$")
+    message(FATAL_ERROR "messages line with a name that is not kName: '${name}'")
+  endif()
   string(LENGTH "${text_hex}" text_hex_length)
   math(EXPR text_length "${text_hex_length} / 2")
   string(APPEND body "inline constexpr std::string_view ${name}{\"${text_escaped}\", ${text_length}};\n")
+  list(APPEND names ${name})
   set(line "")
 endforeach()
+list(JOIN names ", " name_list)
+string(APPEND body "\n// Every text above, in the order of the messages file.\n")
+string(APPEND body "inline constexpr std::string_view kAllMessages[] = {${name_list}};\n")
 
+if(ENCODING STREQUAL "CP932")
+  set(encoding_text "code page 932 (Shift-JIS)")
+else()
+  set(encoding_text "UTF-8")
+endif()
 set(content "// Generated from console/messages.txt by cmake/generate_messages.cmake; do not edit.\n")
-string(APPEND content "// Each constant holds the code page 932 bytes of its text.\n")
-string(APPEND content "#pragma once\n\n#include <string_view>\n\n${body}")
+string(APPEND content "// Each constant holds the ${encoding_text} bytes of its text.\n")
+string(APPEND content "#pragma once\n\n#include <string_view>\n\n")
+if(NAMESPACE)
+  string(APPEND content "namespace ${NAMESPACE} {\n\n${body}\n}  // namespace ${NAMESPACE}\n")
+else()
+  string(APPEND content "${body}")
+endif()
 if(EXISTS "${OUTPUT}")
   file(READ "${OUTPUT}" previous)
   if(previous STREQUAL content)

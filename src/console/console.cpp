@@ -25,6 +25,8 @@ struct ConsoleState {
   // True when standard output is not a terminal, so texts may wait in `gathered`.
   bool gatherOutput = false;
   std::string gathered;
+  // True once an answer has been refused: the run ends as a refused one.
+  bool refused = false;
 };
 
 ConsoleState& state() {
@@ -39,25 +41,43 @@ void flushOutput() {
   console.gathered.clear();
 }
 
-// Refills the input buffer with one read; false when the input has ended (or the read failed).
-bool refillInput() {
+// What a read of a line gave.
+enum class LineRead {
+  line,    // a line, perhaps the last one without its line end
+  ended,   // the input ended before any byte of a line arrived
+  unheld,  // a typed character that the system's code page cannot hold
+};
+
+// Refills the input buffer with one read: line when bytes arrived, else ended, or unheld (the
+// buffer then empty).
+LineRead refillInput() {
   ConsoleState& console = state();
   flushOutput();  // a prompt must be out before the read that waits for its answer
   console.inputPos = 0;
-  console.inputEnd = platform::readConsole(console.input, kReadCapacity);
-  return console.inputEnd > 0;
+  platform::ConsoleRead read = platform::readConsoleAnswer(console.input, kReadCapacity);
+  console.inputEnd = read.unheld ? 0 : std::min(read.count, kReadCapacity);
+  if (read.unheld) return LineRead::unheld;
+  return console.inputEnd > 0 ? LineRead::line : LineRead::ended;
 }
 
 // Reads the next line into `answer`: its bytes up to the LF, without the LF and a CR before it,
 // at most kMaxAnswer of them (the rest of a longer line is read and dropped), ending at its first
-// zero byte. False, with `answer` empty, when the input ended before any byte of a line arrived.
-bool readLine(std::string& answer) {
+// zero byte. Ended or unheld, with `answer` empty, when the input ended before any byte of a line
+// arrived or a read of the line was unheld.
+LineRead readLine(std::string& answer) {
   ConsoleState& console = state();
   answer.clear();
   std::size_t lineLength = 0;  // bytes of the line seen so far, kept or not
   bool sawAnything = false;
   while (true) {
-    if (console.inputPos == console.inputEnd && !refillInput()) break;
+    if (console.inputPos == console.inputEnd) {
+      LineRead refilled = refillInput();
+      if (refilled == LineRead::unheld) {
+        answer.clear();
+        return LineRead::unheld;
+      }
+      if (refilled == LineRead::ended) break;
+    }
     sawAnything = true;
     const char* start = console.input + console.inputPos;
     std::size_t available = console.inputEnd - console.inputPos;
@@ -78,7 +98,7 @@ bool readLine(std::string& answer) {
   }
   std::size_t zero = answer.find('\0');
   if (zero != std::string::npos) answer.resize(zero);
-  return sawAnything;
+  return sawAnything ? LineRead::line : LineRead::ended;
 }
 
 void storeItem(const AnswerTarget& target, std::string_view item) {
@@ -191,37 +211,59 @@ void takeConsole() {
   console.inputEnd = 0;
   console.gathered.clear();
   console.gatherOutput = !platform::consoleIsTerminal();
+  console.refused = false;
 }
 
-void printText(std::string_view text) {
-  if (text.empty()) return;
+void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
+  std::size_t size = 0;
+  for (const platform::ConsolePiece& piece : pieces) size += piece.bytes.size();
+  if (size == 0) return;
   ConsoleState& console = state();
   if (!console.gatherOutput) {
-    platform::writeConsole(text);
+    platform::writeConsolePieces(std::span(pieces.begin(), pieces.size()));
     return;
   }
-  if (console.gathered.size() + text.size() > kGatherCapacity) flushOutput();
-  if (text.size() >= kGatherCapacity) {
-    platform::writeConsole(text);
+  // Output that is gathered is a file or a pipe, which takes the bytes whatever their origin.
+  if (console.gathered.size() + size > kGatherCapacity) flushOutput();
+  if (size >= kGatherCapacity) {
+    if (pieces.size() == 1) {
+      platform::writeConsole(pieces.begin()->bytes);
+      return;
+    }
+    std::string joined;
+    joined.reserve(size);
+    for (const platform::ConsolePiece& piece : pieces) joined += piece.bytes;
+    platform::writeConsole(joined);
     return;
   }
   if (console.gathered.capacity() < kGatherCapacity) console.gathered.reserve(kGatherCapacity);
-  console.gathered.append(text);
+  for (const platform::ConsolePiece& piece : pieces) console.gathered.append(piece.bytes);
 }
 
+void printText(std::string_view text) { printPieces({ownText(text)}); }
+
+void printFileText(std::string_view text) { printPieces({fileText(text)}); }
+
 void printFailure(std::string_view what, const platform::Status& status) {
-  Text line(what);
-  line += ": ";
-  line += platform::describe(status);
-  line += "\r\n";
-  printText(line);
+  const std::string described = platform::describe(status);
+  printPieces({ownText(what), ownText(": "), fileText(described), ownText("\r\n")});
+}
+
+void printRefusal(std::string_view message) {
+  state().refused = true;
+  printPieces({ownText(message), ownText("\r\n")});
 }
 
 void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets) {
   std::string answer;
   while (true) {
     printText(prompt);
-    if (!readLine(answer)) {
+    LineRead read = readLine(answer);
+    if (read == LineRead::unheld) {
+      printRefusal(kAnswerNotInCodePage);
+      finishRun(2000);
+    }
+    if (read == LineRead::ended) {
       // The input has ended: every target gets the empty item and the asking ends.
       for (const AnswerTarget& target : targets) storeItem(target, {});
       return;
@@ -271,5 +313,15 @@ std::int8_t toSigned8(double value) {
 void finishRun(std::uint32_t milliseconds, int exitCode) {
   flushOutput();
   platform::sleepMilliseconds(milliseconds);
+  ConsoleState& console = state();
+  if ((exitCode != 0 || console.refused) && platform::consoleIsOwnWindow()) {
+    // Lines typed ahead do not close the window: only a line typed from now on.
+    console.inputPos = 0;
+    console.inputEnd = 0;
+    platform::discardTypedInput();
+    printText(kPressEnterToClose);
+    std::string ignored;
+    (void)readLine(ignored);
+  }
   platform::exitProcess(exitCode);
 }

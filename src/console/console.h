@@ -1,7 +1,10 @@
-// The console dialogue: the tool's only channel to the user. Bytes pass unchanged both ways.
+// The console dialogue: the tool's only channel to the user. Files and pipes get the bytes as
+// they are both ways; a Windows console gets each text converted from the code page of where it
+// comes from: the tool's own texts (console/messages.h) or bytes from files and the system.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -12,14 +15,34 @@
 // gathered, nothing read ahead. Called before anything else here.
 void takeConsole();
 
-// Writes every byte of `text` to standard output and adds nothing. Write failures are ignored.
-// On a terminal each text goes out in one write at once; when standard output is a file or a
-// pipe, texts may be gathered, and are always written out before each read, wait and exit.
+// A stretch of the tool's own text (a messages.h constant, or ASCII of ours), and one of bytes
+// from a file, an answer or the system (a line, a name, a path, a reason), for printPieces.
+inline platform::ConsolePiece ownText(std::string_view text) {
+  return {platform::TextOrigin::tool, text};
+}
+inline platform::ConsolePiece fileText(std::string_view text) {
+  return {platform::TextOrigin::file, text};
+}
+
+// Writes the pieces to standard output as one text, in one write on a terminal, adding nothing.
+// Write failures are ignored. On a terminal each text goes out at once; when standard output is
+// a file or a pipe, texts may be gathered, and are always written out before each read, wait
+// and exit.
+void printPieces(std::initializer_list<platform::ConsolePiece> pieces);
+
+// printPieces of the tool's own `text` alone.
 void printText(std::string_view text);
+
+// printPieces of `text` from a file, an answer or the system alone.
+void printFileText(std::string_view text);
 
 // Prints "<what>: <path>: <reason>" and CR LF in one write: the tool's text for what failed,
 // then the file and the system's reason that `status` holds.
 void printFailure(std::string_view what, const platform::Status& status);
+
+// Prints the message that refuses an answer, and CR LF, in one write; the run then ends as a
+// refused one (see finishRun).
+void printRefusal(std::string_view message);
 
 // One variable that receives an item of an answer: a text, or a signed 8-bit number.
 struct AnswerTarget {
@@ -30,6 +53,9 @@ struct AnswerTarget {
 // Prints `prompt` and reads one line; its items (the stretches between commas) go to `targets`
 // in order, one each. Too many or too few items print their message (ending in a lone LF) and
 // the question is asked again. Input that has ended gives the empty answer and ends the asking.
+// A line typed on a Windows console with a character that the system's code page cannot hold is
+// refused (kAnswerNotInCodePage) and ends the run as the refused names do: a 2000 ms pause and
+// exit code 0.
 void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets);
 
 // Prints `prompt`, reads one line and stores it whole in `target`. An answer with a comma is
@@ -48,5 +74,8 @@ double parseNumber(std::string_view text);
 // The signed 8-bit value that askNumber stores for the parsed number `value`.
 std::int8_t toSigned8(double value);
 
-// Waits `milliseconds`, then ends the process with `exitCode`. Prints nothing; never returns.
+// Waits `milliseconds`, then ends the process with `exitCode`; never returns. A run that ends
+// with a nonzero exit code or after printRefusal, in a console window of its own (started from
+// Explorer), first drops what was typed ahead, prints kPressEnterToClose and waits for a line,
+// so that its messages can be read before the window closes; any other run prints nothing more.
 [[noreturn]] void finishRun(std::uint32_t milliseconds, int exitCode = 0);

@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,29 +26,43 @@ const std::string kPrompt = "Q>?";
 
 std::string withLineFeed(std::string_view message) { return std::string(message) + "\n"; }
 
+// A piece of PiecewiseConsole's input that stands for a read of a typed character that the
+// system's code page cannot hold.
+const std::string kUnheldRead = "<unheld>";
+
 // Standard input that hands out the given pieces, one per read (cut further only by the read's
-// capacity), and a log of every write, read and wait in the order they happened.
+// capacity), and a log of every write, read and wait in the order they happened. With
+// `ownWindow`, the console is a window of the process alone.
 class PiecewiseConsole {
  public:
-  explicit PiecewiseConsole(std::vector<std::string> pieces, bool isTerminal = false)
+  explicit PiecewiseConsole(std::vector<std::string> pieces, bool isTerminal = false,
+                            bool ownWindow = false)
       : pieces_(std::move(pieces)) {
     platform::Platform hooks;
     hooks.writeConsole = [this](std::string_view bytes) {
       events_.push_back("write " + std::string(bytes));
     };
-    hooks.readConsole = [this](char* buffer, std::size_t capacity) -> std::size_t {
+    hooks.readConsoleAnswer = [this](char* buffer, std::size_t capacity) -> platform::ConsoleRead {
       capacities_.push_back(capacity);
       events_.push_back("read");
-      if (next_ == pieces_.size()) return 0;
+      if (next_ == pieces_.size()) return {};
       std::string& piece = pieces_[next_];
+      if (piece == kUnheldRead) {
+        ++next_;
+        return {0, true};
+      }
       std::size_t count = std::min(capacity, piece.size());
       piece.copy(buffer, count);
       piece.erase(0, count);
       if (piece.empty()) ++next_;
-      return count;
+      return {count, false};
     };
     hooks.consoleIsTerminal = [isTerminal] { return isTerminal; };
-    hooks.sleepMilliseconds = [this](std::uint32_t ms) { events_.push_back("wait " + std::to_string(ms)); };
+    hooks.consoleIsOwnWindow = [ownWindow] { return ownWindow; };
+    hooks.discardTypedInput = [this] { events_.push_back("discard"); };
+    hooks.sleepMilliseconds = [this](std::uint32_t ms) {
+      events_.push_back("wait " + std::to_string(ms));
+    };
     hooks.exitProcess = [](int code) { throw ProcessExited{code}; };
     platform::installPlatform(std::move(hooks));
   }
@@ -195,10 +211,10 @@ TEST(AskTextTest, RefusesAnAnswerWithACommaAndAsksAgain) {
     Text answer;
     askText(kPrompt, answer);
     EXPECT_EQ(answer, "c") << refused;
-    // One write of 29 bytes: the message and a lone LF.
+    // One write of the message and a lone LF (29 bytes in code page 932, 43 in UTF-8).
     EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt))
         << refused;
-    EXPECT_EQ(console.writes()[1].size(), 29u);
+    EXPECT_EQ(console.writes()[1].size(), kTooManyItems.size() + 1);
   }
 }
 
@@ -424,6 +440,191 @@ TEST(PrintTextTest, GatheredOutputKeepsEveryByteInOrder) {
   EXPECT_THROW(finishRun(0), ProcessExited);
   EXPECT_EQ(console.output(), expected);
   EXPECT_LT(console.writes().size(), 20u);
+}
+
+TEST(PrintTextTest, APieceListIsOneWriteOfItsJoinedBytes) {
+  for (bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "terminal" : "pipe");
+    ScriptedConsole console("", terminal);
+    takeConsole();
+    printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
+    printPieces({ownText(""), fileText("")});
+    printFailure(kCannotOpen, platform::failure("open", "/ws/ws.hws", "No such file"));
+    printFileText("\"a\" \"b\"\r\n");
+    EXPECT_THROW(finishRun(0), ProcessExited);
+    const std::string failure = std::string(kCannotOpen) + ": /ws/ws.hws: No such file\r\n";
+    if (terminal) {
+      EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
+    } else {
+      EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n" + failure + "\"a\" \"b\"\r\n"));
+    }
+  }
+}
+
+TEST(PrintTextTest, GatheredOutputWritesALargePieceListWholeAfterWhatWaited) {
+  ScriptedConsole console("", false);
+  takeConsole();
+  const std::string ours(40000, 'o');
+  const std::string theirs(40000, 't');
+  printText("before");
+  printPieces({ownText(ours), fileText(theirs)});
+  printText("after");
+  EXPECT_THROW(finishRun(0), ProcessExited);
+  EXPECT_THAT(console.writes(), ElementsAre("before", ours + theirs, "after"));
+}
+
+// A terminal that records the origin of every piece of every write, as "tool:" or "file:" and
+// the bytes.
+class OriginConsole {
+ public:
+  OriginConsole() {
+    platform::Platform hooks;
+    hooks.writeConsolePieces = [this](std::span<const platform::ConsolePiece> pieces) {
+      std::vector<std::string> write;
+      for (const platform::ConsolePiece& piece : pieces) {
+        const char* origin = piece.origin == platform::TextOrigin::tool ? "tool:" : "file:";
+        write.push_back(origin + std::string(piece.bytes));
+      }
+      writes_.push_back(write);
+    };
+    hooks.writeConsole = [](std::string_view) { ADD_FAILURE() << "bytes written past the pieces"; };
+    hooks.consoleIsTerminal = [] { return true; };
+    platform::installPlatform(std::move(hooks));
+  }
+  ~OriginConsole() { platform::installPlatform({}); }
+  OriginConsole(const OriginConsole&) = delete;
+  OriginConsole& operator=(const OriginConsole&) = delete;
+
+  const std::vector<std::vector<std::string>>& writes() const { return writes_; }
+
+ private:
+  std::vector<std::vector<std::string>> writes_;
+};
+
+TEST(PrintTextTest, TellsTheConsoleWhichBytesAreOursAndWhichComeFromFiles) {
+  OriginConsole console;
+  takeConsole();
+  printText(kStepScan);
+  printFileText("\"blink\" \"/ws/blink\"\r\n");
+  printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
+  printFailure(kCannotOpen, platform::failure("open", "/ws/ws.hws", "No such file"));
+  printRefusal(kNameEmpty);
+  EXPECT_THAT(console.writes(),
+              ElementsAre(ElementsAre("tool:" + std::string(kStepScan)),
+                          ElementsAre("file:\"blink\" \"/ws/blink\"\r\n"),
+                          ElementsAre("tool:1", "tool: : ", "file:blink", "tool:\r\n"),
+                          ElementsAre("tool:" + std::string(kCannotOpen),
+                                      "tool:: ", "file:/ws/ws.hws: No such file", "tool:\r\n"),
+                          ElementsAre("tool:" + std::string(kNameEmpty), "tool:\r\n")));
+}
+
+// ---- Answers the code page cannot hold ----------------------------------------------------
+
+TEST(ReadAnswerTest, RefusesAnAnswerTheCodePageCannotHoldAndEndsTheRun) {
+  // The unheld read may come first or after a part of the line.
+  for (const std::vector<std::string>& input :
+       {std::vector<std::string>{kUnheldRead, "next\r\n"},
+        std::vector<std::string>{"ab", kUnheldRead, "c\r\n"}}) {
+    SCOPED_TRACE(input.size());
+    PiecewiseConsole console(input, true);
+    takeConsole();
+    Text answer = "old";
+    try {
+      askText(kPrompt, answer);
+      FAIL() << "askText returned";
+    } catch (const ProcessExited& exited) {
+      EXPECT_EQ(exited.code, 0);
+    }
+    EXPECT_EQ(answer, "old");
+    std::vector<std::string> expected = {"write " + kPrompt};
+    expected.insert(expected.end(), input.size() - 1, "read");
+    expected.push_back("write " + std::string(kAnswerNotInCodePage) + "\r\n");
+    expected.push_back("wait 2000");
+    EXPECT_EQ(console.events(), expected);
+  }
+  // A number is refused the same way, before any item is stored.
+  PiecewiseConsole console({kUnheldRead}, true);
+  takeConsole();
+  std::int8_t number = 7;
+  EXPECT_THROW(askNumber(kPrompt, number), ProcessExited);
+  EXPECT_EQ(number, 7);
+}
+
+// ---- The end of a run in a window of its own ----------------------------------------------
+
+struct WindowCase {
+  const char* label;
+  bool ownWindow;
+  bool refused;  // the run printed a refusal
+  int exitCode;
+  bool waitsForEnter;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.label; }
+
+class FinishRunWindowTest : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(FinishRunWindowTest, KeepsAWindowOfItsOwnOpenAfterARefusalOrAFailure) {
+  const WindowCase& c = GetParam();
+  PiecewiseConsole console({"\r\n"}, true, c.ownWindow);
+  takeConsole();
+  if (c.refused) printRefusal(kNameEmpty);
+  try {
+    finishRun(3000, c.exitCode);
+    FAIL() << "finishRun returned";
+  } catch (const ProcessExited& exited) {
+    EXPECT_EQ(exited.code, c.exitCode);
+  }
+  std::vector<std::string> expected;
+  if (c.refused) expected.push_back("write " + std::string(kNameEmpty) + "\r\n");
+  expected.push_back("wait 3000");
+  if (c.waitsForEnter) {
+    expected.push_back("discard");
+    expected.push_back("write " + std::string(kPressEnterToClose));
+    expected.push_back("read");
+  }
+  EXPECT_EQ(console.events(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FinishRunWindowTest,
+    testing::Values(WindowCase{"failure in its own window", true, false, 1, true},
+                    WindowCase{"refusal in its own window", true, true, 0, true},
+                    WindowCase{"success in its own window", true, false, 0, false},
+                    WindowCase{"failure in a shared console", false, false, 1, false},
+                    WindowCase{"refusal in a shared console", false, true, 0, false}),
+    [](const testing::TestParamInfo<WindowCase>& param) {
+      std::string name;
+      for (const char* p = param.param.label; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      }
+      return name;
+    });
+
+TEST(FinishRunTest, AnAnswerRefusedInItsOwnWindowWaitsForEnterAfterThePause) {
+  PiecewiseConsole console({kUnheldRead, "\r\n"}, true, true);
+  takeConsole();
+  Text answer;
+  try {
+    askText(kPrompt, answer);
+    FAIL() << "askText returned";
+  } catch (const ProcessExited& exited) {
+    EXPECT_EQ(exited.code, 0);
+  }
+  EXPECT_THAT(
+      console.events(),
+      ElementsAre("write " + kPrompt, "read", "write " + std::string(kAnswerNotInCodePage) + "\r\n",
+                  "wait 2000", "discard", "write " + std::string(kPressEnterToClose), "read"));
+}
+
+TEST(FinishRunTest, DropsLinesTypedAheadBeforeWaitingForEnter) {
+  PiecewiseConsole console({"x\r\nahead\r\n", "\r\n"}, true, true);
+  takeConsole();
+  Text answer;
+  askText(kPrompt, answer);
+  EXPECT_THROW(finishRun(3000, 1), ProcessExited);
+  EXPECT_THAT(console.events(), ElementsAre("write " + kPrompt, "read", "wait 3000", "discard",
+                                            "write " + std::string(kPressEnterToClose), "read"));
 }
 
 TEST(FinishRunTest, WaitsThenEndsWithTheExitCode) {

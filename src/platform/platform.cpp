@@ -58,8 +58,12 @@ void installPlatform(Platform replacement) {
   const Platform& native = nativePlatform();
   fallBack(replacement.takeConsole, native.takeConsole);
   fallBack(replacement.writeConsole, native.writeConsole);
+  fallBack(replacement.writeConsolePieces, native.writeConsolePieces);
   fallBack(replacement.readConsole, native.readConsole);
+  fallBack(replacement.readConsoleAnswer, native.readConsoleAnswer);
   fallBack(replacement.consoleIsTerminal, native.consoleIsTerminal);
+  fallBack(replacement.consoleIsOwnWindow, native.consoleIsOwnWindow);
+  fallBack(replacement.discardTypedInput, native.discardTypedInput);
   fallBack(replacement.sleepMilliseconds, native.sleepMilliseconds);
   fallBack(replacement.exitProcess, native.exitProcess);
   fallBack(replacement.openFile, native.openFile);
@@ -70,6 +74,10 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.flushFile, native.flushFile);
   fallBack(replacement.closeFile, native.closeFile);
   fallBack(replacement.makeDirectory, native.makeDirectory);
+  fallBack(replacement.removeDirectory, native.removeDirectory);
+  fallBack(replacement.checkPathLength, native.checkPathLength);
+  fallBack(replacement.checkReplaceable, native.checkReplaceable);
+  fallBack(replacement.checkDirectoryTakesFiles, native.checkDirectoryTakesFiles);
   fallBack(replacement.copyFile, native.copyFile);
   fallBack(replacement.deleteFile, native.deleteFile);
   fallBack(replacement.renameFile, native.renameFile);
@@ -106,11 +114,23 @@ void takeConsole() { table().takeConsole(); }
 
 void writeConsole(std::string_view bytes) { table().writeConsole(bytes); }
 
+void writeConsolePieces(std::span<const ConsolePiece> pieces) {
+  table().writeConsolePieces(pieces);
+}
+
 std::size_t readConsole(char* buffer, std::size_t capacity) {
   return table().readConsole(buffer, capacity);
 }
 
+ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity) {
+  return table().readConsoleAnswer(buffer, capacity);
+}
+
 bool consoleIsTerminal() { return table().consoleIsTerminal(); }
+
+bool consoleIsOwnWindow() { return table().consoleIsOwnWindow(); }
+
+void discardTypedInput() { table().discardTypedInput(); }
 
 void sleepMilliseconds(std::uint32_t milliseconds) { table().sleepMilliseconds(milliseconds); }
 
@@ -143,6 +163,18 @@ Status closeFile(FileHandle& file) { return table().closeFile(file); }
 
 Status makeDirectory(const std::string& path) { return table().makeDirectory(path); }
 
+Status removeDirectory(const std::string& path) { return table().removeDirectory(path); }
+
+Status checkPathLength(const std::string& path, bool directory) {
+  return table().checkPathLength(path, directory);
+}
+
+Status checkReplaceable(const std::string& path) { return table().checkReplaceable(path); }
+
+Status checkDirectoryTakesFiles(const std::string& directory) {
+  return table().checkDirectoryTakesFiles(directory);
+}
+
 Status copyFile(const std::string& source, const std::string& destination) {
   return table().copyFile(source, destination);
 }
@@ -155,7 +187,9 @@ Status renameFile(const std::string& from, const std::string& to) {
 
 Status syncDirectory(const std::string& directory) { return table().syncDirectory(directory); }
 
-bool pathExists(const std::string& path) { return table().pathExists(path); }
+Status pathExists(const std::string& path, bool* exists) {
+  return table().pathExists(path, exists);
+}
 
 Status resolvePath(const std::string& path, std::string* resolved) {
   return table().resolvePath(path, resolved);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,26 @@ class FileHandle {
   std::string path_;
 };
 
+// Where bytes written to the console come from, which decides how a Windows console shows them.
+enum class TextOrigin {
+  tool,  // the tool's own texts (console/messages.h): code page 932 on Windows, UTF-8 on POSIX
+  file,  // bytes from files, the answers and the system: the ANSI code page on Windows
+};
+
+// One stretch of a console write: its bytes and where they come from.
+struct ConsolePiece {
+  TextOrigin origin = TextOrigin::tool;
+  std::string_view bytes;
+};
+
+// What one read of standard input gave.
+struct ConsoleRead {
+  std::size_t count = 0;  // bytes delivered; 0 when the input has ended or the read failed
+  // A character typed on a Windows console that the ANSI code page cannot hold; nothing of the
+  // read is delivered then.
+  bool unheld = false;
+};
+
 // What tells one version of a file from another: the file's identity on its volume, its size
 // and the time it was last written.
 struct FileStamp {
@@ -91,11 +112,17 @@ struct FileStamp {
 // an exit that returns control by throwing the test's own exception, a call that fails) and
 // installs the copy. A replaced closeFile must still release the handle.
 struct Platform {
-  // Console and process.
+  // Console and process. The native writeConsolePieces and readConsoleAnswer reach a Windows
+  // console themselves only while writeConsole and readConsole are the native ones: a table with
+  // its own writeConsole gets every piece through it, one with its own readConsole every answer.
   std::function<void()> takeConsole;
   std::function<void(std::string_view)> writeConsole;
+  std::function<void(std::span<const ConsolePiece>)> writeConsolePieces;
   std::function<std::size_t(char*, std::size_t)> readConsole;
+  std::function<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
   std::function<bool()> consoleIsTerminal;
+  std::function<bool()> consoleIsOwnWindow;
+  std::function<void()> discardTypedInput;
   std::function<void(std::uint32_t)> sleepMilliseconds;
   std::function<void(int)> exitProcess;
   // Open files.
@@ -108,11 +135,15 @@ struct Platform {
   std::function<Status(FileHandle&)> closeFile;
   // Whole files and directories.
   std::function<Status(const std::string&)> makeDirectory;
+  std::function<Status(const std::string&)> removeDirectory;
+  std::function<Status(const std::string&, bool)> checkPathLength;
+  std::function<Status(const std::string&)> checkReplaceable;
+  std::function<Status(const std::string&)> checkDirectoryTakesFiles;
   std::function<Status(const std::string&, const std::string&)> copyFile;
   std::function<Status(const std::string&)> deleteFile;
   std::function<Status(const std::string&, const std::string&)> renameFile;
   std::function<Status(const std::string&)> syncDirectory;
-  std::function<bool(const std::string&)> pathExists;
+  std::function<Status(const std::string&, bool*)> pathExists;
   std::function<Status(const std::string&, std::string*)> resolvePath;
   std::function<Status(const std::string&, std::string*)> absolutePath;
   std::function<Status(const std::string&, const std::string&)> copyOwnerAndPermissions;
@@ -165,13 +196,35 @@ void takeConsole();
 // console must not stop the run.
 void writeConsole(std::string_view bytes);
 
+// Writes the pieces to standard output as one text, failures ignored. On a Windows console
+// (GetConsoleMode succeeds on standard output) each piece is converted to UTF-16 from the code
+// page of its origin (932 for the tool's texts, the ANSI code page for the rest) and the whole
+// goes out in one WriteConsoleW; anywhere else the pieces' bytes go out joined, as writeConsole
+// writes them.
+void writeConsolePieces(std::span<const ConsolePiece> pieces);
+
 // Reads at most `capacity` bytes from standard input with one read; returns the count
 // delivered, 0 when the input has ended or the read failed.
 std::size_t readConsole(char* buffer, std::size_t capacity);
 
+// As readConsole, for the answers of the dialogue. From a Windows console the typed characters
+// are read as UTF-16 (ReadConsoleW) and converted to the ANSI code page, which the file calls
+// take; a character that code page cannot hold, exactly and without a best fit, makes the read
+// unheld. Elsewhere the bytes arrive as they are.
+ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity);
+
 // True when standard output is an interactive console (a terminal), where each write must
 // reach the user at once.
 bool consoleIsTerminal();
+
+// True when the console is a window of this process alone, which closes when it ends (Windows,
+// started from Explorer: GetConsoleProcessList lists this process only, and standard input and
+// output are that console). Never on POSIX.
+bool consoleIsOwnWindow();
+
+// Drops what was typed on a Windows console and not read yet (FlushConsoleInputBuffer), so that
+// the next read waits for new keys; nothing anywhere else.
+void discardTypedInput();
 
 void sleepMilliseconds(std::uint32_t milliseconds);
 
@@ -204,6 +257,23 @@ Status closeFile(FileHandle& file);
 // Creates one directory; its parent must exist. An existing path is a failure.
 Status makeDirectory(const std::string& path);
 
+// Removes one empty directory.
+Status removeDirectory(const std::string& path);
+
+// Fails, with the system's reason for a name too long, when a file at `path` (a directory, when
+// `directory` is true) would pass the system's limits: on Windows 259 characters for a file and
+// 247 for a directory; on POSIX PATH_MAX bytes for the path and NAME_MAX for each part of it.
+Status checkPathLength(const std::string& path, bool directory);
+
+// Fails when the file at `path` could not now be replaced by a rename: it is no regular file, or
+// on Windows it is read-only or held by a program that does not share it for deletion.
+Status checkReplaceable(const std::string& path);
+
+// Fails when `directory` ("" for the current one) would not take a new file now: on POSIX when
+// this process may not write and search it; on Windows when a file created there (and deleted by
+// the system as it is closed) cannot be.
+Status checkDirectoryTakesFiles(const std::string& directory);
+
 // Copies the bytes of `source` to `destination`, replacing an existing destination file. A
 // failure names the side that failed ("copy from" the source, "copy to" the destination); a
 // destination that is the source itself, by name or by a link, fails before anything is changed.
@@ -220,8 +290,10 @@ Status renameFile(const std::string& from, const std::string& to);
 // do on Windows, where the rename is written through).
 Status syncDirectory(const std::string& directory);
 
-// True when something exists at `path` (a file, a directory or a link, even a dangling one).
-bool pathExists(const std::string& path);
+// Tells in `*exists` whether something is at `path` (a file, a directory or a link, even a
+// dangling one). Only the system's own "not found" means nothing is there; any other error (no
+// access, a name too long or invalid, a network path that cannot be reached) fails.
+Status pathExists(const std::string& path, bool* exists);
 
 // The path of the file that `path` finally names once every link on the way is followed
 // (POSIX); on Windows `path` itself.
@@ -255,5 +327,37 @@ std::uint64_t uniqueNumber();
 // they feed is the system's own.
 void watchTemporaryFile(const std::string& path);
 void forgetTemporaryFile(const std::string& path);
+
+#ifdef _WIN32
+// ---- The Windows console's conversions, which its native members use ----------------------
+// Declared here for their tests. A handle is a HANDLE as an integer, as FileHandle keeps it.
+namespace windows_console {
+
+// The code page of the tool's own texts on Windows.
+inline constexpr unsigned kToolCodePage = 932;
+
+// True when `handle` is a console: GetConsoleMode succeeds on it. NUL and COM ports, which
+// GetFileType also calls character devices, are not consoles.
+bool isConsole(std::intptr_t handle);
+
+// `bytes` of code page `codePage` as UTF-16. A byte that starts no character of the code page
+// becomes U+FFFD, and the bytes after it convert on their own.
+std::wstring toWide(std::string_view bytes, unsigned codePage);
+
+// `text` in code page `codePage` into `*bytes`; false, `*bytes` empty, when a character (a lone
+// surrogate included) has no exact form there: no best fit, no default character.
+bool fromWide(std::wstring_view text, unsigned codePage, std::string* bytes);
+
+// The pieces converted as writeConsolePieces converts them, and written to the console
+// `handle` in one WriteConsoleW (more only when the system takes part of it).
+void writePieces(std::intptr_t handle, std::span<const ConsolePiece> pieces);
+
+// One ReadConsoleW from the console `handle` of at most as many characters as surely fit in
+// `capacity` bytes of the ANSI code page, converted as readConsoleAnswer converts them. A high
+// surrogate that ends the read is kept for the next one.
+ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity);
+
+}  // namespace windows_console
+#endif
 
 }  // namespace platform

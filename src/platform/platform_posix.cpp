@@ -148,12 +148,30 @@ void nativeTakeConsole() {
 
 void nativeWriteConsole(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
 
+// Texts of every origin are bytes to a terminal as well: they go out joined, in one write.
+void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
+  std::string joined;
+  for (const ConsolePiece& piece : pieces) joined += piece.bytes;
+  writeConsole(joined);
+}
+
 std::size_t nativeReadConsole(char* buffer, std::size_t capacity) {
   ssize_t count = readSome(STDIN_FILENO, buffer, capacity);
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
+// Answers are bytes as they arrive, which any file call takes.
+ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
+  return {readConsole(buffer, capacity), false};
+}
+
 bool nativeConsoleIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+// A terminal window stays with the shell that runs the tool.
+bool nativeConsoleIsOwnWindow() { return false; }
+
+// Lines typed ahead on a terminal are the user's answers to come; they are left alone.
+void nativeDiscardTypedInput() {}
 
 void nativeSleepMilliseconds(std::uint32_t milliseconds) {
   timespec remaining{static_cast<time_t>(milliseconds / 1000),
@@ -290,6 +308,39 @@ Status nativeMakeDirectory(const std::string& path) {
   return success();
 }
 
+Status nativeRemoveDirectory(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return lastFailure("remove directory", path);
+  return success();
+}
+
+Status nativeCheckPathLength(const std::string& path, bool) {
+  bool tooLong = path.size() >= PATH_MAX;
+  for (std::size_t start = 0; !tooLong && start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    tooLong = end - start > NAME_MAX;
+    start = end + 1;
+  }
+  if (tooLong) return errnoFailure("create", path, ENAMETOOLONG);
+  return success();
+}
+
+Status nativeCheckReplaceable(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return lastFailure("replace", path);
+  if (!S_ISREG(status.st_mode)) {
+    return S_ISDIR(status.st_mode) ? errnoFailure("replace", path, EISDIR)
+                                   : failure("replace", path, "Not a regular file");
+  }
+  return success();
+}
+
+Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
+  const std::string path = directory.empty() ? "." : directory;
+  if (::access(path.c_str(), W_OK | X_OK) != 0) return lastFailure("create in", path);
+  return success();
+}
+
 Status nativeCopyFile(const std::string& source, const std::string& destination) {
   // As on Windows, a file that a handle holds can be neither copied nor replaced.
   if (pathIsOpen(source)) return errnoFailure("copy from", source, EBUSY);
@@ -357,9 +408,11 @@ Status nativeSyncDirectory(const std::string& directory) {
   return success();
 }
 
-bool nativePathExists(const std::string& path) {
+Status nativePathExists(const std::string& path, bool* exists) {
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
+  *exists = ::lstat(path.c_str(), &status) == 0;
+  if (*exists || errno == ENOENT) return success();
+  return lastFailure("look up", path);
 }
 
 Status nativeResolvePath(const std::string& path, std::string* resolved) {
@@ -445,8 +498,12 @@ const Platform& nativePlatform() {
   static const Platform* table = new Platform{
       .takeConsole = nativeTakeConsole,
       .writeConsole = nativeWriteConsole,
+      .writeConsolePieces = nativeWriteConsolePieces,
       .readConsole = nativeReadConsole,
+      .readConsoleAnswer = nativeReadConsoleAnswer,
       .consoleIsTerminal = nativeConsoleIsTerminal,
+      .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
+      .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
       .exitProcess = nativeExitProcess,
       .openFile = nativeOpenFile,
@@ -457,6 +514,10 @@ const Platform& nativePlatform() {
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,
+      .removeDirectory = nativeRemoveDirectory,
+      .checkPathLength = nativeCheckPathLength,
+      .checkReplaceable = nativeCheckReplaceable,
+      .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
       .copyFile = nativeCopyFile,
       .deleteFile = nativeDeleteFile,
       .renameFile = nativeRenameFile,

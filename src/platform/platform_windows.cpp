@@ -7,6 +7,9 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "platform/platform.h"
@@ -147,10 +150,12 @@ void noteWatchedHandle(const std::string& path, HANDLE handle) {
 
 // ---- Console and process ------------------------------------------------------------------
 
-// The console endpoints that takeConsole took.
+// The console endpoints that takeConsole took, and whether each is a console.
 struct Console {
   HANDLE output = INVALID_HANDLE_VALUE;
   HANDLE input = INVALID_HANDLE_VALUE;
+  bool outputIsConsole = false;
+  bool inputIsConsole = false;
   bool taken = false;
 };
 
@@ -159,6 +164,10 @@ Console& console() {
   if (!endpoints.taken) {
     endpoints.output = GetStdHandle(STD_OUTPUT_HANDLE);
     endpoints.input = GetStdHandle(STD_INPUT_HANDLE);
+    endpoints.outputIsConsole =
+        windows_console::isConsole(reinterpret_cast<std::intptr_t>(endpoints.output));
+    endpoints.inputIsConsole =
+        windows_console::isConsole(reinterpret_cast<std::intptr_t>(endpoints.input));
     endpoints.taken = true;
   }
   return endpoints;
@@ -174,7 +183,47 @@ std::size_t nativeReadConsole(char* buffer, std::size_t capacity) {
   return count;
 }
 
+// True when the table in force holds `native` in `member`: a test's own console stays in charge.
+template <typename Function, typename Native>
+bool holdsNative(const std::function<Function>& member, Native native) {
+  const Native* held = member.template target<Native>();
+  return held != nullptr && *held == native;
+}
+
+void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
+  if (console().outputIsConsole &&
+      holdsNative(installedPlatform().writeConsole, &nativeWriteConsole)) {
+    windows_console::writePieces(reinterpret_cast<std::intptr_t>(console().output), pieces);
+    return;
+  }
+  // Files, pipes, NUL and COM ports get the bytes as they are.
+  std::string joined;
+  for (const ConsolePiece& piece : pieces) joined += piece.bytes;
+  writeConsole(joined);
+}
+
+ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
+  if (console().inputIsConsole &&
+      holdsNative(installedPlatform().readConsole, &nativeReadConsole)) {
+    return windows_console::readAnswer(reinterpret_cast<std::intptr_t>(console().input), buffer,
+                                       capacity);
+  }
+  return {readConsole(buffer, capacity), false};
+}
+
 bool nativeConsoleIsTerminal() { return GetFileType(console().output) == FILE_TYPE_CHAR; }
+
+bool nativeConsoleIsOwnWindow() {
+  const Console& endpoints = console();
+  if (!endpoints.outputIsConsole || !endpoints.inputIsConsole) return false;
+  // The list holds the shell as well when the tool was started from one.
+  DWORD processes[2] = {};
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void nativeDiscardTypedInput() {
+  if (console().inputIsConsole) FlushConsoleInputBuffer(console().input);
+}
 
 void nativeSleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
@@ -313,6 +362,51 @@ Status nativeMakeDirectory(const std::string& path) {
   return success();
 }
 
+Status nativeRemoveDirectory(const std::string& path) {
+  if (!RemoveDirectoryA(path.c_str())) return lastFailure("remove directory", path);
+  return success();
+}
+
+Status nativeCheckPathLength(const std::string& path, bool directory) {
+  // The limits count UTF-16 characters, not the code page's bytes.
+  int characters = 0;
+  if (!path.empty() && path.size() <= INT_MAX) {
+    characters =
+        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  }
+  const int limit = directory ? MAX_PATH - 12 : MAX_PATH;
+  if (characters >= limit) return codeFailure("create", path, ERROR_FILENAME_EXCED_RANGE);
+  return success();
+}
+
+Status nativeCheckReplaceable(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure("replace", path);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return codeFailure("replace", path, ERROR_DIRECTORY);
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    return codeFailure("replace", path, ERROR_FILE_READ_ONLY);
+  // A rename over the file needs every program that holds it to share it for deletion.
+  HANDLE handle =
+      CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure("replace", path);
+  CloseHandle(handle);
+  return success();
+}
+
+Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
+  std::string path = directory;
+  if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
+  path += ".projdup-probe.tmp";
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return lastFailure("create in", directory.empty() ? std::string(".") : directory);
+  }
+  CloseHandle(handle);
+  return success();
+}
+
 // True when `path` can be opened for reading as a copy's source would be.
 bool opensForReading(const std::string& path) {
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -345,11 +439,17 @@ Status nativeRenameFile(const std::string& from, const std::string& to) {
 
 Status nativeSyncDirectory(const std::string&) { return success(); }
 
-bool nativePathExists(const std::string& path) {
-  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  // Something that cannot be queried (in use, access denied) is still there.
+Status nativePathExists(const std::string& path, bool* exists) {
+  *exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (*exists) return success();
   DWORD error = GetLastError();
-  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return success();
+  // A file that another program holds is there all the same.
+  if (error == ERROR_SHARING_VIOLATION) {
+    *exists = true;
+    return success();
+  }
+  return codeFailure("look up", path, error);
 }
 
 Status nativeResolvePath(const std::string& path, std::string* resolved) {
@@ -428,13 +528,154 @@ std::uint64_t nativeUniqueNumber() {
 
 }  // namespace
 
+// ---- The console's conversions ------------------------------------------------------------
+
+namespace windows_console {
+
+namespace {
+
+// One WriteConsoleW takes at most this many UTF-16 units; older consoles refuse much more.
+constexpr DWORD kMaxConsoleWrite = 8192;
+
+bool isHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// The high surrogate that ended the last read, waiting for its low half.
+wchar_t pendingSurrogate = 0;
+
+}  // namespace
+
+bool isConsole(std::intptr_t handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
+std::wstring toWide(std::string_view bytes, unsigned codePage) {
+  std::wstring wide;
+  if (bytes.empty()) return wide;
+  if (bytes.size() <= INT_MAX) {
+    const int count = static_cast<int>(bytes.size());
+    int needed =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), count, nullptr, 0);
+    if (needed > 0) {
+      wide.resize(static_cast<std::size_t>(needed));
+      MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), count, wide.data(), needed);
+      return wide;
+    }
+  }
+  // Not all valid: character by character, each the shortest run of bytes that converts, so
+  // that a bad byte costs one U+FFFD and never the bytes after it (systems differ there).
+  CPINFO info{};
+  const std::size_t longest = GetCPInfo(codePage, &info) && info.MaxCharSize > 0
+                                  ? static_cast<std::size_t>(info.MaxCharSize)
+                                  : 4;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    std::size_t length = 1;
+    int units = 0;
+    wchar_t character[2];
+    for (; length <= longest && pos + length <= bytes.size(); ++length) {
+      units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data() + pos,
+                                  static_cast<int>(length), character, 2);
+      if (units > 0) break;
+    }
+    if (units > 0) {
+      wide.append(character, static_cast<std::size_t>(units));
+      pos += length;
+    } else {
+      wide += L'\xFFFD';
+      ++pos;
+    }
+  }
+  return wide;
+}
+
+bool fromWide(std::wstring_view text, unsigned codePage, std::string* bytes) {
+  bytes->clear();
+  if (text.empty()) return true;
+  if (text.size() > INT_MAX / 4) return false;
+  // UTF-8 has a form for every character and takes neither flag; a lone surrogate fails there.
+  // The ANSI code page may be UTF-8 too (a system set to use UTF-8 for its programs).
+  if (codePage == CP_ACP) codePage = GetACP();
+  const bool utf8 = codePage == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL usedDefault = FALSE;
+  BOOL* usedDefaultFlag = utf8 ? nullptr : &usedDefault;
+  const int count = static_cast<int>(text.size());
+  int needed = WideCharToMultiByte(codePage, flags, text.data(), count, nullptr, 0, nullptr,
+                                   usedDefaultFlag);
+  if (needed <= 0 || usedDefault) return false;
+  bytes->resize(static_cast<std::size_t>(needed));
+  int written = WideCharToMultiByte(codePage, flags, text.data(), count, bytes->data(), needed,
+                                    nullptr, usedDefaultFlag);
+  if (written != needed || usedDefault) {
+    bytes->clear();
+    return false;
+  }
+  return true;
+}
+
+void writePieces(std::intptr_t handle, std::span<const ConsolePiece> pieces) {
+  std::wstring wide;
+  for (const ConsolePiece& piece : pieces) {
+    wide += toWide(piece.bytes, piece.origin == TextOrigin::tool ? kToolCodePage : CP_ACP);
+  }
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    DWORD take = static_cast<DWORD>(std::min<std::size_t>(rest.size(), kMaxConsoleWrite));
+    if (take < rest.size() && isHighSurrogate(rest[take - 1])) --take;
+    DWORD written = 0;
+    if (!WriteConsoleW(reinterpret_cast<HANDLE>(handle), rest.data(), take, &written, nullptr) ||
+        written == 0) {
+      return;  // a console that takes nothing more is left alone, as a closed output is
+    }
+    rest.remove_prefix(written);
+  }
+}
+
+ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity) {
+  CPINFO info{};
+  const std::size_t perCharacter =
+      GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 0 ? info.MaxCharSize : 4;
+  const std::size_t room = std::min<std::size_t>(capacity / perCharacter, kMaxConsoleWrite);
+  if (room < 2) return {};
+  wchar_t typed[kMaxConsoleWrite];
+  DWORD count = 0;
+  // Read again when all a read gave is the first half of a character.
+  while (count == 0) {
+    DWORD start = 0;
+    if (pendingSurrogate != 0) {
+      typed[start++] = pendingSurrogate;
+      pendingSurrogate = 0;
+    }
+    DWORD got = 0;
+    if (!ReadConsoleW(reinterpret_cast<HANDLE>(handle), typed + start,
+                      static_cast<DWORD>(room) - start, &got, nullptr) ||
+        got == 0) {
+      return {};
+    }
+    count = start + got;
+    // Ctrl+Z at the start of a line ends the input, as a read of the console's bytes would.
+    if (typed[0] == 0x1A) return {};
+    if (isHighSurrogate(typed[count - 1])) pendingSurrogate = typed[--count];
+  }
+  std::string bytes;
+  if (!fromWide(std::wstring_view(typed, count), CP_ACP, &bytes)) return {0, true};
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  return {bytes.size(), false};
+}
+
+}  // namespace windows_console
+
 const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{
       .takeConsole = nativeTakeConsole,
       .writeConsole = nativeWriteConsole,
+      .writeConsolePieces = nativeWriteConsolePieces,
       .readConsole = nativeReadConsole,
+      .readConsoleAnswer = nativeReadConsoleAnswer,
       .consoleIsTerminal = nativeConsoleIsTerminal,
+      .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
+      .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
       .exitProcess = nativeExitProcess,
       .openFile = nativeOpenFile,
@@ -445,6 +686,10 @@ const Platform& nativePlatform() {
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,
+      .removeDirectory = nativeRemoveDirectory,
+      .checkPathLength = nativeCheckPathLength,
+      .checkReplaceable = nativeCheckReplaceable,
+      .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
       .copyFile = nativeCopyFile,
       .deleteFile = nativeDeleteFile,
       .renameFile = nativeRenameFile,

@@ -144,8 +144,11 @@ TEST(WindowsFiles, NamesWithDoubleByteCharactersAreHandedOverUnchanged) {
   ASSERT_TRUE(platform::openFile(path, FileMode::createNew, file).ok);
   ASSERT_TRUE(platform::writeFile(file, "x").ok);
   ASSERT_TRUE(platform::closeFile(file).ok);
-  EXPECT_TRUE(platform::pathExists(path));
-  EXPECT_FALSE(platform::pathExists(dir.file(kFunction) + ".hws"));
+  bool exists = false;
+  EXPECT_TRUE(platform::pathExists(path, &exists).ok);
+  EXPECT_TRUE(exists);
+  EXPECT_TRUE(platform::pathExists(dir.file(kFunction) + ".hws", &exists).ok);
+  EXPECT_FALSE(exists);
   EXPECT_EQ(readBytes(path), "x");
 }
 
@@ -211,6 +214,158 @@ TEST(WindowsText, DoubleByteNamesCompareWholeCharacters) {
   EXPECT_FALSE(platform::namesEqualAsFileNames(kSource, kDisplay));
   // Upper-casing the second byte of a double-byte character would make these equal.
   EXPECT_FALSE(platform::namesEqualAsFileNames("\x83\x61", "\x83\x41"));
+}
+
+// ---- The console's conversions ------------------------------------------------------------
+
+namespace console = platform::windows_console;
+
+TEST(WindowsConsole, ConvertsTheToolsTextsAndTheAnsiCodePageToUtf16) {
+  struct WideCase {
+    std::string_view bytes;
+    unsigned codePage;
+    std::wstring_view wide;
+  };
+  const std::vector<WideCase> cases = {
+      {"\x8f\x88\x97\x9d\x8a\xae\x97\xb9", 932, L"\u51e6\u7406\u5b8c\u4e86"},  // 処理完了
+      {kSource, 932, L"\u30bd\u30fc\u30b9"},  // the second bytes "\" belong to their characters
+      {"C:\\ws\\ws.hws", 932, L"C:\\ws\\ws.hws"},
+      {"\xb1\xb2", 932, L"\uff71\uff72"},  // half-width katakana, one byte each
+      {"caf\xe9 cr\xe8me", 1252, L"caf\u00e9 cr\u00e8me"},
+      {"caf\xc3\xa9", CP_UTF8, L"caf\u00e9"},
+      {"", 932, L""},
+  };
+  for (const WideCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) + " in " +
+                 std::to_string(c.codePage));
+    EXPECT_EQ(console::toWide(c.bytes, c.codePage), c.wide);
+  }
+  // The ANSI code page is the system's own, whichever it is.
+  EXPECT_EQ(console::toWide("caf\xe9", CP_ACP), console::toWide("caf\xe9", GetACP()));
+}
+
+TEST(WindowsConsole, AnInvalidByteBecomesOneReplacementAndTheRestStays) {
+  struct InvalidCase {
+    std::string_view bytes;
+    unsigned codePage;
+    std::wstring_view wide;
+  };
+  const std::vector<InvalidCase> cases = {
+      {"a\x81 b", 932, L"a\ufffd b"},          // a lead byte before a blank
+      {"a\x81", 932, L"a\ufffd"},              // a lead byte at the end
+      {"\x81\x83\x5c", 932, L"\uff1c\\"},      // the bytes pair up as the code page says
+      {"\xa0\x83\x5c", 932, L"\ufffd\u30bd"},  // no character at all, then one
+      {"a\xff\xc3\xa9"
+       "b",
+       CP_UTF8, L"a\ufffd\u00e9b"},  // a stray byte among UTF-8
+  };
+  for (const InvalidCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(console::toWide(c.bytes, c.codePage), c.wide);
+  }
+}
+
+TEST(WindowsConsole, ConvertsTypedCharactersOnlyWhereTheCodePageHoldsThemExactly) {
+  struct NarrowCase {
+    const char* label;
+    std::wstring_view wide;
+    unsigned codePage;
+    bool held;
+    std::string_view bytes;
+  };
+  const std::vector<NarrowCase> cases = {
+      {"Japanese in 932", L"\u51e6\u7406", 932, true, "\x8f\x88\x97\x9d"},
+      {"a backslash in 932", L"a\\b", 932, true, "a\\b"},
+      {"Latin in 1252", L"caf\u00e9", 1252, true, "caf\xe9"},
+      {"a question mark", L"why?", 1252, true, "why?"},
+      {"an emoji in UTF-8", L"\U0001F600", CP_UTF8, true, "\xf0\x9f\x98\x80"},
+      // Best fits that would change the answer: a yen sign into the separator "\", an accent
+      // or a macron dropped, a full-width letter narrowed.
+      {"a yen sign in 932", L"\u00a5", 932, false, ""},
+      {"an accent in 932", L"caf\u00e9", 932, false, ""},
+      {"a macron in 1252", L"\u0101", 1252, false, ""},
+      {"a full-width letter in 1252", L"\uff21", 1252, false, ""},
+      {"Chinese in 1252", L"\u4e2d", 1252, false, ""},
+      {"an emoji in 932", L"\U0001F600", 932, false, ""},
+      {"a lone surrogate in 932", L"a\xd800", 932, false, ""},
+      {"a lone surrogate in UTF-8", L"a\xd800", CP_UTF8, false, ""},
+  };
+  for (const NarrowCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes = "stale";
+    EXPECT_EQ(console::fromWide(c.wide, c.codePage, &bytes), c.held);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+  // The ANSI code page converts as the system's own code page does, whichever it is.
+  for (std::wstring_view wide : {std::wstring_view(L"caf\u00e9"), std::wstring_view(L"\u51e6")}) {
+    std::string viaAnsi = "stale";
+    std::string viaNumber = "stale";
+    EXPECT_EQ(console::fromWide(wide, CP_ACP, &viaAnsi),
+              console::fromWide(wide, GetACP(), &viaNumber));
+    EXPECT_EQ(viaAnsi, viaNumber);
+  }
+  // Every tool text comes back to its bytes through UTF-16.
+  std::string back;
+  const std::string_view done = "\x8f\x88\x97\x9d\x8a\xae\x97\xb9";
+  ASSERT_TRUE(console::fromWide(console::toWide(done, 932), 932, &back));
+  EXPECT_EQ(back, done);
+}
+
+TEST(WindowsConsole, OnlyAConsoleIsAConsoleNotEveryCharacterDevice) {
+  ScopedTempDir dir;
+  HANDLE file = CreateFileA(dir.file("out.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  HANDLE pipeRead = nullptr;
+  HANDLE pipeWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, nullptr, 0));
+
+  EXPECT_EQ(GetFileType(nul), static_cast<DWORD>(FILE_TYPE_CHAR)) << "why GetFileType is not used";
+  for (HANDLE handle : {file, nul, pipeRead, pipeWrite}) {
+    EXPECT_FALSE(console::isConsole(reinterpret_cast<std::intptr_t>(handle)));
+  }
+  // Where the tests run in a console (by hand), it is one.
+  HANDLE screen =
+      CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (screen != INVALID_HANDLE_VALUE) {
+    EXPECT_TRUE(console::isConsole(reinterpret_cast<std::intptr_t>(screen)));
+    CloseHandle(screen);
+  }
+  for (HANDLE handle : {file, nul, pipeRead, pipeWrite}) CloseHandle(handle);
+}
+
+TEST(WindowsConsole, ATableWithItsOwnConsoleGetsEveryPieceAndAnswerAsBytes) {
+  // Even when this process's standard output is a console, a test's own write gets the bytes.
+  std::vector<std::string> writes;
+  platform::Platform table = platform::nativePlatform();
+  table.writeConsole = [&writes](std::string_view bytes) { writes.emplace_back(bytes); };
+  table.readConsole = [](char* buffer, std::size_t) -> std::size_t {
+    buffer[0] = '\xe9';
+    return 1;
+  };
+  platform::installPlatform(std::move(table));
+  platform::takeConsole();
+  const platform::ConsolePiece pieces[] = {{platform::TextOrigin::tool, "\x8f\x88"},
+                                           {platform::TextOrigin::file, ": caf\xe9"}};
+  platform::writeConsolePieces(pieces);
+  char buffer[8];
+  platform::ConsoleRead read = platform::readConsoleAnswer(buffer, sizeof buffer);
+  platform::installPlatform({});
+  EXPECT_EQ(writes, std::vector<std::string>{"\x8f\x88: caf\xe9"});
+  EXPECT_EQ(read.count, 1u);
+  EXPECT_FALSE(read.unheld);
+  EXPECT_EQ(buffer[0], '\xe9');
+}
+
+TEST(WindowsConsole, AProcessWhosePipesAreNotConsolesIsNotInAWindowOfItsOwn) {
+  DWORD mode = 0;
+  const bool inConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+                         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+  // The test runner gives pipes; run by hand in a console, the console is shared with the shell.
+  EXPECT_FALSE(platform::nativePlatform().consoleIsOwnWindow()) << "in a console: " << inConsole;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole runs of the Windows executable under Wine, driven through pipes: the answers are Windows
 // paths (Wine's drive Z: is the root of the file system) ended by CR LF, and every path the tool
-// joins must carry "\".
+// joins must carry "\". A pipe gets the tool's texts in code page 932, so the expected output is
+// built from the cp932 constants, whatever the encoding of this build's own messages.h.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/messages_cp932.h"
 #include "e2e_support.h"
 
 namespace {
@@ -18,6 +20,16 @@ using testing_support::listDirectory;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
+
+// The banner and the first prompt as the Windows executable writes them to a pipe.
+std::string dialogueStart() { return line(cp932::kBanner) + std::string(cp932::kAskWorkspace); }
+
+// The output up to the third question: the banner, the first prompt, the menu of `names` and the
+// second and third prompts.
+std::string dialogueUpToName(const std::vector<std::string>& names) {
+  return dialogueStart() + e2e::menu(names) + std::string(cp932::kAskNumber) +
+         std::string(cp932::kAskNewName);
+}
 
 // The Windows form of a path of this system: drive Z: and "\" for every "/".
 std::string windowsPath(std::string_view path) {
@@ -85,10 +97,11 @@ TEST(WindowsRunE2e, DuplicatesAProjectAtAWindowsPath) {
                              line("\"" + n + "\\types_beep.c\" \"C source\"") +
                              line("\"" + n + "\\types_beep.h\" \"Header\"") +
                              line("\"" + n + "\\defaultsession.hsf\"");
-  EXPECT_EQ(result.output, e2e::dialogueUpToName({"blink", "uart"}) + "blink" +
-                               std::string(kSummaryTo) + "blink2" + line(kSummaryCopy) +
-                               line(kStepScan) + line(kStepDirectory) + line(kStepCopy) +
-                               line(kStepRewrite) + echoes + line(kStepRegister) + line(kDone));
+  EXPECT_EQ(result.output,
+            dialogueUpToName({"blink", "uart"}) + "blink" + std::string(cp932::kSummaryTo) +
+                "blink2" + line(cp932::kSummaryCopy) + line(cp932::kStepScan) +
+                line(cp932::kStepDirectory) + line(cp932::kStepCopy) + line(cp932::kStepRewrite) +
+                echoes + line(cp932::kStepRegister) + line(cp932::kDone));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_GE(result.seconds, 2.9);
 
@@ -129,7 +142,7 @@ TEST(WindowsRunE2e, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
       e2e::runTool(ws.windowsDir + "\\" + functionCp932 + ".hws\r\n2\r\n" + sourceCp932 + "\r\n");
 
   ASSERT_FALSE(result.timedOut);
-  EXPECT_TRUE(result.output.ends_with(line(kDone))) << result.output;
+  EXPECT_TRUE(result.output.ends_with(line(cp932::kDone))) << result.output;
   EXPECT_EQ(result.exitCode, 0);
   const std::string copy = ws.dir + "/" + sourceUtf8;
   EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".c"), readBytes(ws.dir + "/uart/uart.c"));
@@ -148,8 +161,9 @@ TEST(WindowsRunE2e, AMissingWorkspaceFileIsReportedWithTheSystemsReason) {
   e2e::RunResult result = e2e::runTool(path + "\r\n1\r\nblink2\r\n");
 
   ASSERT_FALSE(result.timedOut);
-  const std::string opening = e2e::dialogueStart() + std::string(kCannotOpen) + ": " + path + ": ";
-  const std::string ending = "\r\n" + line(kNotCompleted);
+  const std::string opening =
+      dialogueStart() + std::string(cp932::kCannotOpen) + ": " + path + ": ";
+  const std::string ending = "\r\n" + line(cp932::kNotCompleted);
   EXPECT_TRUE(result.output.starts_with(opening)) << result.output;
   EXPECT_TRUE(result.output.ends_with(ending)) << result.output;
   EXPECT_GT(result.output.size(), opening.size() + ending.size()) << "a reason stands between";

@@ -1,0 +1,364 @@
+// Runs of the Windows executable in a console, as a user at a terminal sees them: Wine makes a
+// pseudo-terminal the program's console (cmake/wine-console-run.sh), so the tool's texts and the
+// files' names must reach the screen as characters, converted from code page 932 and from the
+// ANSI code page, here 1252 for a western system. The terminal shows UTF-8, so the screen is
+// compared with this build's messages.h constants. The program is alone on that console, as when
+// started from Explorer: a refusal or a failure keeps the window open until Enter.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "console/messages.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::listDirectory;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::writeBytes;
+
+// What the console run needs, taken from the launcher that the build writes for the pipe tests:
+//   exec '<source>/cmake/wine-run.sh' '<prefix>' '<projdup.exe>'
+struct WindowsProgram {
+  std::string consoleScript;  // cmake/wine-console-run.sh beside wine-run.sh
+  std::string prefix;
+  std::string program;
+};
+
+WindowsProgram windowsProgram() {
+  const std::string launcher = readBytes(PROJDUP_BINARY);
+  std::vector<std::string> quoted;
+  for (std::size_t pos = launcher.find('\''); pos != std::string::npos;) {
+    std::size_t end = launcher.find('\'', pos + 1);
+    if (end == std::string::npos) break;
+    quoted.push_back(launcher.substr(pos + 1, end - pos - 1));
+    pos = launcher.find('\'', end + 1);
+  }
+  if (quoted.size() != 3 || !quoted[0].ends_with("/wine-run.sh")) {
+    ADD_FAILURE() << "unexpected launcher " << PROJDUP_BINARY << ":\n" << launcher;
+    return {};
+  }
+  std::string directory = quoted[0].substr(0, quoted[0].size() - std::strlen("wine-run.sh"));
+  return {directory + "wine-console-run.sh", quoted[1], quoted[2]};
+}
+
+// `output` as the screen reads: without the terminal's escape sequences and carriage returns.
+std::string screenText(std::string_view output) {
+  std::string text;
+  for (std::size_t pos = 0; pos < output.size(); ++pos) {
+    char byte = output[pos];
+    if (byte == '\r') continue;
+    if (byte != '\x1b') {
+      text += byte;
+      continue;
+    }
+    if (pos + 1 < output.size() && output[pos + 1] == '[') {
+      // A control sequence ends at its first byte from '@' to '~'.
+      pos += 2;
+      while (pos < output.size() && (output[pos] < '@' || output[pos] > '~')) ++pos;
+    } else if (pos + 1 < output.size() && output[pos + 1] == ']') {
+      // An operating system command ends at BEL or at ESC backslash.
+      pos += 2;
+      while (pos < output.size() && output[pos] != '\a' && output[pos] != '\x1b') ++pos;
+      if (pos < output.size() && output[pos] == '\x1b') ++pos;
+    } else {
+      ++pos;
+    }
+  }
+  return text;
+}
+
+// One run of projdup.exe in a console with the locale `locale`, typed into and read from here.
+class ConsoleSession {
+ public:
+  explicit ConsoleSession(const std::string& locale) {
+    signal(SIGPIPE, SIG_IGN);
+    const WindowsProgram windows = windowsProgram();
+    int toChild[2];
+    int fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(toChild[0], STDIN_FILENO);
+      dup2(fromChild[1], STDOUT_FILENO);
+      signal(SIGPIPE, SIG_DFL);
+      execl("/bin/sh", "sh", windows.consoleScript.c_str(), windows.prefix.c_str(), locale.c_str(),
+            windows.program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    keys_ = toChild[1];
+    output_ = fromChild[0];
+    if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  }
+
+  ~ConsoleSession() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (keys_ >= 0) close(keys_);
+    if (output_ >= 0) close(output_);
+  }
+  ConsoleSession(const ConsoleSession&) = delete;
+  ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+  // Waits until the screen shows `text` after everything an earlier call found; false, with a
+  // failure that shows the screen, when it does not within `timeout`.
+  bool waitFor(std::string_view text, std::chrono::seconds timeout = 60s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+      std::string screen = screenText(raw_);
+      std::size_t found = screen.find(text, seen_);
+      if (found != std::string::npos) {
+        seen_ = found + text.size();
+        return true;
+      }
+      if (!readSome(deadline)) {
+        ADD_FAILURE() << "the console did not show " << testing::PrintToString(std::string(text))
+                      << "; it shows:\n"
+                      << screen;
+        return false;
+      }
+    }
+  }
+
+  // Types `keys` into the console, a moment after the prompt appeared: Wine switches the terminal
+  // to take keys one by one only once the program reads, and keys typed before are taken as a
+  // line of the terminal's own, CR turned into LF.
+  void type(std::string_view keys) {
+    std::this_thread::sleep_for(500ms);
+    while (!keys.empty()) {
+      ssize_t count = write(keys_, keys.data(), keys.size());
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        ADD_FAILURE() << "cannot type into the console: " << std::strerror(errno);
+        return;
+      }
+      keys.remove_prefix(static_cast<std::size_t>(count));
+    }
+  }
+
+  // True when the program is still running after `pause` (its output is read meanwhile).
+  bool stillRunningAfter(std::chrono::milliseconds pause) {
+    auto deadline = std::chrono::steady_clock::now() + pause;
+    while (readSome(deadline)) {
+    }
+    return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0;
+  }
+
+  // Waits for the end of the program and gives its exit code; -1 when it had to be killed.
+  int exitCode(std::chrono::seconds timeout = 60s) {
+    if (pid_ <= 0) return -1;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (readSome(deadline)) {
+    }
+    while (true) {
+      pid_t done = waitpid(pid_, &status_, WNOHANG);
+      if (done == pid_) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "the console run did not end; it shows:\n" << screen();
+        return -1;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    ended_ = true;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+  // Everything the screen showed so far.
+  std::string screen() const { return screenText(raw_); }
+
+ private:
+  // Reads what the console wrote until `deadline`; false at the deadline or the output's end.
+  bool readSome(std::chrono::steady_clock::time_point deadline) {
+    if (output_ < 0) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{output_, POLLIN, 0};
+    int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) return true;
+    if (polled <= 0) return false;
+    char buffer[4096];
+    ssize_t count = read(output_, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) return true;
+    if (count <= 0) {
+      close(output_);
+      output_ = -1;
+      return false;
+    }
+    raw_.append(buffer, static_cast<std::size_t>(count));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  int output_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+  std::string raw_;
+  std::size_t seen_ = 0;
+};
+
+// The Windows form of a path of this system: drive Z: and "\" for every "/".
+std::string windowsPath(std::string_view path) {
+  std::string converted = "Z:";
+  for (char byte : path) converted += byte == '/' ? '\\' : byte;
+  return converted;
+}
+
+// café and crème: in code page 1252 in the files and the answers the tool takes, in UTF-8 on
+// the screen and in Wine's names on the disk.
+constexpr std::string_view kCafe1252 = "caf\xe9";
+constexpr std::string_view kCafeUtf8 = "caf\xc3\xa9";
+constexpr std::string_view kCreme1252 = "cr\xe8me";
+constexpr std::string_view kCremeUtf8 = "cr\xc3\xa8me";
+
+// Joins two texts into a string, as C++20 does not for two views.
+std::string operator+(std::string_view left, std::string_view right) {
+  return std::string(left) + std::string(right);
+}
+
+// The project file of project `name` (tool form) in `directory` (tool form).
+std::string projectFileText(const std::string& directory, const std::string& name) {
+  const std::string d = directory + "\\";
+  return "[PROJECT_DETAILS]\r\n\"" + name + "\" \"" + directory + "\" \"" + d + name +
+         ".hwp\" \"H8S/2600 Advanced, big endian\"\r\n[FILES]\r\n\"" + d + name +
+         "start.src\" \"Assembly source\"\r\n\"" + d + name + ".c\" \"C source\"\r\n\"" + d +
+         "types_beep.c\" \"C source\"\r\n\"" + d + "types_beep.h\" \"Header\"\r\n[SESSIONS]\r\n\"" +
+         d + "defaultsession.hsf\"\r\n";
+}
+
+// A workspace `<parent>/ws/ws.hws` with the one project café, its texts in code page 1252.
+struct CafeWorkspace {
+  explicit CafeWorkspace(const std::string& parent)
+      : dir(parent + "/ws"), windowsDir(windowsPath(dir)), file(dir + "/ws.hws") {
+    const std::string project = dir + "/" + std::string(kCafeUtf8);
+    std::filesystem::create_directories(project);
+    const std::string name(kCafe1252);
+    const std::string windowsProject = windowsDir + "\\" + name;
+    writeBytes(project + "/" + std::string(kCafeUtf8) + ".hwp",
+               projectFileText(windowsProject, name));
+    for (const std::string& source :
+         {std::string(kCafeUtf8) + "start.src", std::string(kCafeUtf8) + ".c",
+          std::string("types_beep.c"), std::string("types_beep.h"),
+          std::string("defaultsession.hsf"), std::string(kCafeUtf8) + ".tps",
+          std::string(kCafeUtf8) + ".nav"}) {
+      writeBytes(project + "/" + source, "/* " + source + " */\r\n");
+    }
+    writeBytes(file, text());
+  }
+
+  // The workspace file, with `extraLine` added to its project list.
+  std::string text(const std::string& extraLine = "") const {
+    return "[WORKSPACE]\r\n\"ws\" \"" + windowsDir + "\"\r\n[PROJECTS]\r\n" +
+           projectLine(std::string(kCafe1252)) + extraLine +
+           "[INFORMATION]\r\n\"Fixture workspace\"\r\n";
+  }
+
+  std::string projectLine(const std::string& name) const {
+    const std::string d = windowsDir + "\\" + name;
+    return "\"" + name + "\" \"" + d + "\" \"" + d + "\\" + name + ".hwp\" 0\r\n";
+  }
+
+  std::string dir;
+  std::string windowsDir;
+  std::string file;
+};
+
+TEST(ConsoleRunE2e, ShowsTheToolsTextsAndTheFilesNamesAsCharactersOfAWesternSystem) {
+  ScopedTempDir temp;
+  CafeWorkspace ws(temp.path());
+  ConsoleSession console("en_US.UTF-8");
+
+  ASSERT_TRUE(console.waitFor(kBanner));
+  ASSERT_TRUE(console.waitFor(kAskWorkspace));
+  console.type(ws.windowsDir + "\\ws.hws\r");
+  ASSERT_TRUE(console.waitFor("1 : " + kCafeUtf8 + "\n"));
+  ASSERT_TRUE(console.waitFor(kAskNumber));
+  console.type("1\r");
+  ASSERT_TRUE(console.waitFor(kAskNewName));
+  console.type(kCremeUtf8 + "\r");
+  ASSERT_TRUE(console.waitFor(kCafeUtf8 + kSummaryTo + kCremeUtf8 + kSummaryCopy + "\n"));
+  for (std::string_view step : {kStepScan, kStepDirectory, kStepCopy, kStepRewrite}) {
+    ASSERT_TRUE(console.waitFor(step));
+  }
+  // An echoed line of the new project file: a path of the file, in the console's characters.
+  const std::string newDirUtf8 = ws.windowsDir + "\\" + kCremeUtf8;
+  ASSERT_TRUE(
+      console.waitFor("\"" + newDirUtf8 + "\\" + kCremeUtf8 + "start.src\" \"Assembly source\""));
+  ASSERT_TRUE(console.waitFor(kStepRegister));
+  ASSERT_TRUE(console.waitFor(kDone));
+  // A complete run ends by itself after its pause, without waiting for Enter.
+  EXPECT_EQ(console.exitCode(), 0);
+  EXPECT_EQ(console.screen().find(kPressEnterToClose), std::string::npos) << console.screen();
+
+  // The answer reached the files in code page 1252, and Wine named the new files from it.
+  const std::string creme(kCreme1252);
+  const std::string newDir = ws.windowsDir + "\\" + creme;
+  const std::string copy = ws.dir + "/" + std::string(kCremeUtf8);
+  EXPECT_EQ(readBytes(copy + "/" + std::string(kCremeUtf8) + ".hwp"),
+            projectFileText(newDir, creme));
+  EXPECT_EQ(readBytes(ws.file), ws.text(ws.projectLine(creme)));
+  EXPECT_EQ(listDirectory(copy).size(), 8u);
+}
+
+TEST(ConsoleRunE2e, RefusesATypedCharacterThatTheCodePageCannotHoldAndWaitsForEnter) {
+  ScopedTempDir temp;
+  CafeWorkspace ws(temp.path());
+  const std::string before = readBytes(ws.file);
+  ConsoleSession console("en_US.UTF-8");
+
+  ASSERT_TRUE(console.waitFor(kAskWorkspace));
+  console.type(ws.windowsDir + "\\ws.hws\r");
+  ASSERT_TRUE(console.waitFor(kAskNumber));
+  console.type("1\r");
+  ASSERT_TRUE(console.waitFor(kAskNewName));
+  console.type("\xe4\xb8\xad\r");  // 中, which code page 1252 has no form for
+  ASSERT_TRUE(console.waitFor(std::string(kAnswerNotInCodePage) + "\n"));
+  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
+  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
+  console.type("\r");
+  EXPECT_EQ(console.exitCode(), 0);
+
+  EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{std::string(kCafeUtf8), "ws.hws"}));
+  EXPECT_EQ(readBytes(ws.file), before);
+}
+
+TEST(ConsoleRunE2e, AFailureOnAJapaneseSystemKeepsTheWindowOpenUntilEnter) {
+  ScopedTempDir temp;
+  const std::string missing = windowsPath(temp.path()) + "\\missing.hws";
+  ConsoleSession console("ja_JP.UTF-8");
+
+  ASSERT_TRUE(console.waitFor(kBanner));
+  ASSERT_TRUE(console.waitFor(kAskWorkspace));
+  console.type(missing + "\r");
+  ASSERT_TRUE(console.waitFor(std::string(kCannotOpen) + ": " + missing + ": "));
+  ASSERT_TRUE(console.waitFor(std::string(kNotCompleted) + "\n"));
+  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
+  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
+  console.type("\r");
+  EXPECT_EQ(console.exitCode(), 1);
+  EXPECT_TRUE(listDirectory(temp.path()).empty());
+}
+
+}  // namespace
