@@ -11,12 +11,19 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // An answer that the run refuses: its message, a pause, and exit code 0.
 RunEnding refuse(std::string_view message, std::uint32_t milliseconds) {
-  printLine(message);
+  printRefusal(message);
   return {milliseconds, 0};
 }
 
-// A run that could not do its whole job: it says so and exits with code 1.
-RunEnding abandon() {
+// A refused new name, after the system's reason when the name could not be looked up.
+RunEnding refuseName(std::string_view message, const Status& lookUp) {
+  if (!lookUp.ok) printFailure(kCannotLookUp, lookUp);
+  return refuse(message, 2000);
+}
+
+// A run that could not do its whole job: it removes what it made, says so and exits with code 1.
+RunEnding abandon(DuplicationRun& run) {
+  removeMadePaths(run);
   printLine(kNotCompleted);
   return {3000, 1};
 }
@@ -26,10 +33,11 @@ bool sameProject(const ProjectEntry& left, const ProjectEntry& right) {
          left.projectFile == right.projectFile;
 }
 
+// The summary line is written in four pieces, as the menu line is in three.
 void printSummary(const DuplicationRun& run) {
-  printText(selectedProject(run).name);
+  printFileText(selectedProject(run).name);
   printText(kSummaryTo);
-  printText(run.newName);
+  printFileText(run.newName);
   printText(joinText(kSummaryCopy, kLineEnd));
 }
 
@@ -39,36 +47,40 @@ RunEnding duplicateProject(DuplicationRun& run) {
   askText(kAskWorkspace, run.workspacePath);
   cleanTypedPath(run.workspacePath);
   if (findText(1, run.workspacePath, ".hws") == 0) return refuse(kNotWorkspaceFile, 3000);
-  if (!makeWorkspacePathAbsolute(run)) return abandon();
+  if (!makeWorkspacePathAbsolute(run)) return abandon(run);
 
-  if (!readProjectList(run)) return abandon();
+  if (!readProjectList(run)) return abandon(run);
   askNumber(kAskNumber, run.selection);
   if (!selectionIsValid(run)) return refuse(kInvalidNumber, 2000);
   askText(kAskNewName, run.newName);
-  if (std::string_view refusal = checkNewName(run); !refusal.empty()) return refuse(refusal, 2000);
+  Status lookUp;
+  if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
+    return refuseName(refusal, lookUp);
+  }
   printSummary(run);
 
   printLine(kStepScan);
   // From here on one run at a time works on the workspace: the list is read again as an earlier
   // run may have left it, and the answers must still hold there.
   platform::FileHandle lock;  // held to the end of the registration
-  if (!lockWorkspace(run, lock)) return abandon();
+  if (!lockWorkspace(run, lock)) return abandon(run);
   const ProjectEntry chosen = selectedProject(run);
-  if (!rereadProjectList(run)) return abandon();
+  if (!rereadProjectList(run)) return abandon(run);
   if (!selectionIsValid(run) || !sameProject(selectedProject(run), chosen)) {
     return refuse(kWorkspaceChanged, 2000);
   }
-  if (std::string_view refusal = checkNewName(run); !refusal.empty()) return refuse(refusal, 2000);
-  if (!scanProjectFile(run)) return abandon();
+  if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
+    return refuseName(refusal, lookUp);
+  }
+  if (!scanProjectFile(run)) return abandon(run);
   printLine(kStepDirectory);
-  if (!planDestination(run)) return abandon();
+  if (!planDestination(run)) return abandon(run);
   printLine(kStepCopy);
-  copyProjectFiles(run);
+  if (!copyProjectFiles(run)) return abandon(run);
   printLine(kStepRewrite);
-  if (!rewriteProjectFile(run)) return abandon();
+  if (!rewriteProjectFile(run)) return abandon(run);
   printLine(kStepRegister);
-  if (!registerProject(run)) return abandon();
-  if (run.incomplete) return abandon();
+  if (!registerProject(run)) return abandon(run);
 
   printLine(kDone);
   return {3000, 0};

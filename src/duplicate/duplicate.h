@@ -46,6 +46,12 @@ struct FilePlan {
   std::array<CopyPair, kCopyPairs> copies;
 };
 
+// A file or directory that the run made, to be removed if the run cannot finish.
+struct MadePath {
+  Text path;
+  bool directory = false;
+};
+
 // The run's state; it lives for the whole run and every field starts empty or zero.
 struct DuplicationRun {
   Text workspacePath;
@@ -57,7 +63,8 @@ struct DuplicationRun {
   Text currentField;    // every field of every pass is read into this one text
   FieldRead fieldRead;  // what the last readField consumed besides the field
   std::int8_t sectionFlag = 0;
-  bool incomplete = false;  // a step failed but the run went on; its end must not report success
+  std::vector<MadePath> made;  // in the order they were made
+  bool registered = false;     // the workspace file names the new project
 };
 
 // How the run ends: the pause before the process exits, and the exit code.
@@ -86,18 +93,27 @@ void cleanTypedPath(Text& path);
 // True when run.selection names a listed row whose name is not empty.
 bool selectionIsValid(const DuplicationRun& run);
 // The message that refuses run.newName, or an empty view when the name is acceptable.
-std::string_view checkNewName(const DuplicationRun& run);
+// When the system cannot say whether the name is taken beside the workspace file, the message is
+// kNameNotLookedUp and `lookUp` (when given) receives the system's failure.
+std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullptr);
 // Takes the lock that runs on one workspace directory share into `lock`, waiting a few seconds
 // for another run to finish; it is held until `lock` is closed.
 [[nodiscard]] bool lockWorkspace(const DuplicationRun& run, platform::FileHandle& lock);
 // Finds the startup and main C files in the selected project file.
 [[nodiscard]] bool scanProjectFile(DuplicationRun& run);
-// Computes the destination paths and creates the new project directory.
+// Computes the destination paths, checks what can be checked before anything is made (every
+// path within the system's limits, the workspace file and an existing backup replaceable, the
+// workspace directory taking new files), and creates the new project directory.
 [[nodiscard]] bool planDestination(DuplicationRun& run);
-// Copies the seven files; a copy that fails is reported and marks the run incomplete.
-void copyProjectFiles(DuplicationRun& run);
+// Copies the seven files. A file that the source project does not have is told and left out, as
+// the source lacks it too; a copy that fails is reported, the others are still made, and the step
+// then fails.
+[[nodiscard]] bool copyProjectFiles(DuplicationRun& run);
 // Writes the new project file from the selected one with the old paths and name replaced.
 [[nodiscard]] bool rewriteProjectFile(DuplicationRun& run);
+// Removes what run.made holds, the last made first, unless the workspace already names the new
+// project; tells that the new project was removed, and names whatever could not be.
+void removeMadePaths(DuplicationRun& run);
 // Keeps a backup of the workspace file and registers the new project in it.
 [[nodiscard]] bool registerProject(DuplicationRun& run);
 

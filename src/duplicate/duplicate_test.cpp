@@ -297,29 +297,23 @@ TEST(RunDuplication, StopsWhenTheWorkspaceFileIsMissing) {
   EXPECT_THAT(listDirectory(dir.path()), testing::IsEmpty());
 }
 
-TEST(RunDuplication, ReportsAFailedCopyAndEndsAsNotCompleted) {
+TEST(RunDuplication, LeavesOutAFileTheProjectDoesNotHaveAndCompletes) {
   WorkspaceFixture fixture;
-  fs::remove(joinPath(fixture.blink, "types_beep.h"));
+  const std::string missing = joinPath(fixture.blink, "types_beep.h");
+  fs::remove(missing);
   const std::string oldWorkspace = readBytes(fixture.workspacePath);
   RunResult result = runWith(fixture.workspacePath + "\n1\nws2\n");
-  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.waits, ElementsAre(3000u));
   const std::vector<std::string>& writes = result.writes;
   auto at = [&](std::string_view text) {
     return std::find(writes.begin(), writes.end(), line(text)) - writes.begin();
   };
-  const std::string failure =
-      std::string(kCannotCopy) + ": " + joinPath(fixture.blink, "types_beep.h") + ": ";
-  auto failed = std::find_if(writes.begin(), writes.end(),
-                             [&](const std::string& write) { return write.starts_with(failure); }) -
-                writes.begin();
-  EXPECT_LT(at(kStepCopy), failed);
-  EXPECT_LT(failed, at(kStepRewrite));
-  EXPECT_LT(at(kStepRewrite), at(kStepRegister));
-  EXPECT_LT(at(kStepRegister), writes.end() - writes.begin());
-  EXPECT_THAT(writes, Not(Contains(line(kDone))));
-  EXPECT_EQ(writes.back(), line(kNotCompleted));
-  // The other steps were done all the same.
+  const std::string told = line(std::string(kCopySkipped) + ": " + missing);
+  const auto toldAt = std::find(writes.begin(), writes.end(), told) - writes.begin();
+  EXPECT_LT(at(kStepCopy), toldAt);
+  EXPECT_LT(toldAt, at(kStepRewrite));
+  EXPECT_EQ(writes.back(), line(kDone));
   const std::string n = fixture.temp.file("ws2");
   EXPECT_THAT(listDirectory(n), ElementsAre("defaultsession.hsf", "types_beep.c", "ws2.c",
                                             "ws2.hwp", "ws2.nav", "ws2.tps", "ws2start.src"));
@@ -327,6 +321,33 @@ TEST(RunDuplication, ReportsAFailedCopyAndEndsAsNotCompleted) {
               testing::HasSubstr("\"ws2\" \"" + n + "\" \"" + joinPath(n, "ws2.hwp") +
                                  "\" 0\r\n[INFORMATION]"));
   EXPECT_EQ(readBytes(fixture.workspacePath + ".bak"), oldWorkspace);
+}
+
+// A file that is there but cannot be copied fails the run, which takes back all it made, so that
+// the same name can be used again at once.
+TEST(RunDuplication, AFailedCopyRemovesTheNewProjectAndARerunWorks) {
+  WorkspaceFixture fixture;
+  const std::string unreadable = joinPath(fixture.blink, "types_beep.h");
+  fs::remove(unreadable);
+  fs::create_directory(unreadable);
+  const auto before = fixture.snapshot();
+  RunResult result = runWith(fixture.workspacePath + "\n1\nws2\n");
+  EXPECT_EQ(result.exitCode, 1);
+  const std::vector<std::string>& writes = result.writes;
+  EXPECT_TRUE(std::any_of(writes.begin(), writes.end(), [&](const std::string& write) {
+    return write.starts_with(std::string(kCannotCopy) + ": " + unreadable + ": ");
+  }));
+  EXPECT_THAT(writes, Not(Contains(line(kStepRewrite))));
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[writes.size() - 2], line(kNewProjectRemoved));
+  EXPECT_EQ(writes.back(), line(kNotCompleted));
+  EXPECT_EQ(fixture.snapshot(), before);
+
+  fs::remove(unreadable);
+  writeBytes(unreadable, "bytes of types_beep.h\r\n");
+  RunResult rerun = runWith(fixture.workspacePath + "\n1\nws2\n");
+  EXPECT_EQ(rerun.exitCode, 0);
+  EXPECT_EQ(rerun.writes.back(), line(kDone));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // of code page 932 whose second byte is "\" (ソース, 表示, 機能).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "platform/platform.h"
+#include "sample_workspace.h"
 #include "test_support.h"
 
 namespace {
@@ -89,6 +91,64 @@ TEST(WindowsNewName, RefusesBytesThatAreNoWholeCharacters) {
     EXPECT_EQ(checkNewName(run), kNameNotWholeCharacters);
   }
   EXPECT_THAT(testing_support::listDirectory(dir.path()), testing::IsEmpty());
+}
+
+// A workspace file that a rename could not replace ends the run before anything is made: one
+// marked read-only, and one that another program opened after the listing (which the share mode
+// of the tool's own reading already refuses).
+TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
+  for (bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "held");
+    ScopedTempDir temp;
+    const testing_support::SampleWorkspace sample =
+        testing_support::makeSampleWorkspace(temp.file("ws"));
+    HANDLE held = INVALID_HANDLE_VALUE;
+    platform::Platform table = platform::nativePlatform();
+    if (readOnly) {
+      ASSERT_TRUE(SetFileAttributesA(sample.workspace.c_str(), FILE_ATTRIBUTE_READONLY));
+    } else {
+      table.tryLockDirectory = [&](const std::string& directory, platform::FileHandle& lock,
+                                   bool* busy) {
+        held = CreateFileA(sample.workspace.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return platform::nativePlatform().tryLockDirectory(directory, lock, busy);
+      };
+    }
+    const auto before = testing_support::snapshotTree(sample.dir);
+    ScriptedConsole console(sample.workspace + "\n1\nblink2\n", true, table);
+    int exitCode = -1;
+    try {
+      runDuplication();
+    } catch (const ProcessExited& exited) {
+      exitCode = exited.code;
+    }
+    EXPECT_EQ(exitCode, 1);
+    const std::vector<std::string>& writes = console.writes();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_THAT(writes[writes.size() - 2],
+                testing::StartsWith(std::string(readOnly ? kCannotReplace : kCannotOpen) + ": " +
+                                    sample.workspace + ": "));
+    EXPECT_EQ(writes.back(), std::string(kNotCompleted) + "\r\n");
+    EXPECT_EQ(testing_support::snapshotTree(sample.dir), before);
+    if (!readOnly) {
+      EXPECT_NE(held, INVALID_HANDLE_VALUE);
+      CloseHandle(held);
+    }
+    SetFileAttributesA(sample.workspace.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// A name whose path the system refuses to look up (here: too long) is not taken for an existing
+// one; it is refused with the system's own reason.
+TEST(WindowsNewName, ANameTheSystemCannotLookUpIsRefusedWithItsReason) {
+  ScopedTempDir dir;
+  DuplicationRun run;
+  run.workspacePath = dir.file("ws.hws");
+  run.newName = std::string(300, 'n');
+  Status lookUp;
+  EXPECT_EQ(checkNewName(run, &lookUp), kNameNotLookedUp);
+  EXPECT_FALSE(lookUp.ok);
+  EXPECT_FALSE(lookUp.reason.empty());
 }
 
 // The typed workspace path is made the ordinary absolute path the IDE's files can hold.
@@ -176,7 +236,9 @@ TEST(WindowsRun, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
   EXPECT_THAT(readBytes(workspace), HasSubstr("\"" + source + "\" \"" + copy + "\" \"" + copy +
                                               "\\" + source + ".hwp\" 0\r\n[INFORMATION]"));
   EXPECT_EQ(readBytes(workspace + ".bak"), oldWorkspace);
-  EXPECT_FALSE(platform::pathExists(top + "\\tmp.txt"));
+  bool exists = true;
+  EXPECT_TRUE(platform::pathExists(top + "\\tmp.txt", &exists).ok);
+  EXPECT_FALSE(exists);
 }
 
 }  // namespace

@@ -32,6 +32,38 @@ void takeSourceField(DuplicationRun& run) {
   }
 }
 
+// Fails, reported, when `status` did.
+bool passes(std::string_view what, const Status& status) {
+  if (!status.ok) printFailure(what, status);
+  return status.ok;
+}
+
+// The checks made before anything is created, so that what the system can tell now does not
+// end the run half-way.
+bool checkBeforeMaking(const DuplicationRun& run) {
+  const FilePlan& plan = run.plan;
+  Text workspace;
+  if (!passes(kCannotOpen, platform::resolvePath(run.workspacePath, &workspace))) return false;
+  const Text backup = joinText(run.workspacePath, ".bak");
+  if (!passes(kCannotMakeDirectory, platform::checkPathLength(plan.newDir, true))) return false;
+  std::vector<Text> files = {plan.newProjectFile, backup, temporaryPathFor(workspace),
+                             temporaryPathFor(backup)};
+  for (const CopyPair& pair : plan.copies) files.push_back(pair.destination);
+  for (const Text& file : files) {
+    if (!passes(kCannotWrite, platform::checkPathLength(file, false))) return false;
+  }
+  if (!passes(kCannotReplace, platform::checkReplaceable(workspace))) return false;
+  bool backupExists = false;
+  if (!passes(kCannotReplace, platform::pathExists(backup, &backupExists))) return false;
+  if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;
+  // Each directory that gets a temporary file must take a new file now.
+  const Text workspaceDirectory = workspaceDirectoryOf(workspace);
+  const Text backupDirectory = workspaceDirectoryOf(backup);
+  if (!passes(kCannotWrite, platform::checkDirectoryTakesFiles(workspaceDirectory))) return false;
+  return backupDirectory == workspaceDirectory ||
+         passes(kCannotWrite, platform::checkDirectoryTakesFiles(backupDirectory));
+}
+
 }  // namespace
 
 bool scanProjectFile(DuplicationRun& run) {
@@ -40,15 +72,9 @@ bool scanProjectFile(DuplicationRun& run) {
   plan.directoryKey = midText(project.directory, 9);
   if (!readFieldsOf(run, project.projectFile, [&] { takeSourceField(run); })) return false;
 
-  // A missing source cannot be copied; the run goes on but cannot report success.
-  if (plan.sourceSrc.empty()) {
-    printLine(kNoStartupFile);
-    run.incomplete = true;
-  }
-  if (plan.sourceC.empty()) {
-    printLine(kNoMainCFile);
-    run.incomplete = true;
-  }
+  // A project without such a file makes a new project without it, as it is.
+  if (plan.sourceSrc.empty()) printLine(kNoStartupFile);
+  if (plan.sourceC.empty()) printLine(kNoMainCFile);
   return true;
 }
 
@@ -58,10 +84,6 @@ bool planDestination(DuplicationRun& run) {
   FilePlan& plan = run.plan;
   plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
   plan.newDir = joinText(plan.workspaceDir, n);
-  if (Status made = makeDirectory(plan.newDir); !made.ok) {
-    printFailure(kCannotMakeDirectory, made);
-    return false;
-  }
   plan.newProjectFile = joinPath(plan.newDir, joinText(n, ".hwp"));
   plan.copies = {{
       {joinPath(project.directory, "defaultsession.hsf"),
@@ -75,19 +97,39 @@ bool planDestination(DuplicationRun& run) {
       {joinPath(project.directory, "types_beep.c"), joinPath(plan.newDir, "types_beep.c")},
       {joinPath(project.directory, "types_beep.h"), joinPath(plan.newDir, "types_beep.h")},
   }};
+  if (!checkBeforeMaking(run)) return false;
+  if (Status made = makeDirectory(plan.newDir); !made.ok) {
+    printFailure(kCannotMakeDirectory, made);
+    return false;
+  }
+  run.made.push_back({plan.newDir, true});
   return true;
 }
 
-void copyProjectFiles(DuplicationRun& run) {
+bool copyProjectFiles(DuplicationRun& run) {
+  bool copiedAll = true;
   for (const CopyPair& pair : run.plan.copies) {
     if (pair.source.empty()) {
-      // The scan found no such file; it was reported then and the run is already incomplete.
-      printLine(joinText(joinText(kCopySkipped, ": "), pair.destination));
+      // The scan found no such file and said so.
+      printPieces(
+          {ownText(kCopySkipped), ownText(": "), fileText(pair.destination), ownText("\r\n")});
       continue;
     }
-    if (Status copied = copyFile(pair.source, pair.destination); !copied.ok) {
+    bool sourceExists = false;
+    Status copied = platform::pathExists(pair.source, &sourceExists);
+    if (copied.ok && !sourceExists) {
+      printPieces({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
+      continue;
+    }
+    if (copied.ok) {
+      // Noted before the copy: one that fails half-way may leave its destination.
+      run.made.push_back({pair.destination, false});
+      copied = copyFile(pair.source, pair.destination);
+    }
+    if (!copied.ok) {
       printFailure(kCannotCopy, copied);
-      run.incomplete = true;
+      copiedAll = false;
     }
   }
+  return copiedAll;
 }

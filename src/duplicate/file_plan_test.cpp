@@ -38,6 +38,8 @@ class ProjectFixture {
   ProjectFixture() : directory(temp.file("ws")), projectFile(joinPath(directory, "ws.hwp")) {
     std::filesystem::create_directory(directory);
     run.workspacePath = temp.file("ws.hws");
+    // The plan checks that the workspace file could be replaced.
+    writeBytes(run.workspacePath, "");
     run.projects.rows[0] = {"ws", directory, projectFile};
     run.projects.count = 1;
     run.selection = 1;
@@ -108,7 +110,6 @@ TEST_P(ScanTest, FindsTheStartupAndMainCFiles) {
   };
   EXPECT_EQ(fixture.run.plan.sourceSrc, expected(GetParam().sourceSrc));
   EXPECT_EQ(fixture.run.plan.sourceC, expected(GetParam().sourceC));
-  EXPECT_FALSE(fixture.run.incomplete);
   EXPECT_THAT(console.writes(), IsEmpty());
 }
 
@@ -148,7 +149,6 @@ TEST(ScanProjectFile, ReportsWhatItDidNotFind) {
   ASSERT_TRUE(scanProjectFile(fixture.run));
   EXPECT_TRUE(fixture.run.plan.sourceSrc.empty());
   EXPECT_TRUE(fixture.run.plan.sourceC.empty());
-  EXPECT_TRUE(fixture.run.incomplete);
   EXPECT_THAT(console.writes(), ElementsAre(std::string(kNoStartupFile) + "\r\n",
                                             std::string(kNoMainCFile) + "\r\n"));
 }
@@ -236,9 +236,8 @@ TEST_F(CopyTest, CopiesTheSevenFilesUnderTheirNewNames) {
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
-  copyProjectFiles(fixture.run);
+  EXPECT_TRUE(copyProjectFiles(fixture.run));
   EXPECT_THAT(console.writes(), IsEmpty());
-  EXPECT_FALSE(fixture.run.incomplete);
   for (const CopyPair& pair : fixture.run.plan.copies) {
     EXPECT_EQ(readBytes(pair.destination), readBytes(pair.source)) << pair.destination;
   }
@@ -248,16 +247,30 @@ TEST_F(CopyTest, CopiesTheSevenFilesUnderTheirNewNames) {
 }
 
 TEST_F(CopyTest, ReportsAFailedCopyAndGoesOn) {
-  std::filesystem::remove(joinPath(fixture.directory, "types_beep.c"));
+  // A source that is there but cannot be read as a file.
+  const std::string source = joinPath(fixture.directory, "types_beep.c");
+  std::filesystem::remove(source);
+  std::filesystem::create_directory(source);
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
-  copyProjectFiles(fixture.run);
-  EXPECT_TRUE(fixture.run.incomplete);
+  EXPECT_FALSE(copyProjectFiles(fixture.run));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0],
-              testing::StartsWith(std::string(kCannotCopy) + ": " +
-                                  joinPath(fixture.directory, "types_beep.c") + ": "));
+              testing::StartsWith(std::string(kCannotCopy) + ": " + source + ": "));
+  EXPECT_FALSE(fileExists(joinPath(fixture.run.plan.newDir, "types_beep.c")));
+  EXPECT_TRUE(fileExists(joinPath(fixture.run.plan.newDir, "types_beep.h")));
+}
+
+// The project has no such file: the new one lacks it too, and the step says which.
+TEST_F(CopyTest, LeavesOutAFileTheProjectDoesNotHave) {
+  const std::string source = joinPath(fixture.directory, "types_beep.c");
+  std::filesystem::remove(source);
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(planDestination(fixture.run));
+  EXPECT_TRUE(copyProjectFiles(fixture.run));
+  EXPECT_THAT(console.writes(), ElementsAre(std::string(kCopySkipped) + ": " + source + "\r\n"));
   EXPECT_FALSE(fileExists(joinPath(fixture.run.plan.newDir, "types_beep.c")));
   EXPECT_TRUE(fileExists(joinPath(fixture.run.plan.newDir, "types_beep.h")));
 }
@@ -267,7 +280,7 @@ TEST_F(CopyTest, SkipsACopyWhoseSourceWasNotFound) {
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
-  copyProjectFiles(fixture.run);
+  EXPECT_TRUE(copyProjectFiles(fixture.run));
   const std::string skipped = joinPath(fixture.run.plan.newDir, "ws2start.src");
   EXPECT_THAT(console.writes(), ElementsAre(std::string(kCopySkipped) + ": " + skipped + "\r\n"));
   EXPECT_FALSE(fileExists(skipped));

@@ -61,7 +61,8 @@ std::string_view fileNameOf(std::string_view path) {
 
 }  // namespace
 
-std::string_view checkNewName(const DuplicationRun& run) {
+std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
+  if (lookUp != nullptr) *lookUp = platform::success();
   std::string_view name = run.newName;
   if (name.empty()) return kNameEmpty;
   if (name == "." || name == "..") return kNameDots;
@@ -82,8 +83,13 @@ std::string_view checkNewName(const DuplicationRun& run) {
       })) {
     return kNameTakenByProject;
   }
-  if (platform::pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name))) {
-    return kNameTakenByPath;
+  bool exists = false;
+  Status found = platform::pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name), &exists);
+  if (!found.ok) {
+    // Only the system's "not found" makes the name free; anything else is told as it is.
+    if (lookUp != nullptr) *lookUp = std::move(found);
+    return kNameNotLookedUp;
   }
+  if (exists) return kNameTakenByPath;
   return {};
 }

@@ -69,3 +69,25 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"notes", kNameTakenByPath}, NameCase{"old", kNameTakenByPath}));
 
 }  // namespace
+
+// Only the system's "not found" makes a name free: a look-up that fails refuses the name with the
+// system's reason, instead of taking it for free or for taken.
+TEST(NewName, ALookUpThatFailsRefusesTheNameWithItsReason) {
+  ScopedTempDir dir;
+  DuplicationRun run;
+  run.workspacePath = dir.file("ws.hws");
+  run.newName = "ws2";
+  platform::Platform table = platform::nativePlatform();
+  table.pathExists = [](const std::string& path, bool* exists) {
+    *exists = false;
+    return platform::failure("look up", path, "The network path was not found");
+  };
+  platform::installPlatform(table);
+  Status lookUp;
+  std::string_view refusal = checkNewName(run, &lookUp);
+  platform::installPlatform({});
+  EXPECT_EQ(refusal, kNameNotLookedUp);
+  EXPECT_FALSE(lookUp.ok);
+  EXPECT_EQ(lookUp.path, dir.file("ws2"));
+  EXPECT_EQ(lookUp.reason, "The network path was not found");
+}

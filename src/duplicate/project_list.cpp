@@ -33,7 +33,7 @@ ProjectEntry parseProjectLine(std::string_view line) {
 void printMenuLine(std::int8_t row, std::string_view name) {
   printText(formatNumber(row));
   printText(" : ");
-  printText(joinText(name, "\r\n"));
+  printFileText(joinText(name, "\r\n"));
 }
 
 void takeProjectLine(DuplicationRun& run, bool showMenu) {

@@ -13,7 +13,7 @@ namespace {
 void replaceAndEcho(Text& field, std::string_view search, std::string_view replacement) {
   if (!replaceWholeOnce(field, search, replacement)) return;
   field.append("\r\n");
-  printText(field);
+  printFileText(field);
   field.resize(field.size() - 2);
 }
 
@@ -63,11 +63,13 @@ bool rewriteProjectFile(DuplicationRun& run) {
   bool created = false;
   bool rewritten = readPass(run, project.projectFile, [&](ReadOutcome outcome) {
     if (!created) {
+      // Noted before the open: one that fails after creating the file leaves it.
+      run.made.push_back({target, false});
+      created = true;
       if (Status opened = openFile(target, OpenMode::write, kWriteSlot); !opened.ok) {
         printFailure(kCannotOpen, opened);
         return false;
       }
-      created = true;
     }
     if (outcome == ReadOutcome::field) replaceInField(run);
     Status written = writeRead(run, outcome);

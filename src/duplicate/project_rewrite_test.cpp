@@ -34,6 +34,8 @@ class RewriteFixture {
   RewriteFixture() : oldDir(temp.file("ws")), newDir(temp.file("ws2")) {
     std::filesystem::create_directory(oldDir);
     run.workspacePath = temp.file("ws.hws");
+    // The plan checks that the workspace file could be replaced.
+    writeBytes(run.workspacePath, "");
     run.projects.rows[0] = {"ws", oldDir, joinPath(oldDir, "ws.hwp")};
     run.projects.count = 1;
     run.selection = 1;

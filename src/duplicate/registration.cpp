@@ -191,7 +191,10 @@ Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
   if (now != read) return Attempt::workspaceChanged;
   // The backup is in place before the workspace file is touched.
   for (TemporaryFile* file : {&backup, &newVersion}) {
-    if (Status committed = commitTemporaryFile(*file); !committed.ok) {
+    Status committed = commitTemporaryFile(*file);
+    // Once renamed, the workspace names the new project, whatever fails after.
+    if (file == &newVersion && file->path.empty()) run.registered = true;
+    if (!committed.ok) {
       printFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
       return Attempt::failed;
     }

@@ -1,6 +1,8 @@
 // Registration where POSIX alone has the behaviour: permission bits and symbolic links.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,24 @@ TEST(RegisterProject, KeepsThePermissionBits) {
   ASSERT_TRUE(fixture.registerIt());
   EXPECT_EQ(fs::status(fixture.run.workspacePath).permissions() & fs::perms::mask, bits);
   EXPECT_EQ(fs::status(fixture.run.workspacePath + ".bak").permissions() & fs::perms::mask, bits);
+}
+
+// A workspace of another user, updated by root, stays that user's, and so does its backup.
+TEST(RegisterProject, KeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  RegisterFixture fixture;
+  fixture.writeWorkspace(kWorkspace);
+  constexpr uid_t kOwner = 4242;
+  constexpr gid_t kGroup = 4343;
+  ASSERT_EQ(::chown(fixture.run.workspacePath.c_str(), kOwner, kGroup), 0);
+  fixture.newProject("ws2");
+  ASSERT_TRUE(fixture.registerIt());
+  for (const std::string& path : {fixture.run.workspacePath, fixture.run.workspacePath + ".bak"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0) << path;
+    EXPECT_EQ(status.st_uid, kOwner) << path;
+    EXPECT_EQ(status.st_gid, kGroup) << path;
+  }
 }
 
 TEST(RegisterProject, ReplacesABackupLinkWithoutFollowingIt) {

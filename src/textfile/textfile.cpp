@@ -422,7 +422,20 @@ Status forTarget(Status status, const TemporaryFile& file) {
   return status;
 }
 
+// ".projdup-", the number in sixteen hex digits, and ".tmp", in `directory`: short, so that a
+// deep workspace directory still takes it.
+Text temporaryName(std::string_view directory, std::uint64_t number) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  Text name(directory);
+  name += ".projdup-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(number >> shift) & 0xF];
+  name += ".tmp";
+  return name;
+}
+
 }  // namespace
+
+Text temporaryPathFor(std::string_view target) { return temporaryName(directoryOf(target), 0); }
 
 TemporaryFile::~TemporaryFile() {
   if (Status discarded = discardTemporaryFile(*this); !discarded.ok) {
@@ -437,16 +450,13 @@ Status createTemporaryFile(std::string_view target, std::string_view permissions
   const Text directory = directoryOf(target);
   constexpr int kAttempts = 16;
   for (int attempt = 1;; ++attempt) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::uint64_t number = platform::uniqueNumber();
-    Text name(directory);
-    name += ".projdup-";
-    for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(number >> shift) & 0xF];
-    name += ".tmp";
+    Text name = temporaryName(directory, platform::uniqueNumber());
     // A name that is taken is passed over before the open. The last one is tried whatever it
     // finds, so the system tells why none could be had; a failed open is not tried again, so a
     // failure leaves one file behind at most, which its reason names.
-    if (attempt < kAttempts && platform::pathExists(name)) continue;
+    // A name the system cannot look up is passed over like a taken one.
+    bool taken = false;
+    if (attempt < kAttempts && (!platform::pathExists(name, &taken).ok || taken)) continue;
     // Watched before it exists, so that no moment leaves it behind after an interruption.
     platform::watchTemporaryFile(name);
     if (Status created = openNewFile(name, slot); !created.ok) {

@@ -117,6 +117,9 @@ struct TemporaryFile {
   ~TemporaryFile();
 };
 
+// The path that a temporary file for `target` has, its number left as zeros: every one is as long.
+Text temporaryPathFor(std::string_view target);
+
 // Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
 Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom,
                            FileSlot slot, TemporaryFile& file);

@@ -138,8 +138,9 @@ TEST(FailuresE2e, WorkspaceThatCannotBeWrittenKeepsItsBytes) {
   expectWorkspaceKept(result, ws, oldWorkspace, std::string(kCannotWrite));
   EXPECT_TRUE(contains(result.output, failure)) << result.output;
   EXPECT_TRUE(contains(result.output, line(kStepRegister))) << result.output;
-  // The new project itself was written completely.
-  EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"), e2e::projectFileText(ws.dir, "blink2"));
+  // The new project that was made is taken back, so that the name can be used again.
+  EXPECT_FALSE(fileExists(ws.dir + "/blink2"));
+  EXPECT_TRUE(contains(result.output, line(kNewProjectRemoved))) << result.output;
 }
 
 TEST(FailuresE2e, BackupThatCannotBePutInPlaceKeepsWorkspace) {
@@ -156,6 +157,41 @@ TEST(FailuresE2e, BackupThatCannotBePutInPlaceKeepsWorkspace) {
   expectWorkspaceKept(result, ws, oldWorkspace,
                       std::string(kCannotReplace) + ": " + ws.file + ".bak: ");
   EXPECT_EQ(readBytes(ws.file + ".bak/kept"), "kept");
+}
+
+TEST(FailuresE2e, RunUnderAFileSizeLimitEndsWithANamedFailure) {
+  ScopedTempDir temp;
+  e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  constexpr rlim_t kLimit = 4096;
+  std::string information;
+  for (int note = 0; information.size() <= kLimit; ++note) {
+    information += "\"note " + std::to_string(note) + " of the fixture workspace\"\r\n";
+  }
+  writeBytes(ws.file, e2e::workspaceText(ws.dir, {"blink", "uart"}, "", information));
+  const std::string oldWorkspace = readBytes(ws.file);
+  ASSERT_GT(oldWorkspace.size(), kLimit);
+  ASSERT_LT(e2e::projectFileText(ws.dir, "blink2").size(), kLimit);
+  // The limit's signal keeps its default action here, which would end a tool that did not
+  // ignore it before its report and its clean-up.
+  e2e::RunOptions options;
+  options.fileSizeLimit = kLimit;
+
+  e2e::RunResult result = e2e::runTool(ws.file + "\n1\nblink2\n", options);
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  // Whichever of the backup and the new version is written out first names itself.
+  const std::string ending = line(kNewProjectRemoved) + line(kNotCompleted);
+  EXPECT_TRUE(
+      result.output.ends_with(failureLine(kCannotWrite, ws.file + ".bak", EFBIG) + ending) ||
+      result.output.ends_with(failureLine(kCannotWrite, ws.file, EFBIG) + ending))
+      << result.output;
+  expectWorkspaceKept(result, ws, oldWorkspace, std::string(kCannotWrite));
+  for (const std::string& name : listDirectory(ws.dir)) {
+    EXPECT_FALSE(name.starts_with(".projdup-") && name.ends_with(".tmp"))
+        << "left behind: " << name;
+  }
+  EXPECT_FALSE(fileExists(ws.dir + "/blink2"));
 }
 
 }  // namespace

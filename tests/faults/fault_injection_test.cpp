@@ -45,6 +45,11 @@ void judge(FaultRun& run, const faults::TracedRun& traced, const Tree& clean) {
   const faults::ProcessResult& process = traced.process;
   const std::string& console = traced.trace.console;
   run.broken = faults::checkFiles(traced.before, clean, traced.after, run.deletionFails);
+  if (!run.deletionFails) {
+    for (std::string& sentence : testing_support::checkNothingLeft(traced.before, traced.after)) {
+      run.broken.push_back(std::move(sentence));
+    }
+  }
   // A temporary file that could not be removed is named, so the user can remove it.
   for (std::string& sentence :
        faults::checkTemporariesNamed(traced.before, traced.after, console, traced.fixture.dir)) {

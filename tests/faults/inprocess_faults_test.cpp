@@ -125,8 +125,12 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("makeDirectory")) return injected("create directory", path);
     return native.makeDirectory(path);
   };
-  table.removeDirectory = [&native, fails](const std::string& path) {
-    if (fails("removeDirectory")) return injected("remove directory", path);
+  table.removeDirectory = [&native, &log, fails](const std::string& path) {
+    // A directory left behind counts as a failed deletion: what it holds stays with it.
+    if (fails("removeDirectory")) {
+      ++log.failedDeletions;
+      return injected("remove directory", path);
+    }
     return native.removeDirectory(path);
   };
   table.checkReplaceable = [&native, fails](const std::string& path) {
@@ -249,6 +253,9 @@ void judge(FaultRun& run, const FaultRun& clean) {
                                                  run.log.failedDeletions > 0));
   append(run.broken, testing_support::checkTemporariesNamed(run.before, run.after, run.console,
                                                             run.workspace.dir));
+  if (run.log.failedDeletions == 0) {
+    append(run.broken, testing_support::checkNothingLeft(run.before, run.after));
+  }
   if (run.log.calls.size() < run.injection.call) {
     run.broken.push_back("the injection did not fire: the run made " +
                          std::to_string(run.log.calls.size()) + " file calls");

@@ -82,6 +82,19 @@ std::vector<std::string> checkFiles(const Tree& before, const Tree& clean, const
   return broken;
 }
 
+std::vector<std::string> checkNothingLeft(const Tree& before, const Tree& after) {
+  const Entry* oldWorkspace = find(before, kWorkspace);
+  const Entry* workspace = find(after, kWorkspace);
+  if (oldWorkspace == nullptr || workspace == nullptr || !(*workspace == *oldWorkspace)) return {};
+  std::vector<std::string> broken;
+  for (const auto& [path, entry] : after) {
+    if (before.count(path) == 0 && inNewDir(path)) {
+      broken.push_back("a run that did not register the project left " + path);
+    }
+  }
+  return broken;
+}
+
 std::vector<std::string> checkTemporariesNamed(const Tree& before, const Tree& after,
                                                std::string_view console, std::string_view dir) {
   std::vector<std::string> broken;

@@ -30,6 +30,11 @@ bool isTemporaryName(std::string_view path);
 std::vector<std::string> checkFiles(const Tree& before, const Tree& clean, const Tree& after,
                                     bool temporariesAllowed);
 
+// A run that did not register the new project (the workspace holds its old bytes) leaves nothing
+// of the new project behind: every file it made and its directory are gone again. Only a run
+// whose removals failed may leave them.
+std::vector<std::string> checkNothingLeft(const Tree& before, const Tree& after);
+
 // Every temporary file of ours in `after` but not in `before` must be named on the console, by
 // its full path under `dir` (the parts joined by platform::kPathSeparator), so that the user can
 // delete it.

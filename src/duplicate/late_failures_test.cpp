@@ -1,0 +1,140 @@
+// Failures that the system could only report late: what can be checked is checked before
+// anything is made, and a run that fails after it made the new project takes all of it back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+#include "sample_workspace.h"
+#include "test_support.h"
+
+namespace {
+
+using testing::Contains;
+using testing::Not;
+using testing_support::makeSampleWorkspace;
+using testing_support::ProcessExited;
+using testing_support::SampleWorkspace;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::snapshotTree;
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+struct RunResult {
+  int exitCode = -1;
+  std::vector<std::string> writes;
+};
+
+RunResult runOn(const SampleWorkspace& sample, const std::string& newName,
+                platform::Platform base = platform::nativePlatform()) {
+  ScriptedConsole console(sample.workspace + "\n1\n" + newName + "\n", true, std::move(base));
+  RunResult result;
+  try {
+    runDuplication();
+  } catch (const ProcessExited& exited) {
+    result.exitCode = exited.code;
+  }
+  result.writes = console.writes();
+  return result;
+}
+
+bool anyStartsWith(const std::vector<std::string>& writes, const std::string& start) {
+  return std::any_of(writes.begin(), writes.end(),
+                     [&](const std::string& write) { return write.starts_with(start); });
+}
+
+// A name so long that the files named after it pass the system's limits (a part of more than
+// NAME_MAX bytes on POSIX, a path of more than 259 characters on Windows, where the directory
+// itself still fits): the run ends before anything exists.
+TEST(LateFailures, APathPastTheSystemsLimitEndsTheRunBeforeAnythingIsMade) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  const auto before = snapshotTree(sample.dir);
+  RunResult result = runOn(sample, std::string(platform::kPathSeparator == '\\' ? 150 : 250, 'n'));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.writes, Not(Contains(line(kNewProjectRemoved))));
+  EXPECT_EQ(result.writes.back(), line(kNotCompleted));
+  EXPECT_TRUE(anyStartsWith(result.writes, std::string(kCannotWrite) + ": ") ||
+              anyStartsWith(result.writes, std::string(kCannotMakeDirectory) + ": "));
+  EXPECT_EQ(snapshotTree(sample.dir), before);
+}
+
+// Each late failure: the call that fails the first time it is asked for this, and the message.
+struct LateCase {
+  const char* label;
+  const char* call;       // the platform call that fails the first time it is asked for this
+  std::string_view what;  // the failure's message
+};
+
+void PrintTo(const LateCase& c, std::ostream* out) { *out << c.label; }
+
+class LateFailureTest : public testing::TestWithParam<LateCase> {};
+
+// The failure comes after the new directory was made: the run removes what it made, says so,
+// leaves the tree as it found it, and a rerun with the same name succeeds.
+TEST_P(LateFailureTest, TakesBackWhatItMadeAndARerunWorks) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  const auto before = snapshotTree(sample.dir);
+  const std::string call = GetParam().call;
+  platform::Platform table = platform::nativePlatform();
+  bool failed = false;
+  auto failOnce = [&] {
+    if (failed) return false;
+    failed = true;
+    return true;
+  };
+  if (call == "rename") {
+    table.renameFile = [&](const std::string& from, const std::string& to) {
+      // The backup goes in place first; the workspace's own rename fails.
+      if (!to.ends_with(".bak") && failOnce()) return platform::failure("rename", to, "refused");
+      return platform::nativePlatform().renameFile(from, to);
+    };
+  } else if (call == "write") {
+    table.writeFile = [&](platform::FileHandle& file, std::string_view bytes) {
+      if (file.path().find(".projdup-") != std::string::npos && failOnce()) {
+        return platform::failure("write", file.path(), "no space");
+      }
+      return platform::nativePlatform().writeFile(file, bytes);
+    };
+  } else if (call == "copy") {
+    table.copyFile = [&](const std::string& source, const std::string& destination) {
+      if (destination.ends_with("types_beep.h") && failOnce()) {
+        return platform::failure("copy to", destination, "no space");
+      }
+      return platform::nativePlatform().copyFile(source, destination);
+    };
+  }
+  RunResult result = runOn(sample, "blink2", table);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(anyStartsWith(result.writes, std::string(GetParam().what) + ": "));
+  ASSERT_GE(result.writes.size(), 2u);
+  EXPECT_EQ(result.writes[result.writes.size() - 2], line(kNewProjectRemoved));
+  EXPECT_EQ(result.writes.back(), line(kNotCompleted));
+  auto after = snapshotTree(sample.dir);
+  // The backup may be in place already; it then holds the workspace as it was.
+  if (after.count("sample.hws.bak") != 0 && before.count("sample.hws.bak") == 0) {
+    EXPECT_EQ(after.at("sample.hws.bak"), before.at("sample.hws"));
+    after.erase("sample.hws.bak");
+  }
+  EXPECT_EQ(after, before);
+
+  RunResult rerun = runOn(sample, "blink2");
+  EXPECT_EQ(rerun.exitCode, 0);
+  EXPECT_EQ(rerun.writes.back(), line(kDone));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LateFailureTest,
+    testing::Values(LateCase{"a copy", "copy", kCannotCopy},
+                    LateCase{"the workspace's new version", "write", kCannotWrite},
+                    LateCase{"the workspace's rename", "rename", kCannotReplace}),
+    [](const testing::TestParamInfo<LateCase>& param) { return std::string(param.param.call); });
+
+}  // namespace
