@@ -1,6 +1,4 @@
 // Taking back what a run made when it cannot finish, so that a rerun with the same name works.
-#include <ranges>
-
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
@@ -11,12 +9,13 @@ void removeMadePaths(DuplicationRun& run) {
   if (run.made.empty() || run.registered) return;
   bool removedAll = true;
   // The last made first: the files, then the directory that holds them.
-  for (const MadePath& made : std::views::reverse(run.made)) {
+  // (std::views::reverse is not usable with clang 14 and libstdc++ 12.)
+  for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
     Status removed =
-        made.directory ? platform::removeDirectory(made.path) : platform::deleteFile(made.path);
+        made->directory ? platform::removeDirectory(made->path) : platform::deleteFile(made->path);
     // A file noted before a step that failed ahead of making it was never there.
     bool there = true;
-    if (!removed.ok && platform::pathExists(made.path, &there).ok && !there) continue;
+    if (!removed.ok && platform::pathExists(made->path, &there).ok && !there) continue;
     if (!removed.ok) {
       printFailure(kCannotDelete, removed);
       removedAll = false;
