@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -69,7 +70,13 @@ std::string screenText(std::string_view output) {
     if (pos + 1 < output.size() && output[pos + 1] == '[') {
       // A control sequence ends at its first byte from '@' to '~'.
       pos += 2;
+      const std::size_t parameters = pos;
       while (pos < output.size() && (output[pos] < '@' || output[pos] > '~')) ++pos;
+      // The console moves the cursor forward over blanks that end a write ("CSI n C").
+      if (pos < output.size() && output[pos] == 'C') {
+        const std::string count(output.substr(parameters, pos - parameters));
+        text.append(count.empty() ? 1 : static_cast<std::size_t>(std::atoi(count.c_str())), ' ');
+      }
     } else if (pos + 1 < output.size() && output[pos + 1] == ']') {
       // An operating system command ends at BEL or at ESC backslash.
       pos += 2;
