@@ -80,8 +80,12 @@ void allSteps(benchmark::State& state) {
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
     if (!scanProjectFile(run) || !planDestination(run)) state.SkipWithError("cannot plan");
-    copyProjectFiles(run);
-    if (!rewriteProjectFile(run) || !registerProject(run)) state.SkipWithError("a step failed");
+    if (!copyProjectFiles(run) || !rewriteProjectFile(run) || !registerProject(run)) {
+      state.SkipWithError("a step failed");
+    }
+    // The run's record is used again: what the last round made is not this round's.
+    run.made.clear();
+    run.registered = false;
   }
   reportBytes(state, *workspace);
 }
