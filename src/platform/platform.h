@@ -328,36 +328,4 @@ std::uint64_t uniqueNumber();
 void watchTemporaryFile(const std::string& path);
 void forgetTemporaryFile(const std::string& path);
 
-#ifdef _WIN32
-// ---- The Windows console's conversions, which its native members use ----------------------
-// Declared here for their tests. A handle is a HANDLE as an integer, as FileHandle keeps it.
-namespace windows_console {
-
-// The code page of the tool's own texts on Windows.
-inline constexpr unsigned kToolCodePage = 932;
-
-// True when `handle` is a console: GetConsoleMode succeeds on it. NUL and COM ports, which
-// GetFileType also calls character devices, are not consoles.
-bool isConsole(std::intptr_t handle);
-
-// `bytes` of code page `codePage` as UTF-16. A byte that starts no character of the code page
-// becomes U+FFFD, and the bytes after it convert on their own.
-std::wstring toWide(std::string_view bytes, unsigned codePage);
-
-// `text` in code page `codePage` into `*bytes`; false, `*bytes` empty, when a character (a lone
-// surrogate included) has no exact form there: no best fit, no default character.
-bool fromWide(std::wstring_view text, unsigned codePage, std::string* bytes);
-
-// The pieces converted as writeConsolePieces converts them, and written to the console
-// `handle` in one WriteConsoleW (more only when the system takes part of it).
-void writePieces(std::intptr_t handle, std::span<const ConsolePiece> pieces);
-
-// One ReadConsoleW from the console `handle` of at most as many characters as surely fit in
-// `capacity` bytes of the ANSI code page, converted as readConsoleAnswer converts them. A high
-// surrogate that ends the read is kept for the next one.
-ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity);
-
-}  // namespace windows_console
-#endif
-
 }  // namespace platform

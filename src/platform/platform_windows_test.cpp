@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/windows_console.h"
 #include "test_support.h"
 
 namespace {
