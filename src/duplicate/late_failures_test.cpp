@@ -17,30 +17,18 @@ namespace {
 using testing::Contains;
 using testing::Not;
 using testing_support::makeSampleWorkspace;
-using testing_support::ProcessExited;
 using testing_support::SampleWorkspace;
 using testing_support::ScopedTempDir;
-using testing_support::ScriptedConsole;
 using testing_support::snapshotTree;
 
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
-struct RunResult {
-  int exitCode = -1;
-  std::vector<std::string> writes;
-};
+using RunResult = testing_support::ScriptedRun;
 
 RunResult runOn(const SampleWorkspace& sample, const std::string& newName,
                 platform::Platform base = platform::nativePlatform()) {
-  ScriptedConsole console(sample.workspace + "\n1\n" + newName + "\n", true, std::move(base));
-  RunResult result;
-  try {
-    runDuplication();
-  } catch (const ProcessExited& exited) {
-    result.exitCode = exited.code;
-  }
-  result.writes = console.writes();
-  return result;
+  return testing_support::runScripted(runDuplication, sample.workspace + "\n1\n" + newName + "\n",
+                                      std::move(base));
 }
 
 bool anyStartsWith(const std::vector<std::string>& writes, const std::string& start) {

@@ -20,47 +20,22 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 using testing_support::makeSampleWorkspace;
-using testing_support::ProcessExited;
 using testing_support::readBytes;
 using testing_support::SampleWorkspace;
 using testing_support::ScopedTempDir;
-using testing_support::ScriptedConsole;
 using testing_support::snapshotTree;
 using testing_support::writeBytes;
 
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
-struct RunResult {
-  int exitCode = -1;
-  std::vector<std::string> writes;
-  std::vector<std::uint32_t> waits;
-};
+using RunResult = testing_support::ScriptedRun;
 
-// A whole run that copies project 1 of `sample` to `newName`. `onWait` runs at every wait the
-// run asks for (before it is recorded), and `base` is the table the scripted console sits on.
+// A whole run that copies project 1 of `sample` to `newName`; see runScripted for the rest.
 RunResult runOn(const SampleWorkspace& sample, const std::string& newName,
                 const std::function<void(std::size_t)>& onWait = {},
                 platform::Platform base = platform::nativePlatform()) {
-  ScriptedConsole console(sample.workspace + "\n1\n" + newName + "\n", true, std::move(base));
-  if (onWait) {
-    platform::Platform table = platform::installedPlatform();
-    auto recordWait = table.sleepMilliseconds;
-    std::size_t count = 0;
-    table.sleepMilliseconds = [&, recordWait](std::uint32_t milliseconds) {
-      onWait(++count);
-      recordWait(milliseconds);
-    };
-    platform::installPlatform(std::move(table));
-  }
-  RunResult result;
-  try {
-    runDuplication();
-  } catch (const ProcessExited& exited) {
-    result.exitCode = exited.code;
-  }
-  result.writes = console.writes();
-  result.waits = console.waits();
-  return result;
+  return testing_support::runScripted(runDuplication, sample.workspace + "\n1\n" + newName + "\n",
+                                      std::move(base), onWait);
 }
 
 std::string directoryOfSample(const SampleWorkspace& sample) {

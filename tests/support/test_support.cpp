@@ -119,6 +119,29 @@ ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::P
 
 ScriptedConsole::~ScriptedConsole() { platform::installPlatform({}); }
 
+ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
+                        platform::Platform base, const std::function<void(std::size_t)>& onWait) {
+  ScriptedConsole console(std::move(input), true, std::move(base));
+  if (onWait) {
+    platform::Platform table = platform::installedPlatform();
+    auto record = table.sleepMilliseconds;
+    table.sleepMilliseconds = [record, &onWait, count = std::size_t{0}](std::uint32_t ms) mutable {
+      onWait(++count);
+      record(ms);
+    };
+    platform::installPlatform(std::move(table));
+  }
+  ScriptedRun run;
+  try {
+    tool();
+  } catch (const ProcessExited& exited) {
+    run.exitCode = exited.code;
+  }
+  run.writes = console.writes();
+  run.waits = console.waits();
+  return run;
+}
+
 std::string ScriptedConsole::output() const {
   std::string all;
   for (const auto& write : writes_) all += write;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,5 +84,19 @@ class ScriptedConsole {
   std::vector<std::string> writes_;
   std::vector<std::uint32_t> waits_;
 };
+
+// How a scripted run of the whole tool ended.
+struct ScriptedRun {
+  int exitCode = -1;  // -1 when the tool returned without ending the process
+  std::vector<std::string> writes;
+  std::vector<std::uint32_t> waits;
+};
+
+// Runs `tool` (the whole tool, which ends by the table's exit) on a ScriptedConsole over `base`
+// with `input` as its standard input. `onWait`, when given, sees every wait (counted from 1)
+// before it is recorded.
+ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
+                        platform::Platform base = platform::nativePlatform(),
+                        const std::function<void(std::size_t)>& onWait = {});
 
 }  // namespace testing_support
