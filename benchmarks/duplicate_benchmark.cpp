@@ -80,11 +80,13 @@ void allSteps(benchmark::State& state) {
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
     if (!scanProjectFile(run) || !planDestination(run)) state.SkipWithError("cannot plan");
-    if (!copyProjectFiles(run) || !rewriteProjectFile(run) || !registerProject(run)) {
+    if (!copyProjectFiles(run) || !copyNamedFiles(run) || !rewriteProjectFile(run) ||
+        !registerProject(run)) {
       state.SkipWithError("a step failed");
     }
     // The run's record is used again: what the last round made is not this round's.
     run.made.clear();
+    run.namedFiles.clear();
     run.registered = false;
   }
   reportBytes(state, *workspace);

@@ -76,11 +76,13 @@ RunEnding duplicateProject(DuplicationRun& run) {
   printLine(kStepDirectory);
   if (!planDestination(run)) return abandon(run);
   printLine(kStepCopy);
-  if (!copyProjectFiles(run)) return abandon(run);
+  const bool copiedSeven = copyProjectFiles(run);
+  if (!copyNamedFiles(run) || !copiedSeven) return abandon(run);
   printLine(kStepRewrite);
   if (!rewriteProjectFile(run)) return abandon(run);
   printLine(kStepRegister);
   if (!registerProject(run)) return abandon(run);
+  reviewNewProject(run);
 
   printLine(kDone);
   return {3000, 0};

@@ -65,6 +65,10 @@ struct DuplicationRun {
   std::int8_t sectionFlag = 0;
   std::vector<MadePath> made;  // in the order they were made
   bool registered = false;     // the workspace file names the new project
+  // Each regular file that a field of the selected project file names in its directory, other
+  // than the project file and the seven copies at their own places, with the path that the same
+  // field of the new project file gives it, whether it was copied there or not.
+  std::vector<CopyPair> namedFiles;
 };
 
 // How the run ends: the pause before the process exits, and the exit code.
@@ -109,6 +113,21 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullpt
 // the source lacks it too; a copy that fails is reported, the others are still made, and the step
 // then fails.
 [[nodiscard]] bool copyProjectFiles(DuplicationRun& run);
+// Copies each regular file that a field of the selected project file names inside its directory
+// to the path that the same field of the new project file names (replaceProjectPaths), making
+// the folders on the way inside the new directory, and keeps them in run.namedFiles. A path
+// with a "." or ".." part, one that leaves the directory through a link, and a destination that
+// exists already are told and not copied; directories and paths that name nothing are passed
+// over. Says how many it copied; fails when a file that is there cannot be copied. The copy step
+// runs it after copyProjectFiles, even when one of the seven failed, so that every failure is
+// told.
+[[nodiscard]] bool copyNamedFiles(DuplicationRun& run);
+// Applies the rewrite's replacements to `field`, one field of the selected project file, and
+// gives it as the new project file holds it. `sectionFlag` carries the details header from one
+// field of a pass to the next (0 at the start of a pass). With `echo` each change shows the
+// field on the console.
+void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
+                         bool echo);
 // Writes the new project file from the selected one with the old paths and name replaced.
 [[nodiscard]] bool rewriteProjectFile(DuplicationRun& run);
 // Removes what run.made holds, the last made first, unless the workspace already names the new
@@ -116,6 +135,12 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullpt
 void removeMadePaths(DuplicationRun& run);
 // Keeps a backup of the workspace file and registers the new project in it.
 [[nodiscard]] bool registerProject(DuplicationRun& run);
+// Tells what the new project still takes from the old one, changing nothing and never failing
+// the run: every line of the copied settings files and of the new project file where the old
+// directory stands as a whole path (file, line number, the line cut to a readable length), and
+// every file of run.namedFiles that the new project file names in the new directory and that is
+// not there. A settings file that is missing is passed over; one that cannot be read is told.
+void reviewNewProject(DuplicationRun& run);
 
 // The selected row of the table; only valid after selectionIsValid.
 const ProjectEntry& selectedProject(const DuplicationRun& run);

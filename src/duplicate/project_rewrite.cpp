@@ -8,33 +8,13 @@
 
 namespace {
 
-// Replaces the first whole occurrence of `search` in `field` and, when it did, shows the new
-// field on the console with CR LF in one write (the CR LF is added only for the write).
-void replaceAndEcho(Text& field, std::string_view search, std::string_view replacement) {
-  if (!replaceWholeOnce(field, search, replacement)) return;
+// Replaces the first whole occurrence of `search` in `field` and, when it did and `echo` is set,
+// shows the new field on the console with CR LF in one write (added only for the write).
+void replaceAndEcho(Text& field, std::string_view search, std::string_view replacement, bool echo) {
+  if (!replaceWholeOnce(field, search, replacement) || !echo) return;
   field.append("\r\n");
   printFileText(field);
   field.resize(field.size() - 2);
-}
-
-// Applies the replacements to the field in currentField. Full paths come before the directory
-// alone, so a field holding a full path is rewritten as a whole first.
-void replaceInField(DuplicationRun& run) {
-  const ProjectEntry& project = selectedProject(run);
-  const FilePlan& plan = run.plan;
-  Text& field = run.currentField;
-  replaceAndEcho(field, project.projectFile, plan.newProjectFile);
-  replaceAndEcho(field, plan.copies[0].source, plan.copies[0].destination);
-  replaceAndEcho(field, plan.sourceSrc, plan.copies[3].destination);
-  replaceAndEcho(field, plan.sourceC, plan.copies[4].destination);
-  // The project's name is replaced once, in the field that follows the details header.
-  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
-    run.sectionFlag = 1;
-  } else if (run.sectionFlag > 0) {
-    replaceAndEcho(field, project.name, run.newName);
-    run.sectionFlag = 0;
-  }
-  replaceAndEcho(field, project.directory, plan.newDir);
 }
 
 // Writes what one read consumed, with the field as replaced. The ending is put after the field
@@ -52,6 +32,26 @@ Status writeRead(DuplicationRun& run, ReadOutcome outcome) {
 }
 
 }  // namespace
+
+void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
+                         bool echo) {
+  const ProjectEntry& project = selectedProject(run);
+  const FilePlan& plan = run.plan;
+  // Full paths come before the directory alone, so a field holding a full path is rewritten as a
+  // whole first.
+  replaceAndEcho(field, project.projectFile, plan.newProjectFile, echo);
+  replaceAndEcho(field, plan.copies[0].source, plan.copies[0].destination, echo);
+  replaceAndEcho(field, plan.sourceSrc, plan.copies[3].destination, echo);
+  replaceAndEcho(field, plan.sourceC, plan.copies[4].destination, echo);
+  // The project's name is replaced once, in the field that follows the details header.
+  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
+    sectionFlag = 1;
+  } else if (sectionFlag > 0) {
+    replaceAndEcho(field, project.name, run.newName, echo);
+    sectionFlag = 0;
+  }
+  replaceAndEcho(field, project.directory, plan.newDir, echo);
+}
 
 bool rewriteProjectFile(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
@@ -71,7 +71,9 @@ bool rewriteProjectFile(DuplicationRun& run) {
         return false;
       }
     }
-    if (outcome == ReadOutcome::field) replaceInField(run);
+    if (outcome == ReadOutcome::field) {
+      replaceProjectPaths(run, run.currentField, run.sectionFlag, true);
+    }
     Status written = writeRead(run, outcome);
     if (!written.ok) printFailure(kCannotWrite, written);
     return written.ok;

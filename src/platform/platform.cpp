@@ -83,6 +83,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.renameFile, native.renameFile);
   fallBack(replacement.syncDirectory, native.syncDirectory);
   fallBack(replacement.pathExists, native.pathExists);
+  fallBack(replacement.isDirectory, native.isDirectory);
   fallBack(replacement.resolvePath, native.resolvePath);
   fallBack(replacement.absolutePath, native.absolutePath);
   fallBack(replacement.copyOwnerAndPermissions, native.copyOwnerAndPermissions);
@@ -189,6 +190,10 @@ Status syncDirectory(const std::string& directory) { return table().syncDirector
 
 Status pathExists(const std::string& path, bool* exists) {
   return table().pathExists(path, exists);
+}
+
+Status isDirectory(const std::string& path, bool* directory) {
+  return table().isDirectory(path, directory);
 }
 
 Status resolvePath(const std::string& path, std::string* resolved) {

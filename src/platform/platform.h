@@ -144,6 +144,7 @@ struct Platform {
   std::function<Status(const std::string&, const std::string&)> renameFile;
   std::function<Status(const std::string&)> syncDirectory;
   std::function<Status(const std::string&, bool*)> pathExists;
+  std::function<Status(const std::string&, bool*)> isDirectory;
   std::function<Status(const std::string&, std::string*)> resolvePath;
   std::function<Status(const std::string&, std::string*)> absolutePath;
   std::function<Status(const std::string&, const std::string&)> copyOwnerAndPermissions;
@@ -294,6 +295,10 @@ Status syncDirectory(const std::string& directory);
 // dangling one). Only the system's own "not found" means nothing is there; any other error (no
 // access, a name too long or invalid, a network path that cannot be reached) fails.
 Status pathExists(const std::string& path, bool* exists);
+
+// Tells in `*directory` whether `path`, every link on the way followed, is a directory. A path
+// that names nothing fails, as any other error does.
+Status isDirectory(const std::string& path, bool* directory);
 
 // The path of the file that `path` finally names once every link on the way is followed
 // (POSIX); on Windows `path` itself.

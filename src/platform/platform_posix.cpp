@@ -415,6 +415,14 @@ Status nativePathExists(const std::string& path, bool* exists) {
   return lastFailure("look up", path);
 }
 
+Status nativeIsDirectory(const std::string& path, bool* directory) {
+  struct stat status {};
+  *directory = false;
+  if (::stat(path.c_str(), &status) != 0) return lastFailure("look up", path);
+  *directory = S_ISDIR(status.st_mode);
+  return success();
+}
+
 Status nativeResolvePath(const std::string& path, std::string* resolved) {
   char* real = ::realpath(path.c_str(), nullptr);
   if (real == nullptr) return lastFailure("resolve", path);
@@ -523,6 +531,7 @@ const Platform& nativePlatform() {
       .renameFile = nativeRenameFile,
       .syncDirectory = nativeSyncDirectory,
       .pathExists = nativePathExists,
+      .isDirectory = nativeIsDirectory,
       .resolvePath = nativeResolvePath,
       .absolutePath = nativeAbsolutePath,
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,

@@ -453,6 +453,14 @@ Status nativePathExists(const std::string& path, bool* exists) {
   return codeFailure("look up", path, error);
 }
 
+Status nativeIsDirectory(const std::string& path, bool* directory) {
+  *directory = false;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure("look up", path);
+  *directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return success();
+}
+
 Status nativeResolvePath(const std::string& path, std::string* resolved) {
   *resolved = path;
   return success();
@@ -696,6 +704,7 @@ const Platform& nativePlatform() {
       .renameFile = nativeRenameFile,
       .syncDirectory = nativeSyncDirectory,
       .pathExists = nativePathExists,
+      .isDirectory = nativeIsDirectory,
       .resolvePath = nativeResolvePath,
       .absolutePath = nativeAbsolutePath,
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,

@@ -167,6 +167,11 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("pathExists")) return injected("look up", path);
     return native.pathExists(path, exists);
   };
+  table.isDirectory = [&native, fails](const std::string& path, bool* directory) {
+    *directory = false;
+    if (fails("isDirectory")) return injected("look up", path);
+    return native.isDirectory(path, directory);
+  };
   table.resolvePath = [&native, fails](const std::string& path, std::string* resolved) {
     if (fails("resolvePath")) return injected("resolve", path);
     return native.resolvePath(path, resolved);

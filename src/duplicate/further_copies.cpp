@@ -1,0 +1,339 @@
+// The files that the project file names besides the seven copies: each one in the project's
+// directory is copied to the path where the new project file names it, which the rewrite's own
+// replacements give, so that the new project file never names a file that was left behind.
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "duplicate/field_pass.h"
+#include "platform/platform.h"
+
+namespace {
+
+// True when `path` begins with `directory` followed by a path separator.
+bool liesIn(std::string_view path, std::string_view directory) {
+  return path.size() > directory.size() && path.starts_with(directory) &&
+         platform::isPathSeparator(path[directory.size()]);
+}
+
+// True when two paths name the same file as the file system compares names.
+bool samePath(std::string_view left, std::string_view right) {
+  return platform::namesEqualAsFileNames(left, right);
+}
+
+// Calls `take(end)` for each path separator of `rest` (a path below a directory), by the
+// position it stands at, walking whole characters so that the second byte of a double-byte
+// character is never taken for one; returns false as soon as `take` does.
+template <typename Take>
+bool forEachSeparator(std::string_view rest, Take take) {
+  for (std::size_t pos = 0; pos < rest.size(); pos = platform::nextCharacter(rest, pos)) {
+    if (platform::isPathSeparator(rest[pos]) && !take(pos)) return false;
+  }
+  return true;
+}
+
+// True when a part of `rest` is "." or "..", which would name a place other than the one its
+// text shows.
+bool hasDotPart(std::string_view rest) {
+  std::size_t start = 0;
+  auto isDots = [&](std::size_t end) {
+    const std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
+    return part == "." || part == "..";
+  };
+  const bool separatorsClean =
+      forEachSeparator(rest, [&](std::size_t end) { return !isDots(end); });
+  return !separatorsClean || isDots(rest.size());
+}
+
+// The items of a field: each double-quoted stretch without its quotes, and each stretch between
+// blanks or tabs outside double quotes. No second byte of a double-byte character is a blank, a
+// tab or a double quote, so the bytes are looked at one by one.
+void splitItems(std::string_view field, std::vector<std::string_view>& items) {
+  items.clear();
+  std::size_t pos = 0;
+  while (pos < field.size()) {
+    const char byte = field[pos];
+    if (byte == ' ' || byte == '\t') {
+      ++pos;
+    } else if (byte == '"') {
+      std::size_t close = field.find('"', pos + 1);
+      if (close == std::string_view::npos) close = field.size();
+      items.push_back(field.substr(pos + 1, close - pos - 1));
+      pos = close + 1;
+    } else {
+      std::size_t end = field.find_first_of(" \t\"", pos);
+      if (end == std::string_view::npos) end = field.size();
+      items.push_back(field.substr(pos, end - pos));
+      pos = end;
+    }
+  }
+}
+
+// The paths last found to name nothing, and the folders last found to be there, each most
+// recently used first, so that a project file naming many paths in a few folders asks the system
+// about each folder once. A path in a folder that is not there names nothing either. Only a few
+// are kept, so memory stays flat.
+class LookUpCache {
+ public:
+  // True when `path` was found to name nothing, or lies in a folder that was.
+  bool knowsAbsent(std::string_view path) {
+    return find(absent_, [&](const Text& known) { return path == known || liesIn(path, known); });
+  }
+  // True when `folder` was found to be there.
+  bool knowsPresent(std::string_view folder) {
+    return find(presentFolders_, [&](const Text& known) { return folder == known; });
+  }
+  // Keeps what a lookup found, dropping the entry used longest ago when the cache is full.
+  void noteAbsent(std::string_view path) { note(absent_, path); }
+  void notePresent(std::string_view folder) { note(presentFolders_, folder); }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+
+  // True when an entry matches; it moves to the front.
+  template <typename Matches>
+  static bool find(std::vector<Text>& entries, Matches matches) {
+    auto found = std::find_if(entries.begin(), entries.end(), matches);
+    if (found == entries.end()) return false;
+    std::rotate(entries.begin(), found, found + 1);
+    return true;
+  }
+  // Puts `path` first, dropping the last entry of a full cache.
+  static void note(std::vector<Text>& entries, std::string_view path) {
+    if (entries.size() == kKept) entries.pop_back();
+    entries.insert(entries.begin(), Text(path));
+  }
+
+  std::vector<Text> absent_;
+  std::vector<Text> presentFolders_;
+};
+
+// The state of the pass over the project file.
+struct NamedFiles {
+  std::vector<CopyPair> planned;  // the project file and the seven copies, made by their steps
+  std::vector<Text> directories;  // the named paths found to be directories, passed over
+  LookUpCache lookUps;
+  Text rewritten;  // the field being read, as the new project file holds it
+  std::vector<std::string_view> oldItems;
+  std::vector<std::string_view> newItems;
+  enum class Directory { unresolved, resolved, failed };
+  Directory directory = Directory::unresolved;
+  Text resolvedDirectory;  // the project's directory with every link followed, once resolved
+  int copied = 0;
+  bool copiedAll = true;
+};
+
+// Tells that the file at `path` is not copied, and why.
+void tellNotCopied(std::string_view why, std::string_view path) {
+  printPieces({ownText(why), ownText(": "), fileText(path), ownText("\r\n")});
+}
+
+// Reports a copy that failed; the step then fails.
+void failCopy(NamedFiles& state, const Status& status) {
+  printFailure(kCannotCopy, status);
+  state.copiedAll = false;
+}
+
+// True when the pair was met before in this pass or is one its steps make anyway.
+bool handledAlready(const DuplicationRun& run, const NamedFiles& state, const CopyPair& pair) {
+  auto same = [&](const CopyPair& other) {
+    return samePath(other.destination, pair.destination) && samePath(other.source, pair.source);
+  };
+  for (const CopyPair& other : state.planned) {
+    if (same(other)) return true;
+  }
+  for (const CopyPair& other : run.namedFiles) {
+    if (same(other)) return true;
+  }
+  for (const Text& directory : state.directories) {
+    if (samePath(directory, pair.source)) return true;
+  }
+  return false;
+}
+
+// What a named path is found to be.
+enum class Found {
+  nothing,  // no file: the path names nothing, a directory, or a link that leads nowhere
+  file,     // a file, with every link on its way followed
+  failed,   // the system could not say; reported
+};
+
+// Notes that `source`, below `directory`, names nothing, and whether the folder that holds it is
+// there. The folder's lookup only saves later ones: when it fails, nothing is noted.
+void noteAbsent(LookUpCache& cache, std::string_view directory, std::string_view source) {
+  cache.noteAbsent(source);
+  const Text folder = directoryOf(source);
+  if (folder.size() <= directory.size() + 1) return;  // the project's directory itself
+  const std::string_view path = std::string_view(folder).substr(0, folder.size() - 1);
+  if (cache.knowsPresent(path)) return;
+  bool exists = false;
+  if (!platform::pathExists(Text(path), &exists).ok) return;
+  if (exists) {
+    cache.notePresent(path);
+  } else {
+    cache.noteAbsent(path);
+  }
+}
+
+// Looks at `source`. A link that leads nowhere exists but is no directory and cannot be resolved.
+Found lookAt(const DuplicationRun& run, NamedFiles& state, const Text& source, Text& resolved) {
+  bool exists = false;
+  if (Status looked = platform::pathExists(source, &exists); !looked.ok) {
+    failCopy(state, looked);
+    return Found::failed;
+  }
+  if (!exists) {
+    noteAbsent(state.lookUps, selectedProject(run).directory, source);
+    return Found::nothing;
+  }
+  bool directory = false;
+  const Status probed = platform::isDirectory(source, &directory);
+  if (probed.ok && directory) {
+    state.directories.push_back(source);
+    return Found::nothing;
+  }
+  const Status status = platform::resolvePath(source, &resolved);
+  // A path that is there but neither resolves nor has a kind is a link that leads nowhere.
+  if (!probed.ok && !status.ok) return Found::nothing;
+  if (!probed.ok || !status.ok) {
+    failCopy(state, probed.ok ? status : probed);
+    return Found::failed;
+  }
+  return Found::file;
+}
+
+// Resolves the project's directory, with every link followed, the first time it is needed; false
+// when it cannot be, reported the first time.
+bool resolveDirectory(const DuplicationRun& run, NamedFiles& state) {
+  if (state.directory == NamedFiles::Directory::unresolved) {
+    Status resolved =
+        platform::resolvePath(selectedProject(run).directory, &state.resolvedDirectory);
+    if (!resolved.ok) failCopy(state, resolved);
+    state.directory = resolved.ok ? NamedFiles::Directory::resolved : NamedFiles::Directory::failed;
+  }
+  return state.directory == NamedFiles::Directory::resolved;
+}
+
+// True when nothing is at `destination` and no step will put anything there; a destination
+// that is taken is told.
+bool destinationIsFree(const DuplicationRun& run, NamedFiles& state, const Text& destination) {
+  bool exists = samePath(destination, run.plan.newProjectFile);
+  if (!exists) {
+    if (Status looked = platform::pathExists(destination, &exists); !looked.ok) {
+      failCopy(state, looked);
+      return false;
+    }
+  }
+  if (exists) tellNotCopied(kNotCopiedDestinationExists, destination);
+  return !exists;
+}
+
+// Makes the folders between the new directory and `destination` that the run has not made yet,
+// each noted before the files in it.
+bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destination) {
+  const std::size_t restStart = run.plan.newDir.size() + 1;
+  const std::string_view rest = std::string_view(destination).substr(restStart);
+  return forEachSeparator(rest, [&](std::size_t end) {
+    // An empty part ("a//b") names the folder before it again.
+    if (end == 0 || platform::isPathSeparator(rest[end - 1])) return true;
+    const Text folder = destination.substr(0, restStart + end);
+    for (const MadePath& made : run.made) {
+      if (made.directory && samePath(made.path, folder)) return true;
+    }
+    Status madeFolder = platform::checkPathLength(folder, true);
+    if (madeFolder.ok) madeFolder = makeDirectory(folder);
+    if (!madeFolder.ok) {
+      failCopy(state, madeFolder);
+      return false;
+    }
+    run.made.push_back({folder, true});
+    return true;
+  });
+}
+
+// Copies the file that one item of the project file names in the project's directory to the
+// place that the same item of the new project file names.
+void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view source,
+                   std::string_view destination) {
+  // A destination outside the new directory is one that the rewrite left naming the old
+  // project; the run lists those lines at its end.
+  if (!liesIn(destination, run.plan.newDir)) return;
+  // Most paths of a large project file name nothing in a few folders; those go first.
+  if (state.lookUps.knowsAbsent(source)) return;
+  CopyPair pair{Text(source), Text(destination)};
+  if (handledAlready(run, state, pair)) return;
+  Text resolved;
+  if (lookAt(run, state, pair.source, resolved) != Found::file) return;
+  run.namedFiles.push_back(pair);
+
+  const std::size_t sourceRest = selectedProject(run).directory.size() + 1;
+  if (hasDotPart(source.substr(sourceRest)) ||
+      hasDotPart(destination.substr(run.plan.newDir.size() + 1))) {
+    tellNotCopied(kNotCopiedDotPart, source);
+    return;
+  }
+  if (!resolveDirectory(run, state)) return;
+  if (!liesIn(resolved, state.resolvedDirectory)) {
+    tellNotCopied(kNotCopiedLeavesDirectory, source);
+    return;
+  }
+  if (!destinationIsFree(run, state, pair.destination)) return;
+  if (Status fits = platform::checkPathLength(pair.destination, false); !fits.ok) {
+    failCopy(state, fits);
+    return;
+  }
+  if (!makeFoldersFor(run, state, pair.destination)) return;
+  // Noted before the copy: one that fails half-way may leave its destination.
+  run.made.push_back({pair.destination, false});
+  if (Status copied = copyFile(pair.source, pair.destination); !copied.ok) {
+    failCopy(state, copied);
+    return;
+  }
+  ++state.copied;
+}
+
+// Looks at one field of the project file: each of its items that names a path in the project's
+// directory, with the same item of the field as the new project file holds it.
+void takeNamedField(DuplicationRun& run, NamedFiles& state) {
+  state.rewritten.assign(run.currentField);
+  // Every field goes through the replacements, so that the details header is followed as the
+  // rewrite follows it.
+  replaceProjectPaths(run, state.rewritten, run.sectionFlag, false);
+  const Text& directory = selectedProject(run).directory;
+  if (findBytes(run.currentField, directory) == std::string_view::npos) return;
+  splitItems(run.currentField, state.oldItems);
+  splitItems(state.rewritten, state.newItems);
+  // A replacement that split or joined items leaves no item to pair with; the lines that still
+  // name the old directory are listed at the run's end.
+  if (state.oldItems.size() != state.newItems.size()) return;
+  for (std::size_t i = 0; i < state.oldItems.size(); ++i) {
+    if (liesIn(state.oldItems[i], directory)) {
+      takeNamedPath(run, state, state.oldItems[i], state.newItems[i]);
+    }
+  }
+}
+
+}  // namespace
+
+bool copyNamedFiles(DuplicationRun& run) {
+  const ProjectEntry& project = selectedProject(run);
+  run.namedFiles.clear();
+  // Without a directory no path lies in it.
+  if (project.directory.empty()) return true;
+  NamedFiles state;
+  state.planned.push_back({project.projectFile, run.plan.newProjectFile});
+  for (const CopyPair& pair : run.plan.copies) {
+    if (!pair.source.empty()) state.planned.push_back(pair);
+  }
+  run.sectionFlag = 0;
+  const bool read = readFieldsOf(run, project.projectFile, [&] { takeNamedField(run, state); });
+  if (state.copied > 0) {
+    printPieces({ownText(kNamedFilesCopied), ownText(": "),
+                 ownText(formatNumber(static_cast<double>(state.copied))), ownText("\r\n")});
+  }
+  return read && state.copiedAll;
+}

@@ -1,0 +1,331 @@
+// The files that a project file names besides the seven: copied to where the new project file
+// names them, or told and left; and what the run tells after the registration about what still
+// points at the old project.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "named_files_fixture.h"
+#include "platform/platform.h"
+#include "test_support.h"
+#include "textfile/textfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using named_files_test::joinPath;
+using named_files_test::line;
+using named_files_test::NamedFilesFixture;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+using testing::Not;
+using testing_support::fileExists;
+using testing_support::listDirectory;
+using testing_support::readBytes;
+using testing_support::ScriptedRun;
+
+// A project file that names, besides the seven files: a second C file, a header in a subfolder
+// (twice), a linker script, an output folder, a path out of the project through "..", a path
+// through ".." that stays in it, a file whose new place is the new main C file's, and a file
+// that is not there. Its last line names two paths in one field, so that the rewrite leaves the
+// second one naming the old directory.
+constexpr const char* kProjectFile =
+    "[PROJECT_DETAILS]\r\n"
+    "\"blink\" \"@P@\" \"@P@@/@blink.hwp\" \"H8S/2600 sample target, big endian\"\r\n"
+    "[FILES]\r\n"
+    "\"@P@@/@blinkstart.src\" \"Assembly source\"\r\n"
+    "\"@P@@/@util.c\" \"C source\"\r\n"
+    "\"@P@@/@inc@/@util.h\" \"Header\"\r\n"
+    "\"@P@@/@..@/@shared@/@common.h\" \"Header\"\r\n"
+    "\"@P@@/@inc@/@..@/@extra.c\" \"C source\"\r\n"
+    "\"@P@@/@ws2.c\" \"C source\"\r\n"
+    "\"@P@@/@gone.c\" \"C source\"\r\n"
+    "\"@P@@/@types_beep.c\" \"C source\"\r\n"
+    "\"@P@@/@types_beep.h\" \"Header\"\r\n"
+    "\"@P@@/@blink.c\" \"C source\"\r\n"
+    "[SESSIONS]\r\n"
+    "\"@P@@/@defaultsession.hsf\"\r\n"
+    "[OPTIONS,Debug]\r\n"
+    "\"output\" \"@P@@/@Debug\"\r\n"
+    "\"linker\" \"@P@@/@blink.sub\"\r\n"
+    "\"headers\" \"@P@@/@inc@/@util.h\" \"@P@@/@inc\"\r\n";
+
+// The project of kProjectFile with the files it names, and settings files that name the old
+// directory.
+class ProjectWithFurtherFiles : public NamedFilesFixture {
+ public:
+  ProjectWithFurtherFiles() {
+    writeProjectFile(kProjectFile);
+    fs::create_directory(paths("@P@@/@inc"));
+    fs::create_directory(paths("@P@@/@Debug"));
+    fs::create_directory(paths("@W@@/@shared"));
+    write("@P@@/@util.c", "int util(void) { return 1; }\r\n");
+    write("@P@@/@inc@/@util.h", "int util(void);\r\n");
+    write("@P@@/@extra.c", "/* extra */\r\n");
+    write("@P@@/@ws2.c", "/* a file of the old project named ws2.c */\r\n");
+    write("@P@@/@blink.sub", "ROM D,R\r\n");
+    write("@P@@/@Debug@/@blink.abs", "an output of the build\r\n");
+    write("@W@@/@shared@/@common.h", "/* shared between projects */\r\n");
+    write("@P@@/@blink.tps",
+          "[TOOLS]\r\n\"compiler\" \"@P@@/@inc\"\r\n\"-include=@P@@/@inc\"\r\n\"@P@2@/@x.h\"\r\n");
+    write("@P@@/@blink.nav", "[NAVIGATION]\r\n\"blink.c\"\r\n");
+    write("@P@@/@defaultsession.hsf", "[SESSION]\n" + longSessionLine() + "\n");
+  }
+
+  // A session line of more than 100 bytes that names the old directory.
+  std::string longSessionLine() const {
+    return paths("\"simulator\" \"@P@@/@") + std::string(120, 'x') + "\"";
+  }
+};
+
+// The writes after `first` and before `last`.
+std::vector<std::string> writesBetween(const std::vector<std::string>& writes,
+                                       std::string_view first, std::string_view last) {
+  auto begin = std::find(writes.begin(), writes.end(), line(first));
+  auto end = std::find(writes.begin(), writes.end(), line(last));
+  if (begin == writes.end() || end == writes.end() || end < begin) return {"<not found>"};
+  return {begin + 1, end};
+}
+
+// A line as the review shows it: cut before 100 bytes, and marked so, when it is longer (the
+// paths of the system's temporary folder make some lines so).
+std::string shown(const std::string& text) {
+  return text.size() > 100 ? text.substr(0, 100) + std::string(kLineCut) : text;
+}
+
+std::string told(std::string_view message, const std::string& path) {
+  return line(std::string(message) + ": " + path);
+}
+
+TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
+  ProjectWithFurtherFiles fixture;
+  auto before = fixture.snapshot();
+  const std::string oldProjectFile = readBytes(fixture.paths("@P@@/@blink.hwp"));
+  ScriptedRun result = fixture.run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.waits, ElementsAre(3000u));
+  ASSERT_FALSE(result.writes.empty());
+  EXPECT_EQ(result.writes.back(), line(kDone));
+
+  const std::string n = fixture.newDir;
+  // The copy step: the seven say nothing, the further files are told in the project file's
+  // order, then counted once.
+  EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite),
+              ElementsAre(told(kNotCopiedDotPart, fixture.paths("@P@@/@..@/@shared@/@common.h")),
+                          told(kNotCopiedDotPart, fixture.paths("@P@@/@inc@/@..@/@extra.c")),
+                          told(kNotCopiedDestinationExists, joinPath(n, "ws2.c")),
+                          line(std::string(kNamedFilesCopied) + ": 3")));
+  // After the registration: each line that still names the old directory, by file and line, and
+  // the file the new project file names in place of one of the old project's.
+  ASSERT_GT(fixture.longSessionLine().size(), 100u);
+  const std::string cut = shown(fixture.longSessionLine());
+  EXPECT_THAT(
+      writesBetween(result.writes, kStepRegister, kDone),
+      ElementsAre(
+          line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.tps") +
+               ":2: " + shown(fixture.paths("\"compiler\" \"@P@@/@inc\""))),
+          line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "defaultsession.hsf") +
+               ":2: " + cut),
+          line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.hwp") +
+               ":19: " + shown(fixture.paths("\"headers\" \"@N@@/@inc@/@util.h\" \"@P@@/@inc\""))),
+          told(kNewProjectLacksFile, fixture.paths("@N@@/@inc@/@..@/@extra.c"))));
+
+  // The new project: the seven, the new project file, and the further files in their folders,
+  // each with its source's bytes; the output folder, the paths through "..", and the file that
+  // is not there are not in it, and the new main C file is not overwritten.
+  EXPECT_THAT(listDirectory(n),
+              ElementsAre("blink.sub", "defaultsession.hsf", "inc", "types_beep.c", "types_beep.h",
+                          "util.c", "ws2.c", "ws2.hwp", "ws2.nav", "ws2.tps", "ws2start.src"));
+  EXPECT_THAT(listDirectory(joinPath(n, "inc")), ElementsAre("util.h"));
+  for (const char* name : {"util.c", "blink.sub", "inc@/@util.h"}) {
+    EXPECT_EQ(readBytes(fixture.paths(std::string("@N@@/@") + name)),
+              readBytes(fixture.paths(std::string("@P@@/@") + name)))
+        << name;
+  }
+  EXPECT_EQ(readBytes(joinPath(n, "ws2.c")), readBytes(joinPath(fixture.blink, "blink.c")));
+  // The settings files are told about, not changed.
+  EXPECT_EQ(readBytes(joinPath(n, "ws2.tps")), readBytes(joinPath(fixture.blink, "blink.tps")));
+  EXPECT_EQ(readBytes(joinPath(n, "defaultsession.hsf")),
+            readBytes(joinPath(fixture.blink, "defaultsession.hsf")));
+
+  // Nothing of the user's changed but the workspace file and its new backup.
+  auto after = fixture.snapshot();
+  std::erase_if(after, [&](const auto& entry) {
+    return entry.first == n || entry.first.starts_with(n + platform::kPathSeparator) ||
+           entry.first == fixture.workspacePath + ".bak";
+  });
+  before.erase(fixture.workspacePath);
+  after.erase(fixture.workspacePath);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(readBytes(fixture.paths("@P@@/@blink.hwp")), oldProjectFile);
+}
+
+// A file named in several fields, and a directory named again, are looked at once.
+TEST(FurtherCopies, CopiesAFileNamedTwiceOnce) {
+  NamedFilesFixture fixture;
+  fixture.writeProjectFile(
+      "\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n"
+      "\"@P@@/@lib@/@a.lib\" \"Library\"\r\n\"@P@@/@lib@/@a.lib\",\"@P@@/@lib@/@a.lib\"\r\n"
+      "\"@P@@/@lib\"\r\n\"@P@@/@lib\"\r\n");
+  fs::create_directory(fixture.paths("@P@@/@lib"));
+  fixture.write("@P@@/@lib@/@a.lib", "library bytes\r\n");
+  int copies = 0;
+  platform::Platform table = platform::nativePlatform();
+  table.copyFile = [&](const std::string& source, const std::string& destination) {
+    ++copies;
+    return platform::nativePlatform().copyFile(source, destination);
+  };
+  ScriptedRun result = fixture.run(table);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(copies, 7 + 1);
+  EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite),
+              ElementsAre(line(std::string(kNamedFilesCopied) + ": 1")));
+  EXPECT_EQ(readBytes(fixture.paths("@N@@/@lib@/@a.lib")), "library bytes\r\n");
+}
+
+// The copy step computes each destination with the rewrite's own replacements, run without
+// their echo: field by field they give the very bytes the rewrite writes, and print nothing.
+TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
+  NamedFilesFixture fixture;
+  // The name after the details header, full paths before the directory, a field with two
+  // paths, a sibling folder that is not the directory, commas and a field after "[x,y]".
+  fixture.writeProjectFile(
+      "[PROJECT_DETAILS]\r\n\"blink\" \"@P@\" \"@P@@/@blink.hwp\" \"blink, H8S\"\r\n"
+      "\"@P@@/@blinkstart.src\" \"@P@@/@blink.c\"\r\n\"@P@@/@defaultsession.hsf\",@P@@/@a.c\n"
+      "\"@P@_lib@/@x.c\" \"@P@\" \"blink\"\r\n[x,y]\r\n\"@P@@/@blink.c\",\"@P@@/@blink.c\"");
+  DuplicationRun run;
+  run.workspacePath = fixture.workspacePath;
+  run.projects.rows[0] = {"blink", fixture.blink, fixture.paths("@P@@/@blink.hwp")};
+  run.projects.count = 1;
+  run.selection = 1;
+  run.newName = "ws2";
+  testing_support::ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(scanProjectFile(run));
+  ASSERT_TRUE(planDestination(run));
+  ASSERT_TRUE(rewriteProjectFile(run));
+  const std::size_t echoes = console.writes().size();
+  EXPECT_GT(echoes, 4u);
+
+  std::string replaced;
+  Text field;
+  FieldRead account;
+  std::int8_t sectionFlag = 0;
+  Status read = readEachField(fixture.paths("@P@@/@blink.hwp"), 1, field, account,
+                              [&](const FieldRead& what) {
+                                replaced += what.skipped;
+                                if (what.outcome == ReadOutcome::field) {
+                                  replaceProjectPaths(run, field, sectionFlag, false);
+                                  replaced += field;
+                                  replaced += endingBytes(what.ending);
+                                }
+                                return true;
+                              });
+  ASSERT_TRUE(read.ok) << platform::describe(read);
+  EXPECT_EQ(replaced, readBytes(run.plan.newProjectFile));
+  EXPECT_EQ(console.writes().size(), echoes);
+}
+
+// Paths outside the project's directory (another folder, a sibling whose name begins with the
+// directory's, the directory itself) are not copied, and the run says nothing more of them.
+TEST(FurtherCopies, APathOutsideTheProjectIsNotCopied) {
+  NamedFilesFixture fixture;
+  fs::create_directory(fixture.paths("@W@@/@other"));
+  fs::create_directory(fixture.paths("@P@x"));
+  fixture.write("@W@@/@other@/@o.h", "other\r\n");
+  fixture.write("@P@x@/@y.h", "sibling\r\n");
+  fixture.writeProjectFile(
+      "\"@W@@/@other@/@o.h\"\r\n\"@P@\" \"@P@x@/@y.h\"\r\n\"@P@@/@blinkstart.src\"\r\n"
+      "\"@P@@/@blink.c\"\r\n");
+  ScriptedRun result = fixture.run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite), IsEmpty());
+  EXPECT_THAT(writesBetween(result.writes, kStepRegister, kDone), IsEmpty());
+  EXPECT_EQ(listDirectory(fixture.newDir).size(), 8u);
+}
+
+// ---- Failures of the further copies -------------------------------------------------------
+
+struct FurtherFailureCase {
+  const char* label;
+  const char* call;          // the table member that fails
+  const char* pathEnd;       // for the path ending so
+  std::string_view message;  // the message that names it
+};
+
+void PrintTo(const FurtherFailureCase& c, std::ostream* out) { *out << c.label; }
+
+class FurtherFailureTest : public testing::TestWithParam<FurtherFailureCase> {};
+
+// The run fails as a whole: the failure is named, the new directory with the folders and files
+// made in it is removed, nothing of the user's changed, and a rerun with the same name works.
+TEST_P(FurtherFailureTest, FailsTheRunAndRemovesTheNewProject) {
+  ProjectWithFurtherFiles fixture;
+  const auto before = fixture.snapshot();
+  const FurtherFailureCase& c = GetParam();
+  const std::string call = c.call;
+  const std::string failing = fixture.paths(c.pathEnd);
+  platform::Platform table = platform::nativePlatform();
+  bool failed = false;
+  auto fails = [&](const std::string& path) {
+    if (path != failing) return false;
+    failed = true;
+    return true;
+  };
+  if (call == "copyFile") {
+    table.copyFile = [&](const std::string& source, const std::string& destination) {
+      if (fails(destination)) return platform::failure("copy to", destination, "no space");
+      return platform::nativePlatform().copyFile(source, destination);
+    };
+  } else if (call == "makeDirectory") {
+    table.makeDirectory = [&](const std::string& path) {
+      if (fails(path)) return platform::failure("create directory", path, "no space");
+      return platform::nativePlatform().makeDirectory(path);
+    };
+  } else {
+    table.pathExists = [&](const std::string& path, bool* exists) {
+      *exists = false;
+      if (fails(path)) return platform::failure("look up", path, "no access");
+      return platform::nativePlatform().pathExists(path, exists);
+    };
+  }
+  ScriptedRun result = fixture.run(table);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.writes,
+              Contains(testing::StartsWith(std::string(c.message) + ": " + failing + ": ")));
+  EXPECT_THAT(result.writes, Not(Contains(line(kStepRewrite))));
+  ASSERT_GE(result.writes.size(), 2u);
+  EXPECT_EQ(result.writes[result.writes.size() - 2], line(kNewProjectRemoved));
+  EXPECT_EQ(result.writes.back(), line(kNotCompleted));
+  EXPECT_FALSE(fileExists(fixture.newDir));
+  EXPECT_EQ(fixture.snapshot(), before);
+
+  ScriptedRun rerun = fixture.run();
+  EXPECT_EQ(rerun.exitCode, 0);
+  EXPECT_EQ(rerun.writes.back(), line(kDone));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FurtherFailureTest,
+    testing::Values(FurtherFailureCase{"copy of a file in a folder", "copyFile",
+                                       "@N@@/@inc@/@util.h", kCannotCopy},
+                    FurtherFailureCase{"the folder on its way", "makeDirectory", "@N@@/@inc",
+                                       kCannotCopy},
+                    FurtherFailureCase{"the lookup of a named file", "pathExists",
+                                       "@P@@/@blink.sub", kCannotCopy}),
+    [](const testing::TestParamInfo<FurtherFailureCase>& param) {
+      return std::string(param.param.call);
+    });
+
+}  // namespace

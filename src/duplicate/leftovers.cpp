@@ -1,0 +1,147 @@
+// What the new project still takes from the old one, told once it is registered: the lines of its
+// settings files and of its project file that still name the old directory, and the files that
+// its project file names in the new directory but that are not there. Nothing is changed.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "duplicate/field_pass.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The bytes of a line shown at most; a longer line is cut at a character's end before them.
+constexpr std::size_t kShownBytes = 100;
+
+// True for the bytes that may stand next to a whole path: those that replaceWholeOnce takes.
+bool isPathEdge(char byte) {
+  return platform::isPathSeparator(byte) || byte == '"' || byte == ' ' || byte == '\t' ||
+         byte == ',';
+}
+
+// True when `field` holds `oldDir` as a whole path, other than as the start of `newDir` where
+// the new directory lies inside the old one.
+bool namesOldDirectory(std::string_view field, std::string_view oldDir, std::string_view newDir) {
+  auto wholeAt = [&](std::size_t pos, std::string_view path) {
+    const std::size_t end = pos + path.size();
+    return field.substr(pos, path.size()) == path && (pos == 0 || isPathEdge(field[pos - 1])) &&
+           (end == field.size() || isPathEdge(field[end]));
+  };
+  for (std::size_t pos = findBytes(field, oldDir); pos != std::string_view::npos;
+       pos = findBytes(field, oldDir, pos + 1)) {
+    if (!wholeAt(pos, oldDir)) continue;
+    if (newDir.size() > oldDir.size() && wholeAt(pos, newDir)) continue;
+    return true;
+  }
+  return false;
+}
+
+// One line of a file under review: its number, its first bytes and whether it names the old
+// directory.
+struct ReviewedLine {
+  std::size_t number = 1;
+  Text head;             // at most kShownBytes + 1 bytes, enough to cut at a character's end
+  std::size_t size = 0;  // every byte of the line, its line end aside
+  bool namesOld = false;
+};
+
+// Counts `bytes` into the line and keeps those of them that fall within its head.
+void appendToLine(ReviewedLine& line, std::string_view bytes) {
+  line.size += bytes.size();
+  if (line.head.size() <= kShownBytes) {
+    line.head.append(bytes.substr(0, kShownBytes + 1 - line.head.size()));
+  }
+}
+
+// Prints the line of `path` that names the old directory: the file, the line number and the
+// line, cut before kShownBytes at the end of a whole character when it is longer.
+void tellLine(std::string_view path, const ReviewedLine& line) {
+  std::size_t end = line.head.size();
+  const bool cut = line.size > kShownBytes;
+  if (cut) {
+    end = 0;
+    for (std::size_t next = 0; end < line.head.size(); end = next) {
+      next = platform::nextCharacter(line.head, end);
+      if (next > kShownBytes) break;
+    }
+  }
+  const std::string number = std::to_string(line.number);
+  printPieces({ownText(kStillNamesOldDirectory), ownText(": "), fileText(path), ownText(":"),
+               ownText(number), ownText(": "), fileText(std::string_view(line.head).substr(0, end)),
+               ownText(cut ? kLineCut : std::string_view()), ownText("\r\n")});
+}
+
+// Reads `path` line by line and tells each line where the old directory still stands. A file
+// that cannot be read is told, and what was read of it stands.
+void reviewLines(DuplicationRun& run, const Text& path) {
+  const Text& oldDir = selectedProject(run).directory;
+  ReviewedLine line;
+  (void)readPass(run, path, [&](ReadOutcome outcome) {
+    const FieldRead& read = run.fieldRead;
+    appendToLine(line, read.skipped);
+    if (outcome == ReadOutcome::noField) return true;
+    appendToLine(line, run.currentField);
+    line.namesOld = line.namesOld || namesOldDirectory(run.currentField, oldDir, run.plan.newDir);
+    if (read.ending != FieldEnding::lineFeed && read.ending != FieldEnding::crLf) {
+      appendToLine(line, endingBytes(read.ending));
+      return true;
+    }
+    if (line.namesOld) tellLine(path, line);
+    const std::size_t next = line.number + 1;
+    line = ReviewedLine();
+    line.number = next;
+    return true;
+  });
+  // The last line, when no line end closed it.
+  if (line.namesOld) tellLine(path, line);
+}
+
+// Reviews a settings file that was copied into the new project; one that the old project
+// lacked, and so the new one too, is passed over.
+void reviewSettingsFile(DuplicationRun& run, const Text& path) {
+  bool exists = false;
+  if (Status looked = platform::pathExists(path, &exists); !looked.ok) {
+    printFailure(kCannotLookUp, looked);
+    return;
+  }
+  if (exists) reviewLines(run, path);
+}
+
+// Tells each file that the new project file names in place of a file of the old project and
+// that is not there.
+void reviewNamedFiles(const DuplicationRun& run) {
+  std::vector<const Text*> looked;
+  for (const CopyPair& pair : run.namedFiles) {
+    bool again = false;
+    for (const Text* path : looked) {
+      again = again || platform::namesEqualAsFileNames(*path, pair.destination);
+    }
+    if (again) continue;
+    looked.push_back(&pair.destination);
+    bool exists = false;
+    if (Status status = platform::pathExists(pair.destination, &exists); !status.ok) {
+      printFailure(kCannotLookUp, status);
+    } else if (!exists) {
+      printPieces({ownText(kNewProjectLacksFile), ownText(": "), fileText(pair.destination),
+                   ownText("\r\n")});
+    }
+  }
+}
+
+}  // namespace
+
+void reviewNewProject(DuplicationRun& run) {
+  const FilePlan& plan = run.plan;
+  // Without an old directory there is nothing that could name it.
+  if (!selectedProject(run).directory.empty()) {
+    // The settings files as they were copied: the tools, the navigation, the session.
+    for (const CopyPair* copy : {&plan.copies[1], &plan.copies[2], &plan.copies[0]}) {
+      reviewSettingsFile(run, copy->destination);
+    }
+    reviewLines(run, plan.newProjectFile);
+  }
+  reviewNamedFiles(run);
+}

@@ -1,0 +1,200 @@
+// The review after the registration: the lines of the new project's settings files and project
+// file that still name the old directory as a whole path, and the files it lacks.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "named_files_fixture.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using named_files_test::joinPath;
+using named_files_test::line;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+using testing_support::readBytes;
+using testing_support::replaceAll;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::writeBytes;
+
+// A run that has registered "ws2", copied from "blink": the old directory dir/blink, the new one
+// dir/ws2 with its project file and settings files as the test writes them. In the texts of a
+// test "@P@" stands for the old directory, "@N@" for the new one and "@/@" for the separator.
+class ReviewFixture {
+ public:
+  ReviewFixture() : oldDir(temp.file("blink")), newDir(temp.file("ws2")) {
+    fs::create_directory(newDir);
+    run.projects.rows[0] = {"blink", oldDir, joinPath(oldDir, "blink.hwp")};
+    run.projects.count = 1;
+    run.selection = 1;
+    run.newName = "ws2";
+    run.plan.newDir = newDir;
+    run.plan.newProjectFile = joinPath(newDir, "ws2.hwp");
+    const char* names[] = {"defaultsession.hsf", "ws2.tps", "ws2.nav"};
+    for (std::size_t i = 0; i < 3; ++i) run.plan.copies[i].destination = joinPath(newDir, names[i]);
+    // The new project file is there after every registration; a test may write its own.
+    write("ws2.hwp", "[PROJECT_DETAILS]\r\n");
+  }
+
+  std::string paths(const std::string& text) const {
+    const std::string separated = replaceAll(text, "@/@", std::string(1, platform::kPathSeparator));
+    return replaceAll(replaceAll(separated, "@P@", oldDir), "@N@", newDir);
+  }
+
+  void write(const std::string& name, const std::string& text) const {
+    writeBytes(joinPath(newDir, name), paths(text));
+  }
+
+  // Reviews the new project through `base`; returns the console's writes.
+  std::vector<std::string> review(platform::Platform base = platform::nativePlatform()) {
+    ScriptedConsole console("", true, std::move(base));
+    takeConsole();
+    reviewNewProject(run);
+    return console.writes();
+  }
+
+  // The message for line `number` of `name`, shown as `shown`.
+  std::string told(const std::string& name, int number, const std::string& shown) const {
+    return line(std::string(kStillNamesOldDirectory) + ": " + joinPath(newDir, name) + ":" +
+                std::to_string(number) + ": " + paths(shown));
+  }
+
+  ScopedTempDir temp;
+  std::string oldDir;
+  std::string newDir;
+  DuplicationRun run;
+};
+
+struct LineCase {
+  const char* label;
+  std::string content;                             // of ws2.tps
+  std::vector<std::pair<int, std::string>> lines;  // the lines told: number and text shown
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.label; }
+
+class ReviewLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ReviewLineTest, TellsEachLineThatNamesTheOldDirectoryWhole) {
+  ReviewFixture fixture;
+  fixture.write("ws2.tps", GetParam().content);
+  const std::string before = readBytes(joinPath(fixture.newDir, "ws2.tps"));
+  std::vector<std::string> expected;
+  for (const auto& [number, shown] : GetParam().lines) {
+    // The paths of the system's temporary folder can make a line longer than is shown.
+    const std::string text = fixture.paths(shown);
+    expected.push_back(fixture.told(
+        "ws2.tps", number, text.size() > 100 ? text.substr(0, 100) + std::string(kLineCut) : text));
+  }
+  EXPECT_THAT(fixture.review(), ElementsAreArray(expected));
+  EXPECT_EQ(readBytes(joinPath(fixture.newDir, "ws2.tps")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReviewLineTest,
+    testing::Values(
+        LineCase{"quoted path", "[TOOLS]\r\n\"@P@@/@inc\" \"x\"\r\n", {{2, "\"@P@@/@inc\" \"x\""}}},
+        LineCase{"the directory alone, and before a blank, a tab or a comma",
+                 "@P@\r\nx @P@ y\r\nx\t@P@\ty\r\nx,@P@,y\r\n",
+                 {{1, "@P@"}, {2, "x @P@ y"}, {3, "x\t@P@\ty"}, {4, "x,@P@,y"}}},
+        LineCase{"leading blanks are part of the line shown",
+                 "\t \"@P@@/@a.c\"\r\n",
+                 {{1, "\t \"@P@@/@a.c\""}}},
+        LineCase{"not whole: a sibling, a longer name, a prefix, an option",
+                 "\"@P@2@/@a\"\r\n\"@P@_lib\"\r\nx@P@\r\n-I=@P@@/@inc\r\n",
+                 {}},
+        LineCase{"numbered across LF and CR LF, a last line without a line end",
+                 "a\n\"@P@\"\r\n\r\nb,c\n\"@P@@/@x\"",
+                 {{2, "\"@P@\""}, {5, "\"@P@@/@x\""}}},
+        LineCase{"one line told once",
+                 "\"@P@@/@a\",\"@P@@/@b\" \"@P@\"\r\n",
+                 {{1, "\"@P@@/@a\",\"@P@@/@b\" \"@P@\""}}},
+        LineCase{"the new directory is not the old one", "\"@N@@/@a.c\" \"@N@\"\r\n", {}}));
+
+// A long line is cut before 100 bytes with a mark that it was; a line of exactly 100 bytes is
+// shown whole.
+TEST(ReviewNewProject, CutsALongLineAndMarksIt) {
+  ReviewFixture fixture;
+  const std::string start = fixture.paths("\"@P@@/@");
+  const std::string exact = start + std::string(100 - start.size(), 'x');
+  const std::string longer = exact + "yz";
+  fixture.write("ws2.tps", exact + "\r\n" + longer + "\r\n");
+  EXPECT_THAT(fixture.review(),
+              ElementsAre(fixture.told("ws2.tps", 1, exact),
+                          fixture.told("ws2.tps", 2, exact + std::string(kLineCut))));
+}
+
+// The cut never splits a double-byte character: one that would end past the 100th byte is left
+// out whole. The code page is the table's: here bytes from 0x81 on lead two-byte characters.
+TEST(ReviewNewProject, CutsALineBetweenCharacters) {
+  ReviewFixture fixture;
+  const std::string start = fixture.paths("\"@P@@/@");
+  const std::string head = start + std::string(99 - start.size(), 'x');
+  const std::string character = "\x88\xA0";
+  fixture.write("ws2.tps", head + character + character + "\r\n");
+  platform::Platform table = platform::nativePlatform();
+  table.nextCharacter = [](std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return text.size();
+    const bool lead = static_cast<unsigned char>(text[pos]) >= 0x81 && pos + 1 < text.size();
+    return pos + (lead ? 2 : 1);
+  };
+  EXPECT_THAT(fixture.review(table),
+              ElementsAre(fixture.told("ws2.tps", 1, head + std::string(kLineCut))));
+}
+
+// The settings files and the new project file are read in turn; a missing settings file is
+// passed over, one that cannot be read is told and the review goes on.
+TEST(ReviewNewProject, ReadsEveryFileAndGoesOnPastOneThatCannotBeRead) {
+  ReviewFixture fixture;
+  fixture.write("ws2.tps", "\"@P@@/@t\"\r\n");
+  fs::create_directory(joinPath(fixture.newDir, "ws2.nav"));
+  fixture.write("ws2.hwp", "[FILES]\r\n\"@N@@/@a.c\" \"@P@@/@a.h\"\r\n");
+  std::vector<std::string> writes = fixture.review();
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_EQ(writes[0], fixture.told("ws2.tps", 1, "\"@P@@/@t\""));
+  EXPECT_THAT(writes[1], testing::StartsWith(std::string(kCannotOpen) + ": " +
+                                             joinPath(fixture.newDir, "ws2.nav") + ": "));
+  EXPECT_EQ(writes[2], fixture.told("ws2.hwp", 2, "\"@N@@/@a.c\" \"@P@@/@a.h\""));
+}
+
+// Where the new directory lies inside the old one (a project kept in the workspace's own
+// directory), the new paths begin with the old directory and are not told; the old one alone
+// still is.
+TEST(ReviewNewProject, PassesOverTheNewDirectoryInsideTheOldOne) {
+  ReviewFixture fixture;
+  fixture.run.projects.rows[0].directory = fixture.temp.path();
+  fixture.write("ws2.hwp", "\"" + fixture.newDir + "\"\r\n\"" + joinPath(fixture.newDir, "a.c") +
+                               "\" \"" + joinPath(fixture.temp.path(), "b.c") + "\"\r\n");
+  EXPECT_THAT(fixture.review(), ElementsAre(line(std::string(kStillNamesOldDirectory) + ": " +
+                                                 joinPath(fixture.newDir, "ws2.hwp") + ":2: \"" +
+                                                 joinPath(fixture.newDir, "a.c") + "\" \"" +
+                                                 joinPath(fixture.temp.path(), "b.c") + "\"")));
+}
+
+// The files the new project file names in place of files of the old project: each one that is
+// not there is told once.
+TEST(ReviewNewProject, TellsTheNamedFilesThatAreNotThere) {
+  ReviewFixture fixture;
+  fixture.write("there.c", "");
+  const std::string missing = joinPath(fixture.newDir, "missing.c");
+  fixture.run.namedFiles = {
+      {joinPath(fixture.oldDir, "there.c"), joinPath(fixture.newDir, "there.c")},
+      {joinPath(fixture.oldDir, "missing.c"), missing},
+      {joinPath(fixture.oldDir, "other.c"), missing}};
+  EXPECT_THAT(fixture.review(),
+              ElementsAre(line(std::string(kNewProjectLacksFile) + ": " + missing)));
+}
+
+}  // namespace
