@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/register_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -26,58 +27,8 @@ using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 
-constexpr const char* kDetails =
-    "[PROJECT_DETAILS]\r\n\"@NAME@\" \"@N@\" \"@N@/@NAME@.hwp\" \"H8S/2600, big endian\"\r\n"
-    "[FILES]\r\n\"@N@/@NAME@.c\" \"C source\"\r\n";
-
-constexpr const char* kWorkspace =
-    "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n\"ws\" \"@T@/ws\" \"@T@/ws/ws.hwp\" 0\r\n"
-    "[INFORMATION]\r\n\"about\"\r\n";
-
-// A workspace dir/ws.hws and a new project written into dir/<name> by the step before. The
-// separator of these paths is "/", the only one POSIX has.
-class RegisterFixture {
- public:
-  RegisterFixture() { run.workspacePath = temp.file("ws.hws"); }
-
-  // Writes the workspace file; "@T@" stands for the fixture's directory.
-  void writeWorkspace(const std::string& content) {
-    writeBytes(run.workspacePath, replaceAll(content, "@T@", temp.path()));
-  }
-
-  // Prepares the run for the new project `name`, whose project file holds `projectFile` with
-  // "@N@" for its directory and "@NAME@" for its name.
-  void newProject(const std::string& name, const std::string& projectFile = kDetails) {
-    run.newName = name;
-    run.plan.workspaceDir = temp.path() + "/";
-    run.plan.newDir = temp.file(name);
-    run.plan.newProjectFile = run.plan.newDir + "/" + name + ".hwp";
-    fs::create_directory(run.plan.newDir);
-    writeBytes(run.plan.newProjectFile, paths(projectFile));
-  }
-
-  std::string paths(const std::string& text) const {
-    return replaceAll(replaceAll(replaceAll(text, "@N@", run.plan.newDir), "@NAME@", run.newName),
-                      "@T@", temp.path());
-  }
-
-  // The line registered for a new project built from its own name and paths.
-  std::string ownLine() const { return paths("\"@NAME@\" \"@N@\" \"@N@/@NAME@.hwp\" 0"); }
-
-  bool registerIt() {
-    ScriptedConsole console("");
-    takeConsole();
-    bool ok = registerProject(run);
-    writes = console.writes();
-    return ok;
-  }
-
-  std::string workspace() const { return readBytes(run.workspacePath); }
-
-  ScopedTempDir temp;
-  DuplicationRun run;
-  std::vector<std::string> writes;
-};
+using register_fixture::kWorkspace;
+using register_fixture::RegisterFixture;
 
 // ---- Permission bits and links ----------------------------------------------------------
 
@@ -128,7 +79,8 @@ TEST(RegisterProject, RewritesTheTargetOfAWorkspaceLink) {
   RegisterFixture fixture;
   fs::create_directory(fixture.temp.file("real"));
   const std::string target = fixture.temp.file("real/ws.hws");
-  writeBytes(target, replaceAll(kWorkspace, "@T@", fixture.temp.path()));
+  writeBytes(target,
+             replaceAll(register_fixture::withSeparators(kWorkspace), "@T@", fixture.temp.path()));
   const std::string old = readBytes(target);
   fs::create_symlink(target, fixture.run.workspacePath);
   fixture.newProject("ws2");
