@@ -273,22 +273,7 @@ void judge(FaultRun& run, const FaultRun& clean) {
                                                   clean.after, run.after, run.outcome));
 }
 
-// Bytes as printable text, for the report of a broken run.
-std::string printable(std::string_view bytes) {
-  std::string text;
-  for (char byte : bytes) {
-    auto value = static_cast<unsigned char>(byte);
-    if (value == '\n' || (value >= 32 && value < 127)) {
-      text += byte;
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      text += "\\x";
-      text += kHex[value >> 4];
-      text += kHex[value & 15];
-    }
-  }
-  return text;
-}
+using testing_support::printable;
 
 // The injection of `run` in words: the call that failed first, by number and table member.
 std::string describeInjection(const FaultRun& run, const FaultRun& clean) {

@@ -155,4 +155,20 @@ bool holdsRefusal(std::string_view console) {
   return false;
 }
 
+std::string printable(std::string_view bytes) {
+  std::string text;
+  for (char byte : bytes) {
+    auto value = static_cast<unsigned char>(byte);
+    if (value == '\n' || (value >= 32 && value < 127)) {
+      text += byte;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      text += "\\x";
+      text += kHex[value >> 4];
+      text += kHex[value & 15];
+    }
+  }
+  return text;
+}
+
 }  // namespace testing_support

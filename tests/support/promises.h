@@ -57,4 +57,8 @@ bool namesFailure(std::string_view console);
 // True when the console bytes hold the message of a refused answer.
 bool holdsRefusal(std::string_view console);
 
+// `bytes` as printable text for the report of a broken run: a line feed and printable ASCII as
+// they are, every other byte as \xHH.
+std::string printable(std::string_view bytes);
+
 }  // namespace testing_support
