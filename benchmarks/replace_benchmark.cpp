@@ -1,6 +1,7 @@
 // Cost of the single-occurrence replacements on typical project file fields: a field that does
 // not hold the search text, one that is rewritten and echoed, one that holds the replacement
-// already, and the five path pairs of the rewrite applied to a mix of fields.
+// already, the five path pairs of the rewrite applied to a mix of fields, and a self-similar
+// directory searched in lines that nearly hold it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -91,6 +92,29 @@ void pathPairs(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 
+// A directory of `size` bytes made of "/a" pairs with one "/b" in its middle.
+std::string selfSimilarDirectory(std::size_t size) {
+  std::string directory;
+  for (std::size_t pair = 0; pair < size / 2; ++pair) directory += pair == size / 4 ? "/b" : "/a";
+  return directory;
+}
+
+// A 64 KiB line of "/a" pairs searched for the self-similar directory of range(0) bytes: every
+// other start holds the directory's first and last bytes and much of it, but never all.
+void selfSimilarSearch(benchmark::State& state) {
+  bench::discardConsole();
+  const std::string directory = selfSimilarDirectory(static_cast<std::size_t>(state.range(0)));
+  std::string original;
+  while (original.size() < 64 * 1024) original += "/a";
+  Text line;
+  for (auto _ : state) {
+    line.assign(original);
+    replaceWholeOnce(line, directory, "/c");
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));
+}
+
 BENCHMARK_CAPTURE(replaceOnceField, absent, Case::absent);
 BENCHMARK_CAPTURE(replaceOnceField, replaced, Case::replaced);
 BENCHMARK_CAPTURE(replaceOnceField, standing, Case::standing);
@@ -98,5 +122,6 @@ BENCHMARK_CAPTURE(replaceWholeOnceField, absent, Case::absent);
 BENCHMARK_CAPTURE(replaceWholeOnceField, replaced, Case::replaced);
 BENCHMARK_CAPTURE(replaceWholeOnceField, standing, Case::standing);
 BENCHMARK(pathPairs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(selfSimilarSearch)->Arg(16)->Arg(16 * 1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

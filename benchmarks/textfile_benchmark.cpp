@@ -1,5 +1,5 @@
 // Throughput of the field reader over large project-like files, next to a plain block read of
-// the same file as the floor it is measured against.
+// the same file as the floor it is measured against, and the memory one long field takes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,7 +12,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/replace.h"
 #include "textfile/textfile.h"
+
+#if defined(__linux__)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -161,8 +167,99 @@ void readBlocks(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
+// A file of one field of `megabytes` MB of path-like bytes with no comma, then CR LF.
+std::string longFieldFile(std::size_t megabytes) {
+  const fs::path path =
+      fs::temp_directory_path() / ("projdup-bench-field-" + std::to_string(std::random_device()()));
+  std::ofstream out(path, std::ios::binary);
+  const std::string block = "/ws/big/src/module.c " + std::string(1024 - 21, 'x');
+  for (std::size_t k = 0; k < (megabytes << 10); ++k) out << block;
+  out << "\r\n";
+  return path.string();
+}
+
+// Reads the long field of `path` and replaces its directory with one a byte longer, as the
+// rewrite does. False when the file cannot be read.
+bool readAndReplaceLongField(const std::string& path, Text& field) {
+  FieldRead account;
+  if (!openFile(path, OpenMode::read, 1).ok) return false;
+  const bool read = readField(1, field, account).ok;
+  (void)closeFile(1);
+  replaceWholeOnce(field, "/ws/big", "/ws/big2");
+  return read;
+}
+
+#if defined(__linux__)
+// The process's resident memory in MB as /proc/self/status gives it under `key` (VmRSS, VmHWM).
+double residentMegabytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == key + ":") {
+      double kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes / 1024;
+    }
+  }
+  return -1;
+}
+#endif
+
+// The resident memory, in MB, that reading and replacing the long field adds at its peak, taken
+// in a child process whose peak is reset first, so that no earlier benchmark's memory counts
+// (the child inherits the reader's buffers, so it is taken before any long field is read); -1
+// where it cannot be taken.
+double peakMegabytesOfLongField(const std::string& path) {
+#if defined(__linux__)
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const double before = residentMegabytes("VmRSS");
+    Text field;
+    const bool read = readAndReplaceLongField(path, field);
+    const double grown = read ? residentMegabytes("VmHWM") - before : -1;
+    (void)!write(pipeEnds[1], &grown, sizeof grown);
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  double grown = -1;
+  if (child < 0 || read(pipeEnds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  close(pipeEnds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return grown;
+#else
+  (void)path;
+  return -1;
+#endif
+}
+
+// One field of range(0) MB read and its directory replaced by a longer one; "peakMB" is the
+// memory this adds at its peak, to be set against the field's size.
+void readLongField(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const std::string path = longFieldFile(size);
+  // Taken once, before any timed read: the child inherits the memory that earlier reads freed
+  // but the allocator kept.
+  static const double peak = peakMegabytesOfLongField(path);
+  Text field;
+  for (auto _ : state) {
+    if (!readAndReplaceLongField(path, field)) {
+      state.SkipWithError("cannot read the benchmark file");
+      break;
+    }
+    benchmark::DoNotOptimize(field.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size << 20));
+  state.counters["peakMB"] = peak;
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
 BENCHMARK(readFieldByField)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(readFieldWithAccount)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(readBlocks)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(readLongField)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace

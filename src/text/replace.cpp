@@ -17,6 +17,28 @@ bool isBoundary(char byte) {
          byte == ',';
 }
 
+// The line with `length` bytes at `pos` replaced by `replacement`, in a buffer of exactly the
+// size it needs, so that a long line that outgrows its buffer is not held at twice its size.
+[[gnu::noinline]] void rebuildReplaced(Text& line, std::size_t pos, std::size_t length,
+                                       std::string_view replacement) {
+  Text replaced;
+  replaced.reserve(line.size() - length + replacement.size());
+  replaced.append(line, 0, pos);
+  replaced.append(replacement);
+  replaced.append(line, pos + length);
+  line.swap(replaced);
+}
+
+// Replaces `length` bytes at `pos` with `replacement`, in place when the line's buffer holds the
+// result.
+void replaceAt(Text& line, std::size_t pos, std::size_t length, std::string_view replacement) {
+  if (line.size() - length + replacement.size() > line.capacity()) {
+    rebuildReplaced(line, pos, length, replacement);
+  } else {
+    line.replace(pos, length, replacement);
+  }
+}
+
 }  // namespace
 
 bool replaceOnce(Text& line, std::string_view search, std::string_view replacement) {
@@ -27,7 +49,7 @@ bool replaceOnce(Text& line, std::string_view search, std::string_view replaceme
   // search, so it cannot occur earlier: it is the replacement's first occurrence, and the line
   // holds it already.
   if (replacement.size() >= search.size() && standsAt(line, pos, replacement)) return false;
-  line.replace(pos, search.size(), replacement);
+  replaceAt(line, pos, search.size(), replacement);
   return true;
 }
 
@@ -45,7 +67,7 @@ bool replaceWholeOnce(Text& line, std::string_view search, std::string_view repl
         endsWhole(pos + replacement.size())) {
       return false;
     }
-    line.replace(pos, search.size(), replacement);
+    replaceAt(line, pos, search.size(), replacement);
     return true;
   }
   return false;

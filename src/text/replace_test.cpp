@@ -137,4 +137,34 @@ TEST(ReplaceWholeOnceTest, KeepsAWholeLongTail) {
   EXPECT_EQ(line, "/ws/ws2/" + tail);
 }
 
+// A line that outgrows its buffer is rebuilt with the occurrence at its start, in its middle or
+// at its end, into a buffer near its new size; a line with room to spare keeps its buffer.
+TEST(ReplaceWholeOnceTest, GrowsALongLineWithoutDoublingItsBuffer) {
+  const std::string body(100000, 'x');
+  const std::string lines[][2] = {
+      {"/ws " + body, "/ws2 " + body},
+      {body + " /ws " + body, body + " /ws2 " + body},
+      {body + " /ws", body + " /ws2"},
+  };
+  for (const auto& [before, after] : lines) {
+    Text line;
+    line.reserve(before.size());
+    line.assign(before);
+    const std::size_t capacity = line.capacity();
+    EXPECT_TRUE(replaceWholeOnce(line, "/ws", "/ws2"));
+    EXPECT_EQ(line, after);
+    if (capacity < after.size()) {
+      EXPECT_LT(line.capacity(), after.size() + after.size() / 2);
+    }
+
+    Text roomy;
+    roomy.reserve(after.size() + 10);
+    roomy.assign(before);
+    const char* storage = roomy.data();
+    EXPECT_TRUE(replaceOnce(roomy, "/ws", "/ws2"));
+    EXPECT_EQ(roomy, after);
+    EXPECT_EQ(roomy.data(), storage);
+  }
+}
+
 }  // namespace

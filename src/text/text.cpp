@@ -14,16 +14,165 @@
 namespace {
 
 // The first of the starts from `at` flagged in `flags` (a word of a LaneMask, lane k for the
-// start at + k) at which the whole needle stands, or npos.
+// start at + k) at which the whole needle stands, or npos. With kCounted, `compared` grows by
+// the needle's size for each start compared.
+template <bool kCounted>
 std::size_t firstWholeMatch(const unsigned char* data, std::size_t at, std::uint64_t flags,
-                            std::string_view needle) {
+                            std::string_view needle, std::size_t& compared) {
   flags &= 0x8080808080808080;
   while (flags != 0) {
     const std::size_t start = at + firstLane(flags);
+    if constexpr (kCounted) compared += needle.size();
     if (std::memcmp(data + start, needle.data(), needle.size()) == 0) return start;
     flags &= flags - 1;
   }
   return std::string_view::npos;
+}
+
+// The start of the needle's maximal suffix under the byte order (or the reversed order when
+// `reversed`), and that suffix's period, as the two-way search factorizes the needle.
+struct Suffix {
+  std::ptrdiff_t start;  // the last byte of the part before the suffix; -1 when there is none
+  std::ptrdiff_t period;
+};
+
+Suffix maximalSuffix(const unsigned char* needle, std::ptrdiff_t length, bool reversed) {
+  std::ptrdiff_t start = -1;
+  std::ptrdiff_t candidate = 0;
+  std::ptrdiff_t offset = 1;
+  std::ptrdiff_t period = 1;
+  while (candidate + offset < length) {
+    const unsigned char a = needle[candidate + offset];
+    const unsigned char b = needle[start + offset];
+    if (reversed ? a > b : a < b) {
+      candidate += offset;
+      offset = 1;
+      period = candidate - start;
+    } else if (a == b) {
+      if (offset != period) {
+        ++offset;
+      } else {
+        candidate += period;
+        offset = 1;
+      }
+    } else {
+      start = candidate;
+      candidate = start + 1;
+      offset = 1;
+      period = 1;
+    }
+  }
+  return {start, period};
+}
+
+// The first start from `from` at which the needle stands, or npos, by the two-way search
+// (Crochemore and Perrin): it looks at each byte of the text a bounded number of times, whatever
+// the needle, at the price of a pass over the needle first.
+std::size_t twoWayFind(const unsigned char* data, std::size_t size, std::size_t from,
+                       const unsigned char* needle, std::size_t needleSize) {
+  const auto length = static_cast<std::ptrdiff_t>(needleSize);
+  const Suffix forward = maximalSuffix(needle, length, false);
+  const Suffix backward = maximalSuffix(needle, length, true);
+  const Suffix split = forward.start > backward.start ? forward : backward;
+  const std::ptrdiff_t left = split.start;  // needle[0..left] is the left part
+  const auto* text = data + from;
+  const auto lastStart = static_cast<std::ptrdiff_t>(size - from) - length;
+  if (std::memcmp(needle, needle + split.period, static_cast<std::size_t>(left + 1)) == 0) {
+    // The needle is periodic: after a match of the right part, the bytes one period back are
+    // known to match and are not compared again.
+    const std::ptrdiff_t period = split.period;
+    std::ptrdiff_t known = -1;
+    for (std::ptrdiff_t at = 0; at <= lastStart;) {
+      std::ptrdiff_t i = std::max(left, known) + 1;
+      while (i < length && needle[i] == text[at + i]) ++i;
+      if (i < length) {
+        at += i - left;
+        known = -1;
+        continue;
+      }
+      i = left;
+      while (i > known && needle[i] == text[at + i]) --i;
+      if (i <= known) return from + static_cast<std::size_t>(at);
+      at += period;
+      known = length - period - 1;
+    }
+    return std::string_view::npos;
+  }
+  // No period shorter than about half the needle: shift past the left part on a left mismatch.
+  const std::ptrdiff_t shift = std::max(left + 1, length - left - 1) + 1;
+  for (std::ptrdiff_t at = 0; at <= lastStart;) {
+    std::ptrdiff_t i = left + 1;
+    while (i < length && needle[i] == text[at + i]) ++i;
+    if (i < length) {
+      at += i - left;
+      continue;
+    }
+    i = left;
+    while (i >= 0 && needle[i] == text[at + i]) --i;
+    if (i < 0) return from + static_cast<std::size_t>(at);
+    at += shift;
+  }
+  return std::string_view::npos;
+}
+
+// Needles longer than this may cost more than a few comparisons a start in the grouped test;
+// their comparisons are counted, and the search turns to the two-way one when they outgrow the
+// text passed over.
+constexpr std::size_t kLongNeedle = 4 * kLanes;
+
+// The first start from `from` at which the needle (two bytes or more, no longer than the text
+// from `from`) stands, or npos. With kCounted, the comparisons are counted and the two-way search
+// takes over once they outgrow the text passed over.
+template <bool kCounted>
+std::size_t groupedFind(const unsigned char* data, std::size_t size, std::size_t from,
+                        std::string_view needle) {
+  const std::size_t length = needle.size();
+  const auto* sought = reinterpret_cast<const unsigned char*>(needle.data());
+  // A group of kLanes starts at a time is tested for the needle's first and last bytes; only
+  // where both stand is the whole needle compared.
+  const std::size_t lastStart = size - length;
+  const std::size_t lastOffset = length - 1;
+  std::size_t at = from;
+  // Bytes the whole-needle comparisons may have looked at, and how many they may reach before
+  // the two-way search takes over: a few times the text passed over, and a few needles.
+  std::size_t compared = 0;
+  if (lastStart - at >= kLanes - 1) {
+    const ByteLanes first = ByteLanes{} + sought[0];
+    const ByteLanes last = ByteLanes{} + sought[lastOffset];
+    for (;;) {
+      // The last group may overlap the one before, whose starts were ruled out already.
+      at = std::min(at, lastStart - (kLanes - 1));
+      if (kCounted && compared > 4 * (at - from) + 2 * length) {
+        return twoWayFind(data, size, at, sought, length);
+      }
+      const LaneMask flagged =
+          maskOf((loadLanes(data + at) == first) & (loadLanes(data + at + lastOffset) == last));
+      if ((flagged.low | flagged.high) != 0) {
+        std::size_t found = firstWholeMatch<kCounted>(data, at, flagged.low, needle, compared);
+        if (found == std::string_view::npos) {
+          found = firstWholeMatch<kCounted>(data, at + 8, flagged.high, needle, compared);
+        }
+        if (found != std::string_view::npos) return found;
+      }
+      at += kLanes;
+      if (at > lastStart) return std::string_view::npos;
+    }
+  }
+  // Fewer than kLanes starts are left, each compared for as long as the needle.
+  if (kCounted) return twoWayFind(data, size, at, sought, length);
+  for (; at <= lastStart; ++at) {
+    if (data[at] == sought[0] && data[at + lastOffset] == sought[lastOffset] &&
+        std::memcmp(data + at, sought, length) == 0) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The counted search, kept out of line so that the search for short needles stays as small.
+[[gnu::noinline]] std::size_t findLongBytes(const unsigned char* data, std::size_t size,
+                                            std::size_t from, std::string_view needle) {
+  return groupedFind<true>(data, size, from, needle);
 }
 
 }  // namespace
@@ -41,37 +190,8 @@ std::size_t findBytes(std::string_view text, std::string_view needle, std::size_
                ? std::string_view::npos
                : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
   }
-  // A group of kLanes starts at a time is tested for the needle's first and last bytes; only
-  // where both stand is the whole needle compared.
-  const std::size_t lastStart = size - length;
-  const std::size_t lastOffset = length - 1;
-  std::size_t at = from;
-  if (lastStart - at >= kLanes - 1) {
-    const ByteLanes first = ByteLanes{} + sought[0];
-    const ByteLanes last = ByteLanes{} + sought[lastOffset];
-    for (;;) {
-      // The last group may overlap the one before, whose starts were ruled out already.
-      at = std::min(at, lastStart - (kLanes - 1));
-      const LaneMask flagged =
-          maskOf((loadLanes(data + at) == first) & (loadLanes(data + at + lastOffset) == last));
-      if ((flagged.low | flagged.high) != 0) {
-        std::size_t found = firstWholeMatch(data, at, flagged.low, needle);
-        if (found == std::string_view::npos) {
-          found = firstWholeMatch(data, at + 8, flagged.high, needle);
-        }
-        if (found != std::string_view::npos) return found;
-      }
-      at += kLanes;
-      if (at > lastStart) return std::string_view::npos;
-    }
-  }
-  for (; at <= lastStart; ++at) {
-    if (data[at] == sought[0] && data[at + lastOffset] == sought[lastOffset] &&
-        std::memcmp(data + at, sought, length) == 0) {
-      return at;
-    }
-  }
-  return std::string_view::npos;
+  if (length > kLongNeedle) return findLongBytes(data, size, from, needle);
+  return groupedFind<false>(data, size, from, needle);
 }
 
 std::int32_t findText(std::int32_t start, std::string_view text, std::string_view needle) {

@@ -230,7 +230,8 @@ Status openFile(std::string_view path, OpenMode mode, FileSlot slot) {
       // The slot ends up empty, as after any failed open.
       if (validSlot(slot)) (void)closeFile(slot);
       return platform::failure(
-          "open", path, "open mode " + std::to_string(static_cast<int>(mode)) + " is not between 0 and 3");
+          "open", path,
+          "open mode " + std::to_string(static_cast<int>(mode)) + " is not between 0 and 3");
   }
   return openInSlot(path, fileMode, slot);
 }
@@ -254,6 +255,17 @@ std::string_view endingBytes(FieldEnding ending) {
   }
   return "";
 }
+
+namespace {
+
+// Hands the gathered field to `target` without copying it, so that a long field is held once;
+// the spill keeps the target's former buffer and is cleared before it gathers again.
+void takeSpill(SlotEntry& entry, Text& target) { target.swap(entry.spill); }
+
+// A target holding more than this for a field that fits in one buffer gives its buffer back.
+constexpr std::size_t kLargeCapacity = 16 * kBlockSize;
+
+}  // namespace
 
 Status readField(FileSlot slot, Text& target, FieldRead& account) {
   account.outcome = ReadOutcome::noField;
@@ -313,7 +325,10 @@ Status readField(FileSlot slot, Text& target, FieldRead& account) {
       const char* first = data + start;
       if (spilled) {
         entry.spill.append(first, at - start);
-        target.assign(entry.spill);
+        takeSpill(entry, target);
+      } else if (target.capacity() > kLargeCapacity) {
+        // The buffer of an earlier long field is let go, so that the next one is not held twice.
+        Text(first, at - start).swap(target);
       } else {
         target.assign(first, at - start);
       }
@@ -333,13 +348,13 @@ Status readField(FileSlot slot, Text& target, FieldRead& account) {
     if (entry.filled == 0) {
       // The end of the file ends the field; a final CR belongs to it.
       if (crAtBoundary) entry.spill.push_back('\r');
-      target.assign(entry.spill);
+      takeSpill(entry, target);
       return reportField(account, FieldEnding::endOfFile);
     }
     if (crAtBoundary) {
       if (entry.buffer[0] == '\n') {
         entry.next = 1;
-        target.assign(entry.spill);
+        takeSpill(entry, target);
         return reportField(account, FieldEnding::crLf);
       }
       entry.spill.push_back('\r');
@@ -443,8 +458,8 @@ TemporaryFile::~TemporaryFile() {
   }
 }
 
-Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom,
-                           FileSlot slot, TemporaryFile& file) {
+Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom, FileSlot slot,
+                           TemporaryFile& file) {
   file.target = target;
   file.permissionsFrom = permissionsFrom;
   const Text directory = directoryOf(target);

@@ -261,6 +261,19 @@ TEST_F(TextFileTest, FieldsAreAssignedIntoTheCallersString) {
   EXPECT_EQ(target.data(), storage);
 }
 
+// A field gathered across refills is handed over, not copied, and the buffers it leaves behind
+// are used again: long fields in turn, shorter and longer than the one before, with short ones
+// between them and after one far larger than a block, each come out whole and alone.
+TEST_F(TextFileTest, LongFieldsInTurnKeepNoBytesOfEachOther) {
+  const std::string a(3 * kBlock + 5, 'a');
+  const std::string b(2 * kBlock + 9, 'b');
+  const std::string c(20 * kBlock + 3, 'c');
+  const std::string d(kBlock + 1, 'd');
+  const std::string content = a + "\r\n" + b + ",s\r\n" + c + "\nt," + a + "\r\n" + d;
+  EXPECT_THAT(readSteps(content), testing::ElementsAre(field(a), field(b), field("s"), field(c),
+                                                       field("t"), field(a), field(d, true)));
+}
+
 struct ModeCase {
   OpenMode mode;
   bool exists;
