@@ -10,25 +10,21 @@
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
 #include "platform/platform.h"
+#include "text/replace.h"
 
 namespace {
 
 // The bytes of a line shown at most; a longer line is cut at a character's end before them.
 constexpr std::size_t kShownBytes = 100;
 
-// True for the bytes that may stand next to a whole path: those that replaceWholeOnce takes.
-bool isPathEdge(char byte) {
-  return platform::isPathSeparator(byte) || byte == '"' || byte == ' ' || byte == '\t' ||
-         byte == ',';
-}
-
 // True when `field` holds `oldDir` as a whole path, other than as the start of `newDir` where
 // the new directory lies inside the old one.
 bool namesOldDirectory(std::string_view field, std::string_view oldDir, std::string_view newDir) {
   auto wholeAt = [&](std::size_t pos, std::string_view path) {
     const std::size_t end = pos + path.size();
-    return field.substr(pos, path.size()) == path && (pos == 0 || isPathEdge(field[pos - 1])) &&
-           (end == field.size() || isPathEdge(field[end]));
+    return field.substr(pos, path.size()) == path &&
+           (pos == 0 || isWholePathEdge(field[pos - 1])) &&
+           (end == field.size() || isWholePathEdge(field[end]));
   };
   for (std::size_t pos = findBytes(field, oldDir); pos != std::string_view::npos;
        pos = findBytes(field, oldDir, pos + 1)) {

@@ -11,12 +11,6 @@ bool standsAt(std::string_view line, std::size_t pos, std::string_view replaceme
   return line.substr(pos, replacement.size()) == replacement;
 }
 
-// True for the bytes that may stand next to a whole occurrence.
-bool isBoundary(char byte) {
-  return platform::isPathSeparator(byte) || byte == '"' || byte == ' ' || byte == '\t' ||
-         byte == ',';
-}
-
 // The line with `length` bytes at `pos` replaced by `replacement`, in a buffer of exactly the
 // size it needs, so that a long line that outgrows its buffer is not held at twice its size.
 [[gnu::noinline]] void rebuildReplaced(Text& line, std::size_t pos, std::size_t length,
@@ -41,6 +35,11 @@ void replaceAt(Text& line, std::size_t pos, std::size_t length, std::string_view
 
 }  // namespace
 
+bool isWholePathEdge(char byte) {
+  return platform::isPathSeparator(byte) || byte == '"' || byte == ' ' || byte == '\t' ||
+         byte == ',';
+}
+
 bool replaceOnce(Text& line, std::string_view search, std::string_view replacement) {
   // An empty search is found at the start of every line, the empty line included.
   const std::size_t pos = findBytes(line, search);
@@ -56,10 +55,12 @@ bool replaceOnce(Text& line, std::string_view search, std::string_view replaceme
 bool replaceWholeOnce(Text& line, std::string_view search, std::string_view replacement) {
   if (search.empty()) return false;
   const std::string_view view = line;
-  auto endsWhole = [&](std::size_t end) { return end == view.size() || isBoundary(view[end]); };
+  auto endsWhole = [&](std::size_t end) {
+    return end == view.size() || isWholePathEdge(view[end]);
+  };
   for (std::size_t pos = findBytes(view, search); pos != std::string_view::npos;
        pos = findBytes(view, search, pos + 1)) {
-    const bool wholeBefore = pos == 0 || isBoundary(view[pos - 1]);
+    const bool wholeBefore = pos == 0 || isWholePathEdge(view[pos - 1]);
     if (!wholeBefore || !endsWhole(pos + search.size())) continue;
     // The replacement stands there only when it stands whole too: "W/ws2x" does not hold the
     // new directory "W/ws2" that replaces "W".

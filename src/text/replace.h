@@ -11,6 +11,10 @@
 // of the line after the match is kept.
 bool replaceOnce(Text& line, std::string_view search, std::string_view replacement);
 
+// True for a byte that may stand next to a whole path in a line of the IDE's files: a path
+// separator, a double quote, a blank, a tab or a comma.
+bool isWholePathEdge(char byte);
+
 // As replaceOnce, but an occurrence of `search` counts only where it stands whole: the byte
 // before it and the byte after it are each the edge of the line, a path separator, a double
 // quote, a blank or a comma. An empty `search` never matches.
