@@ -42,12 +42,22 @@ std::string directoryOfSample(const SampleWorkspace& sample) {
   return sample.dir + platform::kPathSeparator;
 }
 
-TEST(WorkspaceLock, ARunWaitsForTheHolderAndEndsBeforeCreatingAnything) {
+// A copy of the sample whose workspace directory another holder has locked.
+struct HeldWorkspace {
+  HeldWorkspace() {
+    bool busy = false;
+    locked = platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok;
+  }
   ScopedTempDir temp;
-  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   platform::FileHandle held;
-  bool busy = false;
-  ASSERT_TRUE(platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok);
+  bool locked = false;
+};
+
+TEST(WorkspaceLock, ARunWaitsForTheHolderAndEndsBeforeCreatingAnything) {
+  HeldWorkspace fixture;
+  ASSERT_TRUE(fixture.locked);
+  const SampleWorkspace& sample = fixture.sample;
   const auto before = snapshotTree(sample.dir);
 
   RunResult result = runOn(sample, "blink2");
@@ -67,11 +77,10 @@ TEST(WorkspaceLock, ARunWaitsForTheHolderAndEndsBeforeCreatingAnything) {
 }
 
 TEST(WorkspaceLock, ARunGoesOnOnceTheHolderLetsGo) {
-  ScopedTempDir temp;
-  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
-  platform::FileHandle held;
-  bool busy = false;
-  ASSERT_TRUE(platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok);
+  HeldWorkspace fixture;
+  ASSERT_TRUE(fixture.locked);
+  const SampleWorkspace& sample = fixture.sample;
+  platform::FileHandle& held = fixture.held;
 
   RunResult result = runOn(sample, "blink2", [&](std::size_t wait) {
     if (wait == 3) (void)platform::closeFile(held);
@@ -92,11 +101,10 @@ void registerElsewhere(const SampleWorkspace& sample, const std::string& name) {
 }
 
 TEST(WorkspaceLock, TheWaitingRunKeepsWhatTheOtherRunRegistered) {
-  ScopedTempDir temp;
-  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
-  platform::FileHandle held;
-  bool busy = false;
-  ASSERT_TRUE(platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok);
+  HeldWorkspace fixture;
+  ASSERT_TRUE(fixture.locked);
+  const SampleWorkspace& sample = fixture.sample;
+  platform::FileHandle& held = fixture.held;
 
   RunResult result = runOn(sample, "blink2", [&](std::size_t) {
     registerElsewhere(sample, "other");
@@ -110,11 +118,10 @@ TEST(WorkspaceLock, TheWaitingRunKeepsWhatTheOtherRunRegistered) {
 }
 
 TEST(WorkspaceLock, TheWaitingRunRefusesANameTheOtherRunTook) {
-  ScopedTempDir temp;
-  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
-  platform::FileHandle held;
-  bool busy = false;
-  ASSERT_TRUE(platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok);
+  HeldWorkspace fixture;
+  ASSERT_TRUE(fixture.locked);
+  const SampleWorkspace& sample = fixture.sample;
+  platform::FileHandle& held = fixture.held;
 
   testing_support::Tree before;
   RunResult result = runOn(sample, "blink2", [&](std::size_t) {

@@ -23,6 +23,7 @@
 
 #include "console/messages.h"
 #include "test_support.h"
+#include "windows_fixture.h"
 
 namespace {
 
@@ -245,15 +246,7 @@ std::string operator+(std::string_view left, std::string_view right) {
   return std::string(left) + std::string(right);
 }
 
-// The project file of project `name` (tool form) in `directory` (tool form).
-std::string projectFileText(const std::string& directory, const std::string& name) {
-  const std::string d = directory + "\\";
-  return "[PROJECT_DETAILS]\r\n\"" + name + "\" \"" + directory + "\" \"" + d + name +
-         ".hwp\" \"H8S/2600 Advanced, big endian\"\r\n[FILES]\r\n\"" + d + name +
-         "start.src\" \"Assembly source\"\r\n\"" + d + name + ".c\" \"C source\"\r\n\"" + d +
-         "types_beep.c\" \"C source\"\r\n\"" + d + "types_beep.h\" \"Header\"\r\n[SESSIONS]\r\n\"" +
-         d + "defaultsession.hsf\"\r\n";
-}
+using windows_fixture::projectFileText;
 
 // A workspace `<parent>/ws/ws.hws` with the one project café, its texts in code page 1252.
 struct CafeWorkspace {

@@ -12,6 +12,7 @@
 
 #include "console/messages_cp932.h"
 #include "e2e_support.h"
+#include "windows_fixture.h"
 
 namespace {
 
@@ -45,15 +46,7 @@ struct WindowsWorkspace {
   std::string windowsDir;
 };
 
-// The project file of project `name`, listing its files under `directory` (tool form).
-std::string projectFileText(const std::string& directory, const std::string& name) {
-  const std::string d = directory + "\\";
-  return "[PROJECT_DETAILS]\r\n\"" + name + "\" \"" + directory + "\" \"" + d + name +
-         ".hwp\" \"H8S/2600 Advanced, big endian\"\r\n[FILES]\r\n\"" + d + name +
-         "start.src\" \"Assembly source\"\r\n\"" + d + name + ".c\" \"C source\"\r\n\"" + d +
-         "types_beep.c\" \"C source\"\r\n\"" + d + "types_beep.h\" \"Header\"\r\n[SESSIONS]\r\n\"" +
-         d + "defaultsession.hsf\"\r\n";
-}
+using windows_fixture::projectFileText;
 
 std::string projectLine(const std::string& windowsDir, const std::string& name) {
   const std::string d = windowsDir + "\\" + name;
