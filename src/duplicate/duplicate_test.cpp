@@ -24,11 +24,9 @@ using testing::ElementsAreArray;
 using testing::Not;
 using testing_support::fileExists;
 using testing_support::listDirectory;
-using testing_support::ProcessExited;
 using testing_support::readBytes;
 using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
-using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
@@ -96,23 +94,10 @@ class WorkspaceFixture {
   std::string blink;
 };
 
-struct RunResult {
-  int exitCode = -1;
-  std::vector<std::string> writes;
-  std::vector<std::uint32_t> waits;
-};
+using RunResult = testing_support::ScriptedRun;
 
 RunResult runWith(const std::string& input) {
-  ScriptedConsole console(input);
-  RunResult result;
-  try {
-    runDuplication();
-  } catch (const ProcessExited& exited) {
-    result.exitCode = exited.code;
-  }
-  result.writes = console.writes();
-  result.waits = console.waits();
-  return result;
+  return testing_support::runScripted(runDuplication, input);
 }
 
 TEST(RunDuplication, DuplicatesTheProjectAndRegistersIt) {
