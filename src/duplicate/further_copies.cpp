@@ -112,11 +112,92 @@ class LookUpCache {
   std::vector<Text> presentFolders_;
 };
 
+// The names that listings of a few folders showed, so that a project file naming many paths in
+// one folder asks the system for the folder's names once rather than about every path. A listing
+// only ever saves lookups: one that fails, or that shows a name beyond printable ASCII (which the
+// file system may fold in ways of its own) or with a "?" (what Windows shows for a character that
+// its code page lacks), decides nothing, and a name that it shows is looked up as before. Names are
+// kept with their ASCII letters folded, since the file system may match them without regard to
+// case; only a few listings of a bounded size are kept, so memory stays flat.
+class FolderListings {
+ public:
+  // True when the listing of the folder that holds `path` shows no entry by `path`'s last part.
+  bool showAbsent(std::string_view path) {
+    const Text folder = directoryOf(path);
+    const std::string_view name = path.substr(folder.size());
+    if (!platform::listingDecides(name)) return false;
+    // The lookup would fail on a path too long, and is left to say so.
+    if (!platform::checkPathLength(Text(path), false).ok) return false;
+    const Listing& listing = listingOf(std::string_view(folder).substr(0, folder.size() - 1));
+    return listing.decides &&
+           !std::binary_search(listing.names.begin(), listing.names.end(), name, foldedLess);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  static constexpr std::size_t kMostNames = 16384;
+
+  struct Listing {
+    Text folder;
+    bool decides = false;
+    std::vector<Text> names;  // folded and sorted
+  };
+
+  static char folded(char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+  }
+  static bool foldedLess(std::string_view left, std::string_view right) {
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                        [](char a, char b) { return folded(a) < folded(b); });
+  }
+
+  // The listing of `folder`, made now when it is not kept; it becomes the most recently used.
+  const Listing& listingOf(std::string_view folder) {
+    auto kept = std::find_if(listings_.begin(), listings_.end(),
+                             [&](const Listing& listing) { return listing.folder == folder; });
+    if (kept == listings_.end()) {
+      if (listings_.size() == kKept) listings_.pop_back();
+      listings_.insert(listings_.begin(), list(folder));
+    } else {
+      std::rotate(listings_.begin(), kept, kept + 1);
+    }
+    return listings_.front();
+  }
+
+  static Listing list(std::string_view folder) {
+    Listing listing;
+    listing.folder = Text(folder);
+    // A folder named with a separator at its end is left to the lookups.
+    if (folder.empty() || platform::isPathSeparator(folder.back())) return listing;
+    bool plain = true;
+    const Status listed = platform::listDirectory(listing.folder, [&](std::string_view name) {
+      plain = listing.names.size() < kMostNames &&
+              std::all_of(name.begin(), name.end(),
+                          [](char byte) { return byte >= ' ' && byte < 127 && byte != '?'; });
+      if (plain) {
+        listing.names.emplace_back(name);
+        for (char& byte : listing.names.back()) byte = folded(byte);
+      }
+      return plain;
+    });
+    listing.decides = listed.ok && plain;
+    if (!listing.decides) {
+      listing.names.clear();
+      listing.names.shrink_to_fit();
+    }
+    std::sort(listing.names.begin(), listing.names.end());
+    return listing;
+  }
+
+  std::vector<Listing> listings_;  // the most recently used first
+};
+
 // The state of the pass over the project file.
 struct NamedFiles {
   std::vector<CopyPair> planned;  // the project file and the seven copies, made by their steps
   std::vector<Text> directories;  // the named paths found to be directories, passed over
   LookUpCache lookUps;
+  FolderListings listings;
   Text rewritten;  // the field being read, as the new project file holds it
   std::vector<std::string_view> oldItems;
   std::vector<std::string_view> newItems;
@@ -264,6 +345,8 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   if (!liesIn(destination, run.plan.newDir)) return;
   // Most paths of a large project file name nothing in a few folders; those go first.
   if (state.lookUps.knowsAbsent(source)) return;
+  // The new directory's folders change as this pass copies into them.
+  if (!liesIn(source, run.plan.newDir) && state.listings.showAbsent(source)) return;
   CopyPair pair{Text(source), Text(destination)};
   if (handledAlready(run, state, pair)) return;
   Text resolved;

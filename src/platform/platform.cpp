@@ -2,6 +2,7 @@
 // handle's ownership, and the table in force with the free functions that call through it.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -84,6 +85,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.syncDirectory, native.syncDirectory);
   fallBack(replacement.pathExists, native.pathExists);
   fallBack(replacement.isDirectory, native.isDirectory);
+  fallBack(replacement.listDirectory, native.listDirectory);
   fallBack(replacement.resolvePath, native.resolvePath);
   fallBack(replacement.absolutePath, native.absolutePath);
   fallBack(replacement.copyOwnerAndPermissions, native.copyOwnerAndPermissions);
@@ -194,6 +196,29 @@ Status pathExists(const std::string& path, bool* exists) {
 
 Status isDirectory(const std::string& path, bool* directory) {
   return table().isDirectory(path, directory);
+}
+
+Status listDirectory(const std::string& directory,
+                     const std::function<bool(std::string_view)>& take) {
+  return table().listDirectory(directory, take);
+}
+
+bool isDeviceName(std::string_view name) {
+  auto equalsIgnoringCase = [](std::string_view left, std::string_view right) {
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
+             return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b;
+           });
+  };
+  const std::string_view stem = name.substr(0, name.find('.'));
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (equalsIgnoringCase(stem, device)) return true;
+  }
+  if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
+    const std::string_view prefix = stem.substr(0, 3);
+    return equalsIgnoringCase(prefix, "COM") || equalsIgnoringCase(prefix, "LPT");
+  }
+  return false;
 }
 
 Status resolvePath(const std::string& path, std::string* resolved) {

@@ -145,6 +145,8 @@ struct Platform {
   std::function<Status(const std::string&)> syncDirectory;
   std::function<Status(const std::string&, bool*)> pathExists;
   std::function<Status(const std::string&, bool*)> isDirectory;
+  std::function<Status(const std::string&, const std::function<bool(std::string_view)>&)>
+      listDirectory;
   std::function<Status(const std::string&, std::string*)> resolvePath;
   std::function<Status(const std::string&, std::string*)> absolutePath;
   std::function<Status(const std::string&, const std::string&)> copyOwnerAndPermissions;
@@ -299,6 +301,23 @@ Status pathExists(const std::string& path, bool* exists);
 // Tells in `*directory` whether `path`, every link on the way followed, is a directory. A path
 // that names nothing fails, as any other error does.
 Status isDirectory(const std::string& path, bool* directory);
+
+// Calls `take(name)` for each name by which an entry of `directory` can be opened there (on
+// Windows an entry's short name too, when it has one), "." and ".." left out, until `take`
+// returns false. The names are in the system's code page; the order is the system's.
+Status listDirectory(const std::string& directory,
+                     const std::function<bool(std::string_view)>& take);
+
+// True when a listing of a folder decides whether the folder holds `name`: a name of printable
+// ASCII characters other than "." and "..", which the system finds by no other spelling than
+// one that differs from it in the case of its letters. On Windows a name that ends in "." or a
+// blank, holds a wildcard, a stream's colon or a byte no name may hold, or is a device name
+// does not qualify.
+bool listingDecides(std::string_view name);
+
+// True when `name` is one of the device names that Windows reserves in every directory (CON,
+// PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any letter case), with or without an extension.
+bool isDeviceName(std::string_view name);
 
 // The path of the file that `path` finally names once every link on the way is followed
 // (POSIX); on Windows `path` itself.

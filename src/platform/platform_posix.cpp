@@ -1,4 +1,5 @@
 // The platform layer on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -22,6 +23,13 @@ namespace platform {
 const char kPathSeparator = '/';
 
 bool isPathSeparator(char byte) { return byte == '/'; }
+
+bool listingDecides(std::string_view name) {
+  // A file system may fold letter case (vfat, a case-folding ext4), so only names whose letters
+  // all fold alike everywhere qualify: ASCII.
+  return !name.empty() && name != "." && name != ".." &&
+         std::all_of(name.begin(), name.end(), [](char byte) { return byte >= ' ' && byte < 127; });
+}
 
 namespace {
 
@@ -423,6 +431,26 @@ Status nativeIsDirectory(const std::string& path, bool* directory) {
   return success();
 }
 
+Status nativeListDirectory(const std::string& directory,
+                           const std::function<bool(std::string_view)>& take) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return lastFailure("list", directory);
+  Status listed = success();
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      if (errno != 0) listed = lastFailure("list", directory);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!take(name)) break;
+  }
+  ::closedir(listing);
+  return listed;
+}
+
 Status nativeResolvePath(const std::string& path, std::string* resolved) {
   char* real = ::realpath(path.c_str(), nullptr);
   if (real == nullptr) return lastFailure("resolve", path);
@@ -532,6 +560,7 @@ const Platform& nativePlatform() {
       .syncDirectory = nativeSyncDirectory,
       .pathExists = nativePathExists,
       .isDirectory = nativeIsDirectory,
+      .listDirectory = nativeListDirectory,
       .resolvePath = nativeResolvePath,
       .absolutePath = nativeAbsolutePath,
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,

@@ -58,4 +58,11 @@ TEST(PosixCopy, CopyBetweenTwoNamesOfOneFileFailsAndKeepsTheBytes) {
   }
 }
 
+TEST(PosixText, AListingDecidesForEveryPlainAsciiName) {
+  // Names are bytes here: what Windows reads otherwise is an ordinary name.
+  for (std::string_view name : {"main.c.", "main.c ", "nul", "a*b", "a?b", "a:b", "a\\b"}) {
+    EXPECT_TRUE(platform::listingDecides(name)) << name;
+  }
+}
+
 }  // namespace

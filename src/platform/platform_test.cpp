@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,6 +116,12 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
       {"delete of a missing file",
        [&sep](const std::string& dir) { return platform::deleteFile(dir + sep + "missing.txt"); },
        "delete", "missing.txt"},
+      {"listing of a missing folder",
+       [&sep](const std::string& dir) {
+         return platform::listDirectory(dir + sep + "missing",
+                                        [](std::string_view) { return true; });
+       },
+       "list", "missing"},
       {"rename of a missing file",
        [&sep](const std::string& dir) {
          return platform::renameFile(dir + sep + "missing.txt", dir + sep + "renamed.txt");
@@ -161,6 +168,66 @@ TEST(PlatformCopy, CopyOntoItselfFailsAndKeepsTheBytes) {
   expectFailure(platform::copyFile(path, path), "copy to", path);
   EXPECT_EQ(readBytes(path), bytes);
   EXPECT_EQ(testing_support::listDirectory(dir.path()), std::vector<std::string>{"self.hwp"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlatformListing, GivesEveryEntryOnceWithoutDotsAndStopsWhenAsked) {
+  ScopedTempDir dir;
+  writeBytes(dir.file("main.c"), "");
+  writeBytes(dir.file("Util.H"), "");
+  ASSERT_TRUE(platform::makeDirectory(dir.file("Debug")).ok);
+  std::vector<std::string> names;
+  Status listed = platform::listDirectory(dir.path(), [&](std::string_view name) {
+    names.emplace_back(name);
+    return true;
+  });
+  ASSERT_TRUE(listed.ok) << platform::describe(listed);
+  // A short name, where the system gives one, is another name of the same entry.
+  std::sort(names.begin(), names.end());
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& name) {
+                               return name != "Debug" && name != "Util.H" && name != "main.c";
+                             }),
+              names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Debug", "Util.H", "main.c"}));
+
+  int taken = 0;
+  listed = platform::listDirectory(dir.path(), [&](std::string_view) { return ++taken < 2; });
+  EXPECT_TRUE(listed.ok);
+  EXPECT_EQ(taken, 2);
+}
+
+TEST(PlatformListing, DecidesOnlyForPlainAsciiNames) {
+  const std::vector<std::pair<std::string_view, bool>> cases = {
+      {"main.c", true},
+      {"Util.H", true},
+      {"my file.c", true},
+      {"a-b_c.d.e", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"\xe9t\xe9.c", false},
+      {"\x83"
+       "e.c",
+       false},
+      {"tab\there", false},
+      {"del\x7f", false},
+  };
+  for (const auto& [name, decides] : cases) {
+    EXPECT_EQ(platform::listingDecides(name), decides) << testing::PrintToString(name);
+  }
+}
+
+TEST(PlatformText, DeviceNamesAreKnownWithOrWithoutAnExtension) {
+  for (std::string_view name : {"CON", "nul", "Aux.txt", "prn.c.h", "COM1", "lpt9.x"}) {
+    EXPECT_TRUE(platform::isDeviceName(name)) << name;
+  }
+  for (std::string_view name : {"CONSOLE", "nul_", "COM0", "COM10", "LPT", "main.c", ""}) {
+    EXPECT_FALSE(platform::isDeviceName(name)) << name;
+  }
 }
 
 }  // namespace

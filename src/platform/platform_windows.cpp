@@ -21,6 +21,20 @@ const char kPathSeparator = '\\';
 
 bool isPathSeparator(char byte) { return byte == '\\' || byte == '/'; }
 
+bool listingDecides(std::string_view name) {
+  // The system drops a name's trailing dots and blanks, reads "*" and "?" as wildcards and ":"
+  // as a stream, refuses the other bytes no name may hold, and finds a device under its name in
+  // every folder; such names are left to a lookup of their own. Names beyond ASCII may fold with
+  // the volume's own case table.
+  if (name.empty() || name.back() == '.' || name.back() == ' ' || isDeviceName(name)) {
+    return false;
+  }
+  return std::all_of(name.begin(), name.end(), [](char byte) {
+    return byte >= ' ' && byte < 127 &&
+           std::string_view("*?:\"<>|").find(byte) == std::string_view::npos;
+  });
+}
+
 namespace {
 
 // ---- Code page ----------------------------------------------------------------------------
@@ -461,6 +475,33 @@ Status nativeIsDirectory(const std::string& path, bool* directory) {
   return success();
 }
 
+Status nativeListDirectory(const std::string& directory,
+                           const std::function<bool(std::string_view)>& take) {
+  WIN32_FIND_DATAA entry{};
+  HANDLE listing = FindFirstFileA((directory + "\\*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A folder with no entry at all (a drive's empty root) gives "not found".
+    if (error == ERROR_FILE_NOT_FOUND) return success();
+    return codeFailure("list", directory, error);
+  }
+  Status listed = success();
+  for (;;) {
+    const std::string_view name = entry.cFileName;
+    const std::string_view shortName = entry.cAlternateFileName;
+    if (name != "." && name != "..") {
+      if (!take(name) || (!shortName.empty() && !take(shortName))) break;
+    }
+    if (!FindNextFileA(listing, &entry)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_NO_MORE_FILES) listed = codeFailure("list", directory, error);
+      break;
+    }
+  }
+  FindClose(listing);
+  return listed;
+}
+
 Status nativeResolvePath(const std::string& path, std::string* resolved) {
   *resolved = path;
   return success();
@@ -705,6 +746,7 @@ const Platform& nativePlatform() {
       .syncDirectory = nativeSyncDirectory,
       .pathExists = nativePathExists,
       .isDirectory = nativeIsDirectory,
+      .listDirectory = nativeListDirectory,
       .resolvePath = nativeResolvePath,
       .absolutePath = nativeAbsolutePath,
       .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
