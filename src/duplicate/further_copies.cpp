@@ -121,14 +121,19 @@ class LookUpCache {
 // case; only a few listings of a bounded size are kept, so memory stays flat.
 class FolderListings {
  public:
-  // True when the listing of the folder that holds `path` shows no entry by `path`'s last part.
-  bool showAbsent(std::string_view path) {
-    const Text folder = directoryOf(path);
-    const std::string_view name = path.substr(folder.size());
+  // True when the listing of the folder that holds `path` shows no entry by `path`'s last part;
+  // `path` lies below a folder that ends at `restStart`, its separator included.
+  bool showAbsent(std::string_view path, std::size_t restStart) {
+    std::size_t nameStart = restStart;
+    (void)forEachSeparator(path.substr(restStart), [&](std::size_t end) {
+      nameStart = restStart + end + 1;
+      return true;
+    });
+    const std::string_view name = path.substr(nameStart);
     if (!platform::listingDecides(name)) return false;
     // The lookup would fail on a path too long, and is left to say so.
     if (!platform::checkPathLength(Text(path), false).ok) return false;
-    const Listing& listing = listingOf(std::string_view(folder).substr(0, folder.size() - 1));
+    const Listing& listing = listingOf(path.substr(0, nameStart - 1));
     return listing.decides &&
            !std::binary_search(listing.names.begin(), listing.names.end(), name, foldedLess);
   }
@@ -346,7 +351,10 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   // Most paths of a large project file name nothing in a few folders; those go first.
   if (state.lookUps.knowsAbsent(source)) return;
   // The new directory's folders change as this pass copies into them.
-  if (!liesIn(source, run.plan.newDir) && state.listings.showAbsent(source)) return;
+  if (!liesIn(source, run.plan.newDir) &&
+      state.listings.showAbsent(source, selectedProject(run).directory.size() + 1)) {
+    return;
+  }
   CopyPair pair{Text(source), Text(destination)};
   if (handledAlready(run, state, pair)) return;
   Text resolved;

@@ -86,9 +86,11 @@ void reviewLines(DuplicationRun& run, const Text& path) {
       return true;
     }
     if (line.namesOld) tellLine(path, line);
-    const std::size_t next = line.number + 1;
-    line = ReviewedLine();
-    line.number = next;
+    // The head keeps its storage from line to line.
+    ++line.number;
+    line.head.clear();
+    line.size = 0;
+    line.namesOld = false;
     return true;
   });
   // The last line, when no line end closed it.
