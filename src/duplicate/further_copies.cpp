@@ -343,18 +343,22 @@ bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destinat
 
 // Copies the file that one item of the project file names in the project's directory to the
 // place that the same item of the new project file names.
+// True when `source`, a path below the project's directory, is known to name nothing without
+// asking the system about it: from an earlier lookup, or from a listing of its folder.
+bool knownAbsent(const DuplicationRun& run, NamedFiles& state, std::string_view source) {
+  // Most paths of a large project file name nothing in a few folders; those go first.
+  if (state.lookUps.knowsAbsent(source)) return true;
+  // The new directory's folders change as this pass copies into them.
+  return !liesIn(source, run.plan.newDir) &&
+         state.listings.showAbsent(source, selectedProject(run).directory.size() + 1);
+}
+
 void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view source,
                    std::string_view destination) {
   // A destination outside the new directory is one that the rewrite left naming the old
   // project; the run lists those lines at its end.
   if (!liesIn(destination, run.plan.newDir)) return;
-  // Most paths of a large project file name nothing in a few folders; those go first.
-  if (state.lookUps.knowsAbsent(source)) return;
-  // The new directory's folders change as this pass copies into them.
-  if (!liesIn(source, run.plan.newDir) &&
-      state.listings.showAbsent(source, selectedProject(run).directory.size() + 1)) {
-    return;
-  }
+  if (knownAbsent(run, state, source)) return;
   CopyPair pair{Text(source), Text(destination)};
   if (handledAlready(run, state, pair)) return;
   Text resolved;
@@ -387,16 +391,35 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   ++state.copied;
 }
 
+// Follows the details header as replaceProjectPaths does.
+void followDetailsHeader(std::string_view field, std::int8_t& sectionFlag) {
+  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
+    sectionFlag = 1;
+  } else if (sectionFlag > 0) {
+    sectionFlag = 0;
+  }
+}
+
 // Looks at one field of the project file: each of its items that names a path in the project's
 // directory, with the same item of the field as the new project file holds it.
 void takeNamedField(DuplicationRun& run, NamedFiles& state) {
-  state.rewritten.assign(run.currentField);
-  // Every field goes through the replacements, so that the details header is followed as the
-  // rewrite follows it.
-  replaceProjectPaths(run, state.rewritten, run.sectionFlag, false);
+  const Text& field = run.currentField;
   const Text& directory = selectedProject(run).directory;
-  if (findBytes(run.currentField, directory) == std::string_view::npos) return;
-  splitItems(run.currentField, state.oldItems);
+  // A field with no path in the directory that may name a file needs no new items; it is
+  // followed as the rewrite follows the details header all the same.
+  bool mayNameFile = false;
+  if (findBytes(field, directory) != std::string_view::npos) {
+    splitItems(field, state.oldItems);
+    mayNameFile = std::any_of(state.oldItems.begin(), state.oldItems.end(), [&](auto item) {
+      return liesIn(item, directory) && !knownAbsent(run, state, item);
+    });
+  }
+  if (!mayNameFile) {
+    followDetailsHeader(field, run.sectionFlag);
+    return;
+  }
+  state.rewritten.assign(field);
+  replaceProjectPaths(run, state.rewritten, run.sectionFlag, false);
   splitItems(state.rewritten, state.newItems);
   // A replacement that split or joined items leaves no item to pair with; the lines that still
   // name the old directory are listed at the run's end.
