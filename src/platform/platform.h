@@ -24,7 +24,12 @@ struct [[nodiscard]] Status {
   std::string reason;
 };
 
-inline Status success() { return {}; }
+// Default-initialised, not value-initialised: `return {}` would zero the whole record before
+// constructing it, a cost every successful read and write of a field would pay.
+inline Status success() {
+  Status status;
+  return status;
+}
 Status failure(std::string_view operation, std::string_view path, std::string_view reason);
 
 // "<path>: <reason>", or the reason alone when no path is concerned: what the console shows after
