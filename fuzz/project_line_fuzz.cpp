@@ -2,9 +2,12 @@
 // bytes with the console captured. The rows, the names and the menu must be those that the
 // rules of the list give: the list runs from a "[PROJECTS]" field to an "[INFORMATION]" field,
 // each field in it is a project line whose items end at blanks, and 20 rows are listed at most.
+// The new name is then looked for (lookForNewName, rereadProjectList): found for a name that
+// some line has, not found for a name that none has, the table otherwise unchanged.
 // An even first byte wraps the rest of the input in the two headers.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +74,32 @@ bool sameEntry(const ProjectEntry& left, const ProjectEntry& right) {
          left.projectFile == right.projectFile;
 }
 
+bool sameTable(const ProjectTable& left, const ProjectTable& right) {
+  if (left.count != right.count || left.unlisted != right.unlisted) return false;
+  for (std::size_t row = 0; row < left.rows.size(); ++row) {
+    if (!sameEntry(left.rows[row], right.rows[row])) return false;
+  }
+  return true;
+}
+
+// Sets `run.newName` to `name` and checks what lookForNewName and rereadProjectList find: the
+// flag is `listed`, the table is otherwise the listing's, and nothing is printed.
+void checkLookUp(DuplicationRun& run, const Text& name, bool listed) {
+  const ProjectTable listing = run.projects;
+  const std::string menu = captured();
+  run.newName = name;
+  run.projects.listsNewName = !listed;
+  check(lookForNewName(run), "the look for the new name did not read a readable file");
+  check(run.projects.listsNewName == listed,
+        listed ? "a line's name was not found" : "a name of no line was found");
+  check(sameTable(run.projects, listing), "the look for the new name changed the table");
+  check(rereadProjectList(run), "the list of a readable file was not read again");
+  check(run.projects.listsNewName == listed,
+        listed ? "a line's name was not found again" : "a name of no line was found again");
+  check(sameTable(run.projects, listing), "the list read again differs");
+  check(captured() == menu, "the look for the new name printed");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -133,7 +162,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t row = 0; row < rows.size(); ++row) {
     check(sameEntry(run.projects.rows[row], rows[row]), "a row differs from its line's items");
   }
-  check(run.projects.allNames == names, "the names of all lines differ");
   check(captured() == menu, "the menu differs");
+  // The listing compares the names with the run's new name too, here still empty.
+  const bool emptyNameListed =
+      std::any_of(names.begin(), names.end(), [](const Text& name) { return name.empty(); });
+  check(run.projects.listsNewName == emptyNameListed, "the empty name found otherwise");
+
+  // A name of some line, picked by the first byte, and a name longer than every line's.
+  Text longest;
+  for (const Text& name : names) {
+    if (name.size() > longest.size()) longest = name;
+  }
+  if (!names.empty()) checkLookUp(run, names[data[0] % names.size()], true);
+  checkLookUp(run, longest + "x", false);
   return 0;
 }

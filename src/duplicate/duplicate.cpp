@@ -53,6 +53,7 @@ RunEnding duplicateProject(DuplicationRun& run) {
   askNumber(kAskNumber, run.selection);
   if (!selectionIsValid(run)) return refuse(kInvalidNumber, 2000);
   askText(kAskNewName, run.newName);
+  if (!lookForNewName(run)) return abandon(run);
   Status lookUp;
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
     return refuseName(refusal, lookUp);

@@ -21,9 +21,11 @@ struct ProjectEntry {
 inline constexpr int kProjectRows = 20;
 struct ProjectTable {
   std::array<ProjectEntry, kProjectRows> rows;
-  std::int8_t count = 0;       // rows filled by the current "[PROJECTS]" section
-  int unlisted = 0;            // project lines beyond the table's rows, not shown
-  std::vector<Text> allNames;  // the name of every project line read, listed or not
+  std::int8_t count = 0;  // rows filled by the current "[PROJECTS]" section
+  int unlisted = 0;       // project lines beyond the table's rows, not shown
+  // Some project line that the last pass over the list read (listed or not, in any "[PROJECTS]"
+  // section) has run.newName as its name, as file names compare; no line's name is kept for it.
+  bool listsNewName = false;
 };
 
 // One file copied into the new project.
@@ -94,6 +96,10 @@ void cleanTypedPath(Text& path);
 // Reads the list again into a fresh run.projects, printing nothing: the workspace as another run
 // may have left it while this one waited for its answers.
 [[nodiscard]] bool rereadProjectList(DuplicationRun& run);
+// Reads the workspace file's project lines once more, as the listing reads them, and sets only
+// run.projects.listsNewName, which checkNewName reads: whether one of them has run.newName as its
+// name. The rows and the counts are left as they are.
+[[nodiscard]] bool lookForNewName(DuplicationRun& run);
 // True when run.selection names a listed row whose name is not empty.
 bool selectionIsValid(const DuplicationRun& run);
 // The message that refuses run.newName, or an empty view when the name is acceptable.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "platform/platform.h"
@@ -42,18 +43,50 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << testing::PrintToStr
 
 class WindowsNewNameTest : public testing::TestWithParam<NameCase> {};
 
+// A workspace in `top` listing "blink" as its first row, 19 more rows, and "late" on the line
+// after the 20 rows, which the menu does not show.
+std::string workspaceWithLateProject(const std::string& top) {
+  auto projectLine = [&top](const std::string& name) {
+    const std::string directory = top + "\\" + name;
+    return "\"" + name + "\" \"" + directory + "\" \"" + directory + "\\" + name + ".hwp\" 0\r\n";
+  };
+  std::string workspace = "[WORKSPACE]\r\n\"ws\" \"" + top + "\"\r\n[PROJECTS]\r\n";
+  workspace += projectLine("blink");
+  for (int row = 2; row <= kProjectRows; ++row) workspace += projectLine("f" + std::to_string(row));
+  return workspace + projectLine("late") + "[INFORMATION]\r\n";
+}
+
 // The workspace dir\ws.hws lists "blink" and "late"; the directory also holds a file "notes".
 TEST_P(WindowsNewNameTest, ComparesNamesWithoutRegardToCase) {
   ScopedTempDir dir;
-  writeBytes(dir.file("ws.hws"), "");
+  writeBytes(dir.file("ws.hws"), workspaceWithLateProject(dir.path()));
   writeBytes(dir.file("notes"), "x");
   DuplicationRun run;
   run.workspacePath = dir.file("ws.hws");
-  run.projects.rows[0].name = "blink";
-  run.projects.count = 1;
-  run.projects.allNames = {"blink", "late"};
   run.newName = GetParam().name;
+  ASSERT_TRUE(lookForNewName(run));
   EXPECT_EQ(checkNewName(run), GetParam().refusal);
+}
+
+// The listing and the list read again find a project's name without regard to case too, for a
+// row of the menu and for a line beyond it.
+TEST(WindowsNewName, EveryPassOverTheListFindsTheNameWithoutRegardToCase) {
+  ScopedTempDir dir;
+  writeBytes(dir.file("ws.hws"), workspaceWithLateProject(dir.path()));
+  ScriptedConsole console("");
+  takeConsole();
+  for (const char* name : {"BLINK", "Late", "F20", "blink2"}) {
+    SCOPED_TRACE(name);
+    const bool listed = std::string_view(name) != "blink2";
+    DuplicationRun run;
+    run.workspacePath = dir.file("ws.hws");
+    run.newName = name;
+    ASSERT_TRUE(readProjectList(run));
+    EXPECT_EQ(run.projects.listsNewName, listed) << "readProjectList";
+    run.projects.listsNewName = !listed;
+    ASSERT_TRUE(rereadProjectList(run));
+    EXPECT_EQ(run.projects.listsNewName, listed) << "rereadProjectList";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -77,14 +77,10 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
                   platform::namesEqualAsFileNames(name, joinText(workspaceName, ".bak"));
   if (reserved) return kNameReserved;
 
-  const auto& names = run.projects.allNames;
-  if (std::any_of(names.begin(), names.end(), [name](const Text& listed) {
-        return platform::namesEqualAsFileNames(name, listed);
-      })) {
-    return kNameTakenByProject;
-  }
+  if (run.projects.listsNewName) return kNameTakenByProject;
   bool exists = false;
-  Status found = platform::pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name), &exists);
+  Status found =
+      platform::pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name), &exists);
   if (!found.ok) {
     // Only the system's "not found" makes the name free; anything else is told as it is.
     if (lookUp != nullptr) *lookUp = std::move(found);

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,12 +8,37 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "platform/platform.h"
+#include "sample_workspace.h"
 #include "test_support.h"
 
 namespace {
 
+using testing::Contains;
+using testing::Not;
 using testing_support::ScopedTempDir;
+using testing_support::snapshotTree;
 using testing_support::writeBytes;
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+// A project line for `name` in the directory `top`, its paths joined with the system's separator.
+std::string projectLine(const std::string& top, const std::string& name) {
+  const std::string directory = top + platform::kPathSeparator + name;
+  return "\"" + name + "\" \"" + directory + "\" \"" + directory + platform::kPathSeparator + name +
+         ".hwp\" 0\r\n";
+}
+
+// A workspace in `top` whose "[PROJECTS]" list holds `first` as its first row, 19 more rows, and
+// `beyond` on the line after the 20 rows, which the menu does not show.
+std::string workspaceListing(const std::string& top, const std::string& first,
+                             const std::string& beyond) {
+  std::string workspace = "[WORKSPACE]\r\n\"ws\" \"" + top + "\"\r\n[PROJECTS]\r\n";
+  workspace += projectLine(top, first);
+  for (int row = 2; row <= kProjectRows; ++row) {
+    workspace += projectLine(top, "filler" + std::to_string(row));
+  }
+  return workspace + projectLine(top, beyond) + "[INFORMATION]\r\n\"about\"\r\n";
+}
 
 struct NameCase {
   std::string name;
@@ -27,15 +53,13 @@ class NewNameTest : public testing::TestWithParam<NameCase> {};
 // directory also holds a file "notes" and a directory "old".
 TEST_P(NewNameTest, RefusesWithItsReasonOrAccepts) {
   ScopedTempDir dir;
-  writeBytes(dir.file("ws.hws"), "");
+  writeBytes(dir.file("ws.hws"), workspaceListing(dir.path(), "blink", "late"));
   writeBytes(dir.file("notes"), "x");
   std::filesystem::create_directory(dir.file("old"));
   DuplicationRun run;
   run.workspacePath = dir.file("ws.hws");
-  run.projects.rows[0].name = "blink";
-  run.projects.count = 1;
-  run.projects.allNames = {"blink", "late"};
   run.newName = GetParam().name;
+  ASSERT_TRUE(lookForNewName(run));
   EXPECT_EQ(checkNewName(run), GetParam().refusal);
 }
 
@@ -91,3 +115,85 @@ TEST(NewName, ALookUpThatFailsRefusesTheNameWithItsReason) {
   EXPECT_EQ(lookUp.path, dir.file("ws2"));
   EXPECT_EQ(lookUp.reason, "The network path was not found");
 }
+
+namespace {
+
+// A workspace made from the sample, with a 21st project line "late" that the menu does not show.
+testing_support::SampleWorkspace sampleWithLateProject(const ScopedTempDir& temp) {
+  testing_support::SampleWorkspace sample = testing_support::makeSampleWorkspace(temp.file("ws"));
+  std::string workspace = testing_support::readBytes(sample.workspace);
+  std::string lines;
+  for (int row = 3; row <= kProjectRows; ++row) {
+    lines += projectLine(sample.dir, "filler" + std::to_string(row));
+  }
+  lines += projectLine(sample.dir, "late");
+  workspace.insert(workspace.find("[INFORMATION]"), lines);
+  writeBytes(sample.workspace, workspace);
+  return sample;
+}
+
+// The name of a project line that the menu does not show is refused at the first check, after
+// the name is typed, though nothing of that name exists beside the workspace file.
+TEST(NewNameRun, ANameOfAProjectLineBeyondTheMenuIsRefusedBeforeAnythingIsMade) {
+  ScopedTempDir temp;
+  const testing_support::SampleWorkspace sample = sampleWithLateProject(temp);
+  ASSERT_FALSE(testing_support::fileExists(sample.dir + platform::kPathSeparator + "late"));
+  const auto before = snapshotTree(sample.dir);
+  testing_support::ScriptedRun result =
+      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nlate\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.writes, Contains(line(kTooManyProjects)));
+  EXPECT_EQ(result.writes.back(), line(kNameTakenByProject));
+  EXPECT_THAT(result.writes, Not(Contains(line(kStepScan))));
+  EXPECT_EQ(snapshotTree(sample.dir), before);
+
+  // A name that no line has goes on to the end.
+  result = testing_support::runScripted(runDuplication, sample.workspace + "\n1\nlate2\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.writes.back(), line(kDone));
+}
+
+// The workspace file read once more for the new name fails (its open, or a read after it): the
+// run ends with the failure named, having made nothing.
+TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
+  for (bool openFails : {true, false}) {
+    SCOPED_TRACE(openFails ? "the open fails" : "a read fails");
+    ScopedTempDir temp;
+    const testing_support::SampleWorkspace sample =
+        testing_support::makeSampleWorkspace(temp.file("ws"));
+    const auto before = snapshotTree(sample.dir);
+    const platform::Platform& native = platform::nativePlatform();
+    platform::Platform table = native;
+    int opens = 0;  // the workspace's opens for reading
+    bool readsFail = false;
+    table.openFile = [&](const std::string& path, platform::FileMode mode,
+                         platform::FileHandle& file) {
+      if (path == sample.workspace && mode == platform::FileMode::read && ++opens == 2) {
+        if (openFails) return platform::failure("open", path, "injected failure");
+        readsFail = true;
+      }
+      return native.openFile(path, mode, file);
+    };
+    table.readFile = [&](platform::FileHandle& file, char* buffer, std::size_t capacity,
+                         std::size_t* count) {
+      if (readsFail && file.path() == sample.workspace) {
+        *count = 0;
+        return platform::failure("read", file.path(), "injected failure");
+      }
+      return native.readFile(file, buffer, capacity, count);
+    };
+    testing_support::ScriptedRun result = testing_support::runScripted(
+        runDuplication, sample.workspace + "\n1\nblink2\n", std::move(table));
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(result.exitCode, 1);
+    ASSERT_GE(result.writes.size(), 3u);
+    EXPECT_EQ(result.writes[result.writes.size() - 3], std::string(kAskNewName));
+    EXPECT_EQ(result.writes[result.writes.size() - 2],
+              std::string(openFails ? kCannotOpen : kCannotRead) + ": " + sample.workspace +
+                  ": injected failure\r\n");
+    EXPECT_EQ(result.writes.back(), line(kNotCompleted));
+    EXPECT_EQ(snapshotTree(sample.dir), before);
+  }
+}
+
+}  // namespace

@@ -1,33 +1,75 @@
-// The workspace's "[PROJECTS]" list: reading it into the table, the menu, and the choice.
+// The workspace's "[PROJECTS]" list: reading it into the table, the menu, the look for the new
+// name among its lines, and the choice.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
+#include "platform/platform.h"
 
 namespace {
 
-// Takes the three double-quoted items of a project line. Each item runs from just after its
-// opening double quote to the blank that follows its closing one. An item with no blank after
-// it is the rest of the line without its closing double quote, and leaves the later items empty.
-ProjectEntry parseProjectLine(std::string_view line) {
-  ProjectEntry entry;
-  Text* items[] = {&entry.name, &entry.directory, &entry.projectFile};
-  const auto length = static_cast<std::int32_t>(line.size());
-  std::int32_t p = 2;
-  for (Text* item : items) {
-    std::int32_t k = findText(p, line, " ");
-    if (k == 0) {
-      Text rest = midText(line, p);
-      if (!rest.empty() && rest.back() == '"') rest.pop_back();
-      *item = std::move(rest);
-      p = length + 1;
-    } else {
-      // A blank where the item should start gives the empty item.
-      *item = midText(line, p, k - p - 1);
-      p = k + 2;
-    }
+// Takes the item of a project line that starts at the 0-based offset `start` and moves `start` to
+// where the next item starts. The item runs to the byte before the double quote that stands
+// before the next blank, and the next item starts after that blank and the double quote after it.
+// An item with no blank after it is the rest of the line without its closing double quote, and
+// the items after it are empty; a blank where the item should start gives the empty item.
+std::string_view takeItem(std::string_view line, std::size_t& start) {
+  const std::size_t blank = start < line.size() ? line.find(' ', start) : std::string_view::npos;
+  if (blank == std::string_view::npos) {
+    std::string_view rest = start < line.size() ? line.substr(start) : std::string_view();
+    if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
+    start = line.size();
+    return rest;
   }
+  std::string_view item =
+      blank >= start + 2 ? line.substr(start, blank - start - 1) : std::string_view();
+  start = blank + 2;
+  return item;
+}
+
+// The offset where a project line's first item starts: just after its opening double quote.
+constexpr std::size_t kFirstItem = 1;
+
+// Takes the three double-quoted items of a project line separated by single blanks (takeItem).
+ProjectEntry parseProjectLine(std::string_view line) {
+  std::size_t start = kFirstItem;
+  ProjectEntry entry;
+  entry.name = takeItem(line, start);
+  entry.directory = takeItem(line, start);
+  entry.projectFile = takeItem(line, start);
   return entry;
+}
+
+// The name item of a project line, as parseProjectLine takes it, without copying it.
+std::string_view projectLineName(std::string_view line) {
+  std::size_t start = kFirstItem;
+  return takeItem(line, start);
+}
+
+// What a field of the workspace file is to the project list.
+enum class ListField { header, projectLine, other };
+
+// Applies the list's section rules to one field: a field holding "[PROJECTS]" starts a list, one
+// holding "[INFORMATION]" ends it, and every other field inside a list is a project line.
+// `sectionFlag` carries whether a list is open from one field of a pass to the next.
+ListField classifyField(std::string_view field, std::int8_t& sectionFlag) {
+  if (findText(1, field, "[PROJECTS]") != 0) {
+    sectionFlag = 1;
+    return ListField::header;
+  }
+  if (findText(1, field, "[INFORMATION]") != 0) sectionFlag = 0;
+  return sectionFlag == 1 ? ListField::projectLine : ListField::other;
+}
+
+// Sets the table's flag when `name`, a project line's name, is run.newName as file names compare.
+void noteProjectName(DuplicationRun& run, std::string_view name) {
+  if (!run.projects.listsNewName && platform::namesEqualAsFileNames(name, run.newName)) {
+    run.projects.listsNewName = true;
+  }
 }
 
 void printMenuLine(std::int8_t row, std::string_view name) {
@@ -36,30 +78,34 @@ void printMenuLine(std::int8_t row, std::string_view name) {
   printFileText(joinText(name, "\r\n"));
 }
 
+// A line beyond the table's rows is only counted and its name looked at, so that the list costs
+// no memory for it.
 void takeProjectLine(DuplicationRun& run, bool showMenu) {
   ProjectTable& table = run.projects;
-  ProjectEntry entry = parseProjectLine(run.currentField);
-  table.allNames.push_back(entry.name);
   if (table.count >= kProjectRows) {
     ++table.unlisted;
+    noteProjectName(run, projectLineName(run.currentField));
     return;
   }
   ++table.count;
   ProjectEntry& row = table.rows[static_cast<std::size_t>(table.count - 1)];
-  row = std::move(entry);
+  row = parseProjectLine(run.currentField);
+  noteProjectName(run, row.name);
   if (showMenu) printMenuLine(table.count, row.name);
 }
 
 void takeListField(DuplicationRun& run, bool showMenu) {
-  const Text& field = run.currentField;
-  if (findText(1, field, "[PROJECTS]") != 0) {
-    run.sectionFlag = 1;
-    run.projects.count = 0;
-    run.projects.unlisted = 0;
-    return;
+  switch (classifyField(run.currentField, run.sectionFlag)) {
+    case ListField::header:
+      run.projects.count = 0;
+      run.projects.unlisted = 0;
+      return;
+    case ListField::projectLine:
+      takeProjectLine(run, showMenu);
+      return;
+    case ListField::other:
+      return;
   }
-  if (findText(1, field, "[INFORMATION]") != 0) run.sectionFlag = 0;
-  if (run.sectionFlag == 1) takeProjectLine(run, showMenu);
 }
 
 }  // namespace
@@ -74,6 +120,16 @@ bool rereadProjectList(DuplicationRun& run) {
   run.projects = ProjectTable();
   run.sectionFlag = 0;
   return readFieldsOf(run, run.workspacePath, [&] { takeListField(run, false); });
+}
+
+bool lookForNewName(DuplicationRun& run) {
+  run.projects.listsNewName = false;
+  std::int8_t sectionFlag = 0;
+  return readFieldsOf(run, run.workspacePath, [&] {
+    if (classifyField(run.currentField, sectionFlag) == ListField::projectLine) {
+      noteProjectName(run, projectLineName(run.currentField));
+    }
+  });
 }
 
 bool selectionIsValid(const DuplicationRun& run) {

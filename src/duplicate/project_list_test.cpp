@@ -30,6 +30,7 @@ struct Listing {
   DuplicationRun run;
   bool ok = false;
   std::vector<std::string> writes;
+  std::string workspace;  // the file's bytes
 };
 
 Listing listProjects(const std::string& workspace) {
@@ -38,10 +39,38 @@ Listing listProjects(const std::string& workspace) {
   ScriptedConsole console("");
   takeConsole();
   Listing listing;
+  listing.workspace = workspace;
   listing.run.workspacePath = dir.file("ws.hws");
   listing.ok = readProjectList(listing.run);
   listing.writes = console.writes();
   return listing;
+}
+
+// Which of `candidates` a project line of `workspace` has as its name, as each pass that looks
+// at the names finds them: the listing, lookForNewName and rereadProjectList must agree.
+std::vector<std::string> namesFound(const std::string& workspace,
+                                    const std::vector<std::string>& candidates) {
+  ScopedTempDir dir;
+  writeBytes(dir.file("ws.hws"), workspace);
+  ScriptedConsole console("");
+  takeConsole();
+  std::vector<std::string> found;
+  for (const std::string& candidate : candidates) {
+    SCOPED_TRACE(candidate);
+    DuplicationRun run;
+    run.workspacePath = dir.file("ws.hws");
+    run.newName = candidate;
+    EXPECT_TRUE(readProjectList(run));
+    const bool listed = run.projects.listsNewName;
+    run.projects.listsNewName = !listed;
+    EXPECT_TRUE(lookForNewName(run));
+    EXPECT_EQ(run.projects.listsNewName, listed) << "lookForNewName";
+    run.projects.listsNewName = !listed;
+    EXPECT_TRUE(rereadProjectList(run));
+    EXPECT_EQ(run.projects.listsNewName, listed) << "rereadProjectList";
+    if (listed) found.push_back(candidate);
+  }
+  return found;
 }
 
 // The three writes of one menu line.
@@ -105,7 +134,10 @@ TEST(ReadProjectList, ListsTheRowsBetweenTheHeadersAsMenuLines) {
   EXPECT_EQ(listing.run.projects.rows[1].projectFile, R"(C:\ws\uart\uart.hwp)");
   // Neither the workspace line before "[PROJECTS]" nor the line after "[INFORMATION]" is a row.
   EXPECT_THAT(listing.writes, ElementsAre("1", " : ", "blink\r\n", "2", " : ", "uart\r\n"));
-  EXPECT_THAT(listing.run.projects.allNames, ElementsAre("blink", "uart"));
+  // The names of both rows are found; "ws" (the workspace line) and "about" (the line after
+  // "[INFORMATION]") are no project's.
+  EXPECT_THAT(namesFound(listing.workspace, {"blink", "uart", "ws", "about", "", "blink2"}),
+              ElementsAre("blink", "uart"));
 }
 
 TEST(ReadProjectList, TakesLfOnlyLinesAndAListRunningToTheEndOfTheFile) {
@@ -122,6 +154,7 @@ TEST(ReadProjectList, RecognisesTheHeadersAnywhereInAField) {
   EXPECT_EQ(listing.run.projects.count, 1);
   EXPECT_EQ(listing.run.projects.rows[0].name, "a");
   EXPECT_TRUE(listing.run.projects.rows[1].name.empty());
+  EXPECT_THAT(namesFound(listing.workspace, {"a", "b"}), ElementsAre("a"));
 }
 
 TEST(ReadProjectList, ALineWithACommaGivesTwoRows) {
@@ -131,6 +164,7 @@ TEST(ReadProjectList, ALineWithACommaGivesTwoRows) {
   EXPECT_EQ(listing.run.projects.rows[0].projectFile, "f");
   EXPECT_EQ(listing.run.projects.rows[1].name, "b");
   EXPECT_THAT(listing.writes, ElementsAre("1", " : ", "a\r\n", "2", " : ", "b\r\n"));
+  EXPECT_THAT(namesFound(listing.workspace, {"a", "b", "d"}), ElementsAre("a", "b"));
 }
 
 TEST(ReadProjectList, ASecondHeaderOverwritesFromRowOneAndKeepsHigherRows) {
@@ -146,7 +180,9 @@ TEST(ReadProjectList, ASecondHeaderOverwritesFromRowOneAndKeepsHigherRows) {
   run.selection = 3;
   EXPECT_TRUE(selectionIsValid(run));
   EXPECT_EQ(selectedProject(run).name, "c");
-  EXPECT_THAT(run.projects.allNames, ElementsAre("a", "b", "c", "z"));
+  // The names of both sections are found, those of the first as well as the one overwriting it.
+  EXPECT_THAT(namesFound(listing.workspace, {"a", "b", "c", "z", "d1", "f9", "y"}),
+              ElementsAre("a", "b", "c", "z"));
 }
 
 TEST(ReadProjectList, ListsTwentyRowsAndSaysThatTheRestAreNot) {
@@ -165,8 +201,8 @@ TEST(ReadProjectList, ListsTwentyRowsAndSaysThatTheRestAreNot) {
               ElementsAreArray(menuLine(20, "p20")));
   EXPECT_EQ(listing.writes.back(), std::string(kTooManyProjects) + "\r\n");
   // Names beyond the menu still count as taken.
-  EXPECT_EQ(listing.run.projects.allNames.size(), 22u);
-  EXPECT_EQ(listing.run.projects.allNames.back(), "p22");
+  EXPECT_THAT(namesFound(listing.workspace, {"p1", "p20", "p21", "p22", "p23", "d"}),
+              ElementsAre("p1", "p20", "p21", "p22"));
 }
 
 TEST(ReadProjectList, ReportsAWorkspaceFileThatCannotBeOpened) {
@@ -176,6 +212,54 @@ TEST(ReadProjectList, ReportsAWorkspaceFileThatCannotBeOpened) {
   DuplicationRun run;
   run.workspacePath = dir.file("missing.hws");
   EXPECT_FALSE(readProjectList(run));
+  ASSERT_EQ(console.writes().size(), 1u);
+  EXPECT_THAT(console.writes()[0],
+              testing::StartsWith(std::string(kCannotOpen) + ": " + run.workspacePath + ": "));
+  EXPECT_THAT(console.writes()[0], testing::EndsWith("\r\n"));
+}
+
+// ---- The look for the new name -----------------------------------------------------------
+
+// The look reads the file as it is now and sets only the flag: the rows and counts of the
+// listing stay, and nothing is printed.
+TEST(LookForNewName, ReadsTheFileAgainAndLeavesTheTable) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("ws.hws");
+  writeBytes(path, workspaceWith({R"("a" "d" "f" 0)", R"("b" "e" "g" 0)"}));
+  ScriptedConsole console("");
+  takeConsole();
+  DuplicationRun run;
+  run.workspacePath = path;
+  ASSERT_TRUE(readProjectList(run));
+  const std::size_t menuWrites = console.writes().size();
+  std::vector<std::string> later = {R"("x" "d" "f" 0)"};
+  for (int i = 0; i < kProjectRows; ++i) later.push_back(R"("y" "e" "g" 0)");
+  later.push_back(R"("late" "h" "i" 0)");
+  writeBytes(path, workspaceWith(later));
+
+  for (const char* name : {"late", "x", "a"}) {
+    SCOPED_TRACE(name);
+    run.newName = name;
+    run.projects.listsNewName = textEquals(name, "a");
+    ASSERT_TRUE(lookForNewName(run));
+    EXPECT_EQ(run.projects.listsNewName, !textEquals(name, "a"));
+    EXPECT_EQ(run.projects.count, 2);
+    EXPECT_EQ(run.projects.unlisted, 0);
+    EXPECT_EQ(run.projects.rows[0].name, "a");
+    EXPECT_EQ(run.projects.rows[1].projectFile, "g");
+    EXPECT_TRUE(run.projects.rows[2].name.empty());
+  }
+  EXPECT_EQ(console.writes().size(), menuWrites);
+}
+
+TEST(LookForNewName, ReportsAWorkspaceFileThatCannotBeOpened) {
+  ScopedTempDir dir;
+  ScriptedConsole console("");
+  takeConsole();
+  DuplicationRun run;
+  run.workspacePath = dir.file("missing.hws");
+  run.newName = "ws2";
+  EXPECT_FALSE(lookForNewName(run));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0],
               testing::StartsWith(std::string(kCannotOpen) + ": " + run.workspacePath + ": "));
