@@ -1,24 +1,27 @@
 #!/bin/sh
-# Compares a whole duplication with sed making one substitution over the same project file.
+# Compares a whole duplication with sed making one substitution over the same project file, and
+# with the bare file I/O that a duplication must do on it.
 #
 #   benchmarks/compare.sh [megabytes] [runs]      (defaults: 64 and 5)
 #
 # Generates a workspace whose project file holds that many MB of lines that each name the
-# project directory, so that the tool rewrites and echoes every line. Then it runs, alternating,
-# the tool (answers on standard input, console output to /dev/null) and
-# sed 's|<olddir>|<newdir>|' over the project file (to /dev/null), and prints the medians of the
-# CPU time (user + sys; the tool's pause at its end costs none) and of the peak memory, with the
-# ratio tool / sed. Needs GNU time as /usr/bin/time. The tool is the binary named by the PROJDUP
-# variable, or else build-bench/projdup, brought up to date first with the bench preset.
+# project directory, so that the tool rewrites and echoes every line. Then it runs, in turn, the
+# tool (answers on standard input, console output to /dev/null), sed 's|<olddir>|<newdir>|' over
+# the project file (to /dev/null), and bare_io.c over it (read it, copy it to a new file and to
+# /dev/null, fsync, read the copy back: the I/O without any parsing), and prints the medians of
+# the CPU time (user + sys; the tool's pause at its end costs none) and of the peak memory of
+# each, with the ratios of the tool to sed and to the bare I/O. Each command runs under
+# measure.c, a launcher small enough that the peak is the command's own. Needs a C compiler with
+# the static C library (libc6-dev). The tool is the binary named by the PROJDUP variable, or
+# else build-bench/projdup, brought up to date first with the bench preset.
 set -eu
 
 megabytes=${1:-64}
 runs=${2:-5}
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 binary=${PROJDUP:-}
-timer=/usr/bin/time
 
-[ -x "$timer" ] || { echo "GNU time is needed as $timer (apt-get install time)" >&2; exit 1; }
 if [ -z "$binary" ]; then
   binary=$root/build-bench/projdup
   (cd "$root" && { [ -f build-bench/CMakeCache.txt ] || cmake --preset bench; } &&
@@ -32,6 +35,9 @@ case "$base" in
 esac
 trap 'rm -rf "$base"' EXIT
 trap 'exit 1' INT TERM HUP
+# Linked statically, the launcher holds less memory than anything it runs (see measure.c).
+cc -O2 -static -o "$base/measure" "$here/measure.c"
+cc -O2 -o "$base/bare_io" "$here/bare_io.c"
 ws=$base/ws
 old=$ws/big
 new=$ws/big2
@@ -71,12 +77,15 @@ done
 lines=$(wc -l <"$old/big.hwp")
 bytes=$(wc -c <"$old/big.hwp")
 
-# Runs a command under GNU time and appends "cpu-seconds peak-kilobytes" to the file $1.
+# Runs a command under the launcher and appends "cpu-seconds peak-kilobytes" to the file $1;
+# fails as the command does.
 measure() {
   out=$1
   shift
-  "$timer" -f '%U %S %M' -o "$base/time" "$@"
-  awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$base/time" >>"$out"
+  status=0
+  "$base/measure" "$base/time" "$@" || status=$?
+  cat "$base/time" >>"$out"
+  return "$status"
 }
 
 runTool() {
@@ -95,12 +104,25 @@ runTool() {
 
 runSed() { measure "$base/sed" sed "s|$old|$new|" "$old/big.hwp" >/dev/null; }
 
+runBare() {
+  rm -f "$base/bare.hwp"
+  if ! measure "$base/bare" "$base/bare_io" "$old/big.hwp" "$base/bare.hwp" >/dev/null; then
+    echo "the bare I/O failed" >&2
+    exit 1
+  fi
+}
+
 : >"$base/tool"
 : >"$base/sed"
+: >"$base/bare"
 run=1
 while [ "$run" -le "$runs" ]; do
-  # Alternating which goes first spreads the effect of caches and clock changes over both.
-  if [ $((run % 2)) -eq 1 ]; then runTool; runSed; else runSed; runTool; fi
+  # Turning which goes first spreads the effect of caches and clock changes over all three.
+  case $((run % 3)) in
+    1) runTool; runSed; runBare ;;
+    2) runSed; runBare; runTool ;;
+    *) runBare; runTool; runSed ;;
+  esac
   run=$((run + 1))
 done
 
@@ -112,18 +134,21 @@ median() {
 
 toolCpu=$(median "$base/tool" 1)
 sedCpu=$(median "$base/sed" 1)
+bareCpu=$(median "$base/bare" 1)
 toolMemory=$(median "$base/tool" 2)
 sedMemory=$(median "$base/sed" 2)
+bareMemory=$(median "$base/bare" 2)
 awk -v bytes="$bytes" -v lines="$lines" -v runs="$runs" -v tc="$toolCpu" -v sc="$sedCpu" \
-  -v tm="$toolMemory" -v sm="$sedMemory" 'BEGIN {
+  -v bc="$bareCpu" -v tm="$toolMemory" -v sm="$sedMemory" -v bm="$bareMemory" '
+  function rate(cpu) { return cpu > 0 ? mb / cpu : 0 }
+  function ratio(a, b) { return b > 0 ? a / b : 0 }
+  BEGIN {
   mb = bytes / 1048576
-  toolRate = tc > 0 ? mb / tc : 0
-  sedRate = sc > 0 ? mb / sc : 0
-  cpuRatio = sc > 0 ? tc / sc : 0
-  memoryRatio = sm > 0 ? tm / sm : 0
   printf "project file: %.1f MB, %d lines; medians of %d runs each\n", mb, lines, runs
-  printf "%-8s %12s %10s %14s\n", "", "CPU s", "MB/s", "peak RSS MB"
-  printf "%-8s %12.3f %10.0f %14.1f\n", "projdup", tc, toolRate, tm / 1024
-  printf "%-8s %12.3f %10.0f %14.1f\n", "sed", sc, sedRate, sm / 1024
-  printf "%-8s %12.2f %10s %14.2f\n", "ratio", cpuRatio, "", memoryRatio
+  printf "%-18s %10s %10s %14s\n", "", "CPU s", "MB/s", "peak RSS MB"
+  printf "%-18s %10.3f %10.0f %14.1f\n", "projdup", tc, rate(tc), tm / 1024
+  printf "%-18s %10.3f %10.0f %14.1f\n", "sed", sc, rate(sc), sm / 1024
+  printf "%-18s %10.3f %10.0f %14.1f\n", "bare I/O", bc, rate(bc), bm / 1024
+  printf "%-18s %10.2f %10s %14.2f\n", "ratio to sed", ratio(tc, sc), "", ratio(tm, sm)
+  printf "%-18s %10.2f %10s %14.2f\n", "ratio to bare I/O", ratio(tc, bc), "", ratio(tm, bm)
 }'
