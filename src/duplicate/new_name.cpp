@@ -1,6 +1,4 @@
 // The checks on the new project's name, made before anything is created.
-#include <algorithm>
-#include <array>
 
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
@@ -11,26 +9,6 @@ namespace {
 // Bytes that Windows refuses in file names, and the blank and double quote that would break the
 // quoted items of the workspace's project line.
 constexpr std::string_view kForbiddenBytes = "\\/<>:\"|?* ";
-
-bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right) {
-  return left.size() == right.size() &&
-         std::equal(left.begin(), left.end(), right.begin(),
-                    [](char a, char b) { return upperCaseLetter(a) == upperCaseLetter(b); });
-}
-
-// Windows reserves these device names in every directory, with or without an extension.
-bool isDeviceName(std::string_view name) {
-  std::string_view stem = name.substr(0, name.find('.'));
-  static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
-  for (std::string_view device : kDevices) {
-    if (equalsIgnoringAsciiCase(stem, device)) return true;
-  }
-  if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
-    std::string_view prefix = stem.substr(0, 3);
-    return equalsIgnoringAsciiCase(prefix, "COM") || equalsIgnoringAsciiCase(prefix, "LPT");
-  }
-  return false;
-}
 
 // Reads the name character by character, so that the second byte of a double-byte character
 // is never taken for a separator or another forbidden byte.
@@ -72,7 +50,8 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   if (endsWithDot(name)) return kNameEndsWithDot;
 
   std::string_view workspaceName = fileNameOf(run.workspacePath);
-  bool reserved = isDeviceName(name) || platform::namesEqualAsFileNames(name, "types_beep") ||
+  bool reserved = platform::isDeviceName(name) ||
+                  platform::namesEqualAsFileNames(name, "types_beep") ||
                   platform::namesEqualAsFileNames(name, workspaceName) ||
                   platform::namesEqualAsFileNames(name, joinText(workspaceName, ".bak"));
   if (reserved) return kNameReserved;
