@@ -1,7 +1,8 @@
 // Cost of the single-occurrence replacements on typical project file fields: a field that does
 // not hold the search text, one that is rewritten and echoed, one that holds the replacement
-// already, the five path pairs of the rewrite applied to a mix of fields, and a self-similar
-// directory searched in lines that nearly hold it.
+// already, the five path pairs of the rewrite applied to a mix of fields (each text searched for
+// in full, and the texts that begin with the directory searched for only where it stands), and a
+// self-similar directory searched in lines that nearly hold it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -54,8 +55,10 @@ void replaceWholeOnceField(benchmark::State& state, Case which) {
 }
 
 // The rewrite's path pairs in their order (project file, session file, startup file, main C
-// file, directory) over the header lines and the filler lines of a generated project file.
-void pathPairs(benchmark::State& state) {
+// file, directory) over the header lines and the filler lines of a generated project file. With
+// `afterDirectory` every pair's search, which begins with the directory, is looked for only where
+// the directory stands, as the rewrite does.
+void pathPairs(benchmark::State& state, bool afterDirectory) {
   bench::discardConsole();
   auto in = [](const std::string& dir, const char* name) { return dir + "/" + name; };
   const std::string pairs[5][2] = {
@@ -82,7 +85,14 @@ void pathPairs(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& field : fields) {
       line.assign(field);
-      for (const auto& pair : pairs) replaceWholeOnce(line, pair[0], pair[1]);
+      if (afterDirectory) {
+        PrefixPlaces directory{kDir};
+        for (const auto& pair : pairs) {
+          replaceWholeOnceAfter(line, pair[0], pair[1], directory, true);
+        }
+      } else {
+        for (const auto& pair : pairs) replaceWholeOnce(line, pair[0], pair[1]);
+      }
       benchmark::DoNotOptimize(line.data());
     }
   }
@@ -121,7 +131,8 @@ BENCHMARK_CAPTURE(replaceOnceField, standing, Case::standing);
 BENCHMARK_CAPTURE(replaceWholeOnceField, absent, Case::absent);
 BENCHMARK_CAPTURE(replaceWholeOnceField, replaced, Case::replaced);
 BENCHMARK_CAPTURE(replaceWholeOnceField, standing, Case::standing);
-BENCHMARK(pathPairs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(pathPairs, full, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(pathPairs, afterDirectory, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(selfSimilarSearch)->Arg(16)->Arg(16 * 1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -61,7 +61,19 @@ struct DuplicationRun {
   std::int8_t selection = 0;
   Text newName;
   FilePlan plan;
-  Text newProjectLine;
+  // Bit ProjectSearch (duplicate/rewrite_paths.h) set for each search text of the rewrite that
+  // begins with the selected project's directory, whose search replaceProjectPaths makes only
+  // where the directory stands in a field. Decided from the plan by planDestination and again at
+  // the start of the rewrite; 0 (every text searched for in full) before.
+  std::uint8_t searchesAfterDirectory = 0;
+  Text newProjectLine;  // the new project's line in the workspace file, made by the registration
+  // Set by a rewrite that wrote the new project file and noted, as it wrote each field, the
+  // workspace line its details fields give: `writtenDetailsLine`, empty when none gives one. It
+  // is the line that reading the file back would give, so the registration takes it instead. A
+  // rewrite whose replacements could make the file divide into fields otherwise than as written
+  // (replacementsMaySplitFields) leaves it unset, and the registration reads the file back.
+  bool detailsLineNoted = false;
+  Text writtenDetailsLine;
   Text currentField;    // every field of every pass is read into this one text
   FieldRead fieldRead;  // what the last readField consumed besides the field
   std::int8_t sectionFlag = 0;
@@ -129,17 +141,25 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullpt
 // told.
 [[nodiscard]] bool copyNamedFiles(DuplicationRun& run);
 // Applies the rewrite's replacements to `field`, one field of the selected project file, and
-// gives it as the new project file holds it. `sectionFlag` carries the details header from one
-// field of a pass to the next (0 at the start of a pass). With `echo` each change shows the
-// field on the console.
+// gives it as the new project file holds it: the first whole occurrence of each search text of
+// projectSearches in turn, the name only in the field after a "[PROJECT_DETAILS]" header. The
+// texts that run.searchesAfterDirectory marks are searched for only where the old directory
+// stands in the field as it stands then, and not at all when it does not. `sectionFlag` carries
+// the details header from one field of a pass to the next (0 at the start of a pass). With
+// `echo` each change shows the field on the console.
 void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
                          bool echo);
-// Writes the new project file from the selected one with the old paths and name replaced.
+// Writes the new project file from the selected one with the old paths and name replaced, and
+// notes the workspace line its details fields give (run.detailsLineNoted) unless its
+// replacements could split or join the fields it writes.
 [[nodiscard]] bool rewriteProjectFile(DuplicationRun& run);
 // Removes what run.made holds, the last made first, unless the workspace already names the new
 // project; tells that the new project was removed, and names whatever could not be.
 void removeMadePaths(DuplicationRun& run);
-// Keeps a backup of the workspace file and registers the new project in it.
+// Keeps a backup of the workspace file and registers the new project in it. The new project's
+// line is the one the rewrite noted, or else the one read from the new project file's details
+// fields (the last header wins); without one, or when it names another project, it is made from
+// the new project's own name and paths.
 [[nodiscard]] bool registerProject(DuplicationRun& run);
 // Tells what the new project still takes from the old one, changing nothing and never failing
 // the run: every line of the copied settings files and of the new project file where the old

@@ -4,6 +4,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
+#include "duplicate/rewrite_paths.h"
 #include "platform/platform.h"
 
 namespace {
@@ -97,6 +98,8 @@ bool planDestination(DuplicationRun& run) {
       {joinPath(project.directory, "types_beep.c"), joinPath(plan.newDir, "types_beep.c")},
       {joinPath(project.directory, "types_beep.h"), joinPath(plan.newDir, "types_beep.h")},
   }};
+  // Decided once for the passes that replace the paths field by field.
+  run.searchesAfterDirectory = searchesAfterDirectory(run);
   if (!checkBeforeMaking(run)) return false;
   if (Status made = makeDirectory(plan.newDir); !made.ok) {
     printFailure(kCannotMakeDirectory, made);

@@ -4,14 +4,20 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
+#include "duplicate/rewrite_paths.h"
 #include "text/replace.h"
 
 namespace {
 
-// Replaces the first whole occurrence of `search` in `field` and, when it did and `echo` is set,
-// shows the new field on the console with CR LF in one write (added only for the write).
-void replaceAndEcho(Text& field, std::string_view search, std::string_view replacement, bool echo) {
-  if (!replaceWholeOnce(field, search, replacement) || !echo) return;
+// Replaces the first whole occurrence of `search` in `field` (looked for only where the old
+// directory stands when `afterDirectory`) and, when it did and `echo` is set, shows the new
+// field on the console with CR LF in one write (added only for the write).
+void replaceAndEcho(Text& field, const SearchPair& pair, PrefixPlaces& directory,
+                    bool afterDirectory, bool echo) {
+  if (!replaceWholeOnceAfter(field, pair.search, pair.replacement, directory, afterDirectory) ||
+      !echo) {
+    return;
+  }
   field.append("\r\n");
   printFileText(field);
   field.resize(field.size() - 2);
@@ -37,20 +43,28 @@ void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& se
                          bool echo) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
+  // Where the old directory stands, sought once for the searches that begin with it and again
+  // after each change of the field: a field without it is not searched for them. The pairs are
+  // those of projectSearches, named here so that no array of them is built for every field.
+  PrefixPlaces directory{project.directory};
+  auto replace = [&](ProjectSearch which, std::string_view search, std::string_view replacement) {
+    const bool afterDirectory = ((run.searchesAfterDirectory >> which) & 1u) != 0;
+    replaceAndEcho(field, {search, replacement}, directory, afterDirectory, echo);
+  };
   // Full paths come before the directory alone, so a field holding a full path is rewritten as a
   // whole first.
-  replaceAndEcho(field, project.projectFile, plan.newProjectFile, echo);
-  replaceAndEcho(field, plan.copies[0].source, plan.copies[0].destination, echo);
-  replaceAndEcho(field, plan.sourceSrc, plan.copies[3].destination, echo);
-  replaceAndEcho(field, plan.sourceC, plan.copies[4].destination, echo);
+  replace(kProjectFileSearch, project.projectFile, plan.newProjectFile);
+  replace(kSessionFileSearch, plan.copies[0].source, plan.copies[0].destination);
+  replace(kStartupFileSearch, plan.sourceSrc, plan.copies[3].destination);
+  replace(kMainCFileSearch, plan.sourceC, plan.copies[4].destination);
   // The project's name is replaced once, in the field that follows the details header.
   if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
     sectionFlag = 1;
   } else if (sectionFlag > 0) {
-    replaceAndEcho(field, project.name, run.newName, echo);
+    replace(kNameSearch, project.name, run.newName);
     sectionFlag = 0;
   }
-  replaceAndEcho(field, project.directory, plan.newDir, echo);
+  replace(kDirectorySearch, project.directory, plan.newDir);
 }
 
 bool rewriteProjectFile(DuplicationRun& run) {
@@ -58,6 +72,19 @@ bool rewriteProjectFile(DuplicationRun& run) {
   const Text& target = run.plan.newProjectFile;
   run.newProjectLine.clear();
   run.sectionFlag = 0;
+  run.searchesAfterDirectory = searchesAfterDirectory(run);
+  run.detailsLineNoted = false;
+  run.writtenDetailsLine.clear();
+  // The fields the new file holds are those written, unless a replacement brings in or takes
+  // out bytes that end or split a field; only then is the file read back for its details line.
+  const bool noting = !replacementsMaySplitFields(run);
+  DetailsLineSearch details;
+  // A file read back starts its search on the header this pass ends on (run.sectionFlag): a
+  // "[PROJECT_DETAILS]" last in the file makes its first field a details field. That field's
+  // line is kept for that case.
+  bool firstField = true;
+  bool firstFieldCuts = false;
+  Text firstFieldLine;
   // The new file is created once the old one has opened and given its first read, so that a
   // project file that cannot be opened leaves the new directory empty.
   bool created = false;
@@ -73,6 +100,13 @@ bool rewriteProjectFile(DuplicationRun& run) {
     }
     if (outcome == ReadOutcome::field) {
       replaceProjectPaths(run, run.currentField, run.sectionFlag, true);
+      if (noting) {
+        if (firstField && !isDetailsHeader(run.currentField)) {
+          firstFieldCuts = cutDetailsLine(run.currentField, firstFieldLine);
+        }
+        firstField = false;
+        takeDetailsField(details, run.currentField);
+      }
     }
     Status written = writeRead(run, outcome);
     if (!written.ok) printFailure(kCannotWrite, written);
@@ -89,6 +123,15 @@ bool rewriteProjectFile(DuplicationRun& run) {
   if (!closed.ok) {
     printFailure(kCannotWrite, closed);
     return false;
+  }
+  if (noting) {
+    // The first field's line counts only when no later details field gave one.
+    if (details.found) {
+      run.writtenDetailsLine = std::move(details.line);
+    } else if (run.sectionFlag == 1 && firstFieldCuts) {
+      run.writtenDetailsLine = std::move(firstFieldLine);
+    }
+    run.detailsLineNoted = true;
   }
   return true;
 }

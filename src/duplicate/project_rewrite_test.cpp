@@ -8,8 +8,10 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/rewrite_paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "text/replace.h"
 
 namespace {
 
@@ -165,5 +167,231 @@ TEST(RewriteProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
                                                        joinPath(fixture.oldDir, "ws.hwp") + ": "));
   EXPECT_THAT(testing_support::listDirectory(fixture.newDir), IsEmpty());
 }
+
+// ---- The searches after the old directory -------------------------------------------------
+
+// The replacements as a chain of full searches, each text looked for in the whole field: what
+// replaceProjectPaths gives. The fields after each change are kept in `changes`, with CR LF.
+void referenceChain(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
+                    std::vector<std::string>& changes) {
+  const ProjectEntry& project = selectedProject(run);
+  const FilePlan& plan = run.plan;
+  auto step = [&](std::string_view search, std::string_view replacement) {
+    if (replaceWholeOnce(field, search, replacement)) changes.push_back(field + "\r\n");
+  };
+  step(project.projectFile, plan.newProjectFile);
+  step(plan.copies[0].source, plan.copies[0].destination);
+  step(plan.sourceSrc, plan.copies[3].destination);
+  step(plan.sourceC, plan.copies[4].destination);
+  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
+    sectionFlag = 1;
+  } else if (sectionFlag > 0) {
+    step(project.name, run.newName);
+    sectionFlag = 0;
+  }
+  step(project.directory, plan.newDir);
+}
+
+// A plan given by its texts, each a template: "@T@" stands for a root folder and "@/@" for the
+// path separator.
+struct PlanCase {
+  const char* label;
+  std::string name;
+  std::string directory;
+  std::string projectFile;
+  std::string sourceSrc;
+  std::string sourceC;
+  std::string newDir;
+  std::uint8_t afterDirectory;  // the searches that begin with the directory
+};
+
+void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.label; }
+
+std::string filled(const std::string& text) {
+  const std::string root = std::string(1, platform::kPathSeparator) + "w";
+  return replaceAll(replaceAll(text, "@/@", std::string(1, platform::kPathSeparator)), "@T@", root);
+}
+
+// The run of the plan `c` with its new project "ws2" in c.newDir.
+DuplicationRun runOf(const PlanCase& c) {
+  DuplicationRun run;
+  run.projects.rows[0] = {c.name, filled(c.directory), filled(c.projectFile)};
+  run.projects.count = 1;
+  run.selection = 1;
+  run.newName = "ws2";
+  FilePlan& plan = run.plan;
+  plan.newDir = filled(c.newDir);
+  plan.newProjectFile = joinPath(plan.newDir, "ws2.hwp");
+  plan.sourceSrc = filled(c.sourceSrc);
+  plan.sourceC = filled(c.sourceC);
+  plan.copies[0] = {joinPath(run.projects.rows[0].directory, "defaultsession.hsf"),
+                    joinPath(plan.newDir, "defaultsession.hsf")};
+  plan.copies[3] = {plan.sourceSrc, joinPath(plan.newDir, "ws2start.src")};
+  plan.copies[4] = {plan.sourceC, joinPath(plan.newDir, "ws2.c")};
+  run.searchesAfterDirectory = searchesAfterDirectory(run);
+  return run;
+}
+
+// The fields a project file of the plan may hold: each text of the plan alone, in quotes, after
+// another path and beside its neighbours, the details header and line, and fields without the
+// directory.
+std::vector<std::string> fieldsFor(const DuplicationRun& run) {
+  std::vector<std::string> texts;
+  for (const SearchPair& pair : projectSearches(run)) {
+    texts.emplace_back(pair.search);
+    texts.emplace_back(pair.replacement);
+  }
+  const std::string& d = selectedProject(run).directory;
+  texts.push_back(joinPath(d, "other.h"));
+  texts.push_back(d + "_lib");
+  texts.push_back(joinPath(joinPath(d, "ws"), "ws.hwp"));
+  std::vector<std::string> fields = {"", "[FILES]", "-nologo -debug", "\"ws\" \"ws\""};
+  for (const std::string& text : texts) {
+    for (const std::string& other : texts) {
+      fields.push_back(text + " " + other);
+      fields.push_back("\"" + text + "\" \"" + other + "\"");
+      fields.push_back(text + other);
+    }
+  }
+  std::vector<std::string> file;
+  for (const std::string& field : fields) {
+    file.push_back("[PROJECT_DETAILS]");
+    file.push_back(field);
+    file.push_back(field);
+  }
+  return file;
+}
+
+class AfterDirectoryTest : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(AfterDirectoryTest, GivesWhatTheChainOfFullSearchesGives) {
+  const DuplicationRun run = runOf(GetParam());
+  EXPECT_EQ(run.searchesAfterDirectory, GetParam().afterDirectory);
+  ScriptedConsole console("");
+  takeConsole();
+  std::int8_t flag = 0;
+  std::int8_t referenceFlag = 0;
+  std::vector<std::string> changes;
+  for (const std::string& original : fieldsFor(run)) {
+    Text field = original;
+    replaceProjectPaths(run, field, flag, true);
+    Text reference = original;
+    referenceChain(run, reference, referenceFlag, changes);
+    ASSERT_EQ(field, reference) << "field '" << original << "'";
+    ASSERT_EQ(flag, referenceFlag) << "field '" << original << "'";
+    ASSERT_EQ(console.writes(), changes) << "field '" << original << "'";
+  }
+  EXPECT_GT(changes.size(), 100u);
+}
+
+constexpr std::uint8_t kAllFiles = 1u << kProjectFileSearch | 1u << kSessionFileSearch |
+                                   1u << kStartupFileSearch | 1u << kMainCFileSearch;
+constexpr std::uint8_t kDir = 1u << kDirectorySearch;
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, AfterDirectoryTest,
+    testing::Values(
+        PlanCase{"every file in the directory", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp",
+                 "@T@@/@ws@/@wsstart.src", "@T@@/@ws@/@ws.c", "@T@@/@ws2", kAllFiles | kDir},
+        PlanCase{"project file outside the directory", "ws", "@T@@/@ws", "@T@@/@p@/@ws.hwp",
+                 "@T@@/@ws@/@wsstart.src", "@T@@/@ws@/@ws.c", "@T@@/@ws2",
+                 (kAllFiles & ~(1u << kProjectFileSearch)) | kDir},
+        PlanCase{"no startup or main C file", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp", "", "",
+                 "@T@@/@ws2", 1u << kProjectFileSearch | 1u << kSessionFileSearch | kDir},
+        PlanCase{"sources outside the directory", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp",
+                 "@T@@/@src@/@wsstart.src", "@T@@/@c@/@ws.c", "@T@@/@ws2",
+                 1u << kProjectFileSearch | 1u << kSessionFileSearch | kDir},
+        // "@T@/ws.c" lies beside the directory "@T@/ws" but begins with its bytes.
+        PlanCase{"a source beside the directory", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp",
+                 "@T@@/@ws@/@wsstart.src", "@T@@/@ws.c", "@T@@/@ws2", kAllFiles | kDir},
+        // A new directory inside the old one: each replacement brings the directory in again.
+        PlanCase{"new directory inside the old", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp",
+                 "@T@@/@ws@/@wsstart.src", "@T@@/@ws@/@ws.c", "@T@@/@ws@/@sub@/@ws2",
+                 kAllFiles | kDir},
+        // The directory comes into a field only with the new project file's path.
+        PlanCase{"the directory only after an earlier replacement", "ws", "@T@@/@ws",
+                 "@T@@/@p@/@ws.hwp", "@T@@/@ws@/@wsstart.src", "@T@@/@ws@/@ws.c", "@T@@/@ws@/@ws2",
+                 (kAllFiles & ~(1u << kProjectFileSearch)) | kDir},
+        // A directory written as the name: the name's search begins with it too.
+        PlanCase{"the name is the directory", "ws", "ws", "ws@/@ws.hwp", "ws@/@wsstart.src",
+                 "ws@/@ws.c", "ws2", kAllFiles | 1u << kNameSearch | kDir},
+        PlanCase{"the name holds the directory", "ws", "w", "w@/@ws.hwp", "w@/@wsstart.src",
+                 "w@/@ws.c", "@T@@/@ws2", kAllFiles | 1u << kNameSearch | kDir},
+        // Without a directory no search is ruled out.
+        PlanCase{"no directory", "ws", "", "@T@@/@ws.hwp", "@T@@/@wsstart.src", "@T@@/@ws.c",
+                 "@T@@/@ws2", 0}));
+
+// The plan decides the searches once, for the copy of the named files that runs before the
+// rewrite.
+TEST(RewriteProjectFile, ThePlanDecidesWhichSearchesBeginWithTheDirectory) {
+  RewriteFixture fixture;
+  fixture.run.plan.sourceC = joinPath(fixture.temp.path(), "main.c");
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(planDestination(fixture.run));
+  EXPECT_EQ(fixture.run.searchesAfterDirectory,
+            1u << kProjectFileSearch | 1u << kSessionFileSearch | 1u << kStartupFileSearch | kDir);
+}
+
+// ---- Whether the new file's fields are those written --------------------------------------
+
+struct SplitCase {
+  const char* label;
+  std::string ProjectEntry::*entryText;  // the text of the project changed, or
+  std::string FilePlan::*planText;       // the text of the plan changed, or the new name
+  std::string text;
+  bool splits;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.label; }
+
+class SplitFieldsTest : public testing::TestWithParam<SplitCase> {};
+
+// Only the texts that can end, split or join a field send the registration back to the file.
+TEST_P(SplitFieldsTest, TellsWhenAReplacementCanSplitAField) {
+  const SplitCase& c = GetParam();
+  PlanCase plan{"",
+                "ws",
+                "@T@@/@ws",
+                "@T@@/@ws@/@ws.hwp",
+                "@T@@/@ws@/@wsstart.src",
+                "@T@@/@ws@/@ws.c",
+                "@T@@/@ws2",
+                0};
+  DuplicationRun run = runOf(plan);
+  ASSERT_FALSE(replacementsMaySplitFields(run));
+  if (c.entryText != nullptr) {
+    run.projects.rows[0].*c.entryText = filled(c.text);
+  } else if (c.planText != nullptr) {
+    run.plan.*c.planText = filled(c.text);
+  } else {
+    run.newName = c.text;
+  }
+  EXPECT_EQ(replacementsMaySplitFields(run), c.splits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitFieldsTest,
+    testing::Values(
+        SplitCase{"LF in the new directory", nullptr, &FilePlan::newDir, "@T@@/@a\nb", true},
+        SplitCase{"comma in the new directory", nullptr, &FilePlan::newDir, "@T@@/@a,b", true},
+        SplitCase{"NUL in the new project file", nullptr, &FilePlan::newProjectFile,
+                  std::string("@T@@/@a\0b", 10), true},
+        SplitCase{"quote in the new directory", nullptr, &FilePlan::newDir, "@T@@/@a\"b", true},
+        SplitCase{"CR ending the new directory", nullptr, &FilePlan::newDir, "@T@@/@a\r", true},
+        SplitCase{"CR inside the new directory", nullptr, &FilePlan::newDir, "@T@@/@a\rb", false},
+        SplitCase{"blank inside the new directory", nullptr, &FilePlan::newDir, "@T@@/@a b", false},
+        SplitCase{"blank first in the new directory", nullptr, &FilePlan::newDir, " @T@", true},
+        SplitCase{"tab first in the new name", nullptr, nullptr, "\tws2", true},
+        SplitCase{"empty new name", nullptr, nullptr, "", true},
+        SplitCase{"quote in the old directory", &ProjectEntry::directory, nullptr, "@T@@/@w\"s",
+                  true},
+        SplitCase{"quote in the startup file", nullptr, &FilePlan::sourceSrc, "@T@@/@ws@/@\"s.src",
+                  true},
+        SplitCase{"comma in the old directory", &ProjectEntry::directory, nullptr, "@T@@/@w,s",
+                  false},
+        SplitCase{"LF in the old project file", &ProjectEntry::projectFile, nullptr, "@T@@/@w\ns",
+                  false},
+        SplitCase{"empty startup file", nullptr, &FilePlan::sourceSrc, "", false}));
 
 }  // namespace

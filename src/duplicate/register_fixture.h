@@ -2,6 +2,7 @@
 // before, with templates whose paths join with the system's separator.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,6 +78,83 @@ class RegisterFixture {
   ScopedTempDir temp;
   DuplicationRun run;
   std::vector<std::string> writes;
+};
+
+// A workspace <folder>/ws.hws in a fresh directory, listing the project "ws" in
+// <projectFolder>/ws with its startup file wsstart.src and main C file ws.c, which a test
+// rewrites as "ws2" (in <folder>/ws2) and registers as a run does, then registers again by
+// reading the new project file back. In the templates "@D@" stands for the old directory, "@N@"
+// for the new one, "@W@" for the workspace's and "@/@" for the path separator.
+class RewriteRegisterFixture {
+ public:
+  explicit RewriteRegisterFixture(const std::string& folder = "w",
+                                  const std::string& projectFolder = "w")
+      : workspaceDir(temp.file(folder)),
+        oldDir(temp.file(projectFolder) + platform::kPathSeparator + "ws"),
+        newDir(workspaceDir + platform::kPathSeparator + "ws2") {
+    std::filesystem::create_directories(workspaceDir);
+    std::filesystem::create_directories(oldDir);
+    run.workspacePath = workspaceDir + platform::kPathSeparator + "ws.hws";
+    workspaceBefore = paths(
+        "[WORKSPACE]\r\n\"ws\" \"@W@\"\r\n[PROJECTS]\r\n\"ws\" \"@D@\" \"@D@@/@ws.hwp\" 0\r\n"
+        "[INFORMATION]\r\n\"about\"\r\n");
+    writeBytes(run.workspacePath, workspaceBefore);
+    run.projects.rows[0] = {"ws", oldDir, paths("@D@@/@ws.hwp")};
+    run.projects.count = 1;
+    run.selection = 1;
+    run.newName = "ws2";
+    run.plan.sourceSrc = paths("@D@@/@wsstart.src");
+    run.plan.sourceC = paths("@D@@/@ws.c");
+  }
+
+  std::string paths(const std::string& text) const {
+    return replaceAll(replaceAll(replaceAll(withSeparators(text), "@D@", oldDir), "@N@", newDir),
+                      "@W@", workspaceDir);
+  }
+
+  // Writes the old project file, plans the destination, rewrites and registers; false when a
+  // step failed. The registered line and workspace are kept.
+  bool rewriteAndRegister(const std::string& projectFile) {
+    ScriptedConsole console("");
+    takeConsole();
+    writeBytes(paths("@D@@/@ws.hwp"), paths(projectFile));
+    if (!planDestination(run) || !rewriteProjectFile(run)) return false;
+    rewriteSectionFlag = run.sectionFlag;
+    const bool ok = registerProject(run);
+    line = run.newProjectLine;
+    workspace = readBytes(run.workspacePath);
+    return ok;
+  }
+
+  // Registers once more in the workspace as it was before, with nothing noted by the rewrite, so
+  // that the registration reads the new project file back as it did before the rewrite noted
+  // the line. Gives the line it registered; `workspaceReadBack` keeps the workspace.
+  std::string registerByReadingBack() {
+    ScriptedConsole console("");
+    takeConsole();
+    writeBytes(run.workspacePath, workspaceBefore);
+    run.detailsLineNoted = false;
+    run.writtenDetailsLine = "not the line";
+    run.newProjectLine.clear();
+    run.sectionFlag = rewriteSectionFlag;
+    if (!registerProject(run)) return "(the registration failed)";
+    workspaceReadBack = readBytes(run.workspacePath);
+    return run.newProjectLine;
+  }
+
+  // The line registered for the new project built from its own name and paths.
+  std::string ownLine() const { return paths("\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0"); }
+
+  ScopedTempDir temp;
+  std::string workspaceDir;
+  std::string oldDir;
+  std::string newDir;
+  DuplicationRun run;
+  std::string workspaceBefore;
+  std::int8_t rewriteSectionFlag = 0;
+  std::string line;  // the line the first registration registered
+  std::string workspace;
+  std::string workspaceReadBack;
 };
 
 }  // namespace register_fixture

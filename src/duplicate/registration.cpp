@@ -4,26 +4,12 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
+#include "duplicate/rewrite_paths.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-
-// The workspace line of the details field `field`: the field cut before the double quote that
-// opens its fourth item, when that item begins with "H8S", with "0" appended. Returns false when
-// the field has no such item.
-bool cutDetailsLine(std::string_view field, Text& line) {
-  int quotes = 0;
-  for (std::size_t pos = 0; pos < field.size(); ++pos) {
-    if (field[pos] != '"' || ++quotes < 7) continue;
-    if (field.substr(pos + 1, 3) != "H8S") return false;
-    line.assign(field.substr(0, pos));
-    line += '0';
-    return true;
-  }
-  return false;
-}
 
 // True when `line` begins with the double-quoted item `name`.
 bool beginsWithItem(std::string_view line, std::string_view name) {
@@ -31,28 +17,27 @@ bool beginsWithItem(std::string_view line, std::string_view name) {
          line[name.size() + 1] == '"';
 }
 
-// Builds newProjectLine from the details field of the new project file; the last details header
-// wins. Without a usable one, or when the one found names another project (a details line left
-// from elsewhere), the line is made from the new project's own name and paths.
+// Builds newProjectLine from the details field of the new project file, as the rewrite noted it
+// or else as the file read back gives it; the last details header wins. Without a usable one,
+// or when the one found names another project (a details line left from elsewhere), the line is
+// made from the new project's own name and paths.
 bool buildProjectLine(DuplicationRun& run) {
-  const Text& source = run.plan.newProjectFile;
   bool found = false;
-  auto takeDetailsField = [&] {
-    const Text& field = run.currentField;
-    // Both headers hold "[", which most fields lack.
-    if (findText(1, field, "[") != 0 && (findText(1, field, "[PROJECT_DETAILS]") != 0 ||
-                                         findText(1, field, "[WORKSPACE_DETAILS]") != 0)) {
-      run.sectionFlag = 1;
-    } else if (run.sectionFlag == 1) {
-      Text line;
-      if (cutDetailsLine(field, line)) {
-        run.newProjectLine = std::move(line);
-        found = true;
-      }
-      run.sectionFlag = 0;
-    }
-  };
-  if (!readFieldsOf(run, source, takeDetailsField)) return false;
+  if (run.detailsLineNoted) {
+    found = !run.writtenDetailsLine.empty();
+    run.newProjectLine = run.writtenDetailsLine;
+  } else {
+    // The search goes on from the details header the rewrite's own search ended on, so that a
+    // header last in the file makes its first field a details field.
+    DetailsLineSearch details;
+    details.afterHeader = run.sectionFlag == 1;
+    const bool read = readFieldsOf(run, run.plan.newProjectFile,
+                                   [&] { takeDetailsField(details, run.currentField); });
+    run.sectionFlag = details.afterHeader ? 1 : 0;
+    if (!read) return false;
+    found = details.found;
+    if (found) run.newProjectLine = std::move(details.line);
+  }
   if (!found || !beginsWithItem(run.newProjectLine, run.newName)) {
     Text line;
     for (const Text* item : {&run.newName, &run.plan.newDir, &run.plan.newProjectFile}) {

@@ -29,6 +29,7 @@ using testing_support::writeBytes;
 
 using register_fixture::kWorkspace;
 using register_fixture::RegisterFixture;
+using register_fixture::RewriteRegisterFixture;
 
 // ---- Permission bits and links ----------------------------------------------------------
 
@@ -114,6 +115,32 @@ TEST(RegisterProject, LeavesTheWorkspaceAloneWhenItsDirectoryIsNotWritable) {
   ASSERT_EQ(fixture.writes.size(), 1u);
   EXPECT_THAT(fixture.writes[0], testing::StartsWith(std::string(kCannotWrite) + ": "));
   EXPECT_THAT(listDirectory(fixture.temp.path()), ElementsAre("ws.hws", "ws2"));
+}
+
+// ---- A new directory that splits a field ------------------------------------------------
+
+// A line feed in the new directory (a POSIX name may hold one) ends the details field inside
+// the new directory's path; the file is read back, and the line is the new project's own.
+TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsALineFeed) {
+  RewriteRegisterFixture fixture("a\nb", "p");
+  ASSERT_TRUE(fixture.rewriteAndRegister(
+      "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
+  EXPECT_FALSE(fixture.run.detailsLineNoted);
+  EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
+            fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" \"H8S\"\r\n"));
+  EXPECT_EQ(fixture.line, fixture.ownLine());
+  EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
+  EXPECT_EQ(fixture.workspaceReadBack, fixture.workspace);
+}
+
+// A CR inside the new directory is no line end; the line is noted, as read back.
+TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsACarriageReturn) {
+  RewriteRegisterFixture fixture("a\rb", "p");
+  ASSERT_TRUE(fixture.rewriteAndRegister(
+      "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
+  EXPECT_TRUE(fixture.run.detailsLineNoted);
+  EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" 0"));
+  EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }
 
 }  // namespace

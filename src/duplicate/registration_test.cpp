@@ -30,6 +30,7 @@ using namespace std::string_literals;
 using register_fixture::kDetails;
 using register_fixture::kWorkspace;
 using register_fixture::RegisterFixture;
+using register_fixture::RewriteRegisterFixture;
 using register_fixture::withSeparators;
 
 // ---- Where the line goes ------------------------------------------------------------------
@@ -212,6 +213,124 @@ TEST(RegisterProject, LeavesTheWorkspaceAloneWithoutTheNewProjectFile) {
   EXPECT_THAT(fixture.writes[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
                                                      fixture.run.plan.newProjectFile + ": "));
   EXPECT_THAT(listDirectory(fixture.temp.path()), ElementsAre("ws.hws", "ws2"));
+}
+
+// ---- The line the rewrite noted -----------------------------------------------------------
+
+struct NotedCase {
+  const char* label;
+  std::string projectFile;    // the old project file
+  std::string line;           // the line registered; empty: the new project's own
+  bool readBackOnly = false;  // the line is only compared with the one read back
+};
+
+void PrintTo(const NotedCase& c, std::ostream* out) { *out << c.label; }
+
+class NotedLineTest : public testing::TestWithParam<NotedCase> {};
+
+// The rewrite notes the line as it writes, and the registration takes it: the same line and the
+// same workspace as reading the new project file back gives.
+TEST_P(NotedLineTest, RegistersWhatReadingTheNewFileBackGives) {
+  const NotedCase& c = GetParam();
+  RewriteRegisterFixture fixture;
+  ASSERT_TRUE(fixture.rewriteAndRegister(c.projectFile));
+  EXPECT_TRUE(fixture.run.detailsLineNoted);
+  if (!c.readBackOnly) {
+    EXPECT_EQ(fixture.line, c.line.empty() ? fixture.ownLine() : fixture.paths(c.line));
+  }
+  EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
+  EXPECT_EQ(fixture.workspaceReadBack, fixture.workspace);
+  EXPECT_THAT(fixture.workspace, testing::HasSubstr("\r\n" + fixture.line + "\r\n[INFORMATION]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProjectFiles, NotedLineTest,
+    testing::Values(
+        NotedCase{"details rewritten",
+                  "[PROJECT_DETAILS]\r\n\"ws\" \"@D@\" \"@D@@/@ws.hwp\" \"H8S/2600, big\"\r\n"
+                  "[FILES]\r\n\"@D@@/@ws.c\" \"C source\"\r\n",
+                  "\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0"},
+        NotedCase{"a details line other than the own one",
+                  "[PROJECT_DETAILS]\r\n\"ws\" \"@D@@/@sub\" \"@D@@/@ws.hwp\" \"H8S\"\r\n",
+                  "\"ws2\" \"@N@@/@sub\" \"@N@@/@ws2.hwp\" 0"},
+        NotedCase{"workspace details, name not replaced",
+                  "[WORKSPACE_DETAILS]\n\"ws2\" \"q\" \"r\" \"H8S/2000\"\n",
+                  "\"ws2\" \"q\" \"r\" 0"},
+        NotedCase{"the last header wins",
+                  "[PROJECT_DETAILS]\r\n\"ws\" \"@D@\" \"@D@@/@ws.hwp\" \"H8S\"\r\n"
+                  "[WORKSPACE_DETAILS]\r\n\"ws2\" \"@D@@/@x\" \"r\" \"H8S\"\r\n",
+                  "\"ws2\" \"@N@@/@x\" \"r\" 0"},
+        NotedCase{"a later header without a line keeps the earlier line",
+                  "[PROJECT_DETAILS]\r\n\"ws\" \"@D@\" \"@D@@/@ws.hwp\" \"H8S\"\r\n"
+                  "[PROJECT_DETAILS]\r\n\"a\" \"b\"\r\n",
+                  "\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0"},
+        NotedCase{"details of another project",
+                  "[WORKSPACE_DETAILS]\r\n\"other\" \"q\" \"r\" \"H8S\"\r\n", ""},
+        NotedCase{"empty details field", "[PROJECT_DETAILS]\r\n\r\n\"ws2\" \"q\" \"r\" \"H8S\"\r\n",
+                  ""},
+        NotedCase{"no header", "\"ws2\" \"q\" \"r\" \"H8S\"\r\n", ""},
+        NotedCase{"a comma ends the details field",
+                  "[PROJECT_DETAILS]\r\n\"ws\" \"@D@\", \"@D@@/@ws.hwp\" \"H8S\"\r\n", ""},
+        NotedCase{"commas in quotes, a lone CR, a NUL and blanks",
+                  "  [PROJECT_DETAILS]\n\t\"ws\" \"@D@,x\rz\" \"@D@@/@ws.hwp\" \"H8S, big\",y\0"
+                  "tail"s,
+                  "\"ws2\" \"@N@,x\rz\" \"@N@@/@ws2.hwp\" 0"},
+        NotedCase{"the details line last, without a line end",
+                  "[PROJECT_DETAILS]\n\"ws\" \"@D@\" \"@D@@/@ws.hwp\" \"H8S\"",
+                  "\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0"},
+        // The read-back goes on from the header the rewrite ended on: a "[PROJECT_DETAILS]" last
+        // in the file makes the first field a details field.
+        NotedCase{"a project details header last",
+                  "\"ws2\" \"q\" \"r\" \"H8S\"\r\n[PROJECT_DETAILS]\r\n", "", true},
+        NotedCase{"a project details header last, a later details line",
+                  "\"ws2\" \"q\" \"r\" \"H8S\"\r\n[WORKSPACE_DETAILS]\r\n"
+                  "\"ws2\" \"s\" \"t\" \"H8S\"\r\n[PROJECT_DETAILS]\r\n",
+                  "\"ws2\" \"s\" \"t\" 0"},
+        NotedCase{"a project details header first and last",
+                  "[PROJECT_DETAILS]\r\n\"ws\" \"@D@\" \"@D@@/@ws.hwp\" \"H8S\"\r\n"
+                  "[PROJECT_DETAILS]",
+                  "\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0"},
+        NotedCase{"a header first that holds a line, a header last",
+                  "\"ws2\" \"q\" \"r\" \"H8S\" [PROJECT_DETAILS]\r\n[PROJECT_DETAILS]\r\n", ""},
+        NotedCase{"a workspace details header last",
+                  "\"ws2\" \"q\" \"r\" \"H8S\"\r\n[WORKSPACE_DETAILS]\r\n", ""}));
+
+TEST(RegisterProject, TakesTheNotedLineWithoutReadingTheNewFile) {
+  RewriteRegisterFixture fixture;
+  ScriptedConsole console("");
+  takeConsole();
+  writeBytes(fixture.paths("@D@@/@ws.hwp"),
+             fixture.paths("[PROJECT_DETAILS]\r\n\"ws\" \"@D@@/@x\" \"@D@@/@ws.hwp\" \"H8S\"\r\n"));
+  ASSERT_TRUE(planDestination(fixture.run));
+  ASSERT_TRUE(rewriteProjectFile(fixture.run));
+  // What the file holds now is not read: the line is the one written.
+  writeBytes(fixture.run.plan.newProjectFile,
+             "[PROJECT_DETAILS]\r\n\"ws2\" \"y\" \"z\" \"H8S\"\r\n");
+  ASSERT_TRUE(registerProject(fixture.run));
+  EXPECT_EQ(fixture.run.newProjectLine, fixture.paths("\"ws2\" \"@N@@/@x\" \"@N@@/@ws2.hwp\" 0"));
+}
+
+// A new directory with a comma splits the details field where a path stands outside quotes; the
+// file is read back, and its first part is no details line.
+TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsAComma) {
+  RewriteRegisterFixture fixture("a,b", "p");
+  ASSERT_TRUE(
+      fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
+  EXPECT_FALSE(fixture.run.detailsLineNoted);
+  EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
+            fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"q\" \"r\" @N@ \"H8S\"\r\n"));
+  EXPECT_EQ(fixture.line, fixture.ownLine());
+  EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
+}
+
+// A blank in the new directory stays inside the field; the line is noted, as read back.
+TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsABlank) {
+  RewriteRegisterFixture fixture("a b", "p");
+  ASSERT_TRUE(
+      fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
+  EXPECT_TRUE(fixture.run.detailsLineNoted);
+  EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"q\" \"r\" @N@ 0"));
+  EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "text/replace.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -52,14 +53,17 @@ bool replaceOnce(Text& line, std::string_view search, std::string_view replaceme
   return true;
 }
 
-bool replaceWholeOnce(Text& line, std::string_view search, std::string_view replacement) {
-  if (search.empty()) return false;
+namespace {
+
+// As replaceWholeOnce, from `pos` on: the first occurrence of `search` (not empty) that may be
+// whole, or npos when there is none; the caller has found it.
+bool replaceWholeFrom(Text& line, std::string_view search, std::string_view replacement,
+                      std::size_t pos) {
   const std::string_view view = line;
   auto endsWhole = [&](std::size_t end) {
     return end == view.size() || isWholePathEdge(view[end]);
   };
-  for (std::size_t pos = findBytes(view, search); pos != std::string_view::npos;
-       pos = findBytes(view, search, pos + 1)) {
+  for (; pos != std::string_view::npos; pos = findBytes(view, search, pos + 1)) {
     const bool wholeBefore = pos == 0 || isWholePathEdge(view[pos - 1]);
     if (!wholeBefore || !endsWhole(pos + search.size())) continue;
     // The replacement stands there only when it stands whole too: "W/ws2x" does not hold the
@@ -72,4 +76,55 @@ bool replaceWholeOnce(Text& line, std::string_view search, std::string_view repl
     return true;
   }
   return false;
+}
+
+// True when `search` stands in `line` at `pos`, where its first `known` bytes are known to
+// stand. Its last byte is looked at first: most texts that share a prefix differ there.
+bool standsAfterKnown(std::string_view line, std::size_t pos, std::string_view search,
+                      std::size_t known) {
+  const std::size_t size = search.size();
+  if (size > line.size() - pos) return false;
+  if (size == known) return true;
+  if (line[pos + size - 1] != search[size - 1]) return false;
+  return std::memcmp(line.data() + pos + known, search.data() + known, size - known - 1) == 0;
+}
+
+}  // namespace
+
+bool replaceWholeOnce(Text& line, std::string_view search, std::string_view replacement) {
+  if (search.empty()) return false;
+  return replaceWholeFrom(line, search, replacement, findBytes(line, search));
+}
+
+bool beginsWithPrefix(std::string_view search, std::string_view prefix) {
+  return !prefix.empty() && search.starts_with(prefix);
+}
+
+bool replaceWholeOnceAfter(Text& line, std::string_view search, std::string_view replacement,
+                           PrefixPlaces& places, bool afterPrefix) {
+  if (search.empty()) return false;
+  std::size_t pos = 0;
+  if (afterPrefix) {
+    // Every occurrence of the search text is one of the prefix: the first one, or a later one.
+    if (places.first == PrefixPlaces::kUnsought) {
+      places.first = findBytes(line, places.prefix);
+      places.next = PrefixPlaces::kUnsought;
+    }
+    if (places.first == std::string_view::npos) return false;
+    if (standsAfterKnown(line, places.first, search, places.prefix.size())) {
+      pos = places.first;
+    } else {
+      if (places.next == PrefixPlaces::kUnsought) {
+        places.next = findBytes(line, places.prefix, places.first + 1);
+      }
+      if (places.next == std::string_view::npos) return false;
+      pos = findBytes(line, search, places.next);
+    }
+  } else {
+    pos = findBytes(line, search);
+  }
+  if (!replaceWholeFrom(line, search, replacement, pos)) return false;
+  places.first = PrefixPlaces::kUnsought;
+  places.next = PrefixPlaces::kUnsought;
+  return true;
 }

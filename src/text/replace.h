@@ -1,6 +1,7 @@
 // Single-occurrence replacement. It prints nothing: the caller echoes a changed line.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "text/text.h"
@@ -19,3 +20,28 @@ bool isWholePathEdge(char byte);
 // before it and the byte after it are each the edge of the line, a path separator, a double
 // quote, a blank or a comma. An empty `search` never matches.
 bool replaceWholeOnce(Text& line, std::string_view search, std::string_view replacement);
+
+// What is known of where a prefix stands in a line: the prefix that begins several search texts
+// (a directory that begins most paths sought), so that the searches for those texts look only
+// where it stands. Each place is searched for when first needed, and again after the line
+// changed; while one record is in use for a line, every change of the line goes through
+// replaceWholeOnceAfter with it.
+struct PrefixPlaces {
+  // Not yet searched for in the line as it stands.
+  static constexpr std::size_t kUnsought = std::string_view::npos - 1;
+
+  std::string_view prefix;
+  std::size_t first = kUnsought;  // where the prefix first stands; npos when nowhere
+  std::size_t next = kUnsought;   // where it stands next, after `first`; npos when nowhere
+};
+
+// True when `search` begins with `prefix` and `prefix` is not empty: then every occurrence of
+// `search` is one of `prefix`, and replaceWholeOnceAfter may look for it only there.
+bool beginsWithPrefix(std::string_view search, std::string_view prefix);
+
+// Gives what replaceWholeOnce(line, search, replacement) gives. With `afterPrefix`, which the
+// caller sets only when beginsWithPrefix(search, places.prefix), the line is searched only from
+// where the prefix stands: not at all when the line does not hold it, and only the first place
+// when the line holds it once. A change of the line leaves `places` to be searched again.
+bool replaceWholeOnceAfter(Text& line, std::string_view search, std::string_view replacement,
+                           PrefixPlaces& places, bool afterPrefix);

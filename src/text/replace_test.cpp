@@ -167,4 +167,117 @@ TEST(ReplaceWholeOnceTest, GrowsALongLineWithoutDoublingItsBuffer) {
   }
 }
 
+// ---- Searches made only where a prefix stands ----------------------------------------------
+
+struct AfterPrefixCase {
+  std::string_view line;
+  std::string_view prefix;
+  std::string_view search;  // begins with the prefix
+  std::string_view replacement;
+  std::string_view expected;
+  bool replaced;
+};
+
+// Each case gives what replaceWholeOnce gives, with the search looked for after the prefix.
+TEST(ReplaceWholeOnceAfterTest, GivesWhatTheFullSearchGives) {
+  const std::vector<AfterPrefixCase> cases = {
+      // No prefix in the line: nothing can match.
+      {"\"/p/ws.c\"", "/d", "/d/ws.c", "/n/ws.c", "\"/p/ws.c\"", false},
+      {"", "/d", "/d/ws.c", "/n/ws.c", "", false},
+      // The search stands where the prefix first stands.
+      {"\"/d/ws.c\" x", "/d", "/d/ws.c", "/n/ws.c", "\"/n/ws.c\" x", true},
+      // It stands at a later place of the prefix only.
+      {"/d/a /d/ws.c", "/d", "/d/ws.c", "/n/ws.c", "/d/a /n/ws.c", true},
+      {"/d/a /d/b /d/ws.c", "/d", "/d/ws.c", "/n/ws.c", "/d/a /d/b /n/ws.c", true},
+      // The prefix stands once, and the search is not there.
+      {"/d/a", "/d", "/d/ws.c", "/n/ws.c", "/d/a", false},
+      // At the first place it stands, but not whole; a whole one follows.
+      {"/d/ws.cpp /d/ws.c", "/d", "/d/ws.c", "/n/ws.c", "/d/ws.cpp /n/ws.c", true},
+      {"x/d/ws.c /d/ws.c", "/d", "/d/ws.c", "/n/ws.c", "x/d/ws.c /n/ws.c", true},
+      // Places of the prefix that overlap.
+      {"aa aaa/b aa/b", "aa", "aa/b", "c", "aa aaa/b c", true},
+      // The replacement already stands at the first whole occurrence.
+      {"/d/ws.c2 /d/ws.c", "/d", "/d/ws.c", "/d/ws.c2", "/d/ws.c2 /d/ws.c2", true},
+      {"/d/ws.c2", "/d/ws.c", "/d/ws.c", "/d/ws.c2", "/d/ws.c2", false},
+      // The search is the prefix itself.
+      {"\"/d\" \"/d/x\"", "/d", "/d", "/n", "\"/n\" \"/d/x\"", true},
+  };
+  for (const AfterPrefixCase& c : cases) {
+    ASSERT_TRUE(beginsWithPrefix(c.search, c.prefix)) << c.search;
+    Text line(c.line);
+    PrefixPlaces places{c.prefix};
+    const bool replaced = replaceWholeOnceAfter(line, c.search, c.replacement, places, true);
+    EXPECT_EQ(line, c.expected) << "line '" << c.line << "' search '" << c.search << "'";
+    EXPECT_EQ(replaced, c.replaced) << "line '" << c.line << "' search '" << c.search << "'";
+    Text reference(c.line);
+    EXPECT_EQ(replaceWholeOnce(reference, c.search, c.replacement), c.replaced) << c.line;
+    EXPECT_EQ(reference, c.expected) << c.line;
+  }
+}
+
+TEST(ReplaceWholeOnceAfterTest, TellsWhichSearchesBeginWithThePrefix) {
+  EXPECT_TRUE(beginsWithPrefix("/d/ws.c", "/d"));
+  EXPECT_TRUE(beginsWithPrefix("/d", "/d"));
+  EXPECT_FALSE(beginsWithPrefix("/e/ws.c", "/d"));
+  EXPECT_FALSE(beginsWithPrefix("/", "/d"));
+  EXPECT_FALSE(beginsWithPrefix("", "/d"));
+  // Every text begins with the empty text; no search can be ruled out by it.
+  EXPECT_FALSE(beginsWithPrefix("/d/ws.c", ""));
+}
+
+// A chain of replacements over one record of the prefix's places gives, step by step, what the
+// chain of full searches gives, on every line made of a few pieces: replacements that bring the
+// prefix in or take it out, searches that do not begin with it, an empty search, and places of
+// the prefix that do not start a search text.
+TEST(ReplaceWholeOnceAfterTest, AChainGivesWhatTheChainOfFullSearchesGives) {
+  const std::string_view prefix = "/d";
+  struct Pair {
+    std::string_view search;
+    std::string_view replacement;
+  };
+  const std::vector<Pair> chain = {
+      {"/p/ws.hwp", "/d/ws2.hwp"},  // outside the prefix, brings it in
+      {"/d/ws.c", "/n/ws2.c"},
+      {"", "/x"},
+      {"/d/s.src", "/d/d/s.src"},  // brings a second place in
+      {"ws", "ws2"},
+      {"/d", "/n"},  // takes it out
+      {"/d/ws2.hwp", "/m"},
+      {"/d", "/d/d"},
+  };
+  const std::vector<std::string_view> pieces = {"/d",       "/d/ws.c", "/d/s.src", "/p/ws.hwp",
+                                                "/d/ws.cx", "ws",      "/dd",      "/d/d"};
+  const std::vector<std::string_view> joints = {"", "/", " ", "\"", ","};
+  std::vector<std::string> lines = {""};
+  for (std::size_t round = 0; round < 3; ++round) {
+    std::vector<std::string> longer;
+    for (const std::string& line : lines) {
+      for (std::string_view joint : joints) {
+        for (std::string_view piece : pieces) {
+          longer.push_back(line + std::string(joint) + std::string(piece));
+        }
+      }
+    }
+    lines.insert(lines.end(), longer.begin(), longer.end());
+  }
+  std::size_t compared = 0;
+  for (const std::string& original : lines) {
+    for (std::string_view end : {"", "\""}) {
+      Text line = original + std::string(end);
+      Text reference = line;
+      PrefixPlaces places{prefix};
+      for (const Pair& pair : chain) {
+        const bool after = beginsWithPrefix(pair.search, prefix);
+        const bool replaced =
+            replaceWholeOnceAfter(line, pair.search, pair.replacement, places, after);
+        const bool expected = replaceWholeOnce(reference, pair.search, pair.replacement);
+        ASSERT_EQ(replaced, expected) << "line '" << original << "' search '" << pair.search;
+        ASSERT_EQ(line, reference) << "line '" << original << "' search '" << pair.search;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100000u);
+}
+
 }  // namespace
