@@ -149,6 +149,10 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullpt
 // `echo` each change shows the field on the console.
 void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
                          bool echo);
+// Follows the details header from one field of a pass to the next, as replaceProjectPaths does:
+// a field holding "[PROJECT_DETAILS]" sets `sectionFlag`, and the field after it clears it.
+// Returns true for that field after the header, the one whose project name is replaced.
+[[nodiscard]] bool followDetailsHeader(std::string_view field, std::int8_t& sectionFlag);
 // Writes the new project file from the selected one with the old paths and name replaced, and
 // notes the workspace line its details fields give (run.detailsLineNoted) unless its
 // replacements could split or join the fields it writes.

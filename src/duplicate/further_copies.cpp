@@ -391,15 +391,6 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   ++state.copied;
 }
 
-// Follows the details header as replaceProjectPaths does.
-void followDetailsHeader(std::string_view field, std::int8_t& sectionFlag) {
-  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
-    sectionFlag = 1;
-  } else if (sectionFlag > 0) {
-    sectionFlag = 0;
-  }
-}
-
 // Looks at one field of the project file: each of its items that names a path in the project's
 // directory, with the same item of the field as the new project file holds it.
 void takeNamedField(DuplicationRun& run, NamedFiles& state) {
@@ -415,7 +406,7 @@ void takeNamedField(DuplicationRun& run, NamedFiles& state) {
     });
   }
   if (!mayNameFile) {
-    followDetailsHeader(field, run.sectionFlag);
+    (void)followDetailsHeader(field, run.sectionFlag);
     return;
   }
   state.rewritten.assign(field);

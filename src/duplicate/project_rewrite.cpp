@@ -39,6 +39,16 @@ Status writeRead(DuplicationRun& run, ReadOutcome outcome) {
 
 }  // namespace
 
+bool followDetailsHeader(std::string_view field, std::int8_t& sectionFlag) {
+  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
+    sectionFlag = 1;
+    return false;
+  }
+  if (sectionFlag <= 0) return false;
+  sectionFlag = 0;
+  return true;
+}
+
 void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
                          bool echo) {
   const ProjectEntry& project = selectedProject(run);
@@ -58,12 +68,7 @@ void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& se
   replace(kStartupFileSearch, plan.sourceSrc, plan.copies[3].destination);
   replace(kMainCFileSearch, plan.sourceC, plan.copies[4].destination);
   // The project's name is replaced once, in the field that follows the details header.
-  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
-    sectionFlag = 1;
-  } else if (sectionFlag > 0) {
-    replace(kNameSearch, project.name, run.newName);
-    sectionFlag = 0;
-  }
+  if (followDetailsHeader(field, sectionFlag)) replace(kNameSearch, project.name, run.newName);
   replace(kDirectorySearch, project.directory, plan.newDir);
 }
 
