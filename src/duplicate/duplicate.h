@@ -54,6 +54,24 @@ struct MadePath {
   bool directory = false;
 };
 
+// A line of a file under review: its number, its first bytes, its size and whether the old
+// directory stands in it as a whole path.
+struct ReviewedLine {
+  std::size_t number = 1;
+  Text head;             // enough of the line's first bytes to show it cut at a character's end
+  std::size_t size = 0;  // every byte of the line, its line end aside
+  bool namesOld = false;
+};
+
+// The lines of the new project file that still name the old directory, noted by the rewrite as
+// it wrote them so that the review need not read the file again. Only a few are kept: a file
+// with more is read again by the review, as is one that the rewrite did not note.
+struct LineReview {
+  bool noted = false;  // the rewrite noted every line it wrote, and no more than fit
+  std::vector<ReviewedLine> found;
+  ReviewedLine current;  // the line being written
+};
+
 // The run's state; it lives for the whole run and every field starts empty or zero.
 struct DuplicationRun {
   Text workspacePath;
@@ -74,6 +92,8 @@ struct DuplicationRun {
   // (replacementsMaySplitFields) leaves it unset, and the registration reads the file back.
   bool detailsLineNoted = false;
   Text writtenDetailsLine;
+  // Noted by the same rewrite, under the same condition, for reviewNewProject.
+  LineReview newFileReview;
   Text currentField;    // every field of every pass is read into this one text
   FieldRead fieldRead;  // what the last readField consumed besides the field
   std::int8_t sectionFlag = 0;
@@ -165,6 +185,11 @@ void removeMadePaths(DuplicationRun& run);
 // fields (the last header wins); without one, or when it names another project, it is made from
 // the new project's own name and paths.
 [[nodiscard]] bool registerProject(DuplicationRun& run);
+// Notes in run.newFileReview the read that the rewrite has just written: run.fieldRead and, when
+// `outcome` is a field, the field as replaced in run.currentField.
+void noteWrittenRead(DuplicationRun& run, ReadOutcome outcome);
+// Ends those notes after the rewrite's last read: a last line without a line end counts too.
+void noteWrittenEnd(DuplicationRun& run);
 // Tells what the new project still takes from the old one, changing nothing and never failing
 // the run: every line of the copied settings files and of the new project file where the old
 // directory stands as a whole path (file, line number, the line cut to a readable length), and

@@ -35,15 +35,6 @@ bool namesOldDirectory(std::string_view field, std::string_view oldDir, std::str
   return false;
 }
 
-// One line of a file under review: its number, its first bytes and whether it names the old
-// directory.
-struct ReviewedLine {
-  std::size_t number = 1;
-  Text head;             // at most kShownBytes + 1 bytes, enough to cut at a character's end
-  std::size_t size = 0;  // every byte of the line, its line end aside
-  bool namesOld = false;
-};
-
 // Counts `bytes` into the line and keeps those of them that fall within its head.
 void appendToLine(ReviewedLine& line, std::string_view bytes) {
   line.size += bytes.size();
@@ -70,31 +61,52 @@ void tellLine(std::string_view path, const ReviewedLine& line) {
                ownText(cut ? kLineCut : std::string_view()), ownText("\r\n")});
 }
 
+// The lines of the new project file that the rewrite notes at most, for the review.
+constexpr std::size_t kNotedLines = 1000;
+
+// Takes one read of a file under review into `line`, the line it belongs to; `take(line)` gets
+// each complete line that names the old directory.
+template <typename TakeLine>
+void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& read,
+                ReadOutcome outcome, std::string_view field, TakeLine take) {
+  appendToLine(line, read.skipped);
+  if (outcome == ReadOutcome::noField) return;
+  appendToLine(line, field);
+  line.namesOld =
+      line.namesOld || namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir);
+  if (read.ending != FieldEnding::lineFeed && read.ending != FieldEnding::crLf) {
+    appendToLine(line, endingBytes(read.ending));
+    return;
+  }
+  if (line.namesOld) take(line);
+  // The head keeps its storage from line to line.
+  ++line.number;
+  line.head.clear();
+  line.size = 0;
+  line.namesOld = false;
+}
+
 // Reads `path` line by line and tells each line where the old directory still stands. A file
 // that cannot be read is told, and what was read of it stands.
 void reviewLines(DuplicationRun& run, const Text& path) {
-  const Text& oldDir = selectedProject(run).directory;
   ReviewedLine line;
+  auto tell = [&](const ReviewedLine& found) { tellLine(path, found); };
   (void)readPass(run, path, [&](ReadOutcome outcome) {
-    const FieldRead& read = run.fieldRead;
-    appendToLine(line, read.skipped);
-    if (outcome == ReadOutcome::noField) return true;
-    appendToLine(line, run.currentField);
-    line.namesOld = line.namesOld || namesOldDirectory(run.currentField, oldDir, run.plan.newDir);
-    if (read.ending != FieldEnding::lineFeed && read.ending != FieldEnding::crLf) {
-      appendToLine(line, endingBytes(read.ending));
-      return true;
-    }
-    if (line.namesOld) tellLine(path, line);
-    // The head keeps its storage from line to line.
-    ++line.number;
-    line.head.clear();
-    line.size = 0;
-    line.namesOld = false;
+    reviewRead(run, line, run.fieldRead, outcome, run.currentField, tell);
     return true;
   });
   // The last line, when no line end closed it.
-  if (line.namesOld) tellLine(path, line);
+  if (line.namesOld) tell(line);
+}
+
+// Keeps a line the rewrite wrote for the review, while there is room.
+void noteLine(LineReview& review, const ReviewedLine& line) {
+  if (review.found.size() < kNotedLines) {
+    review.found.push_back(line);
+  } else {
+    review.noted = false;
+    review.found = {};
+  }
 }
 
 // Reviews a settings file that was copied into the new project; one that the old project
@@ -139,7 +151,24 @@ void reviewNewProject(DuplicationRun& run) {
     for (const CopyPair* copy : {&plan.copies[1], &plan.copies[2], &plan.copies[0]}) {
       reviewSettingsFile(run, copy->destination);
     }
-    reviewLines(run, plan.newProjectFile);
+    const LineReview& noted = run.newFileReview;
+    if (noted.noted) {
+      for (const ReviewedLine& line : noted.found) tellLine(plan.newProjectFile, line);
+    } else {
+      reviewLines(run, plan.newProjectFile);
+    }
   }
   reviewNamedFiles(run);
+}
+
+void noteWrittenRead(DuplicationRun& run, ReadOutcome outcome) {
+  LineReview& review = run.newFileReview;
+  if (!review.noted) return;
+  reviewRead(run, review.current, run.fieldRead, outcome, run.currentField,
+             [&](const ReviewedLine& line) { noteLine(review, line); });
+}
+
+void noteWrittenEnd(DuplicationRun& run) {
+  LineReview& review = run.newFileReview;
+  if (review.noted && review.current.namesOld) noteLine(review, review.current);
 }

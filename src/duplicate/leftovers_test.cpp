@@ -197,4 +197,56 @@ TEST(ReviewNewProject, TellsTheNamedFilesThatAreNotThere) {
               ElementsAre(line(std::string(kNewProjectLacksFile) + ": " + missing)));
 }
 
+// The rewrite notes the lines of the new project file that still name the old directory, so
+// that the review need not read the file again; a file with more such lines than are noted is
+// read again. Both tell the same lines: split by commas, ended by a NUL, cut when long, and a
+// last line without a line end.
+TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
+  const std::string sources = "\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n";
+  const std::string lines = "\"@P@@/@a.c\" \"@P@\"\r\nx,\"@P@\" \"@P@\",y\r\n\"@P@\" \"@P@\"," +
+                            std::string(120, 'x') + "\n" +
+                            std::string("a\0\"@P@\" \"@P@\"\r\n", 19);
+  const std::string last = "\"@P@\" \"@P@\"";
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "\"@P@\" \"@P@@/@" + std::to_string(i) + "\"\r\n";
+
+  struct Review {
+    std::vector<std::string> told;
+    int reads = 0;  // opens of the new project file for reading
+  };
+  auto reviewOf = [](const std::string& projectFile) {
+    named_files_test::NamedFilesFixture fixture;
+    fixture.writeProjectFile(projectFile);
+    Review review;
+    const std::string newProjectFile = fixture.paths("@N@@/@ws2.hwp");
+    platform::Platform table = platform::nativePlatform();
+    table.openFile = [&](const std::string& path, platform::FileMode mode,
+                         platform::FileHandle& file) {
+      if (path == newProjectFile && mode == platform::FileMode::read) ++review.reads;
+      return platform::nativePlatform().openFile(path, mode, file);
+    };
+    testing_support::ScriptedRun result = fixture.run(table);
+    EXPECT_EQ(result.exitCode, 0);
+    for (const std::string& written : result.writes) {
+      // Each fixture has a folder of its own.
+      if (written.starts_with(kStillNamesOldDirectory)) {
+        review.told.push_back(replaceAll(written, fixture.temp.path(), "@W@"));
+      }
+    }
+    return review;
+  };
+  // The sources come after the lines, so that the last C file named is the main one.
+  const Review noted = reviewOf(lines + sources + last);
+  const Review read = reviewOf(lines + sources + many + last);
+  EXPECT_EQ(noted.reads, 0);
+  EXPECT_EQ(read.reads, 1);
+  ASSERT_EQ(noted.told.size(), 5u);
+  ASSERT_EQ(read.told.size(), 5u + 1000u);
+  EXPECT_EQ(std::vector<std::string>(read.told.begin(), read.told.begin() + 4),
+            std::vector<std::string>(noted.told.begin(), noted.told.begin() + 4));
+  // The last line, by its number in each file.
+  EXPECT_THAT(noted.told.back(), testing::HasSubstr(":7: "));
+  EXPECT_THAT(read.told.back(), testing::HasSubstr(":1007: "));
+}
+
 }  // namespace

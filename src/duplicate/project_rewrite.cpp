@@ -83,6 +83,10 @@ bool rewriteProjectFile(DuplicationRun& run) {
   // The fields the new file holds are those written, unless a replacement brings in or takes
   // out bytes that end or split a field; only then is the file read back for its details line.
   const bool noting = !replacementsMaySplitFields(run);
+  // The lines that still name the old directory are noted for the review under the same
+  // condition; a project without a directory has none.
+  run.newFileReview = LineReview();
+  run.newFileReview.noted = noting && !project.directory.empty();
   DetailsLineSearch details;
   // A file read back starts its search on the header this pass ends on (run.sectionFlag): a
   // "[PROJECT_DETAILS]" last in the file makes its first field a details field. That field's
@@ -114,8 +118,12 @@ bool rewriteProjectFile(DuplicationRun& run) {
       }
     }
     Status written = writeRead(run, outcome);
-    if (!written.ok) printFailure(kCannotWrite, written);
-    return written.ok;
+    if (!written.ok) {
+      printFailure(kCannotWrite, written);
+      return false;
+    }
+    noteWrittenRead(run, outcome);
+    return true;
   });
   if (!rewritten) {
     (void)closeFile(kWriteSlot);
@@ -129,6 +137,7 @@ bool rewriteProjectFile(DuplicationRun& run) {
     printFailure(kCannotWrite, closed);
     return false;
   }
+  noteWrittenEnd(run);
   if (noting) {
     // The first field's line counts only when no later details field gave one.
     if (details.found) {
