@@ -131,11 +131,14 @@ class FolderListings {
     });
     const std::string_view name = path.substr(nameStart);
     if (!platform::listingDecides(name)) return false;
-    // The lookup would fail on a path too long, and is left to say so.
-    if (!platform::checkPathLength(Text(path), false).ok) return false;
     const Listing& listing = listingOf(path.substr(0, nameStart - 1));
-    return listing.decides &&
-           !std::binary_search(listing.names.begin(), listing.names.end(), name, foldedLess);
+    if (!listing.decides ||
+        std::binary_search(listing.names.begin(), listing.names.end(), name, foldedLess)) {
+      return false;
+    }
+    // The lookup would fail on a path too long, and is left to say so.
+    pathText_.assign(path);
+    return platform::checkPathLength(pathText_, false).ok;
   }
 
  private:
@@ -195,6 +198,7 @@ class FolderListings {
   }
 
   std::vector<Listing> listings_;  // the most recently used first
+  Text pathText_;                  // the path being decided, kept to spare an allocation for each
 };
 
 // The state of the pass over the project file.
