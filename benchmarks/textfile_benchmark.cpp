@@ -178,13 +178,19 @@ std::string longFieldFile(std::size_t megabytes) {
   return path.string();
 }
 
-// Reads the long field of `path` and replaces its directory with one a byte longer, as the
-// rewrite does. False when the file cannot be read.
-bool readAndReplaceLongField(const std::string& path, Text& field) {
+// Reads the long field of `path` into `field`. False when the file cannot be read.
+bool readLongFieldOf(const std::string& path, Text& field) {
   FieldRead account;
   if (!openFile(path, OpenMode::read, 1).ok) return false;
   const bool read = readField(1, field, account).ok;
   (void)closeFile(1);
+  return read;
+}
+
+// Reads the long field of `path` and replaces its directory with one a byte longer, as the
+// rewrite does. False when the file cannot be read.
+bool readAndReplaceLongField(const std::string& path, Text& field) {
+  const bool read = readLongFieldOf(path, field);
   replaceWholeOnce(field, "/ws/big", "/ws/big2");
   return read;
 }
@@ -205,44 +211,55 @@ double residentMegabytes(const std::string& key) {
 }
 #endif
 
-// The resident memory, in MB, that reading and replacing the long field adds at its peak, taken
-// in a child process whose peak is reset first, so that no earlier benchmark's memory counts
-// (the child inherits the reader's buffers, so it is taken before any long field is read); -1
-// where it cannot be taken.
-double peakMegabytesOfLongField(const std::string& path) {
+// The peaks, in MB, of the resident memory that reading the long field adds, and that reading
+// and replacing it adds.
+struct LongFieldPeaks {
+  double read = -1;
+  double readAndReplace = -1;
+};
+
+// The peaks of reading and replacing the long field of `path`, taken in a child process whose
+// peak is reset first, so that no earlier benchmark's memory counts (the child inherits the
+// reader's buffers, so they are taken before any long field is read); -1 where they cannot be
+// taken.
+LongFieldPeaks peaksOfLongField(const std::string& path) {
+  LongFieldPeaks peaks;
 #if defined(__linux__)
   int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return -1;
+  if (pipe(pipeEnds) != 0) return peaks;
   const pid_t child = fork();
   if (child == 0) {
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const double before = residentMegabytes("VmRSS");
     Text field;
-    const bool read = readAndReplaceLongField(path, field);
-    const double grown = read ? residentMegabytes("VmHWM") - before : -1;
+    LongFieldPeaks grown;
+    if (readLongFieldOf(path, field)) {
+      grown.read = residentMegabytes("VmHWM") - before;
+      replaceWholeOnce(field, "/ws/big", "/ws/big2");
+      grown.readAndReplace = residentMegabytes("VmHWM") - before;
+    }
     (void)!write(pipeEnds[1], &grown, sizeof grown);
     _exit(0);
   }
   close(pipeEnds[1]);
-  double grown = -1;
-  if (child < 0 || read(pipeEnds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  if (child < 0 || read(pipeEnds[0], &peaks, sizeof peaks) != sizeof peaks) peaks = {};
   close(pipeEnds[0]);
   if (child > 0) waitpid(child, nullptr, 0);
-  return grown;
 #else
   (void)path;
-  return -1;
 #endif
+  return peaks;
 }
 
-// One field of range(0) MB read and its directory replaced by a longer one; "peakMB" is the
-// memory this adds at its peak, to be set against the field's size.
+// One field of range(0) MB read and its directory replaced by a longer one; "readPeakMB" is the
+// memory the read adds at its peak and "peakMB" that of the read and the replacement, to be set
+// against the field's size.
 void readLongField(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const std::string path = longFieldFile(size);
   // Taken once, before any timed read: the child inherits the memory that earlier reads freed
   // but the allocator kept.
-  static const double peak = peakMegabytesOfLongField(path);
+  static const LongFieldPeaks peaks = peaksOfLongField(path);
   Text field;
   for (auto _ : state) {
     if (!readAndReplaceLongField(path, field)) {
@@ -252,7 +269,8 @@ void readLongField(benchmark::State& state) {
     benchmark::DoNotOptimize(field.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size << 20));
-  state.counters["peakMB"] = peak;
+  state.counters["readPeakMB"] = peaks.read;
+  state.counters["peakMB"] = peaks.readAndReplace;
   std::error_code ignored;
   fs::remove(path, ignored);
 }

@@ -32,9 +32,8 @@ struct SlotEntry {
   std::size_t next = 0;     // the first byte of buffer not yet consumed
   std::size_t filled = 0;   // the bytes of buffer that hold file data
   std::string pending;      // written bytes not yet handed to the system
-  bool seekNeeded = false;  // the system's position is not `base` (read-ahead, failures)
+  bool seekNeeded = false;  // the system's position is not `base` (read-ahead, read-back, failures)
   bool writable = false;    // opened in a mode that writes
-  Text spill;               // a field that spans refills is gathered here
 };
 
 // Never destroyed: a slot that still holds a file when the process ends is left to the system,
@@ -258,12 +257,56 @@ std::string_view endingBytes(FieldEnding ending) {
 
 namespace {
 
-// Hands the gathered field to `target` without copying it, so that a long field is held once;
-// the spill keeps the target's former buffer and is cleared before it gathers again.
-void takeSpill(SlotEntry& entry, Text& target) { target.swap(entry.spill); }
-
 // A target holding more than this for a field that fits in one buffer gives its buffer back.
 constexpr std::size_t kLargeCapacity = 16 * kBlockSize;
+
+// Puts the field of the file's bytes [start, end) into `target` and reports it with `ending`,
+// once its end has been found in the block that the buffer holds (or at the end of the block
+// before) and `entry.next` stands after that ending. The bytes before that block are read again
+// from the file, the rest are taken from the buffer. The target gives back a larger buffer first,
+// so that two long fields are never held at once. A file that now ends sooner gives the field
+// of the bytes it still has, ended by the end of the file, and leaves the slot at that end. A
+// failed seek or read leaves the target empty. The system's position is left away from the block.
+Status takeFieldBack(SlotEntry& entry, std::uint64_t start, std::uint64_t end, FieldEnding ending,
+                     Text& target, FieldRead& account) {
+  const auto size = static_cast<std::size_t>(end - start);
+  const auto fromFile = static_cast<std::size_t>(std::min(end, entry.base) - start);
+  // The field is held with room for a block more, for the paths and the line end a caller adds.
+  // A buffer that holds that and is not far larger is used again; any other is let go before the
+  // new one is made, of that size exactly rather than a multiple of the old one.
+  const std::size_t wanted = size + kBlockSize;
+  if (target.capacity() < wanted ||
+      target.capacity() > std::max(kLargeCapacity, wanted + wanted / 8)) {
+    Text().swap(target);
+    target.reserve(wanted);
+  }
+  target.clear();
+  target.resize(size);
+  entry.seekNeeded = true;
+  Status status = platform::seekFile(entry.file, start);
+  std::size_t got = 0;
+  while (status.ok && got < fromFile) {
+    std::size_t count = 0;
+    status = platform::readFile(entry.file, target.data() + got, fromFile - got, &count);
+    if (count == 0) break;
+    got += count;
+  }
+  if (!status.ok) {
+    Text().swap(target);
+    return status;
+  }
+  if (got < fromFile) {
+    // The next read goes on from the system's position, at the file's new end.
+    target.resize(got);
+    entry.base = start + got;
+    entry.next = 0;
+    entry.filled = 0;
+    entry.seekNeeded = false;
+    return reportField(account, FieldEnding::endOfFile);
+  }
+  std::memcpy(target.data() + fromFile, entry.buffer.get(), size - fromFile);
+  return reportField(account, ending);
+}
 
 }  // namespace
 
@@ -282,13 +325,15 @@ Status readField(FileSlot slot, Text& target, FieldRead& account) {
     if (!skipBlanks(entry, account, &status)) return status;
   }
 
-  // A field is one unbroken run of the file's bytes; only its ending is dropped. While the run
-  // lies in the buffer it is copied once at its end; a run that crosses a refill is gathered in
-  // `spill` first. Only the bytes that may end it are looked at; a comma ends it when the
-  // quotes before it in the field are even in number. They are counted only as far as needed,
-  // and each byte once.
-  bool quoted = false;  // the quote state after the field's bytes before `counted`
-  bool spilled = false;
+  // A field is one unbroken run of the file's bytes; only its ending is dropped. A run that ends
+  // in the block it starts in is copied once at its end. A run that crosses a refill is not
+  // gathered: the blocks after it are only scanned for its end, and its bytes are then read
+  // again in one piece, so that a long field is held once. Only the bytes that may end it are
+  // looked at; a comma ends it when the quotes before it in the field are even in number. They
+  // are counted only as far as needed, and each byte once.
+  bool quoted = false;           // the quote state after the field's bytes before `counted`
+  bool spans = false;            // the field started in an earlier block
+  std::uint64_t fieldStart = 0;  // the file offset of its first byte, once it spans blocks
   for (;;) {
     const char* data = entry.buffer.get();
     const std::size_t start = entry.next;
@@ -322,43 +367,37 @@ Status readField(FileSlot slot, Text& target, FieldRead& account) {
       } else {
         ending = FieldEnding::nul;
       }
+      entry.next = at + endingSize;
       const char* first = data + start;
-      if (spilled) {
-        entry.spill.append(first, at - start);
-        takeSpill(entry, target);
-      } else if (target.capacity() > kLargeCapacity) {
+      if (spans) {
+        return takeFieldBack(entry, fieldStart, entry.base + at, ending, target, account);
+      }
+      if (target.capacity() > kLargeCapacity) {
         // The buffer of an earlier long field is let go, so that the next one is not held twice.
         Text(first, at - start).swap(target);
       } else {
         target.assign(first, at - start);
       }
-      entry.next = at + endingSize;
       return reportField(account, ending);
     }
 
     // The buffer ran out inside the field, or a CR stands last in it and the next byte decides.
-    if (!spilled) {
-      entry.spill.clear();
-      spilled = true;
+    if (!spans) {
+      spans = true;
+      fieldStart = entry.base + start;
     }
     quoted = quoted != oddQuotes(data, counted, at);
-    entry.spill.append(data + start, at - start);
     entry.next = stop;
     if (Status status = refill(entry); !status.ok) return status;
     if (entry.filled == 0) {
       // The end of the file ends the field; a final CR belongs to it.
-      if (crAtBoundary) entry.spill.push_back('\r');
-      takeSpill(entry, target);
-      return reportField(account, FieldEnding::endOfFile);
+      return takeFieldBack(entry, fieldStart, entry.base, FieldEnding::endOfFile, target, account);
     }
-    if (crAtBoundary) {
-      if (entry.buffer[0] == '\n') {
-        entry.next = 1;
-        takeSpill(entry, target);
-        return reportField(account, FieldEnding::crLf);
-      }
-      entry.spill.push_back('\r');
+    if (crAtBoundary && entry.buffer[0] == '\n') {
+      entry.next = 1;
+      return takeFieldBack(entry, fieldStart, entry.base - 1, FieldEnding::crLf, target, account);
     }
+    // A CR that no LF follows stays in the field, which goes on in this block.
   }
 }
 

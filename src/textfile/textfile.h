@@ -35,7 +35,7 @@ std::string_view endingBytes(FieldEnding ending);
 enum class ReadOutcome {
   field,    // a field was read into the target
   noField,  // the end of the file came before a field began, or the read failed; the target is
-            // unchanged
+            // unchanged, but for a failure while a field is read back (see readField): empty
 };
 
 // Every byte one readField consumed: `skipped` + the field + endingBytes(`ending`) are exactly
@@ -49,7 +49,11 @@ struct FieldRead {
 // Reads the next field of the slot's file into `target` and tells in `account` what it read.
 // Blanks and tabs before a field are skipped; a field ends at a comma outside double quotes, LF,
 // CR LF, NUL or the end of the file, and its ending is dropped from it. A slot without a file
-// gives noField. A failed read returns its status, with noField.
+// gives noField. A failed read returns its status, with noField. A field that does not end in
+// the 64 KiB block it starts in is read back from the file once its end is found, so that it is
+// held once, in a target with room for a block more (a caller lengthens it in place); when the
+// file has become shorter by then, the field is the bytes it still gives, ended by the end of
+// the file, and the next read goes on at that end.
 Status readField(FileSlot slot, Text& target, FieldRead& account);
 
 // True when the slot's position is at the end of its file, or the slot holds no file.
@@ -121,8 +125,8 @@ struct TemporaryFile {
 Text temporaryPathFor(std::string_view target);
 
 // Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
-Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom,
-                           FileSlot slot, TemporaryFile& file);
+Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom, FileSlot slot,
+                           TemporaryFile& file);
 
 // Puts the completed file in place of its target. A failure names the target (the directory when
 // only the sync failed, after the rename); the file is then left to its destruction.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -90,6 +91,47 @@ TEST_F(TextFilePosixTest, PassEndsWhenItsFileShrinksWhileItIsRead) {
     EXPECT_EQ(last, ReadOutcome::noField);
     EXPECT_TRUE(atEnd(1)) << "the slot was closed";
     EXPECT_EQ(readBytes(path), "");
+  }
+}
+
+TEST_F(TextFilePosixTest, ALongFieldOfAFileTruncatedBeforeItIsReadBackEndsAtTheNewEnd) {
+  const std::string head = "ab,cd\r\n";
+  std::string longField(3 * 64 * 1024 + 5, 'l');
+  for (std::size_t i = 0; i < longField.size(); i += 7) {
+    longField[i] = static_cast<char>('a' + i % 23);
+  }
+  const std::string path = dir_.file("truncated.hwp");
+  for (std::size_t newEnd : {std::size_t{0}, head.size() + 1000}) {
+    SCOPED_TRACE(newEnd);
+    writeBytes(path, head + longField + "\r\nz,w\r\n");
+    // The file is cut by another descriptor just before the reader seeks back to the field.
+    platform::Platform table = platform::nativePlatform();
+    table.seekFile = [&](platform::FileHandle& file, std::uint64_t offset) {
+      int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      EXPECT_GE(descriptor, 0) << std::strerror(errno);
+      EXPECT_EQ(::ftruncate(descriptor, static_cast<off_t>(newEnd)), 0) << std::strerror(errno);
+      ::close(descriptor);
+      return platform::nativePlatform().seekFile(file, offset);
+    };
+    testing_support::ScriptedConsole installed("", true, table);
+    std::vector<std::string> fields;
+    std::vector<ReadOutcome> outcomes;
+    std::vector<FieldEnding> endings;
+    Text target;
+    FieldRead account;
+    Status read = readEachField(path, 1, target, account, [&](const FieldRead& each) {
+      outcomes.push_back(each.outcome);
+      endings.push_back(each.ending);
+      fields.push_back(target);
+      return outcomes.size() < 20;
+    });
+    EXPECT_TRUE(read.ok) << platform::describe(read);
+    const std::string kept = longField.substr(0, newEnd < head.size() ? 0 : newEnd - head.size());
+    EXPECT_THAT(fields, testing::ElementsAre("ab", "cd", kept, kept));
+    EXPECT_THAT(outcomes, testing::ElementsAre(ReadOutcome::field, ReadOutcome::field,
+                                               ReadOutcome::field, ReadOutcome::noField));
+    EXPECT_THAT(endings, testing::ElementsAre(FieldEnding::comma, FieldEnding::crLf,
+                                              FieldEnding::endOfFile, FieldEnding::endOfFile));
   }
 }
 

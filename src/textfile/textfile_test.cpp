@@ -274,6 +274,263 @@ TEST_F(TextFileTest, LongFieldsInTurnKeepNoBytesOfEachOther) {
                                                        field("t"), field(a), field(d, true)));
 }
 
+// `size` letters drawn from `seed`: a field whose every byte depends on its place, so that bytes
+// taken from a wrong offset show.
+std::string letters(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text(size, 'a');
+  for (char& byte : text) byte = static_cast<char>('a' + random() % 26);
+  return text;
+}
+
+// Files whose fields cross the 64 KiB block boundary: fields that end a byte before it, exactly
+// at it, a byte over it and several blocks beyond it, with every ending, from the start of the
+// file, after a short field and after blanks; then the boundary cases of the endings themselves.
+std::vector<std::string> crossingContents() {
+  std::vector<std::string> contents;
+  const std::vector<std::string> endings = {",", "\n", "\r\n", "\0"s, ""};
+  const std::vector<std::size_t> lengths = {kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 5};
+  unsigned seed = 1;
+  for (const std::string prefix : {"", "ab,", " \t "}) {
+    for (std::size_t length : lengths) {
+      for (const std::string& ending : endings) {
+        contents.push_back(prefix + letters(length, seed++) + ending +
+                           (ending.empty() ? "" : "next"));
+      }
+    }
+  }
+  const std::string two = letters(2 * kBlock - 1, 100);
+  contents.insert(
+      contents.end(),
+      {
+          two + "\r\ny",                              // CR LF split after two blocks
+          "a," + letters(kBlock - 3, 101) + "\r\nb",  // CR LF split, the field mid-block
+          two + "\rz,w",                              // a lone CR at the boundary
+          two + "\r",                                 // the final CR at the boundary
+          two + "\r\r\nq",                            // CR at the boundary, then CR LF
+          std::string(kBlock - 2, ' ') + letters(kBlock + 10, 102) + ",y",  // blanks, then one
+          // Commas between quotes on both sides of the boundaries, the quote closed two blocks on.
+          "a,\"" + letters(kBlock - 8, 103) + ",,,,,,,,,," + letters(kBlock, 104) + "\",s\r\n",
+          // Even quotes before the boundary: the first comma after it ends the field.
+          "\"a\"" + letters(kBlock, 105) + ",c",
+          // An open quote does not hold a line end.
+          "\"" + letters(kBlock + 3, 106) + "\nz",
+          // Two long fields in a row, then a long one between short ones.
+          letters(3 * kBlock + 5, 107) + "," + letters(2 * kBlock + 9, 108) + "\r\nc",
+          "s1,s2\r\n" + letters(2 * kBlock + 7, 109) + "\r\nt1,t2",
+          // A long field ended by NUL, blanks after it, and a field two blocks long to the end.
+          letters(kBlock + 5, 110) + "\0\t "s + letters(2 * kBlock, 111),
+      });
+  return contents;
+}
+
+TEST_F(TextFileTest, FieldsAcrossBlocksAreCutLikeTheReference) {
+  for (const std::string& content : crossingContents()) {
+    SCOPED_TRACE("a file of " + std::to_string(content.size()) + " bytes starting " +
+                 testing::PrintToString(content.substr(0, 8)));
+    expectCutsLikeReference(content);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(TextFileTest, ReadsThatGiveFewerBytesThanAskedCutTheSame) {
+  // A system that hands out at most a few KiB per read, as a pipe or a network file may: the
+  // blocks end elsewhere and a field read back takes many reads.
+  platform::Platform table = platform::nativePlatform();
+  table.readFile = [](platform::FileHandle& file, char* buffer, std::size_t capacity,
+                      std::size_t* count) {
+    return platform::nativePlatform().readFile(file, buffer, std::min<std::size_t>(capacity, 4099),
+                                               count);
+  };
+  testing_support::ScriptedConsole installed("", true, table);
+  for (const std::string& content : crossingContents()) {
+    SCOPED_TRACE("a file of " + std::to_string(content.size()) + " bytes starting " +
+                 testing::PrintToString(content.substr(0, 8)));
+    expectCutsLikeReference(content);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(TextFileTest, ALongFieldIsHeldInABufferOfItsOwnSize) {
+  // Each just over a power of two, where a buffer grown by doubling would be twice the field; a
+  // field after a longer one keeps no more of the longer one's buffer than 1 MiB, which the
+  // reader may keep for the next field.
+  const std::vector<std::string> fields = {letters(32 * kBlock + 1, 1), letters(4 * kBlock + 1, 2),
+                                           "short", letters(20 * kBlock + 1, 3)};
+  std::string content;
+  for (const std::string& each : fields) content += each + "\r\n";
+  const std::string path = dir_.file("long.hwp");
+  writeBytes(path, content);
+  ASSERT_TRUE(openFile(path, OpenMode::read, 1).ok);
+  Text target;
+  for (const std::string& expected : fields) {
+    SCOPED_TRACE("a field of " + std::to_string(expected.size()) + " bytes");
+    ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
+    ASSERT_EQ(target, expected);
+    EXPECT_LE(target.capacity(),
+              std::max(expected.size() + expected.size() / 4 + kBlock, 16 * kBlock));
+    if (expected.size() > kBlock) {
+      // A longer path and a line end, as the rewrite and its echo add them, fit in place.
+      const char* storage = target.data();
+      target += std::string(4096, 'p') + "\r\n";
+      EXPECT_EQ(target.data(), storage);
+    }
+  }
+  EXPECT_TRUE(atEnd(1));
+}
+
+// A table over the native one that keeps the position of the file read and, from the first seek
+// on (the read back of a long field), gives no byte at or past `newEnd`, as when another program
+// cut the file short between the scan of the field and its read back.
+struct ShrinkingFile {
+  std::uint64_t newEnd = 0;
+  bool shrunk = false;
+  std::uint64_t position = 0;
+
+  platform::Platform table() {
+    platform::Platform shrinking = platform::nativePlatform();
+    shrinking.seekFile = [this](platform::FileHandle& file, std::uint64_t offset) {
+      shrunk = true;
+      position = offset;
+      return platform::nativePlatform().seekFile(file, offset);
+    };
+    shrinking.readFile = [this](platform::FileHandle& file, char* buffer, std::size_t capacity,
+                                std::size_t* count) {
+      if (shrunk) {
+        capacity =
+            position >= newEnd
+                ? 0
+                : static_cast<std::size_t>(std::min<std::uint64_t>(capacity, newEnd - position));
+      }
+      *count = 0;
+      Status read = capacity == 0
+                        ? platform::success()
+                        : platform::nativePlatform().readFile(file, buffer, capacity, count);
+      position += *count;
+      return read;
+    };
+    return shrinking;
+  }
+};
+
+// The calls of one pass's `take` with the ending of each.
+struct TakenField {
+  ReadOutcome outcome;
+  std::string target;
+  FieldEnding ending;
+  bool operator==(const TakenField&) const = default;
+};
+
+void PrintTo(const TakenField& taken, std::ostream* out) {
+  *out << (taken.outcome == ReadOutcome::field ? "field " : "noField ")
+       << testing::PrintToString(taken.target) << " ending "
+       << testing::PrintToString(std::string(endingBytes(taken.ending)));
+}
+
+TEST_F(TextFileTest, ALongFieldOfAFileCutShortBeforeItIsReadBackEndsWhereTheFileNowEnds) {
+  const std::string head = "ab,cd\r\n";
+  const std::string longField = letters(3 * kBlock + 5, 7);
+  const std::string path = dir_.file("shrinking.hwp");
+  struct ShrinkCase {
+    const char* name;
+    std::uint64_t newEnd;
+    std::string field;  // what the long field then gives
+  };
+  const std::vector<ShrinkCase> cases = {
+      {"emptied", 0, ""},
+      {"ending where the field starts: the read back gives no byte", head.size(), ""},
+      {"ending inside the field's first block", head.size() + 1000, longField.substr(0, 1000)},
+      {"ending two blocks on", head.size() + 2 * kBlock + 3, longField.substr(0, 2 * kBlock + 3)},
+  };
+  for (const ShrinkCase& shrinkCase : cases) {
+    SCOPED_TRACE(shrinkCase.name);
+    writeBytes(path, head + longField + "\r\nz,w\r\n");
+    ShrinkingFile shrinking;
+    shrinking.newEnd = shrinkCase.newEnd;
+    testing_support::ScriptedConsole installed("", true, shrinking.table());
+    // A pass that went on at the end of the file would reach this bound.
+    constexpr std::size_t kBound = 20;
+    std::vector<TakenField> taken;
+    Text target;
+    FieldRead account;
+    Status read = readEachField(path, 1, target, account, [&](const FieldRead& each) {
+      taken.push_back({each.outcome, target, each.ending});
+      EXPECT_EQ(each.skipped, "");
+      return taken.size() < kBound;
+    });
+    EXPECT_TRUE(read.ok) << platform::describe(read);
+    EXPECT_THAT(taken,
+                testing::ElementsAre(
+                    TakenField{ReadOutcome::field, "ab", FieldEnding::comma},
+                    TakenField{ReadOutcome::field, "cd", FieldEnding::crLf},
+                    TakenField{ReadOutcome::field, shrinkCase.field, FieldEnding::endOfFile},
+                    TakenField{ReadOutcome::noField, shrinkCase.field, FieldEnding::endOfFile}));
+  }
+}
+
+// A call of the system that fails while a long field is read: which one, and the target that the
+// failed read leaves.
+struct LongReadFailure {
+  const char* name;
+  bool failSeek;
+  int failingRead;      // the read that fails, counted from 1 from the open; 0 for none
+  int failingReadBack;  // the read that fails, counted from 1 from the seek back; 0 for none
+  std::string operation;
+  std::string target;
+};
+
+TEST_F(TextFileTest, AFailureWhileALongFieldIsReadReturnsItsStatus) {
+  const std::string kReason = "the test refuses";
+  const std::string path = dir_.file("failing.hwp");
+  writeBytes(path, "ab,cd\r\n" + letters(3 * kBlock + 5, 9) + "\r\nz");
+  const std::vector<LongReadFailure> cases = {
+      {"the scan's second block", false, 2, 0, "read", "kept"},
+      {"the seek back", true, 0, 0, "seek", ""},
+      {"the first read back", false, 0, 1, "read", ""},
+      {"a read back after some bytes", false, 0, 3, "read", ""},
+  };
+  for (const LongReadFailure& failure : cases) {
+    SCOPED_TRACE(failure.name);
+    int reads = 0;
+    int readsBack = 0;
+    bool seeked = false;
+    platform::Platform table = platform::nativePlatform();
+    table.seekFile = [&](platform::FileHandle& file, std::uint64_t offset) {
+      if (failure.failSeek) return platform::failure("seek", file.path(), kReason);
+      seeked = true;
+      return platform::nativePlatform().seekFile(file, offset);
+    };
+    table.readFile = [&](platform::FileHandle& file, char* buffer, std::size_t capacity,
+                         std::size_t* count) {
+      *count = 0;
+      ++reads;
+      if (seeked) ++readsBack;
+      if (reads == failure.failingRead || (seeked && readsBack == failure.failingReadBack)) {
+        return platform::failure("read", file.path(), kReason);
+      }
+      // A few bytes at a time once it reads back, so that the read back takes several reads.
+      if (seeked) capacity = std::min<std::size_t>(capacity, 1000);
+      return platform::nativePlatform().readFile(file, buffer, capacity, count);
+    };
+    testing_support::ScriptedConsole installed("", true, table);
+    ASSERT_TRUE(openFile(path, OpenMode::read, 1).ok);
+    Text target;
+    ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
+    ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
+    target = "kept";
+    FieldRead account;
+    Status read = readField(1, target, account);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.operation, failure.operation);
+    EXPECT_EQ(read.path, path);
+    EXPECT_EQ(read.reason, kReason);
+    EXPECT_EQ(account.outcome, ReadOutcome::noField);
+    EXPECT_EQ(account.skipped, "");
+    EXPECT_EQ(target, failure.target);
+    EXPECT_TRUE(closeFile(1).ok);
+  }
+}
+
 struct ModeCase {
   OpenMode mode;
   bool exists;
