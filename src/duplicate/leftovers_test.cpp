@@ -202,10 +202,10 @@ TEST(ReviewNewProject, TellsTheNamedFilesThatAreNotThere) {
 // read again. Both tell the same lines: split by commas, ended by a NUL, cut when long, and a
 // last line without a line end.
 TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
+  using namespace std::string_literals;
   const std::string sources = "\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n";
   const std::string lines = "\"@P@@/@a.c\" \"@P@\"\r\nx,\"@P@\" \"@P@\",y\r\n\"@P@\" \"@P@\"," +
-                            std::string(120, 'x') + "\n" +
-                            std::string("a\0\"@P@\" \"@P@\"\r\n", 19);
+                            std::string(120, 'x') + "\n" + "a\0\"@P@\" \"@P@\"\r\n"s;
   const std::string last = "\"@P@\" \"@P@\"";
   std::string many;
   for (int i = 0; i < 1000; ++i) many += "\"@P@\" \"@P@@/@" + std::to_string(i) + "\"\r\n";
