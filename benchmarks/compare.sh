@@ -19,31 +19,14 @@ set -eu
 megabytes=${1:-64}
 runs=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-binary=${PROJDUP:-}
-
-if [ -z "$binary" ]; then
-  binary=$root/build-bench/projdup
-  (cd "$root" && { [ -f build-bench/CMakeCache.txt ] || cmake --preset bench; } &&
-    cmake --build --preset bench --target projdup) >/dev/null
-fi
-
-# A workspace project line cannot carry a blank, so the workspace goes where the path has none.
-base=$(mktemp -d "${TMPDIR:-/tmp}/projdup-compare.XXXXXX")
-case "$base" in
-  *" "* | *"	"*) echo "the temporary folder $base holds a blank; set TMPDIR" >&2; exit 1 ;;
-esac
-trap 'rm -rf "$base"' EXIT
-trap 'exit 1' INT TERM HUP
-# Linked statically, the launcher holds less memory than anything it runs (see measure.c).
-cc -O2 -static -o "$base/measure" "$here/measure.c"
+prefix=compare
+# shellcheck source=bench_setup.sh
+. "$here/bench_setup.sh"
 cc -O2 -o "$base/bare_io" "$here/bare_io.c"
 ws=$base/ws
 old=$ws/big
 new=$ws/big2
 mkdir -p "$old"
-
-crlf() { printf '%s\r\n' "$@"; }
 
 writeWorkspace() {
   {
@@ -125,12 +108,6 @@ while [ "$run" -le "$runs" ]; do
   esac
   run=$((run + 1))
 done
-
-# The median of column $2 of the file $1.
-median() {
-  sort -n -k "$2" "$1" | awk -v column="$2" '{ v[NR] = $column }
-    END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 toolCpu=$(median "$base/tool" 1)
 sedCpu=$(median "$base/sed" 1)

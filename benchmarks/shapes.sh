@@ -23,26 +23,9 @@ fieldMegabytes=${1:-50}
 projectLines=${2:-1000000}
 runs=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-binary=${PROJDUP:-}
-
-if [ -z "$binary" ]; then
-  binary=$root/build-bench/projdup
-  (cd "$root" && { [ -f build-bench/CMakeCache.txt ] || cmake --preset bench; } &&
-    cmake --build --preset bench --target projdup) >/dev/null
-fi
-
-# A workspace project line cannot carry a blank, so the workspaces go where the path has none.
-base=$(mktemp -d "${TMPDIR:-/tmp}/projdup-shapes.XXXXXX")
-case "$base" in
-  *" "* | *"	"*) echo "the temporary folder $base holds a blank; set TMPDIR" >&2; exit 1 ;;
-esac
-trap 'rm -rf "$base"' EXIT
-trap 'exit 1' INT TERM HUP
-# Linked statically, the launcher holds less memory than anything it runs (see measure.c).
-cc -O2 -static -o "$base/measure" "$here/measure.c"
-
-crlf() { printf '%s\r\n' "$@"; }
+prefix=shapes
+# shellcheck source=bench_setup.sh
+. "$here/bench_setup.sh"
 
 # Makes the workspace folder $base/$1/ws with the project "big" and its seven files, and writes
 # the project file's usual lines, then what standard input holds, as big/big.hwp. The pristine
@@ -122,12 +105,6 @@ while [ "$run" -le "$runs" ]; do
   runShape lines
   run=$((run + 1))
 done
-
-# The median of column $2 of the file $1.
-median() {
-  sort -n -k "$2" "$1" | awk -v column="$2" '{ v[NR] = $column }
-    END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 awk -v runs="$runs" -v lines="$projectLines" -v fieldBytes="$fieldBytes" \
   -v workspaceBytes="$workspaceBytes" \
