@@ -203,12 +203,16 @@ TEST(FurtherCopies, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
     const char* extraFile;  // another file in the project's directory, or nullptr
     bool listingFails;
     int absentLookUps;  // lookups of the paths that name nothing
+    int moreNames = 0;  // names the listing gives besides the folder's own
   };
   std::vector<ListingCase> cases = {
       {"a listing of plain names", nullptr, false, 0},
       {"a listing that fails", nullptr, true, kAbsent},
       // Such a name may match another spelling by the file system's own rules.
       {"a name beyond ASCII in the folder", "caf\xe9.c", false, kAbsent},
+      // A listing is kept only up to a bound, so that memory stays flat.
+      {"a folder of many names", nullptr, false, 0, 16000},
+      {"a folder of more names than a listing keeps", nullptr, false, kAbsent, 16384},
   };
   // What Windows lists for a character its code page lacks; no name there can hold it.
   if (platform::kPathSeparator == '/') {
@@ -239,6 +243,14 @@ TEST(FurtherCopies, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
       table.listDirectory = [](const std::string& folder,
                                const std::function<bool(std::string_view)>&) {
         return platform::failure("list", folder, "refused by the test");
+      };
+    } else if (listingCase.moreNames > 0) {
+      table.listDirectory = [&](const std::string& folder,
+                                const std::function<bool(std::string_view)>& take) {
+        for (int i = 0; i < listingCase.moreNames; ++i) {
+          if (!take("other" + std::to_string(i) + ".c")) return platform::success();
+        }
+        return platform::nativePlatform().listDirectory(folder, take);
       };
     }
     ScriptedRun result = fixture.run(table);
