@@ -81,8 +81,8 @@ struct DuplicationRun {
   FilePlan plan;
   // Bit ProjectSearch (duplicate/rewrite_paths.h) set for each search text of the rewrite that
   // begins with the selected project's directory, whose search replaceProjectPaths makes only
-  // where the directory stands in a field. Decided from the plan by planDestination and again at
-  // the start of the rewrite; 0 (every text searched for in full) before.
+  // where the directory stands in a field. Decided from the plan by planDestination; 0 (every
+  // text searched for in full) before.
   std::uint8_t searchesAfterDirectory = 0;
   Text newProjectLine;  // the new project's line in the workspace file, made by the registration
   // Set by a rewrite that wrote the new project file and noted, as it wrote each field, the

@@ -77,7 +77,6 @@ bool rewriteProjectFile(DuplicationRun& run) {
   const Text& target = run.plan.newProjectFile;
   run.newProjectLine.clear();
   run.sectionFlag = 0;
-  run.searchesAfterDirectory = searchesAfterDirectory(run);
   run.detailsLineNoted = false;
   run.writtenDetailsLine.clear();
   // The fields the new file holds are those written, unless a replacement brings in or takes
