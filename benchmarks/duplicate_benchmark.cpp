@@ -45,7 +45,18 @@ void scanPass(benchmark::State& state) {
   reportBytes(state, *workspace);
 }
 
-// Pass 2: the rewrite into the new project file, six replacements per field, every line echoed.
+// Pass 2: the copy of the files the project file names, none of which is there, in two folders
+// that are not there and in the project's directory.
+void copyPass(benchmark::State& state) {
+  bench::Workspace* workspace = workspaceFor(state);
+  if (workspace == nullptr) return;
+  for (auto _ : state) {
+    if (!copyNamedFiles(workspace->run)) state.SkipWithError("the copy failed");
+  }
+  reportBytes(state, *workspace);
+}
+
+// Pass 3: the rewrite into the new project file, six replacements per field, every line echoed.
 void rewritePass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
@@ -55,7 +66,7 @@ void rewritePass(benchmark::State& state) {
   reportBytes(state, *workspace);
 }
 
-// Pass 3 and the rest of the registration: the new project's line read from the new project
+// Pass 4 and the rest of the registration: the new project's line read from the new project
 // file, and the (small) workspace file rewritten with its backup.
 void registerPass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
@@ -93,6 +104,7 @@ void allSteps(benchmark::State& state) {
 }
 
 BENCHMARK(scanPass)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyPass)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(rewritePass)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(registerPass)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(allSteps)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);

@@ -41,8 +41,8 @@ std::string describe(const Status& status);
 extern const char kPathSeparator;
 
 // True for a byte that separates path parts on this system ("\" and "/" on Windows, "/" on
-// POSIX).
-bool isPathSeparator(char byte);
+// POSIX). Inline, as the scans of paths ask it of every byte.
+inline bool isPathSeparator(char byte) { return byte == '/' || byte == kPathSeparator; }
 
 // How a file is opened. The first four follow the file slots' modes; createNew makes a file
 // that must not exist yet (never following a link), readable and writable by the owner only.

@@ -22,8 +22,6 @@ namespace platform {
 
 const char kPathSeparator = '/';
 
-bool isPathSeparator(char byte) { return byte == '/'; }
-
 bool listingDecides(std::string_view name) {
   // A file system may fold letter case (vfat, a case-folding ext4), so only names whose letters
   // all fold alike everywhere qualify: ASCII.
@@ -322,6 +320,8 @@ Status nativeRemoveDirectory(const std::string& path) {
 }
 
 Status nativeCheckPathLength(const std::string& path, bool) {
+  // No part of a path that short can be too long either.
+  if (path.size() <= NAME_MAX) return success();
   bool tooLong = path.size() >= PATH_MAX;
   for (std::size_t start = 0; !tooLong && start < path.size();) {
     std::size_t end = path.find('/', start);

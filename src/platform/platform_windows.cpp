@@ -19,8 +19,6 @@ namespace platform {
 
 const char kPathSeparator = '\\';
 
-bool isPathSeparator(char byte) { return byte == '\\' || byte == '/'; }
-
 bool listingDecides(std::string_view name) {
   // The system drops a name's trailing dots and blanks, reads "*" and "?" as wildcards and ":"
   // as a stream, refuses the other bytes no name may hold, and finds a device under its name in
@@ -383,13 +381,15 @@ Status nativeRemoveDirectory(const std::string& path) {
 }
 
 Status nativeCheckPathLength(const std::string& path, bool directory) {
-  // The limits count UTF-16 characters, not the code page's bytes.
+  const int limit = directory ? MAX_PATH - 12 : MAX_PATH;
+  // The limits count UTF-16 characters, not the code page's bytes; no code page gives more
+  // characters than bytes.
+  if (path.size() < static_cast<std::size_t>(limit)) return success();
   int characters = 0;
   if (!path.empty() && path.size() <= INT_MAX) {
     characters =
         MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   }
-  const int limit = directory ? MAX_PATH - 12 : MAX_PATH;
   if (characters >= limit) return codeFailure("create", path, ERROR_FILENAME_EXCED_RANGE);
   return success();
 }
