@@ -15,8 +15,9 @@ namespace {
 
 // True when `path` begins with `directory` followed by a path separator.
 bool liesIn(std::string_view path, std::string_view directory) {
-  return path.size() > directory.size() && path.starts_with(directory) &&
-         platform::isPathSeparator(path[directory.size()]);
+  // The separator is looked at first: it rules out most paths at one byte.
+  return path.size() > directory.size() && platform::isPathSeparator(path[directory.size()]) &&
+         path.starts_with(directory);
 }
 
 // True when two paths name the same file as the file system compares names.
@@ -29,8 +30,11 @@ bool samePath(std::string_view left, std::string_view right) {
 // character is never taken for one; returns false as soon as `take` does.
 template <typename Take>
 bool forEachSeparator(std::string_view rest, Take take) {
-  for (std::size_t pos = 0; pos < rest.size(); pos = platform::nextCharacter(rest, pos)) {
+  for (std::size_t pos = 0; pos < rest.size();) {
+    const auto byte = static_cast<unsigned char>(rest[pos]);
     if (platform::isPathSeparator(rest[pos]) && !take(pos)) return false;
+    // A byte below 0x80 is a character of its own in every code page; only others may lead two.
+    pos = byte < 0x80 ? pos + 1 : platform::nextCharacter(rest, pos);
   }
   return true;
 }
@@ -52,8 +56,9 @@ bool hasDotPart(std::string_view rest) {
 // The items of a field: each double-quoted stretch without its quotes, and each stretch between
 // blanks or tabs outside double quotes. No second byte of a double-byte character is a blank, a
 // tab or a double quote, so the bytes are looked at one by one.
-void splitItems(std::string_view field, std::vector<std::string_view>& items) {
-  items.clear();
+// Calls `take(item)` for each item in turn; returns false as soon as `take` does.
+template <typename Take>
+bool forEachItem(std::string_view field, Take take) {
   std::size_t pos = 0;
   while (pos < field.size()) {
     const char byte = field[pos];
@@ -62,15 +67,27 @@ void splitItems(std::string_view field, std::vector<std::string_view>& items) {
     } else if (byte == '"') {
       std::size_t close = field.find('"', pos + 1);
       if (close == std::string_view::npos) close = field.size();
-      items.push_back(field.substr(pos + 1, close - pos - 1));
+      if (!take(field.substr(pos + 1, close - pos - 1))) return false;
       pos = close + 1;
     } else {
-      std::size_t end = field.find_first_of(" \t\"", pos);
-      if (end == std::string_view::npos) end = field.size();
-      items.push_back(field.substr(pos, end - pos));
+      std::size_t end = pos + 1;
+      while (end < field.size() && field[end] != ' ' && field[end] != '\t' && field[end] != '"') {
+        ++end;
+      }
+      if (!take(field.substr(pos, end - pos))) return false;
       pos = end;
     }
   }
+  return true;
+}
+
+// The items of `field` in `items`, in order.
+void splitItems(std::string_view field, std::vector<std::string_view>& items) {
+  items.clear();
+  (void)forEachItem(field, [&](std::string_view item) {
+    items.push_back(item);
+    return true;
+  });
 }
 
 // The paths last found to name nothing, and the folders last found to be there, each most
@@ -402,17 +419,14 @@ void takeNamedField(DuplicationRun& run, NamedFiles& state) {
   const Text& directory = selectedProject(run).directory;
   // A field with no path in the directory that may name a file needs no new items; it is
   // followed as the rewrite follows the details header all the same.
-  bool mayNameFile = false;
-  if (findBytes(field, directory) != std::string_view::npos) {
-    splitItems(field, state.oldItems);
-    mayNameFile = std::any_of(state.oldItems.begin(), state.oldItems.end(), [&](auto item) {
-      return liesIn(item, directory) && !knownAbsent(run, state, item);
-    });
-  }
+  const bool mayNameFile = !forEachItem(field, [&](std::string_view item) {
+    return !liesIn(item, directory) || knownAbsent(run, state, item);
+  });
   if (!mayNameFile) {
     (void)followDetailsHeader(field, run.sectionFlag);
     return;
   }
+  splitItems(field, state.oldItems);
   state.rewritten.assign(field);
   replaceProjectPaths(run, state.rewritten, run.sectionFlag, false);
   splitItems(state.rewritten, state.newItems);
