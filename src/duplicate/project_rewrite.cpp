@@ -40,7 +40,8 @@ Status writeRead(DuplicationRun& run, ReadOutcome outcome) {
 }  // namespace
 
 bool followDetailsHeader(std::string_view field, std::int8_t& sectionFlag) {
-  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
+  // Most fields hold no "[" at all.
+  if (field.find('[') != std::string_view::npos && findText(1, field, "[PROJECT_DETAILS]") != 0) {
     sectionFlag = 1;
     return false;
   }

@@ -104,10 +104,13 @@ inline bool cutDetailsLine(std::string_view field, Text& line) {
 
 // True when `field` holds "[PROJECT_DETAILS]" or "[WORKSPACE_DETAILS]".
 inline bool isDetailsHeader(std::string_view field) {
-  // Both headers end in "_DETAILS]" and hold "[", which most fields lack.
-  if (findBytes(field, "_DETAILS]") == std::string_view::npos) return false;
-  return findText(1, field, "[") != 0 && (findText(1, field, "[PROJECT_DETAILS]") != 0 ||
-                                          findText(1, field, "[WORKSPACE_DETAILS]") != 0);
+  // Both headers hold "[", which most fields lack, and end in "_DETAILS]".
+  if (field.find('[') == std::string_view::npos ||
+      findBytes(field, "_DETAILS]") == std::string_view::npos) {
+    return false;
+  }
+  return findText(1, field, "[PROJECT_DETAILS]") != 0 ||
+         findText(1, field, "[WORKSPACE_DETAILS]") != 0;
 }
 
 // Takes the next field of the project file: the field after a details header gives the line
