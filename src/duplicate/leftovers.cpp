@@ -69,12 +69,24 @@ constexpr std::size_t kNotedLines = 1000;
 template <typename TakeLine>
 void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& read,
                 ReadOutcome outcome, std::string_view field, TakeLine take) {
+  const bool endsLine = read.ending == FieldEnding::lineFeed || read.ending == FieldEnding::crLf;
+  if (outcome == ReadOutcome::field && endsLine && line.size == 0 && read.skipped.empty()) {
+    // Most lines are one field with nothing before it: the line is kept only when it is told.
+    if (namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir)) {
+      appendToLine(line, field);
+      take(line);
+      line.head.clear();
+      line.size = 0;
+    }
+    ++line.number;
+    return;
+  }
   appendToLine(line, read.skipped);
   if (outcome == ReadOutcome::noField) return;
   appendToLine(line, field);
   line.namesOld =
       line.namesOld || namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir);
-  if (read.ending != FieldEnding::lineFeed && read.ending != FieldEnding::crLf) {
+  if (!endsLine) {
     appendToLine(line, endingBytes(read.ending));
     return;
   }
