@@ -136,6 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"fields outside the directory are passed over",
                  "\"@D@@/@x.src\"\r\n\"@D@@/@m.c\"\r\n\"/elsewhere/o.src\"\r\n\"/elsewhere/o.c\"",
                  "@D@@/@x.src", "@D@@/@m.c"},
+        // Each mark is the first of its kind, whatever the dots before and between them.
+        ScanCase{"dots before both marks", "\"@D@@/@a.b..src.x.c\"", "@D@@/@a.b..src",
+                 "@D@@/@a.b..src.x.c"},
+        ScanCase{"the .c first", "\"@D@@/@m.c\" \"@D@@/@s.src\"", "@D@@/@m.c\" \"@D@@/@s.src",
+                 "@D@@/@m.c"},
+        ScanCase{"a .c inside what is not .src", "\"@D@@/@x.sr.cc.src\"", "@D@@/@x.sr.cc.src",
+                 "@D@@/@x.sr.c"},
         // Only the directory from its ninth byte on is looked for.
         ScanCase{"key from the ninth byte", "\"@D@@/@x.src\"\r\n\"#other##@K@@/@late.c\"",
                  "@D@@/@x.src", "#other##@K@@/@late.c"}));
