@@ -91,16 +91,15 @@ template <typename Take>
 Status readEachField(std::string_view path, FileSlot slot, Text& target, FieldRead& account,
                      Take take) {
   if (Status opened = openFile(path, OpenMode::read, slot); !opened.ok) return opened;
-  Status read;
   for (;;) {
-    read = readField(slot, target, account);
-    if (!read.ok) break;
-    if (!take(account)) break;
+    // Made in place for each read: a status is too large to assign field by field.
+    Status read = readField(slot, target, account);
     // A file that shrank while it was read gives no field before the size taken at the open.
-    if (account.outcome == ReadOutcome::noField || atEnd(slot)) break;
+    if (!read.ok || !take(account) || account.outcome == ReadOutcome::noField || atEnd(slot)) {
+      (void)closeFile(slot);
+      return read;
+    }
   }
-  (void)closeFile(slot);
-  return read;
 }
 
 // A new file that replaces `target` in one step once it is complete, or else goes: created
