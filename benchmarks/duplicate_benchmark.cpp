@@ -1,6 +1,7 @@
-// Throughput of the run's three passes over the project file, on generated project files of
-// 4, 16 and 64 MB whose every line names the project directory (so every line is rewritten and
-// echoed), with the console output discarded. MB/s is by CPU time.
+// Throughput of the run's passes over the project file (the scan, the copy of the named files,
+// the rewrite), of the registration and of all steps, on generated project files of 4, 16 and
+// 64 MB whose every line names the project directory (so every line is rewritten and echoed),
+// with the console output discarded. MB/s is by CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
