@@ -96,6 +96,15 @@ bool replaceWholeOnce(Text& line, std::string_view search, std::string_view repl
   return replaceWholeFrom(line, search, replacement, findBytes(line, search));
 }
 
+bool holdsPrefixOnlyAtStart(std::string_view text, std::string_view prefix) {
+  if (prefix.empty() || !text.starts_with(prefix)) return false;
+  for (std::size_t start = 1; start < text.size(); ++start) {
+    const std::string_view rest = text.substr(start);
+    if (rest.substr(0, prefix.size()) == prefix.substr(0, rest.size())) return false;
+  }
+  return true;
+}
+
 bool beginsWithPrefix(std::string_view search, std::string_view prefix) {
   return !prefix.empty() && search.starts_with(prefix);
 }
@@ -123,7 +132,16 @@ bool replaceWholeOnceAfter(Text& line, std::string_view search, std::string_view
   } else {
     pos = findBytes(line, search);
   }
+  // The prefix stood at `pos` alone: a replacement can only be there.
+  const bool alone = afterPrefix && places.next == std::string_view::npos;
   if (!replaceWholeFrom(line, search, replacement, pos)) return false;
+  if (alone && search.size() == places.prefix.size() && !replacement.empty() &&
+      replacement == places.leadingReplacement) {
+    // The replacement begins with the prefix and holds it nowhere else, and the bytes around it
+    // held no other place of it.
+    places.first = pos;
+    return true;
+  }
   places.first = PrefixPlaces::kUnsought;
   places.next = PrefixPlaces::kUnsought;
   return true;

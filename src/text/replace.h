@@ -33,7 +33,16 @@ struct PrefixPlaces {
   std::string_view prefix;
   std::size_t first = kUnsought;  // where the prefix first stands; npos when nowhere
   std::size_t next = kUnsought;   // where it stands next, after `first`; npos when nowhere
+  // A text that replaces the prefix itself and holds it at its start only (see
+  // holdsPrefixOnlyAtStart), or empty: where it replaces the one place the prefix stands, the
+  // prefix then stands there alone, and the places stay known.
+  std::string_view leadingReplacement = {};
 };
+
+// True when `text` begins with `prefix` (not empty) and no later byte of `text` begins a stretch
+// that matches `prefix` as far as `text` goes: then, put in place of the only occurrence of
+// `prefix` in a line, it leaves `prefix` standing at its start and nowhere else in the line.
+bool holdsPrefixOnlyAtStart(std::string_view text, std::string_view prefix);
 
 // True when `search` begins with `prefix` and `prefix` is not empty: then every occurrence of
 // `search` is one of `prefix`, and replaceWholeOnceAfter may look for it only there.
@@ -42,6 +51,7 @@ bool beginsWithPrefix(std::string_view search, std::string_view prefix);
 // Gives what replaceWholeOnce(line, search, replacement) gives. With `afterPrefix`, which the
 // caller sets only when beginsWithPrefix(search, places.prefix), the line is searched only from
 // where the prefix stands: not at all when the line does not hold it, and only the first place
-// when the line holds it once. A change of the line leaves `places` to be searched again.
+// when the line holds it once. A change of the line leaves `places` to be searched again, but
+// for the prefix replaced by `places.leadingReplacement` where it alone stood.
 bool replaceWholeOnceAfter(Text& line, std::string_view search, std::string_view replacement,
                            PrefixPlaces& places, bool afterPrefix);

@@ -225,25 +225,48 @@ TEST(ReplaceWholeOnceAfterTest, TellsWhichSearchesBeginWithThePrefix) {
   EXPECT_FALSE(beginsWithPrefix("/d/ws.c", ""));
 }
 
+TEST(ReplaceWholeOnceAfterTest, TellsWhichTextsHoldThePrefixOnlyAtTheirStart) {
+  struct Case {
+    std::string_view text;
+    std::string_view prefix;
+    bool only;
+  };
+  const Case cases[] = {
+      {"/d", "/d", true},    {"/d2", "/d", true}, {"/d/n", "/d", true}, {"aab", "aa", true},
+      {"/d/d", "/d", false},  // holds it again
+      {"/d/", "/d", false},   // the last "/" could begin it with the bytes that follow
+      {"aa", "a", false},    {"/n", "/d", false}, {"", "/d", false},    {"/d", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(holdsPrefixOnlyAtStart(c.text, c.prefix), c.only) << c.text << " " << c.prefix;
+  }
+}
+
 // A chain of replacements over one record of the prefix's places gives, step by step, what the
 // chain of full searches gives, on every line made of a few pieces: replacements that bring the
 // prefix in or take it out, searches that do not begin with it, an empty search, and places of
-// the prefix that do not start a search text.
+// the prefix that do not start a search text. Wherever the record knows the prefix's places
+// after a step, they are those a search of the line finds.
 TEST(ReplaceWholeOnceAfterTest, AChainGivesWhatTheChainOfFullSearchesGives) {
   const std::string_view prefix = "/d";
   struct Pair {
     std::string_view search;
     std::string_view replacement;
   };
-  const std::vector<Pair> chain = {
-      {"/p/ws.hwp", "/d/ws2.hwp"},  // outside the prefix, brings it in
-      {"/d/ws.c", "/n/ws2.c"},
-      {"", "/x"},
-      {"/d/s.src", "/d/d/s.src"},  // brings a second place in
-      {"ws", "ws2"},
-      {"/d", "/n"},  // takes it out
-      {"/d/ws2.hwp", "/m"},
-      {"/d", "/d/d"},
+  const std::vector<std::vector<Pair>> chains = {
+      {
+          {"/p/ws.hwp", "/d/ws2.hwp"},  // outside the prefix, brings it in
+          {"/d/ws.c", "/n/ws2.c"},
+          {"", "/x"},
+          {"/d/s.src", "/d/d/s.src"},  // brings a second place in
+          {"ws", "ws2"},
+          {"/d", "/n"},  // takes it out
+          {"/d/ws2.hwp", "/m"},
+          {"/d", "/d/d"},
+      },
+      // The prefix replaced by texts that hold it at their start only, as a new directory beside
+      // the old one or inside it does, and then searched for again.
+      {{"/d/ws.c", "/d2/ws.c"}, {"/d", "/d2"}, {"/d/ws.c", "/x"}, {"/d", "/d/n"}, {"/d", "/q"}},
   };
   const std::vector<std::string_view> pieces = {"/d",       "/d/ws.c", "/d/s.src", "/p/ws.hwp",
                                                 "/d/ws.cx", "ws",      "/dd",      "/d/d"};
@@ -261,23 +284,37 @@ TEST(ReplaceWholeOnceAfterTest, AChainGivesWhatTheChainOfFullSearchesGives) {
     lines.insert(lines.end(), longer.begin(), longer.end());
   }
   std::size_t compared = 0;
-  for (const std::string& original : lines) {
-    for (std::string_view end : {"", "\""}) {
-      Text line = original + std::string(end);
-      Text reference = line;
-      PrefixPlaces places{prefix};
-      for (const Pair& pair : chain) {
-        const bool after = beginsWithPrefix(pair.search, prefix);
-        const bool replaced =
-            replaceWholeOnceAfter(line, pair.search, pair.replacement, places, after);
-        const bool expected = replaceWholeOnce(reference, pair.search, pair.replacement);
-        ASSERT_EQ(replaced, expected) << "line '" << original << "' search '" << pair.search;
-        ASSERT_EQ(line, reference) << "line '" << original << "' search '" << pair.search;
-        ++compared;
+  std::size_t known = 0;
+  for (const std::vector<Pair>& chain : chains) {
+    for (const std::string& original : lines) {
+      for (std::string_view end : {"", "\""}) {
+        Text line = original + std::string(end);
+        Text reference = line;
+        PrefixPlaces places{prefix};
+        for (const Pair& pair : chain) {
+          const bool after = beginsWithPrefix(pair.search, prefix);
+          places.leadingReplacement = {};
+          if (pair.search == prefix && holdsPrefixOnlyAtStart(pair.replacement, prefix)) {
+            places.leadingReplacement = pair.replacement;
+          }
+          const bool replaced =
+              replaceWholeOnceAfter(line, pair.search, pair.replacement, places, after);
+          const bool expected = replaceWholeOnce(reference, pair.search, pair.replacement);
+          ASSERT_EQ(replaced, expected) << "line '" << original << "' search '" << pair.search;
+          ASSERT_EQ(line, reference) << "line '" << original << "' search '" << pair.search;
+          ++compared;
+          if (places.first == PrefixPlaces::kUnsought) continue;
+          const std::size_t first = findBytes(line, prefix);
+          ASSERT_EQ(places.first, first) << "line '" << original << "' search '" << pair.search;
+          if (places.next == PrefixPlaces::kUnsought) continue;
+          ASSERT_EQ(places.next, findBytes(line, prefix, first + 1)) << "line '" << original;
+          ++known;
+        }
       }
     }
   }
   EXPECT_GT(compared, 100000u);
+  EXPECT_GT(known, 10000u);
 }
 
 }  // namespace
