@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/replace.h"
 #include "text/text.h"
 #include "textfile/textfile.h"
 
@@ -84,6 +85,10 @@ struct DuplicationRun {
   // where the directory stands in a field. Decided from the plan by planDestination; 0 (every
   // text searched for in full) before.
   std::uint8_t searchesAfterDirectory = 0;
+  // Set by planDestination when the new directory begins with the old one and holds it nowhere
+  // else (holdsPrefixOnlyAtStart): a field whose only place of the old directory is replaced by
+  // it then holds the old directory there alone, so its places stay known.
+  bool newDirHoldsOldOnlyAtStart = false;
   Text newProjectLine;  // the new project's line in the workspace file, made by the registration
   // Set by a rewrite that wrote the new project file and noted, as it wrote each field, the
   // workspace line its details fields give: `writtenDetailsLine`, empty when none gives one. It
@@ -166,9 +171,10 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullpt
 // texts that run.searchesAfterDirectory marks are searched for only where the old directory
 // stands in the field as it stands then, and not at all when it does not. `sectionFlag` carries
 // the details header from one field of a pass to the next (0 at the start of a pass). With
-// `echo` each change shows the field on the console.
-void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
-                         bool echo);
+// `echo` each change shows the field on the console. Returns what is known of where the old
+// directory stands in the field as replaced (nothing sought when it cannot tell).
+PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
+                                 bool echo);
 // Follows the details header from one field of a pass to the next, as replaceProjectPaths does:
 // a field holding "[PROJECT_DETAILS]" sets `sectionFlag`, and the field after it clears it.
 // Returns true for that field after the header, the one whose project name is replaced.
@@ -186,8 +192,9 @@ void removeMadePaths(DuplicationRun& run);
 // the new project's own name and paths.
 [[nodiscard]] bool registerProject(DuplicationRun& run);
 // Notes in run.newFileReview the read that the rewrite has just written: run.fieldRead and, when
-// `outcome` is a field, the field as replaced in run.currentField.
-void noteWrittenRead(DuplicationRun& run, ReadOutcome outcome);
+// `outcome` is a field, the field as replaced in run.currentField, with what replaceProjectPaths
+// knew of where the old directory stands in it (`directory`).
+void noteWrittenRead(DuplicationRun& run, ReadOutcome outcome, const PrefixPlaces& directory);
 // Ends those notes after the rewrite's last read: a last line without a line end counts too.
 void noteWrittenEnd(DuplicationRun& run);
 // Tells what the new project still takes from the old one, changing nothing and never failing

@@ -128,6 +128,7 @@ bool planDestination(DuplicationRun& run) {
   }};
   // Decided once for the passes that replace the paths field by field.
   run.searchesAfterDirectory = searchesAfterDirectory(run);
+  run.newDirHoldsOldOnlyAtStart = holdsPrefixOnlyAtStart(plan.newDir, project.directory);
   if (!checkBeforeMaking(run)) return false;
   if (Status made = makeDirectory(plan.newDir); !made.ok) {
     printFailure(kCannotMakeDirectory, made);

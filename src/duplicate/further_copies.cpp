@@ -428,7 +428,7 @@ void takeNamedField(DuplicationRun& run, NamedFiles& state) {
   }
   splitItems(field, state.oldItems);
   state.rewritten.assign(field);
-  replaceProjectPaths(run, state.rewritten, run.sectionFlag, false);
+  (void)replaceProjectPaths(run, state.rewritten, run.sectionFlag, false);
   splitItems(state.rewritten, state.newItems);
   // A replacement that split or joined items leaves no item to pair with; the lines that still
   // name the old directory are listed at the run's end.

@@ -18,19 +18,28 @@ namespace {
 constexpr std::size_t kShownBytes = 100;
 
 // True when `field` holds `oldDir` as a whole path, other than as the start of `newDir` where
-// the new directory lies inside the old one.
-bool namesOldDirectory(std::string_view field, std::string_view oldDir, std::string_view newDir) {
+// the new directory lies inside the old one. `known` tells what the rewrite knew of where
+// `oldDir` stands in the field: nothing is searched for where that suffices.
+bool namesOldDirectory(std::string_view field, std::string_view oldDir, std::string_view newDir,
+                       const PrefixPlaces& known) {
   auto wholeAt = [&](std::size_t pos, std::string_view path) {
     const std::size_t end = pos + path.size();
     return field.substr(pos, path.size()) == path &&
            (pos == 0 || isWholePathEdge(field[pos - 1])) &&
            (end == field.size() || isWholePathEdge(field[end]));
   };
-  for (std::size_t pos = findBytes(field, oldDir); pos != std::string_view::npos;
-       pos = findBytes(field, oldDir, pos + 1)) {
-    if (!wholeAt(pos, oldDir)) continue;
-    if (newDir.size() > oldDir.size() && wholeAt(pos, newDir)) continue;
-    return true;
+  auto namesAt = [&](std::size_t pos) {
+    return wholeAt(pos, oldDir) && !(newDir.size() > oldDir.size() && wholeAt(pos, newDir));
+  };
+  std::size_t pos = known.first;
+  if (pos == std::string_view::npos) return false;
+  if (pos == PrefixPlaces::kUnsought) {
+    pos = findBytes(field, oldDir);
+  } else if (known.next == std::string_view::npos) {
+    return namesAt(pos);
+  }
+  for (; pos != std::string_view::npos; pos = findBytes(field, oldDir, pos + 1)) {
+    if (namesAt(pos)) return true;
   }
   return false;
 }
@@ -68,11 +77,12 @@ constexpr std::size_t kNotedLines = 1000;
 // each complete line that names the old directory.
 template <typename TakeLine>
 void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& read,
-                ReadOutcome outcome, std::string_view field, TakeLine take) {
+                ReadOutcome outcome, std::string_view field, const PrefixPlaces& known,
+                TakeLine take) {
   const bool endsLine = read.ending == FieldEnding::lineFeed || read.ending == FieldEnding::crLf;
   if (outcome == ReadOutcome::field && endsLine && line.size == 0 && read.skipped.empty()) {
     // Most lines are one field with nothing before it: the line is kept only when it is told.
-    if (namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir)) {
+    if (namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir, known)) {
       appendToLine(line, field);
       take(line);
       line.head.clear();
@@ -84,8 +94,8 @@ void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& 
   appendToLine(line, read.skipped);
   if (outcome == ReadOutcome::noField) return;
   appendToLine(line, field);
-  line.namesOld =
-      line.namesOld || namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir);
+  line.namesOld = line.namesOld ||
+                  namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir, known);
   if (!endsLine) {
     appendToLine(line, endingBytes(read.ending));
     return;
@@ -104,7 +114,7 @@ void reviewLines(DuplicationRun& run, const Text& path) {
   ReviewedLine line;
   auto tell = [&](const ReviewedLine& found) { tellLine(path, found); };
   (void)readPass(run, path, [&](ReadOutcome outcome) {
-    reviewRead(run, line, run.fieldRead, outcome, run.currentField, tell);
+    reviewRead(run, line, run.fieldRead, outcome, run.currentField, PrefixPlaces{}, tell);
     return true;
   });
   // The last line, when no line end closed it.
@@ -173,10 +183,10 @@ void reviewNewProject(DuplicationRun& run) {
   reviewNamedFiles(run);
 }
 
-void noteWrittenRead(DuplicationRun& run, ReadOutcome outcome) {
+void noteWrittenRead(DuplicationRun& run, ReadOutcome outcome, const PrefixPlaces& directory) {
   LineReview& review = run.newFileReview;
   if (!review.noted) return;
-  reviewRead(run, review.current, run.fieldRead, outcome, run.currentField,
+  reviewRead(run, review.current, run.fieldRead, outcome, run.currentField, directory,
              [&](const ReviewedLine& line) { noteLine(review, line); });
 }
 

@@ -249,4 +249,60 @@ TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
   EXPECT_THAT(read.told.back(), testing::HasSubstr(":1007: "));
 }
 
+// The rewrite knows where the old directory stands in most fields it replaced, and the review
+// then looks only there: the lines told are those where a search of the new project file finds
+// the old directory whole, also when the new directory begins with the old one.
+class ReviewNotedLineTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ReviewNotedLineTest, TellsTheLinesWhereTheOldDirectoryStandsWhole) {
+  named_files_test::NamedFilesFixture fixture(GetParam());
+  fixture.writeProjectFile(
+      "\"@P@@/@a.c\" \"@P@\"\r\n\"@P@@/@b.c\"\r\n\"@P@\"\r\nx@P@ \"@P@\"\r\n\"@P@2@/@x\"\r\n"
+      "\"@P@\",\"@P@\" \"@N@\"\r\n\"@P@_lib\" \"@P@\"\r\n@P@@/@@P@\r\n"
+      "\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n");
+  const testing_support::ScriptedRun result = fixture.run();
+  ASSERT_EQ(result.exitCode, 0);
+  std::vector<int> told;
+  const std::string prefix = std::string(kStillNamesOldDirectory) + ": " +
+                             named_files_test::joinPath(fixture.newDir, fixture.newName + ".hwp");
+  for (const std::string& written : result.writes) {
+    if (written.starts_with(prefix + ":"))
+      told.push_back(std::stoi(written.substr(prefix.size() + 1)));
+  }
+  // Every place of the old directory in each line of the new file, tested on its own.
+  const std::string oldDir = fixture.blink;
+  const std::string newDir = fixture.newDir;
+  auto edge = [](const std::string& text, std::size_t at) {
+    return at == std::string::npos || at >= text.size() || text[at] == '"' || text[at] == ' ' ||
+           text[at] == '\t' || text[at] == ',' || platform::isPathSeparator(text[at]);
+  };
+  auto wholeAt = [&](const std::string& text, std::size_t at, const std::string& path) {
+    return text.compare(at, path.size(), path) == 0 && (at == 0 || edge(text, at - 1)) &&
+           edge(text, at + path.size());
+  };
+  std::vector<int> expected;
+  const std::string written =
+      readBytes(named_files_test::joinPath(fixture.newDir, fixture.newName + ".hwp"));
+  int number = 1;
+  for (std::size_t start = 0; start < written.size(); ++number) {
+    std::size_t end = written.find('\n', start);
+    if (end == std::string::npos) end = written.size();
+    std::string text = written.substr(start, end - start);
+    if (text.ends_with('\r')) text.pop_back();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (wholeAt(text, at, oldDir) &&
+          !(newDir.size() > oldDir.size() && wholeAt(text, at, newDir))) {
+        expected.push_back(number);
+        break;
+      }
+    }
+    start = end + 1;
+  }
+  EXPECT_EQ(told, expected);
+  EXPECT_THAT(told, ElementsAre(1, 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(NewDirectories, ReviewNotedLineTest,
+                         testing::Values("ws2", "blink2", "blink_copy"));
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "duplicate/duplicate.h"
 #include "platform/platform.h"
@@ -23,11 +24,15 @@ inline std::string line(std::string_view text) { return std::string(text) + "\r\
 // A workspace W/ws.hws that lists the project "blink" in W/blink, with blink's seven files, each
 // holding its own name. The project file is the test's own. In the templates of a test "@P@"
 // stands for the old project's directory, "@N@" for the new one's ("ws2" beside it), "@W@" for
-// the workspace's directory and "@/@" for the path separator.
+// the workspace's directory and "@/@" for the path separator. A fixture may name the new
+// project otherwise.
 class NamedFilesFixture {
  public:
-  NamedFilesFixture()
-      : workspacePath(temp.file("ws.hws")), blink(temp.file("blink")), newDir(temp.file("ws2")) {
+  explicit NamedFilesFixture(std::string projectName = "ws2")
+      : workspacePath(temp.file("ws.hws")),
+        blink(temp.file("blink")),
+        newName(std::move(projectName)),
+        newDir(temp.file(newName)) {
     testing_support::writeBytes(
         workspacePath, paths("[WORKSPACE]\r\n\"ws\" \"@W@\"\r\n[PROJECTS]\r\n"
                              "\"blink\" \"@P@\" \"@P@@/@blink.hwp\" 0\r\n[INFORMATION]\r\n"));
@@ -55,9 +60,9 @@ class NamedFilesFixture {
 
   void writeProjectFile(std::string_view text) const { write("@P@@/@blink.hwp", text); }
 
-  // Duplicates blink as ws2 through the table `base`.
+  // Duplicates blink as the new project through the table `base`.
   testing_support::ScriptedRun run(platform::Platform base = platform::nativePlatform()) const {
-    return testing_support::runScripted(runDuplication, workspacePath + "\n1\nws2\n",
+    return testing_support::runScripted(runDuplication, workspacePath + "\n1\n" + newName + "\n",
                                         std::move(base));
   }
 
@@ -74,6 +79,7 @@ class NamedFilesFixture {
   testing_support::ScopedTempDir temp;
   std::string workspacePath;
   std::string blink;
+  std::string newName;
   std::string newDir;
 };
 

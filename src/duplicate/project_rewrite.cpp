@@ -50,14 +50,15 @@ bool followDetailsHeader(std::string_view field, std::int8_t& sectionFlag) {
   return true;
 }
 
-void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
-                         bool echo) {
+PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
+                                 bool echo) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
   // Where the old directory stands, sought once for the searches that begin with it and again
   // after each change of the field: a field without it is not searched for them. The pairs are
   // those of projectSearches, named here so that no array of them is built for every field.
   PrefixPlaces directory{project.directory};
+  if (run.newDirHoldsOldOnlyAtStart) directory.leadingReplacement = plan.newDir;
   auto replace = [&](ProjectSearch which, std::string_view search, std::string_view replacement) {
     const bool afterDirectory = ((run.searchesAfterDirectory >> which) & 1u) != 0;
     replaceAndEcho(field, {search, replacement}, directory, afterDirectory, echo);
@@ -71,6 +72,7 @@ void replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& se
   // The project's name is replaced once, in the field that follows the details header.
   if (followDetailsHeader(field, sectionFlag)) replace(kNameSearch, project.name, run.newName);
   replace(kDirectorySearch, project.directory, plan.newDir);
+  return directory;
 }
 
 bool rewriteProjectFile(DuplicationRun& run) {
@@ -107,8 +109,9 @@ bool rewriteProjectFile(DuplicationRun& run) {
         return false;
       }
     }
+    PrefixPlaces directory;
     if (outcome == ReadOutcome::field) {
-      replaceProjectPaths(run, run.currentField, run.sectionFlag, true);
+      directory = replaceProjectPaths(run, run.currentField, run.sectionFlag, true);
       if (noting) {
         if (firstField && !isDetailsHeader(run.currentField)) {
           firstFieldCuts = cutDetailsLine(run.currentField, firstFieldLine);
@@ -122,7 +125,7 @@ bool rewriteProjectFile(DuplicationRun& run) {
       printFailure(kCannotWrite, written);
       return false;
     }
-    noteWrittenRead(run, outcome);
+    noteWrittenRead(run, outcome, directory);
     return true;
   });
   if (!rewritten) {
