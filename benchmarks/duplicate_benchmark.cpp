@@ -81,7 +81,7 @@ void registerPass(benchmark::State& state) {
   reportBytes(state, *workspace);
 }
 
-// Every step from the scan to the registration, as a whole run takes them after its questions.
+// Every step from the scan to the review, as a whole run takes them after its questions.
 void allSteps(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
@@ -96,6 +96,7 @@ void allSteps(benchmark::State& state) {
         !registerProject(run)) {
       state.SkipWithError("a step failed");
     }
+    reviewNewProject(run);
     // The run's record is used again: what the last round made is not this round's.
     run.made.clear();
     run.namedFiles.clear();
