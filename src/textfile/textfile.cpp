@@ -29,9 +29,12 @@ struct SlotEntry {
   std::uint64_t base = 0;
   // kBlockSize bytes and a few more once the slot has read; after the data, kLanes bytes 0xFF.
   std::unique_ptr<char[]> buffer;
-  std::size_t next = 0;     // the first byte of buffer not yet consumed
-  std::size_t filled = 0;   // the bytes of buffer that hold file data
-  std::string pending;      // written bytes not yet handed to the system
+  std::size_t next = 0;    // the first byte of buffer not yet consumed
+  std::size_t filled = 0;  // the bytes of buffer that hold file data
+  std::string pending;     // written bytes not yet handed to the system
+  // The bytes, in the block before this one, of a field that crossed a refill, kept until its
+  // end is found.
+  std::string gathered;
   bool seekNeeded = false;  // the system's position is not `base` (read-ahead, read-back, failures)
   bool writable = false;    // opened in a mode that writes
 };
@@ -308,6 +311,17 @@ Status takeFieldBack(SlotEntry& entry, std::uint64_t start, std::uint64_t end, F
   return reportField(account, ending);
 }
 
+// Puts the field whose bytes are those gathered from the block before, followed by `rest`, into
+// `target`, and reports it with `ending`.
+Status takeGathered(SlotEntry& entry, std::string_view rest, FieldEnding ending, Text& target,
+                    FieldRead& account) {
+  if (target.capacity() > kLargeCapacity) Text().swap(target);
+  target.assign(entry.gathered);
+  target.append(rest);
+  entry.gathered.clear();
+  return reportField(account, ending);
+}
+
 }  // namespace
 
 Status readField(FileSlot slot, Text& target, FieldRead& account) {
@@ -326,13 +340,15 @@ Status readField(FileSlot slot, Text& target, FieldRead& account) {
   }
 
   // A field is one unbroken run of the file's bytes; only its ending is dropped. A run that ends
-  // in the block it starts in is copied once at its end. A run that crosses a refill is not
-  // gathered: the blocks after it are only scanned for its end, and its bytes are then read
-  // again in one piece, so that a long field is held once. Only the bytes that may end it are
-  // looked at; a comma ends it when the quotes before it in the field are even in number. They
-  // are counted only as far as needed, and each byte once.
+  // in the block it starts in is copied once at its end. A run that crosses one refill is
+  // gathered: its bytes in the first block are kept, and the rest is added at its end. A run
+  // that crosses more is not: the blocks after it are only scanned for its end, and its bytes
+  // are then read again in one piece, so that a long field is held once. Only the bytes that may
+  // end it are looked at; a comma ends it when the quotes before it in the field are even in
+  // number. They are counted only as far as needed, and each byte once.
   bool quoted = false;           // the quote state after the field's bytes before `counted`
   bool spans = false;            // the field started in an earlier block
+  bool gathered = false;         // `target` holds its bytes in the block before this one
   std::uint64_t fieldStart = 0;  // the file offset of its first byte, once it spans blocks
   for (;;) {
     const char* data = entry.buffer.get();
@@ -369,6 +385,7 @@ Status readField(FileSlot slot, Text& target, FieldRead& account) {
       }
       entry.next = at + endingSize;
       const char* first = data + start;
+      if (gathered) return takeGathered(entry, {first, at - start}, ending, target, account);
       if (spans) {
         return takeFieldBack(entry, fieldStart, entry.base + at, ending, target, account);
       }
@@ -384,17 +401,28 @@ Status readField(FileSlot slot, Text& target, FieldRead& account) {
     // The buffer ran out inside the field, or a CR stands last in it and the next byte decides.
     if (!spans) {
       spans = true;
+      gathered = true;
       fieldStart = entry.base + start;
+      entry.gathered.assign(data + start, stop - start);
+    } else if (gathered) {
+      // A second refill: the field is long, and is read back once its end is found.
+      gathered = false;
+      entry.gathered.clear();
     }
     quoted = quoted != oddQuotes(data, counted, at);
     entry.next = stop;
     if (Status status = refill(entry); !status.ok) return status;
     if (entry.filled == 0) {
       // The end of the file ends the field; a final CR belongs to it.
+      if (gathered) return takeGathered(entry, {}, FieldEnding::endOfFile, target, account);
       return takeFieldBack(entry, fieldStart, entry.base, FieldEnding::endOfFile, target, account);
     }
     if (crAtBoundary && entry.buffer[0] == '\n') {
       entry.next = 1;
+      if (gathered) {
+        entry.gathered.pop_back();  // the CR, which ends it with the LF
+        return takeGathered(entry, {}, FieldEnding::crLf, target, account);
+      }
       return takeFieldBack(entry, fieldStart, entry.base - 1, FieldEnding::crLf, target, account);
     }
     // A CR that no LF follows stays in the field, which goes on in this block.

@@ -49,11 +49,12 @@ struct FieldRead {
 // Reads the next field of the slot's file into `target` and tells in `account` what it read.
 // Blanks and tabs before a field are skipped; a field ends at a comma outside double quotes, LF,
 // CR LF, NUL or the end of the file, and its ending is dropped from it. A slot without a file
-// gives noField. A failed read returns its status, with noField. A field that does not end in
-// the 64 KiB block it starts in is read back from the file once its end is found, so that it is
-// held once, in a target with room for a block more (a caller lengthens it in place); when the
-// file has become shorter by then, the field is the bytes it still gives, ended by the end of
-// the file, and the next read goes on at that end.
+// gives noField. A failed read returns its status, with noField. The file is read in blocks of
+// 64 KiB; a field that ends in the block after the one it starts in is taken from the two. A
+// longer one is read back from the file once its end is found, so that it is held once, in a
+// target with room for a block more (a caller lengthens it in place); when the file has become
+// shorter by then, the field is the bytes it still gives, ended by the end of the file, and the
+// next read goes on at that end.
 Status readField(FileSlot slot, Text& target, FieldRead& account);
 
 // True when the slot's position is at the end of its file, or the slot holds no file.

@@ -379,6 +379,41 @@ TEST_F(TextFileTest, ALongFieldIsHeldInABufferOfItsOwnSize) {
   EXPECT_TRUE(atEnd(1));
 }
 
+// A field that crosses one refill is gathered from the two blocks, with no read back; one that
+// crosses more is read back once its end is found.
+TEST_F(TextFileTest, OnlyAFieldLongerThanABlockIsReadBack) {
+  const std::string crossing = letters(kBlock, 1);
+  const std::string longer = letters(3 * kBlock, 2);
+  const std::string path = dir_.file("crossing.hwp");
+  writeBytes(path, "x\r\n" + crossing + "\r\n" + longer + "\r\nend");
+  int seeks = 0;
+  int reads = 0;
+  platform::Platform table = platform::nativePlatform();
+  table.seekFile = [&](platform::FileHandle& file, std::uint64_t offset) {
+    ++seeks;
+    return platform::nativePlatform().seekFile(file, offset);
+  };
+  table.readFile = [&](platform::FileHandle& file, char* buffer, std::size_t capacity,
+                       std::size_t* count) {
+    ++reads;
+    return platform::nativePlatform().readFile(file, buffer, capacity, count);
+  };
+  testing_support::ScriptedConsole installed("", true, table);
+  ASSERT_TRUE(openFile(path, OpenMode::read, 1).ok);
+  Text target;
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
+  EXPECT_EQ(target, crossing);
+  EXPECT_EQ(seeks, 0);
+  EXPECT_EQ(reads, 2);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
+  EXPECT_EQ(target, longer);
+  EXPECT_EQ(seeks, 1);
+  ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
+  EXPECT_EQ(target, "end");
+  EXPECT_TRUE(closeFile(1).ok);
+}
+
 // A table over the native one that keeps the position of the file read and, from the first seek
 // on (the read back of a long field), gives no byte at or past `newEnd`, as when another program
 // cut the file short between the scan of the field and its read back.
