@@ -79,23 +79,13 @@ template <typename TakeLine>
 void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& read,
                 ReadOutcome outcome, std::string_view field, const PrefixPlaces& known,
                 TakeLine take) {
-  const bool endsLine = read.ending == FieldEnding::lineFeed || read.ending == FieldEnding::crLf;
-  if (outcome == ReadOutcome::field && endsLine && line.size == 0 && read.skipped.empty()) {
-    // Most lines are one field with nothing before it: the line is kept only when it is told.
-    if (namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir, known)) {
-      appendToLine(line, field);
-      take(line);
-      line.head.clear();
-      line.size = 0;
-    }
-    ++line.number;
-    return;
-  }
   appendToLine(line, read.skipped);
   if (outcome == ReadOutcome::noField) return;
-  appendToLine(line, field);
   line.namesOld = line.namesOld ||
                   namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir, known);
+  const bool endsLine = read.ending == FieldEnding::lineFeed || read.ending == FieldEnding::crLf;
+  // A line that ends here untold needs no head: most lines are one field that names nothing.
+  if (line.namesOld || !endsLine) appendToLine(line, field);
   if (!endsLine) {
     appendToLine(line, endingBytes(read.ending));
     return;
