@@ -127,6 +127,9 @@ class TextFileTest : public testing::Test {
     return steps;
   }
 
+  // Compares the cuts of every file of crossingContents (below) with the reference cutter.
+  void expectCrossingContentsCutLikeReference();
+
   // Reads `content` with accounts and compares every cut with the reference cutter.
   void expectCutsLikeReference(const std::string& content) {
     std::string path = dir_.file("round.txt");
@@ -324,13 +327,17 @@ std::vector<std::string> crossingContents() {
   return contents;
 }
 
-TEST_F(TextFileTest, FieldsAcrossBlocksAreCutLikeTheReference) {
+void TextFileTest::expectCrossingContentsCutLikeReference() {
   for (const std::string& content : crossingContents()) {
     SCOPED_TRACE("a file of " + std::to_string(content.size()) + " bytes starting " +
                  testing::PrintToString(content.substr(0, 8)));
     expectCutsLikeReference(content);
     if (HasFatalFailure()) return;
   }
+}
+
+TEST_F(TextFileTest, FieldsAcrossBlocksAreCutLikeTheReference) {
+  expectCrossingContentsCutLikeReference();
 }
 
 TEST_F(TextFileTest, ReadsThatGiveFewerBytesThanAskedCutTheSame) {
@@ -343,12 +350,7 @@ TEST_F(TextFileTest, ReadsThatGiveFewerBytesThanAskedCutTheSame) {
                                                count);
   };
   testing_support::ScriptedConsole installed("", true, table);
-  for (const std::string& content : crossingContents()) {
-    SCOPED_TRACE("a file of " + std::to_string(content.size()) + " bytes starting " +
-                 testing::PrintToString(content.substr(0, 8)));
-    expectCutsLikeReference(content);
-    if (HasFatalFailure()) return;
-  }
+  expectCrossingContentsCutLikeReference();
 }
 
 TEST_F(TextFileTest, ALongFieldIsHeldInABufferOfItsOwnSize) {
