@@ -362,8 +362,6 @@ bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destinat
   });
 }
 
-// Copies the file that one item of the project file names in the project's directory to the
-// place that the same item of the new project file names.
 // True when `source`, a path below the project's directory, is known to name nothing without
 // asking the system about it: from an earlier lookup, or from a listing of its folder.
 bool knownAbsent(const DuplicationRun& run, NamedFiles& state, std::string_view source) {
@@ -374,6 +372,8 @@ bool knownAbsent(const DuplicationRun& run, NamedFiles& state, std::string_view 
          state.listings.showAbsent(source, selectedProject(run).directory.size() + 1);
 }
 
+// Copies the file that one item of the project file names in the project's directory to the
+// place that the same item of the new project file names.
 void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view source,
                    std::string_view destination) {
   // A destination outside the new directory is one that the rewrite left naming the old
