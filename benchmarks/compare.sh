@@ -7,13 +7,15 @@
 # Generates a workspace whose project file holds that many MB of lines that each name the
 # project directory, so that the tool rewrites and echoes every line. Then it runs, in turn, the
 # tool (answers on standard input, console output to /dev/null), sed 's|<olddir>|<newdir>|' over
-# the project file (to /dev/null), and bare_io.c over it (read it, copy it to a new file and to
-# /dev/null, fsync, read the copy back: the I/O without any parsing), and prints the medians of
-# the CPU time (user + sys; the tool's pause at its end costs none) and of the peak memory of
-# each, with the ratios of the tool to sed and to the bare I/O. Each command runs under
-# measure.c, a launcher small enough that the peak is the command's own. Needs a C compiler with
-# the static C library (libc6-dev). The tool is the binary named by the PROJDUP variable, or
-# else build-bench/projdup, brought up to date first with the bench preset.
+# the project file (to /dev/null), bare_io.c over it (read it, copy it to a new file and to
+# /dev/null, fsync, read the copy back: the I/O without any parsing), and three_passes.c over it
+# (the three reading passes with only the work on each field that each must do: how near to the
+# bare I/O a run can come at all), and prints the medians of the CPU time (user + sys; the tool's
+# pause at its end costs none) and of the peak memory of each, with the ratios of the tool to
+# sed, to the bare I/O and to the three passes. Each command runs under measure.c, a launcher
+# small enough that the peak is the command's own. Needs a C compiler with the static C library
+# (libc6-dev). The tool is the binary named by the PROJDUP variable, or else build-bench/projdup,
+# brought up to date first with the bench preset.
 set -eu
 
 megabytes=${1:-64}
@@ -23,6 +25,7 @@ prefix=compare
 # shellcheck source=bench_setup.sh
 . "$here/bench_setup.sh"
 cc -O2 -o "$base/bare_io" "$here/bare_io.c"
+cc -O2 -o "$base/three_passes" "$here/three_passes.c"
 ws=$base/ws
 old=$ws/big
 new=$ws/big2
@@ -72,6 +75,15 @@ runTool() {
 
 runSed() { measure "$base/sed" sed "s|$old|$new|" "$old/big.hwp" >/dev/null; }
 
+runPasses() {
+  rm -f "$base/passes.hwp"
+  if ! measure "$base/passes" "$base/three_passes" "$old/big.hwp" "$base/passes.hwp" "$old" "$new" \
+    >/dev/null; then
+    echo "the three passes failed" >&2
+    exit 1
+  fi
+}
+
 runBare() {
   rm -f "$base/bare.hwp"
   if ! measure "$base/bare" "$base/bare_io" "$old/big.hwp" "$base/bare.hwp" >/dev/null; then
@@ -83,13 +95,15 @@ runBare() {
 : >"$base/tool"
 : >"$base/sed"
 : >"$base/bare"
+: >"$base/passes"
 run=1
 while [ "$run" -le "$runs" ]; do
-  # Turning which goes first spreads the effect of caches and clock changes over all three.
-  case $((run % 3)) in
-    1) runTool; runSed; runBare ;;
-    2) runSed; runBare; runTool ;;
-    *) runBare; runTool; runSed ;;
+  # Turning which goes first spreads the effect of caches and clock changes over all four.
+  case $((run % 4)) in
+    1) runTool; runSed; runBare; runPasses ;;
+    2) runSed; runBare; runPasses; runTool ;;
+    3) runBare; runPasses; runTool; runSed ;;
+    *) runPasses; runTool; runSed; runBare ;;
   esac
   run=$((run + 1))
 done
@@ -100,8 +114,11 @@ bareCpu=$(median "$base/bare" 1)
 toolMemory=$(median "$base/tool" 2)
 sedMemory=$(median "$base/sed" 2)
 bareMemory=$(median "$base/bare" 2)
+passesCpu=$(median "$base/passes" 1)
+passesMemory=$(median "$base/passes" 2)
 awk -v bytes="$bytes" -v lines="$lines" -v runs="$runs" -v tc="$toolCpu" -v sc="$sedCpu" \
-  -v bc="$bareCpu" -v tm="$toolMemory" -v sm="$sedMemory" -v bm="$bareMemory" '
+  -v bc="$bareCpu" -v tm="$toolMemory" -v sm="$sedMemory" -v bm="$bareMemory" \
+  -v pc="$passesCpu" -v pm="$passesMemory" '
   function rate(cpu) { return cpu > 0 ? mb / cpu : 0 }
   function ratio(a, b) { return b > 0 ? a / b : 0 }
   BEGIN {
@@ -111,6 +128,9 @@ awk -v bytes="$bytes" -v lines="$lines" -v runs="$runs" -v tc="$toolCpu" -v sc="
   printf "%-18s %10.3f %10.0f %14.1f\n", "projdup", tc, rate(tc), tm / 1024
   printf "%-18s %10.3f %10.0f %14.1f\n", "sed", sc, rate(sc), sm / 1024
   printf "%-18s %10.3f %10.0f %14.1f\n", "bare I/O", bc, rate(bc), bm / 1024
+  printf "%-18s %10.3f %10.0f %14.1f\n", "three passes", pc, rate(pc), pm / 1024
   printf "%-18s %10.2f %10s %14.2f\n", "ratio to sed", ratio(tc, sc), "", ratio(tm, sm)
   printf "%-18s %10.2f %10s %14.2f\n", "ratio to bare I/O", ratio(tc, bc), "", ratio(tm, bm)
+  printf "%-18s %10.2f %10s %14.2f\n", "passes to bare I/O", ratio(pc, bc), "", ratio(pm, bm)
+  printf "%-18s %10.2f %10s %14.2f\n", "ratio to passes", ratio(tc, pc), "", ratio(tm, pm)
 }'
