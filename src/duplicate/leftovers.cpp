@@ -22,11 +22,13 @@ constexpr std::size_t kShownBytes = 100;
 // `oldDir` stands in the field: nothing is searched for where that suffices.
 bool namesOldDirectory(std::string_view field, std::string_view oldDir, std::string_view newDir,
                        const PrefixPlaces& known) {
+  // The bytes around it are looked at first: where the new directory replaced the old one that
+  // begins it, the old one stands there, but not whole.
   auto wholeAt = [&](std::size_t pos, std::string_view path) {
     const std::size_t end = pos + path.size();
-    return field.substr(pos, path.size()) == path &&
-           (pos == 0 || isWholePathEdge(field[pos - 1])) &&
-           (end == field.size() || isWholePathEdge(field[end]));
+    return end <= field.size() && (pos == 0 || isWholePathEdge(field[pos - 1])) &&
+           (end == field.size() || isWholePathEdge(field[end])) &&
+           field.substr(pos, path.size()) == path;
   };
   auto namesAt = [&](std::size_t pos) {
     return wholeAt(pos, oldDir) && !(newDir.size() > oldDir.size() && wholeAt(pos, newDir));

@@ -7,9 +7,14 @@
 
 namespace {
 
-// True when `line` continues at `pos` with `replacement`.
+// True when `line` continues at `pos` with `replacement`. Its last byte is looked at first: a
+// replacement that begins with the text it replaces mostly differs from the line there.
 bool standsAt(std::string_view line, std::size_t pos, std::string_view replacement) {
-  return line.substr(pos, replacement.size()) == replacement;
+  const std::size_t size = replacement.size();
+  if (size > line.size() - pos) return false;
+  if (size == 0) return true;
+  if (line[pos + size - 1] != replacement[size - 1]) return false;
+  return std::memcmp(line.data() + pos, replacement.data(), size - 1) == 0;
 }
 
 // The line with `length` bytes at `pos` replaced by `replacement`, in a buffer of exactly the
@@ -135,8 +140,11 @@ bool replaceWholeOnceAfter(Text& line, std::string_view search, std::string_view
   // The prefix stood at `pos` alone: a replacement can only be there.
   const bool alone = afterPrefix && places.next == std::string_view::npos;
   if (!replaceWholeFrom(line, search, replacement, pos)) return false;
-  if (alone && search.size() == places.prefix.size() && !replacement.empty() &&
-      replacement == places.leadingReplacement) {
+  // The replacement is mostly the very text the record was given, which spares comparing it.
+  const bool leading = replacement.size() == places.leadingReplacement.size() &&
+                       (replacement.data() == places.leadingReplacement.data() ||
+                        replacement == places.leadingReplacement);
+  if (alone && search.size() == places.prefix.size() && !replacement.empty() && leading) {
     // The replacement begins with the prefix and holds it nowhere else, and the bytes around it
     // held no other place of it.
     places.first = pos;
