@@ -7,14 +7,21 @@
 
 namespace {
 
-// True when `line` continues at `pos` with `replacement`. Its last byte is looked at first: a
-// replacement that begins with the text it replaces mostly differs from the line there.
-bool standsAt(std::string_view line, std::size_t pos, std::string_view replacement) {
-  const std::size_t size = replacement.size();
+// True when `search` stands in `line` at `pos`, where its first `known` bytes are known to
+// stand. Its last byte is looked at first: most texts that share a prefix differ there.
+bool standsAfterKnown(std::string_view line, std::size_t pos, std::string_view search,
+                      std::size_t known) {
+  const std::size_t size = search.size();
   if (size > line.size() - pos) return false;
-  if (size == 0) return true;
-  if (line[pos + size - 1] != replacement[size - 1]) return false;
-  return std::memcmp(line.data() + pos, replacement.data(), size - 1) == 0;
+  if (size == known) return true;
+  if (line[pos + size - 1] != search[size - 1]) return false;
+  return std::memcmp(line.data() + pos + known, search.data() + known, size - known - 1) == 0;
+}
+
+// True when `line` continues at `pos` with `replacement`. A replacement that begins with the
+// text it replaces mostly differs from the line at its last byte, which is looked at first.
+bool standsAt(std::string_view line, std::size_t pos, std::string_view replacement) {
+  return standsAfterKnown(line, pos, replacement, 0);
 }
 
 // The line with `length` bytes at `pos` replaced by `replacement`, in a buffer of exactly the
@@ -83,17 +90,6 @@ bool replaceWholeFrom(Text& line, std::string_view search, std::string_view repl
   return false;
 }
 
-// True when `search` stands in `line` at `pos`, where its first `known` bytes are known to
-// stand. Its last byte is looked at first: most texts that share a prefix differ there.
-bool standsAfterKnown(std::string_view line, std::size_t pos, std::string_view search,
-                      std::size_t known) {
-  const std::size_t size = search.size();
-  if (size > line.size() - pos) return false;
-  if (size == known) return true;
-  if (line[pos + size - 1] != search[size - 1]) return false;
-  return std::memcmp(line.data() + pos + known, search.data() + known, size - known - 1) == 0;
-}
-
 }  // namespace
 
 bool replaceWholeOnce(Text& line, std::string_view search, std::string_view replacement) {
@@ -141,10 +137,10 @@ bool replaceWholeOnceAfter(Text& line, std::string_view search, std::string_view
   const bool alone = afterPrefix && places.next == std::string_view::npos;
   if (!replaceWholeFrom(line, search, replacement, pos)) return false;
   // The replacement is mostly the very text the record was given, which spares comparing it.
-  const bool leading = replacement.size() == places.leadingReplacement.size() &&
-                       (replacement.data() == places.leadingReplacement.data() ||
-                        replacement == places.leadingReplacement);
-  if (alone && search.size() == places.prefix.size() && !replacement.empty() && leading) {
+  if (alone && search.size() == places.prefix.size() && !replacement.empty() &&
+      replacement.size() == places.leadingReplacement.size() &&
+      (replacement.data() == places.leadingReplacement.data() ||
+       replacement == places.leadingReplacement)) {
     // The replacement begins with the prefix and holds it nowhere else, and the bytes around it
     // held no other place of it.
     places.first = pos;
