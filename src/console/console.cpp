@@ -14,17 +14,12 @@ namespace {
 constexpr std::size_t kReadCapacity = 1024;
 // The longest answer: a full read less the line end of the typed line.
 constexpr std::size_t kMaxAnswer = kReadCapacity - 2;
-// Output to a file or a pipe is gathered up to this size before it is written.
-constexpr std::size_t kGatherCapacity = 64 * 1024;
 
 struct ConsoleState {
   // Bytes of the last read not yet taken into a line (a pipe can deliver several lines at once).
   char input[kReadCapacity] = {};
   std::size_t inputPos = 0;
   std::size_t inputEnd = 0;
-  // True when standard output is not a terminal, so texts may wait in `gathered`.
-  bool gatherOutput = false;
-  std::string gathered;
   // True once an answer has been refused: the run ends as a refused one.
   bool refused = false;
 };
@@ -32,13 +27,6 @@ struct ConsoleState {
 ConsoleState& state() {
   static ConsoleState instance;
   return instance;
-}
-
-void flushOutput() {
-  ConsoleState& console = state();
-  if (console.gathered.empty()) return;
-  platform::writeConsole(console.gathered);
-  console.gathered.clear();
 }
 
 // What a read of a line gave.
@@ -52,7 +40,6 @@ enum class LineRead {
 // buffer then empty).
 LineRead refillInput() {
   ConsoleState& console = state();
-  flushOutput();  // a prompt must be out before the read that waits for its answer
   console.inputPos = 0;
   platform::ConsoleRead read = platform::readConsoleAnswer(console.input, kReadCapacity);
   console.inputEnd = read.unheld ? 0 : std::min(read.count, kReadCapacity);
@@ -209,35 +196,18 @@ void takeConsole() {
   ConsoleState& console = state();
   console.inputPos = 0;
   console.inputEnd = 0;
-  console.gathered.clear();
-  console.gatherOutput = !platform::consoleIsTerminal();
   console.refused = false;
 }
 
 void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
-  std::size_t size = 0;
-  for (const platform::ConsolePiece& piece : pieces) size += piece.bytes.size();
-  if (size == 0) return;
-  ConsoleState& console = state();
-  if (!console.gatherOutput) {
-    platform::writeConsolePieces(std::span(pieces.begin(), pieces.size()));
-    return;
-  }
-  // Output that is gathered is a file or a pipe, which takes the bytes whatever their origin.
-  if (console.gathered.size() + size > kGatherCapacity) flushOutput();
-  if (size >= kGatherCapacity) {
-    if (pieces.size() == 1) {
-      platform::writeConsole(pieces.begin()->bytes);
+  // Each text goes to the system as it is printed, on a pipe or a file as on a console, so that
+  // a log shows everything up to the moment a run was interrupted or killed.
+  for (const platform::ConsolePiece& piece : pieces) {
+    if (!piece.bytes.empty()) {
+      platform::writeConsolePieces(std::span(pieces.begin(), pieces.size()));
       return;
     }
-    std::string joined;
-    joined.reserve(size);
-    for (const platform::ConsolePiece& piece : pieces) joined += piece.bytes;
-    platform::writeConsole(joined);
-    return;
   }
-  if (console.gathered.capacity() < kGatherCapacity) console.gathered.reserve(kGatherCapacity);
-  for (const platform::ConsolePiece& piece : pieces) console.gathered.append(piece.bytes);
 }
 
 void printText(std::string_view text) { printPieces({ownText(text)}); }
@@ -311,7 +281,6 @@ std::int8_t toSigned8(double value) {
 }
 
 void finishRun(std::uint32_t milliseconds, int exitCode) {
-  flushOutput();
   platform::sleepMilliseconds(milliseconds);
   ConsoleState& console = state();
   if ((exitCode != 0 || console.refused) && platform::consoleIsOwnWindow()) {

@@ -11,8 +11,8 @@
 #include "platform/platform.h"
 #include "text/text.h"
 
-// Takes the console's standard output and input and starts the dialogue afresh: nothing
-// gathered, nothing read ahead. Called before anything else here.
+// Takes the console's standard output and input and starts the dialogue afresh: nothing read
+// ahead. Called before anything else here.
 void takeConsole();
 
 // A stretch of the tool's own text (a messages.h constant, or ASCII of ours), and one of bytes
@@ -24,10 +24,8 @@ inline platform::ConsolePiece fileText(std::string_view text) {
   return {platform::TextOrigin::file, text};
 }
 
-// Writes the pieces to standard output as one text, in one write on a terminal, adding nothing.
-// Write failures are ignored. On a terminal each text goes out at once; when standard output is
-// a file or a pipe, texts may be gathered, and are always written out before each read, wait
-// and exit.
+// Writes the pieces to standard output as one text, in one write, before it returns, adding
+// nothing: on a terminal, a pipe or a file alike. Write failures are ignored.
 void printPieces(std::initializer_list<platform::ConsolePiece> pieces);
 
 // printPieces of the tool's own `text` alone.

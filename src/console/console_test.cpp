@@ -337,11 +337,10 @@ TEST(ReadLineTest, CutsSeveralLinesOfOneReadIntoAnswers) {
   Text ended = "old";
   askText("6>?", ended);
   EXPECT_EQ(ended, "");
-  // One read served five answers; gathered prompts went out before each read.
-  EXPECT_THAT(
-      console.events(),
-      ElementsAre("write 1>?", "read", "write 2>?3>?" + withLineFeed(kTooManyItems) + "3>?4>?5>?",
-                  "read", "write 6>?", "read"));
+  // One read served five answers.
+  EXPECT_THAT(console.events(), ElementsAre("write 1>?", "read", "write 2>?", "write 3>?",
+                                            "write " + withLineFeed(kTooManyItems), "write 3>?",
+                                            "write 4>?", "write 5>?", "read", "write 6>?", "read"));
 }
 
 TEST(ReadLineTest, JoinsALineDeliveredInPieces) {
@@ -404,7 +403,8 @@ TEST(PrintTextTest, WritesEachTextAtOnceOnATerminal) {
   EXPECT_THAT(console.writes(), ElementsAre("a", "b", std::string("\0\r\n", 3)));
 }
 
-TEST(PrintTextTest, GathersOutputToAPipeUntilTheNextRead) {
+TEST(PrintTextTest, APipeGetsEachTextAsItIsPrinted) {
+  // A log must hold everything up to the moment a run was interrupted or killed.
   PiecewiseConsole console({"x\n"}, false);
   takeConsole();
   printText("one ");
@@ -412,34 +412,8 @@ TEST(PrintTextTest, GathersOutputToAPipeUntilTheNextRead) {
   Text answer;
   askText(kPrompt, answer);
   printText("three");
-  EXPECT_THAT(console.events(), ElementsAre("write one two\r\nQ>?", "read"));
-  try {
-    finishRun(3000);
-    FAIL() << "finishRun returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, 0);
-  }
   EXPECT_THAT(console.events(),
-              ElementsAre("write one two\r\nQ>?", "read", "write three", "wait 3000"));
-}
-
-TEST(PrintTextTest, GatheredOutputKeepsEveryByteInOrder) {
-  ScriptedConsole console("", false);
-  takeConsole();
-  std::string expected;
-  for (int i = 0; i < 2000; ++i) {
-    std::string text = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.');
-    printText(text);
-    expected += text;
-    if (i == 1000) {
-      std::string big(200000, 'B');
-      printText(big);
-      expected += big;
-    }
-  }
-  EXPECT_THROW(finishRun(0), ProcessExited);
-  EXPECT_EQ(console.output(), expected);
-  EXPECT_LT(console.writes().size(), 20u);
+              ElementsAre("write one ", "write two\r\n", "write Q>?", "read", "write three"));
 }
 
 TEST(PrintTextTest, APieceListIsOneWriteOfItsJoinedBytes) {
@@ -451,17 +425,12 @@ TEST(PrintTextTest, APieceListIsOneWriteOfItsJoinedBytes) {
     printPieces({ownText(""), fileText("")});
     printFailure(kCannotOpen, platform::failure("open", "/ws/ws.hws", "No such file"));
     printFileText("\"a\" \"b\"\r\n");
-    EXPECT_THROW(finishRun(0), ProcessExited);
     const std::string failure = std::string(kCannotOpen) + ": /ws/ws.hws: No such file\r\n";
-    if (terminal) {
-      EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
-    } else {
-      EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n" + failure + "\"a\" \"b\"\r\n"));
-    }
+    EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
   }
 }
 
-TEST(PrintTextTest, GatheredOutputWritesALargePieceListWholeAfterWhatWaited) {
+TEST(PrintTextTest, ALargePieceListIsOneWrite) {
   ScriptedConsole console("", false);
   takeConsole();
   const std::string ours(40000, 'o');
@@ -469,7 +438,6 @@ TEST(PrintTextTest, GatheredOutputWritesALargePieceListWholeAfterWhatWaited) {
   printText("before");
   printPieces({ownText(ours), fileText(theirs)});
   printText("after");
-  EXPECT_THROW(finishRun(0), ProcessExited);
   EXPECT_THAT(console.writes(), ElementsAre("before", ours + theirs, "after"));
 }
 

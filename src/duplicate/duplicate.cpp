@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "console/messages.h"
+#include "platform/platform.h"
 #include "text/text.h"
 
 namespace {
@@ -21,12 +22,18 @@ RunEnding refuseName(std::string_view message, const Status& lookUp) {
   return refuse(message, 2000);
 }
 
-// A run that could not do its whole job: it removes what it made, says so and exits with code 1.
+// A run that could not do its whole job: it removes what it made, says so and exits with code 1,
+// or with the code of the interruption that stopped it.
 RunEnding abandon(DuplicationRun& run) {
   removeMadePaths(run);
   printLine(kNotCompleted);
-  return {3000, 1};
+  const int interruption = platform::interruption();
+  return {3000, interruption != 0 ? platform::interruptedExitCode(interruption) : 1};
 }
+
+// True when the user interrupted the run: it stops at the step it has come to. Once the
+// workspace names the new project the run finishes instead.
+bool interrupted() { return platform::interruption() != 0; }
 
 bool sameProject(const ProjectEntry& left, const ProjectEntry& right) {
   return left.name == right.name && left.directory == right.directory &&
@@ -64,7 +71,9 @@ RunEnding duplicateProject(DuplicationRun& run) {
   // From here on one run at a time works on the workspace: the list is read again as an earlier
   // run may have left it, and the answers must still hold there.
   platform::FileHandle lock;  // held to the end of the registration
-  if (!lockWorkspace(run, lock)) return abandon(run);
+  // From here on an interruption takes back what the run made.
+  platform::watchInterruptions();
+  if (!lockWorkspace(run, lock) || interrupted()) return abandon(run);
   const ProjectEntry chosen = selectedProject(run);
   if (!rereadProjectList(run)) return abandon(run);
   if (!selectionIsValid(run) || !sameProject(selectedProject(run), chosen)) {
@@ -73,14 +82,14 @@ RunEnding duplicateProject(DuplicationRun& run) {
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
     return refuseName(refusal, lookUp);
   }
-  if (!scanProjectFile(run)) return abandon(run);
+  if (!clearKilledRunLeftovers(run) || !scanProjectFile(run) || interrupted()) return abandon(run);
   printLine(kStepDirectory);
-  if (!planDestination(run)) return abandon(run);
+  if (!planDestination(run) || interrupted()) return abandon(run);
   printLine(kStepCopy);
   const bool copiedSeven = copyProjectFiles(run);
-  if (!copyNamedFiles(run) || !copiedSeven) return abandon(run);
+  if (!copyNamedFiles(run) || !copiedSeven || interrupted()) return abandon(run);
   printLine(kStepRewrite);
-  if (!rewriteProjectFile(run)) return abandon(run);
+  if (!rewriteProjectFile(run) || !syncMadeDirectories(run) || interrupted()) return abandon(run);
   printLine(kStepRegister);
   if (!registerProject(run)) return abandon(run);
   reviewNewProject(run);

@@ -139,18 +139,32 @@ void cleanTypedPath(Text& path);
 [[nodiscard]] bool lookForNewName(DuplicationRun& run);
 // True when run.selection names a listed row whose name is not empty.
 bool selectionIsValid(const DuplicationRun& run);
-// The message that refuses run.newName, or an empty view when the name is acceptable.
+// The message that refuses run.newName, or an empty view when the name is acceptable. A path of
+// that name beside the workspace refuses it, unless it is a directory that an unfinished copy
+// left (it holds kUnfinishedMarker), which clearKilledRunLeftovers removes.
 // When the system cannot say whether the name is taken beside the workspace file, the message is
 // kNameNotLookedUp and `lookUp` (when given) receives the system's failure.
 std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullptr);
 // Takes the lock that runs on one workspace directory share into `lock`, waiting a few seconds
 // for another run to finish; it is held until `lock` is closed.
 [[nodiscard]] bool lockWorkspace(const DuplicationRun& run, platform::FileHandle& lock);
+// Clears what runs that were killed left of their work on this workspace, while `lock` is held
+// (so no live run can own it): the temporary files beside the workspace file, and the new
+// project's directory when it is marked as an unfinished copy (the workspace cannot name it:
+// checkNewName refuses a listed name first). Says which directory it removed; a removal that
+// fails is told and ends the run.
+[[nodiscard]] bool clearKilledRunLeftovers(const DuplicationRun& run);
+// The file that marks a new project directory as an unfinished copy from its creation until
+// the registration, so that a later run can tell what an interrupted or killed run left from a
+// folder of the user's.
+inline constexpr std::string_view kUnfinishedMarker = ".projdup-incomplete";
+Text unfinishedMarkerIn(std::string_view directory);
 // Finds the startup and main C files in the selected project file.
 [[nodiscard]] bool scanProjectFile(DuplicationRun& run);
 // Computes the destination paths, checks what can be checked before anything is made (every
 // path within the system's limits, the workspace file and an existing backup replaceable, the
-// workspace directory taking new files), and creates the new project directory.
+// workspace directory taking new files), and creates the new project directory with its
+// kUnfinishedMarker.
 [[nodiscard]] bool planDestination(DuplicationRun& run);
 // Copies the seven files. A file that the source project does not have is told and left out, as
 // the source lacks it too; a copy that fails is reported, the others are still made, and the step
@@ -179,6 +193,11 @@ PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::in
 // a field holding "[PROJECT_DETAILS]" sets `sectionFlag`, and the field after it clears it.
 // Returns true for that field after the header, the one whose project name is replaced.
 [[nodiscard]] bool followDetailsHeader(std::string_view field, std::int8_t& sectionFlag);
+// Makes the new project durable before the workspace names it: syncs every directory the run
+// made, the deepest first, so that their entries survive a power loss (the files were forced to
+// the disk as they were written, and the new directory's entry in the workspace directory is
+// synced with the backup's, before the workspace file is replaced).
+[[nodiscard]] bool syncMadeDirectories(const DuplicationRun& run);
 // Writes the new project file from the selected one with the old paths and name replaced, and
 // notes the workspace line its details fields give (run.detailsLineNoted) unless its
 // replacements could split or join the fields it writes.
@@ -186,7 +205,9 @@ PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::in
 // Removes what run.made holds, the last made first, unless the workspace already names the new
 // project; tells that the new project was removed, and names whatever could not be.
 void removeMadePaths(DuplicationRun& run);
-// Keeps a backup of the workspace file and registers the new project in it. The new project's
+// Keeps a backup of the workspace file and registers the new project in it, then takes the
+// kUnfinishedMarker out of the new directory. An interruption before the workspace file is
+// replaced stops it there. The new project's
 // line is the one the rewrite noted, or else the one read from the new project file's details
 // fields (the last header wins); without one, or when it names another project, it is made from
 // the new project's own name and paths.

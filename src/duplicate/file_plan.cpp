@@ -75,8 +75,8 @@ bool checkBeforeMaking(const DuplicationRun& run) {
   if (!passes(kCannotOpen, platform::resolvePath(run.workspacePath, &workspace))) return false;
   const Text backup = joinText(run.workspacePath, ".bak");
   if (!passes(kCannotMakeDirectory, platform::checkPathLength(plan.newDir, true))) return false;
-  std::vector<Text> files = {plan.newProjectFile, backup, temporaryPathFor(workspace),
-                             temporaryPathFor(backup)};
+  std::vector<Text> files = {plan.newProjectFile, unfinishedMarkerIn(plan.newDir), backup,
+                             temporaryPathFor(workspace), temporaryPathFor(backup)};
   for (const CopyPair& pair : plan.copies) files.push_back(pair.destination);
   for (const Text& file : files) {
     if (!passes(kCannotWrite, platform::checkPathLength(file, false))) return false;
@@ -135,12 +135,26 @@ bool planDestination(DuplicationRun& run) {
     return false;
   }
   run.made.push_back({plan.newDir, true});
+  // Until the registration the directory says that it is an unfinished copy, so that what a
+  // killed run leaves can be told from a folder of the user's.
+  const Text marker = unfinishedMarkerIn(plan.newDir);
+  run.made.push_back({marker, false});
+  if (Status marked = openNewFile(marker, kWriteSlot); !marked.ok) {
+    printFailure(kCannotWrite, marked);
+    return false;
+  }
+  if (Status closed = closeFile(kWriteSlot); !closed.ok) {
+    printFailure(kCannotWrite, closed);
+    return false;
+  }
   return true;
 }
 
 bool copyProjectFiles(DuplicationRun& run) {
   bool copiedAll = true;
   for (const CopyPair& pair : run.plan.copies) {
+    // After an interruption nothing more is copied; the run is taken back.
+    if (platform::interruption() != 0) return false;
     if (pair.source.empty()) {
       // The scan found no such file and said so.
       printPieces(
@@ -159,7 +173,7 @@ bool copyProjectFiles(DuplicationRun& run) {
       copied = copyFile(pair.source, pair.destination);
     }
     if (!copied.ok) {
-      printFailure(kCannotCopy, copied);
+      if (platform::interruption() == 0) printFailure(kCannotCopy, copied);
       copiedAll = false;
     }
   }

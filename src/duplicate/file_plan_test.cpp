@@ -249,8 +249,8 @@ TEST_F(CopyTest, CopiesTheSevenFilesUnderTheirNewNames) {
     EXPECT_EQ(readBytes(pair.destination), readBytes(pair.source)) << pair.destination;
   }
   EXPECT_THAT(testing_support::listDirectory(fixture.run.plan.newDir),
-              ElementsAre("defaultsession.hsf", "types_beep.c", "types_beep.h", "ws2.c", "ws2.nav",
-                          "ws2.tps", "ws2start.src"));
+              ElementsAre(kUnfinishedMarker, "defaultsession.hsf", "types_beep.c", "types_beep.h",
+                          "ws2.c", "ws2.nav", "ws2.tps", "ws2start.src"));
 }
 
 TEST_F(CopyTest, ReportsAFailedCopyAndGoesOn) {

@@ -241,7 +241,8 @@ void tellNotCopied(std::string_view why, std::string_view path) {
 
 // Reports a copy that failed; the step then fails.
 void failCopy(NamedFiles& state, const Status& status) {
-  printFailure(kCannotCopy, status);
+  // A copy that an interruption stopped is no failure to tell: the run is taken back anyway.
+  if (platform::interruption() == 0) printFailure(kCannotCopy, status);
   state.copiedAll = false;
 }
 
@@ -377,8 +378,8 @@ bool knownAbsent(const DuplicationRun& run, NamedFiles& state, std::string_view 
 void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view source,
                    std::string_view destination) {
   // A destination outside the new directory is one that the rewrite left naming the old
-  // project; the run lists those lines at its end.
-  if (!liesIn(destination, run.plan.newDir)) return;
+  // project; the run lists those lines at its end. After an interruption nothing more is copied.
+  if (!liesIn(destination, run.plan.newDir) || platform::interruption() != 0) return;
   if (knownAbsent(run, state, source)) return;
   CopyPair pair{Text(source), Text(destination)};
   if (handledAlready(run, state, pair)) return;

@@ -181,9 +181,10 @@ TEST(FurtherCopies, CopiesAFileNamedTwiceOnce) {
   fixture.write("@P@@/@lib@/@a.lib", "library bytes\r\n");
   int copies = 0;
   platform::Platform table = platform::nativePlatform();
-  table.copyFile = [&](const std::string& source, const std::string& destination) {
+  table.copyFile = [&](const std::string& source, const std::string& destination,
+                       platform::FileHandle& copy) {
     ++copies;
-    return platform::nativePlatform().copyFile(source, destination);
+    return platform::nativePlatform().copyFile(source, destination, copy);
   };
   ScriptedRun result = fixture.run(table);
   EXPECT_EQ(result.exitCode, 0);
@@ -354,9 +355,10 @@ TEST_P(FurtherFailureTest, FailsTheRunAndRemovesTheNewProject) {
     return true;
   };
   if (call == "copyFile") {
-    table.copyFile = [&](const std::string& source, const std::string& destination) {
+    table.copyFile = [&](const std::string& source, const std::string& destination,
+                         platform::FileHandle& copy) {
       if (fails(destination)) return platform::failure("copy to", destination, "no space");
-      return platform::nativePlatform().copyFile(source, destination);
+      return platform::nativePlatform().copyFile(source, destination, copy);
     };
   } else if (call == "makeDirectory") {
     table.makeDirectory = [&](const std::string& path) {

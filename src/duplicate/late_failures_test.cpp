@@ -91,11 +91,12 @@ TEST_P(LateFailureTest, TakesBackWhatItMadeAndARerunWorks) {
       return platform::nativePlatform().writeFile(file, bytes);
     };
   } else if (call == "copy") {
-    table.copyFile = [&](const std::string& source, const std::string& destination) {
+    table.copyFile = [&](const std::string& source, const std::string& destination,
+                         platform::FileHandle& copy) {
       if (destination.ends_with("types_beep.h") && failOnce()) {
         return platform::failure("copy to", destination, "no space");
       }
-      return platform::nativePlatform().copyFile(source, destination);
+      return platform::nativePlatform().copyFile(source, destination, copy);
     };
   }
   RunResult result = runOn(sample, "blink2", table);

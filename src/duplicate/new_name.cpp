@@ -65,6 +65,13 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
     if (lookUp != nullptr) *lookUp = std::move(found);
     return kNameNotLookedUp;
   }
-  if (exists) return kNameTakenByPath;
+  // What an unfinished copy left is cleared once the run holds the workspace.
+  if (exists) {
+    const Text newDir = joinText(workspaceDirectoryOf(run.workspacePath), name);
+    bool marked = false;
+    if (!platform::pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) {
+      return kNameTakenByPath;
+    }
+  }
   return {};
 }

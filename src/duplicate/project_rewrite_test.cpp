@@ -165,7 +165,8 @@ TEST(RewriteProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
                                                        joinPath(fixture.oldDir, "ws.hwp") + ": "));
-  EXPECT_THAT(testing_support::listDirectory(fixture.newDir), IsEmpty());
+  // Nothing but the marker that planDestination made with the directory.
+  EXPECT_THAT(testing_support::listDirectory(fixture.newDir), ElementsAre(kUnfinishedMarker));
 }
 
 // ---- The searches after the old directory -------------------------------------------------

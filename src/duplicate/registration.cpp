@@ -176,6 +176,8 @@ Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
   if (now != read) return Attempt::workspaceChanged;
   // The backup is in place before the workspace file is touched.
   for (TemporaryFile* file : {&backup, &newVersion}) {
+    // The last moment an interruption can still take the run back.
+    if (platform::interruption() != 0) return Attempt::failed;
     Status committed = commitTemporaryFile(*file);
     // Once renamed, the workspace names the new project, whatever fails after.
     if (file == &newVersion && file->path.empty()) run.registered = true;
@@ -185,6 +187,20 @@ Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
     }
   }
   return Attempt::done;
+}
+
+// The new project is no unfinished copy once the workspace names it: the last step of the
+// registration. A marker that stays is harmless (no run removes a directory that the workspace
+// names), but the run has not finished its job, and says so.
+bool takeOutUnfinishedMarker(const DuplicationRun& run) {
+  const Text marker = unfinishedMarkerIn(run.plan.newDir);
+  bool there = true;
+  if (Status deleted = platform::deleteFile(marker);
+      !deleted.ok && !(platform::pathExists(marker, &there).ok && !there)) {
+    printFailure(kCannotDelete, deleted);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -204,7 +220,7 @@ bool registerProject(DuplicationRun& run) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     switch (registerOnce(run, workspace)) {
       case Attempt::done:
-        return true;
+        return takeOutUnfinishedMarker(run);
       case Attempt::failed:
         return false;
       case Attempt::workspaceChanged:

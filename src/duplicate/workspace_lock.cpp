@@ -23,5 +23,6 @@ bool lockWorkspace(const DuplicationRun& run, platform::FileHandle& lock) {
       return false;
     }
     platform::sleepMilliseconds(kLockPauseMilliseconds);
+    if (platform::interruption() != 0) return false;
   }
 }

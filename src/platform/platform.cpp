@@ -92,6 +92,8 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.stampFile, native.stampFile);
   fallBack(replacement.tryLockDirectory, native.tryLockDirectory);
   fallBack(replacement.uniqueNumber, native.uniqueNumber);
+  fallBack(replacement.watchInterruptions, native.watchInterruptions);
+  fallBack(replacement.interruption, native.interruption);
   fallBack(replacement.nextCharacter, native.nextCharacter);
   fallBack(replacement.isWholeText, native.isWholeText);
   fallBack(replacement.textsEqualInLocale, native.textsEqualInLocale);
@@ -178,8 +180,8 @@ Status checkDirectoryTakesFiles(const std::string& directory) {
   return table().checkDirectoryTakesFiles(directory);
 }
 
-Status copyFile(const std::string& source, const std::string& destination) {
-  return table().copyFile(source, destination);
+Status copyFile(const std::string& source, const std::string& destination, FileHandle& copy) {
+  return table().copyFile(source, destination, copy);
 }
 
 Status deleteFile(const std::string& path) { return table().deleteFile(path); }
@@ -242,5 +244,9 @@ Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* bu
 }
 
 std::uint64_t uniqueNumber() { return table().uniqueNumber(); }
+
+void watchInterruptions() { table().watchInterruptions(); }
+
+int interruption() { return table().interruption(); }
 
 }  // namespace platform

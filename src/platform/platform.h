@@ -144,7 +144,7 @@ struct Platform {
   std::function<Status(const std::string&, bool)> checkPathLength;
   std::function<Status(const std::string&)> checkReplaceable;
   std::function<Status(const std::string&)> checkDirectoryTakesFiles;
-  std::function<Status(const std::string&, const std::string&)> copyFile;
+  std::function<Status(const std::string&, const std::string&, FileHandle&)> copyFile;
   std::function<Status(const std::string&)> deleteFile;
   std::function<Status(const std::string&, const std::string&)> renameFile;
   std::function<Status(const std::string&)> syncDirectory;
@@ -158,6 +158,8 @@ struct Platform {
   std::function<Status(const std::string&, FileStamp*)> stampFile;
   std::function<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
   std::function<std::uint64_t()> uniqueNumber;
+  std::function<void()> watchInterruptions;
+  std::function<int()> interruption;
   // The code page.
   std::function<std::size_t(std::string_view, std::size_t)> nextCharacter;
   std::function<bool(std::string_view)> isWholeText;
@@ -234,6 +236,7 @@ bool consoleIsOwnWindow();
 // the next read waits for new keys; nothing anywhere else.
 void discardTypedInput();
 
+// Waits `milliseconds`, less when an interruption comes (see watchInterruptions).
 void sleepMilliseconds(std::uint32_t milliseconds);
 
 // Ends the process with `code`. Never returns (a test's table throws instead).
@@ -282,12 +285,18 @@ Status checkReplaceable(const std::string& path);
 // the system as it is closed) cannot be.
 Status checkDirectoryTakesFiles(const std::string& directory);
 
-// Copies the bytes of `source` to `destination`, replacing an existing destination file. A
-// failure names the side that failed ("copy from" the source, "copy to" the destination); a
-// destination that is the source itself, by name or by a link, fails before anything is changed.
-Status copyFile(const std::string& source, const std::string& destination);
+// Copies the bytes of `source` to `destination`, a new file: the call fails when the path is
+// there in any form (a link is never followed), so nothing is overwritten. The copy is left open
+// for writing in `copy`, so that the caller can force it to the storage device (flushFile)
+// before closing it. What comes along besides the bytes is the system's: the permission bits on
+// POSIX; the attributes and the time of the last write on Windows, as CopyFile carries them.
+// Between blocks the copy stops once interruption() tells of one. A failure names the side that
+// failed ("copy from" the source, "copy to" the destination) and leaves `copy` closed, and a
+// destination it created still there.
+Status copyFile(const std::string& source, const std::string& destination, FileHandle& copy);
 
-// Deletes one file.
+// Deletes one file; on Windows a read-only file too, its attribute cleared first (a copy of a
+// read-only source is read-only, and the run must be able to take back what it made).
 Status deleteFile(const std::string& path);
 
 // Renames `from` to `to` in one step, replacing an existing `to` (a link at `to` is replaced,
@@ -349,12 +358,19 @@ Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* bu
 // A number that differs between calls and between processes, for naming temporary files.
 std::uint64_t uniqueNumber();
 
-// Has `path`, a temporary file of ours, deleted when the process is interrupted (SIGINT, SIGTERM
-// or SIGHUP on POSIX; Ctrl+C or a closed console window on Windows) before forgetTemporaryFile.
-// The handler touches nothing else. At most a few files are watched at once; a path beyond
-// that, or one too long to keep, is simply not watched. These two bypass the table: the handler
-// they feed is the system's own.
-void watchTemporaryFile(const std::string& path);
-void forgetTemporaryFile(const std::string& path);
+// From now on the user's interruptions (SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl+C, Ctrl+Break
+// and a closed console window on Windows) no longer end the process: each is noted for
+// interruption() to tell, and nothing else is done when it comes. A wait (sleepMilliseconds) and
+// a copy (copyFile) end early on one. A closed Windows console gives the process a few seconds,
+// in which the run must end. Calling it again changes nothing.
+void watchInterruptions();
+
+// The first interruption noted since watchInterruptions: the signal's number on POSIX, 1 + the
+// console control event on Windows; 0 for none.
+int interruption();
+
+// The exit code of a run that an interruption ended: 128 + the signal's number on POSIX, as the
+// shells report a process that a signal ended; 1 on Windows.
+int interruptedExitCode(int interruption);
 
 }  // namespace platform

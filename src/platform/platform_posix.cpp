@@ -41,6 +41,9 @@ Status lastFailure(std::string_view operation, std::string_view path) {
 
 int descriptorOf(const FileHandle& file) { return static_cast<int>(file.native()); }
 
+// The bytes a copy moves at a time: between two of them it looks for an interruption.
+constexpr std::size_t kCopyBlock = 1 << 18;
+
 // Emulates the no-sharing open of Windows within this process: the identities of the files that
 // open handles hold. Opening a file listed here fails.
 struct FileIdentity {
@@ -104,33 +107,14 @@ int openRetrying(const char* path, int flags, mode_t permissions) {
   return descriptor;
 }
 
-// The temporary files the interrupt handler deletes: fixed storage, so that the handler reads
-// only memory that is never allocated or freed while it may run.
-constexpr int kWatchedFiles = 4;
-constexpr std::size_t kWatchedPathBytes = 4096;
-struct WatchedFile {
-  std::atomic<bool> active{false};
-  char path[kWatchedPathBytes];
-};
-WatchedFile watchedFiles[kWatchedFiles];
+// The interruption the handler noted: its signal's number, 0 for none. The handler sets it and
+// nothing else; the run looks at it at its safe points.
+std::atomic<int> pendingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void deleteWatchedFilesAndStop(int signal) {
-  for (WatchedFile& file : watchedFiles) {
-    if (file.active.load()) ::unlink(file.path);
-  }
-  // End the process as the signal would have, so the caller sees how it ended.
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-void installInterruptHandler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action {};
-  action.sa_handler = deleteWatchedFilesAndStop;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+extern "C" void noteInterruption(int signal) {
+  int none = 0;
+  pendingSignal.compare_exchange_strong(none, signal);
 }
 
 // ---- Code page ----------------------------------------------------------------------------
@@ -182,7 +166,9 @@ void nativeDiscardTypedInput() {}
 void nativeSleepMilliseconds(std::uint32_t milliseconds) {
   timespec remaining{static_cast<time_t>(milliseconds / 1000),
                      static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  // An interruption cuts the wait short: the run has something to do about it.
+  if (pendingSignal.load() != 0) return;
+  while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR && pendingSignal.load() == 0) {
   }
 }
 
@@ -349,10 +335,10 @@ Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   return success();
 }
 
-Status nativeCopyFile(const std::string& source, const std::string& destination) {
-  // As on Windows, a file that a handle holds can be neither copied nor replaced.
+Status nativeCopyFile(const std::string& source, const std::string& destination, FileHandle& copy) {
+  (void)nativeCloseFile(copy);
+  // As on Windows, a file that a handle holds cannot be copied.
   if (pathIsOpen(source)) return errnoFailure("copy from", source, EBUSY);
-  if (pathIsOpen(destination)) return errnoFailure("copy to", destination, EBUSY);
   FileHandle input;
   if (Status opened = nativeOpenFile(source, FileMode::read, input); !opened.ok) {
     opened.operation = "copy from";
@@ -361,37 +347,44 @@ Status nativeCopyFile(const std::string& source, const std::string& destination)
   struct stat sourceStatus {};
   if (::fstat(descriptorOf(input), &sourceStatus) != 0) return lastFailure("copy from", source);
 
-  // The destination is emptied only once it is known not to be the source itself (the same
-  // name, a hard link or a symbolic link to it), which truncating would destroy.
-  int descriptor = openRetrying(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
-                                sourceStatus.st_mode & 0777);
+  // A new file, never one that is there in any form: nothing of anyone's is overwritten, and the
+  // source cannot be its own destination.
+  int descriptor =
+      openRetrying(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   sourceStatus.st_mode & 0777);
   if (descriptor < 0) return lastFailure("copy to", destination);
-  FileHandle output;
-  output.adopt(descriptor, destination);
   struct stat destinationStatus {};
-  if (::fstat(descriptor, &destinationStatus) != 0) return lastFailure("copy to", destination);
-  if (destinationStatus.st_dev == sourceStatus.st_dev &&
-      destinationStatus.st_ino == sourceStatus.st_ino) {
-    return failure("copy to", destination, "The destination is the source file itself");
+  if (::fstat(descriptor, &destinationStatus) != 0) {
+    int error = errno;
+    ::close(descriptor);
+    return errnoFailure("copy to", destination, error);
   }
-  if (::ftruncate(descriptor, 0) != 0) return lastFailure("copy to", destination);
+  openIdentities().push_back({destinationStatus.st_dev, destinationStatus.st_ino, descriptor});
+  copy.adopt(descriptor, destination);
 
-  std::vector<char> buffer(1 << 16);
+  // One buffer for every copy of the run, never freed.
+  static char* const buffer = new char[kCopyBlock];
+  Status copied = success();
   for (;;) {
-    std::size_t count = 0;
-    if (Status read = nativeReadFile(input, buffer.data(), buffer.size(), &count); !read.ok) {
-      read.operation = "copy from";
-      return read;
+    if (pendingSignal.load() != 0) {
+      copied = errnoFailure("copy to", destination, EINTR);
+      break;
     }
-    if (count == 0) break;
-    if (Status written = nativeWriteFile(output, {buffer.data(), count}); !written.ok) {
+    std::size_t count = 0;
+    if (Status read = nativeReadFile(input, buffer, kCopyBlock, &count); !read.ok) {
+      read.operation = "copy from";
+      copied = std::move(read);
+      break;
+    }
+    if (count == 0) return success();
+    if (Status written = nativeWriteFile(copy, {buffer, count}); !written.ok) {
       written.operation = "copy to";
-      return written;
+      copied = std::move(written);
+      break;
     }
   }
-  Status closed = nativeCloseFile(output);
-  if (!closed.ok) closed.operation = "copy to";
-  return closed;
+  (void)nativeCloseFile(copy);
+  return copied;
 }
 
 Status nativeDeleteFile(const std::string& path) {
@@ -527,6 +520,19 @@ std::uint64_t nativeUniqueNumber() {
   return value + counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
 }
 
+void nativeWatchInterruptions() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  // No SA_RESTART: a wait or a blocking call returns, so that the run notices at once.
+  struct sigaction action {};
+  action.sa_handler = noteInterruption;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int nativeInterruption() { return pendingSignal.load(); }
+
 }  // namespace
 
 const Platform& nativePlatform() {
@@ -567,6 +573,8 @@ const Platform& nativePlatform() {
       .stampFile = nativeStampFile,
       .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,
+      .watchInterruptions = nativeWatchInterruptions,
+      .interruption = nativeInterruption,
       .nextCharacter = nativeNextCharacter,
       .isWholeText = anyBytes,
       .textsEqualInLocale = bytesEqual,
@@ -575,21 +583,6 @@ const Platform& nativePlatform() {
   return *table;
 }
 
-void watchTemporaryFile(const std::string& path) {
-  if (path.size() >= kWatchedPathBytes) return;
-  installInterruptHandler();
-  for (WatchedFile& file : watchedFiles) {
-    if (file.active.load()) continue;
-    std::memcpy(file.path, path.c_str(), path.size() + 1);
-    file.active.store(true);
-    return;
-  }
-}
-
-void forgetTemporaryFile(const std::string& path) {
-  for (WatchedFile& file : watchedFiles) {
-    if (file.active.load() && path == file.path) file.active.store(false);
-  }
-}
+int interruptedExitCode(int interruption) { return 128 + interruption; }
 
 }  // namespace platform

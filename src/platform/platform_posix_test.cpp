@@ -11,6 +11,12 @@
 
 namespace {
 
+// A copy through the platform, its destination closed again.
+platform::Status copyClosed(const std::string& source, const std::string& destination) {
+  platform::FileHandle copy;
+  return platform::copyFile(source, destination, copy);
+}
+
 using platform::Status;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
@@ -48,7 +54,7 @@ TEST(PosixCopy, CopyBetweenTwoNamesOfOneFileFailsAndKeepsTheBytes) {
     const std::string& source = sameFile.linkIsSource ? link : file;
     const std::string& destination = sameFile.linkIsSource ? file : link;
 
-    Status copied = platform::copyFile(source, destination);
+    Status copied = copyClosed(source, destination);
     EXPECT_FALSE(copied.ok);
     EXPECT_EQ(copied.operation, "copy to");
     EXPECT_EQ(copied.path, destination);

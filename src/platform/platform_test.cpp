@@ -13,6 +13,12 @@
 
 namespace {
 
+// A copy through the platform, its destination closed again.
+platform::Status copyClosed(const std::string& source, const std::string& destination) {
+  platform::FileHandle copy;
+  return platform::copyFile(source, destination, copy);
+}
+
 using platform::FileHandle;
 using platform::FileMode;
 using platform::Status;
@@ -143,13 +149,13 @@ TEST(PlatformCopy, AFailedCopyNamesTheSideThatFailed) {
   writeBytes(source, "source\r\n");
 
   const std::string noDirectory = dir.file("missing") + platform::kPathSeparator + "b.hwp";
-  expectFailure(platform::copyFile(source, noDirectory), "copy to", noDirectory);
+  expectFailure(copyClosed(source, noDirectory), "copy to", noDirectory);
   EXPECT_FALSE(fileExists(dir.file("missing")));
 
   const std::string missing = dir.file("missing.hwp");
   const std::string destination = dir.file("b.hwp");
   writeBytes(destination, "old\r\n");
-  expectFailure(platform::copyFile(missing, destination), "copy from", missing);
+  expectFailure(copyClosed(missing, destination), "copy from", missing);
   EXPECT_EQ(readBytes(destination), "old\r\n");
   EXPECT_FALSE(fileExists(missing));
 
@@ -165,7 +171,7 @@ TEST(PlatformCopy, CopyOntoItselfFailsAndKeepsTheBytes) {
     bytes += "line " + std::to_string(line) + "\r\n";
   writeBytes(path, bytes);
 
-  expectFailure(platform::copyFile(path, path), "copy to", path);
+  expectFailure(copyClosed(path, path), "copy to", path);
   EXPECT_EQ(readBytes(path), bytes);
   EXPECT_EQ(testing_support::listDirectory(dir.path()), std::vector<std::string>{"self.hwp"});
 }

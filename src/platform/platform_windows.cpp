@@ -121,44 +121,24 @@ DWORD writeAll(HANDLE handle, std::string_view bytes) {
 
 // ---- Interruption -------------------------------------------------------------------------
 
-// The temporary files the console control handler deletes. The handler runs on a thread of its
-// own, so it reads only fixed storage. A watched file that one of our handles holds cannot be
-// deleted by name (share mode 0); its handle is kept to mark it for deletion. The lock is held
-// by the handler while it uses the handles and by closeFile while it forgets and closes one, so
-// the handler never touches a handle value that has been closed and perhaps reused.
-constexpr int kWatchedFiles = 4;
-constexpr std::size_t kWatchedPathBytes = 4096;
-struct WatchedFile {
-  std::atomic<bool> active{false};
-  HANDLE handle = INVALID_HANDLE_VALUE;  // guarded by watchLock
-  char path[kWatchedPathBytes];
-};
-WatchedFile watchedFiles[kWatchedFiles];
-SRWLOCK watchLock = SRWLOCK_INIT;
+// The interruption the console control handler noted: 1 + the control event, 0 for none. The
+// handler runs on a thread of its own and sets it, nothing else; the run looks at it at its safe
+// points, and a wait ends early on it.
+std::atomic<int> pendingEvent{0};
+HANDLE interruptionEvent = nullptr;  // set when pendingEvent is
 
-BOOL WINAPI deleteWatchedFiles(DWORD) {
-  AcquireSRWLockExclusive(&watchLock);
-  for (WatchedFile& file : watchedFiles) {
-    if (!file.active.load()) continue;
-    if (file.handle != INVALID_HANDLE_VALUE) {
-      FILE_DISPOSITION_INFO disposition{};
-      disposition.DeleteFile = TRUE;
-      SetFileInformationByHandle(file.handle, FileDispositionInfo, &disposition,
-                                 sizeof disposition);
-    }
-    DeleteFileA(file.path);
+BOOL WINAPI noteInterruption(DWORD event) {
+  int none = 0;
+  if (pendingEvent.compare_exchange_strong(none, static_cast<int>(event) + 1) &&
+      interruptionEvent != nullptr) {
+    SetEvent(interruptionEvent);
   }
-  ReleaseSRWLockExclusive(&watchLock);
-  return FALSE;  // on to the default handler, which ends the process
-}
-
-// Remembers the handle of a watched file that has just been opened as `path`.
-void noteWatchedHandle(const std::string& path, HANDLE handle) {
-  AcquireSRWLockExclusive(&watchLock);
-  for (WatchedFile& file : watchedFiles) {
-    if (file.active.load() && path == file.path) file.handle = handle;
+  // A closed window, a logoff or a shutdown ends the process once the handler returns: it waits,
+  // so that the run can take back what it made in the few seconds the system gives it.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    Sleep(10000);
   }
-  ReleaseSRWLockExclusive(&watchLock);
+  return TRUE;
 }
 
 // ---- Console and process ------------------------------------------------------------------
@@ -238,7 +218,14 @@ void nativeDiscardTypedInput() {
   if (console().inputIsConsole) FlushConsoleInputBuffer(console().input);
 }
 
-void nativeSleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+void nativeSleepMilliseconds(std::uint32_t milliseconds) {
+  // An interruption cuts the wait short: the run has something to do about it.
+  if (interruptionEvent == nullptr) {
+    Sleep(milliseconds);
+  } else if (pendingEvent.load() == 0) {
+    WaitForSingleObject(interruptionEvent, milliseconds);
+  }
+}
 
 void nativeExitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
 
@@ -269,8 +256,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
       disposition = OPEN_ALWAYS;
       break;
     case FileMode::createNew:
-      // DELETE lets an interruption mark a watched temporary file for deletion.
-      access = GENERIC_WRITE | DELETE;
+      access = GENERIC_WRITE;
       disposition = CREATE_NEW;
       break;
     default:
@@ -295,7 +281,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
       return failed;
     }
   }
-  if (mode == FileMode::createNew) noteWatchedHandle(path, handle);
   file = std::move(opened);
   return success();
 }
@@ -355,16 +340,7 @@ Status nativeCloseFile(FileHandle& file) {
   if (!file.isOpen()) return success();
   HANDLE handle = handleOf(file);
   file.release();
-  // Forgotten and closed under the lock, so the interruption handler sees the handle either
-  // open or gone.
-  AcquireSRWLockExclusive(&watchLock);
-  for (WatchedFile& watched : watchedFiles) {
-    if (watched.handle == handle) watched.handle = INVALID_HANDLE_VALUE;
-  }
-  BOOL closed = CloseHandle(handle);
-  DWORD error = GetLastError();
-  ReleaseSRWLockExclusive(&watchLock);
-  if (!closed) return codeFailure("close", file.path(), error);
+  if (!CloseHandle(handle)) return lastFailure("close", file.path());
   return success();
 }
 
@@ -409,10 +385,18 @@ Status nativeCheckReplaceable(const std::string& path) {
   return success();
 }
 
+std::uint64_t nativeUniqueNumber();
+
 Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   std::string path = directory;
   if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
-  path += ".projdup-probe.tmp";
+  // A fresh name each time, shaped as the temporary files are, so that a probe left behind by a
+  // process that was killed never stands in the way and is cleared with them.
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::uint64_t number = nativeUniqueNumber();
+  path += ".projdup-";
+  for (int shift = 60; shift >= 0; shift -= 4) path += kHex[(number >> shift) & 0xF];
+  path += ".tmp";
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -422,27 +406,83 @@ Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   return success();
 }
 
-// True when `path` can be opened for reading as a copy's source would be.
-bool opensForReading(const std::string& path) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(handle);
-  return true;
-}
+// The bytes a copy moves at a time: between two of them it looks for an interruption.
+constexpr DWORD kCopyBlock = 1 << 18;
 
-Status nativeCopyFile(const std::string& source, const std::string& destination) {
-  if (CopyFileA(source.c_str(), destination.c_str(), FALSE)) return success();
-  // CopyFile does not say which side failed: a source that cannot be read is the cause,
-  // otherwise the destination is.
-  DWORD error = GetLastError();
-  if (!opensForReading(source)) return codeFailure("copy from", source, error);
-  return codeFailure("copy to", destination, error);
+Status nativeCopyFile(const std::string& source, const std::string& destination, FileHandle& copy) {
+  (void)nativeCloseFile(copy);
+  // The source shared for reading, as CopyFile opens it: a program that reads it too is no
+  // obstacle.
+  HANDLE sourceHandle = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (sourceHandle == INVALID_HANDLE_VALUE) return lastFailure("copy from", source);
+  FileHandle input;
+  input.adopt(reinterpret_cast<std::intptr_t>(sourceHandle), source);
+  FILE_BASIC_INFO sourceInfo{};
+  if (!GetFileInformationByHandleEx(handleOf(input), FileBasicInfo, &sourceInfo,
+                                    sizeof sourceInfo)) {
+    return lastFailure("copy from", source);
+  }
+  // A new file, never one that is there: nothing of anyone's is overwritten. Share mode 0, as
+  // every file the tool holds.
+  HANDLE handle = CreateFileA(destination.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure("copy to", destination);
+  copy.adopt(reinterpret_cast<std::intptr_t>(handle), destination);
+
+  // One buffer for every copy of the run, never freed.
+  static char* const buffer = new char[kCopyBlock];
+  Status copied = success();
+  for (;;) {
+    if (pendingEvent.load() != 0) {
+      copied = codeFailure("copy to", destination, ERROR_OPERATION_ABORTED);
+      break;
+    }
+    std::size_t count = 0;
+    if (Status read = nativeReadFile(input, buffer, kCopyBlock, &count); !read.ok) {
+      read.operation = "copy from";
+      copied = std::move(read);
+      break;
+    }
+    if (count == 0) break;
+    if (Status written = nativeWriteFile(copy, {buffer, count}); !written.ok) {
+      written.operation = "copy to";
+      copied = std::move(written);
+      break;
+    }
+  }
+  if (copied.ok) {
+    // What CopyFile carries along: the time of the last write and the attributes, read-only
+    // among them (the open handle keeps its right to write).
+    FILE_BASIC_INFO copyInfo{};
+    copyInfo.LastWriteTime = sourceInfo.LastWriteTime;
+    copyInfo.FileAttributes =
+        sourceInfo.FileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    if (copyInfo.FileAttributes == 0) copyInfo.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (SetFileInformationByHandle(handle, FileBasicInfo, &copyInfo, sizeof copyInfo)) {
+      return success();
+    }
+    copied = lastFailure("copy to", destination);
+  }
+  (void)nativeCloseFile(copy);
+  return copied;
 }
 
 Status nativeDeleteFile(const std::string& path) {
-  if (!DeleteFileA(path.c_str())) return lastFailure("delete", path);
-  return success();
+  if (DeleteFileA(path.c_str())) return success();
+  DWORD error = GetLastError();
+  // A read-only file is ours to delete all the same (a copy of a read-only source is one).
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    if (DeleteFileA(path.c_str())) return success();
+    error = GetLastError();
+    // Left as it was found when it cannot go.
+    SetFileAttributesA(path.c_str(), attributes);
+  }
+  return codeFailure("delete", path, error);
 }
 
 Status nativeRenameFile(const std::string& from, const std::string& to) {
@@ -713,6 +753,16 @@ ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity)
   return {bytes.size(), false};
 }
 
+void nativeWatchInterruptions() {
+  static const bool watching = [] {
+    interruptionEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return SetConsoleCtrlHandler(noteInterruption, TRUE) != 0;
+  }();
+  (void)watching;
+}
+
+int nativeInterruption() { return pendingEvent.load(); }
+
 }  // namespace windows_console
 
 const Platform& nativePlatform() {
@@ -753,6 +803,8 @@ const Platform& nativePlatform() {
       .stampFile = nativeStampFile,
       .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,
+      .watchInterruptions = nativeWatchInterruptions,
+      .interruption = nativeInterruption,
       .nextCharacter = nativeNextCharacter,
       .isWholeText = nativeIsWholeText,
       .textsEqualInLocale = nativeTextsEqualInLocale,
@@ -761,30 +813,6 @@ const Platform& nativePlatform() {
   return *table;
 }
 
-void watchTemporaryFile(const std::string& path) {
-  if (path.size() >= kWatchedPathBytes) return;
-  static const bool installed = SetConsoleCtrlHandler(deleteWatchedFiles, TRUE) != 0;
-  (void)installed;
-  AcquireSRWLockExclusive(&watchLock);
-  for (WatchedFile& file : watchedFiles) {
-    if (file.active.load()) continue;
-    std::memcpy(file.path, path.c_str(), path.size() + 1);
-    file.handle = INVALID_HANDLE_VALUE;
-    file.active.store(true);
-    break;
-  }
-  ReleaseSRWLockExclusive(&watchLock);
-}
-
-void forgetTemporaryFile(const std::string& path) {
-  AcquireSRWLockExclusive(&watchLock);
-  for (WatchedFile& file : watchedFiles) {
-    if (file.active.load() && path == file.path) {
-      file.active.store(false);
-      file.handle = INVALID_HANDLE_VALUE;
-    }
-  }
-  ReleaseSRWLockExclusive(&watchLock);
-}
+int interruptedExitCode(int) { return 1; }
 
 }  // namespace platform

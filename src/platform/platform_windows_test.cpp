@@ -15,6 +15,12 @@
 
 namespace {
 
+// A copy through the platform, its destination closed again.
+platform::Status copyClosed(const std::string& source, const std::string& destination) {
+  platform::FileHandle copy;
+  return platform::copyFile(source, destination, copy);
+}
+
 using platform::FileHandle;
 using platform::FileMode;
 using platform::Status;
@@ -56,8 +62,8 @@ TEST(WindowsFiles, AFileHeldByOneHandleCannotBeOpenedByAnotherAndStaysIntact) {
     EXPECT_EQ(opened.reason, systemText(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(second.isOpen());
   }
-  EXPECT_FALSE(platform::copyFile(other, path).ok) << "a held destination is not replaced";
-  EXPECT_FALSE(platform::copyFile(path, dir.file("copy.txt")).ok) << "a held source is not read";
+  EXPECT_FALSE(copyClosed(other, path).ok) << "a held destination is not replaced";
+  EXPECT_FALSE(copyClosed(path, dir.file("copy.txt")).ok) << "a held source is not read";
   EXPECT_FALSE(platform::deleteFile(path).ok);
   EXPECT_FALSE(platform::renameFile(other, path).ok);
 
@@ -89,7 +95,7 @@ TEST(WindowsFiles, CopyOntoAHardLinkOfTheSourceFailsAndKeepsTheBytes) {
 
   for (const auto& [source, destination] : {std::pair{path, link}, std::pair{link, path}}) {
     SCOPED_TRACE(source + " onto " + destination);
-    Status copied = platform::copyFile(source, destination);
+    Status copied = copyClosed(source, destination);
     EXPECT_FALSE(copied.ok);
     EXPECT_EQ(copied.operation, "copy to");
     EXPECT_EQ(copied.path, destination);

@@ -479,7 +479,15 @@ Status closeFile(FileSlot slot) {
 Status makeDirectory(std::string_view path) { return platform::makeDirectory(std::string(path)); }
 
 Status copyFile(std::string_view source, std::string_view destination) {
-  return platform::copyFile(std::string(source), std::string(destination));
+  platform::FileHandle copy;
+  if (Status copied = platform::copyFile(std::string(source), std::string(destination), copy);
+      !copied.ok) {
+    return copied;
+  }
+  Status flushed = platform::flushFile(copy);
+  Status closed = platform::closeFile(copy);
+  if (!flushed.ok) return flushed;
+  return closed;
 }
 
 Status deleteFile(std::string_view path) { return platform::deleteFile(std::string(path)); }
@@ -539,10 +547,7 @@ Status createTemporaryFile(std::string_view target, std::string_view permissions
     // A name the system cannot look up is passed over like a taken one.
     bool taken = false;
     if (attempt < kAttempts && (!platform::pathExists(name, &taken).ok || taken)) continue;
-    // Watched before it exists, so that no moment leaves it behind after an interruption.
-    platform::watchTemporaryFile(name);
     if (Status created = openNewFile(name, slot); !created.ok) {
-      platform::forgetTemporaryFile(name);
       return forTarget(std::move(created), file);
     }
     file.path = std::move(name);
@@ -563,7 +568,6 @@ Status commitTemporaryFile(TemporaryFile& file) {
   if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {
     return forTarget(std::move(renamed), file);
   }
-  platform::forgetTemporaryFile(file.path);
   file.path.clear();
   return platform::syncDirectory(directoryOf(file.target));
 }
@@ -572,7 +576,6 @@ Status discardTemporaryFile(TemporaryFile& file) {
   if (file.path.empty()) return platform::success();
   (void)closeFile(file.slot);
   Status deleted = platform::deleteFile(file.path);
-  platform::forgetTemporaryFile(file.path);
   file.path.clear();
   return deleted;
 }

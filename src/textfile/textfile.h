@@ -73,7 +73,8 @@ Status closeFile(FileSlot slot);
 // Creates one directory; its parent must exist.
 Status makeDirectory(std::string_view path);
 
-// Copies `source` over `destination`, replacing an existing destination file.
+// Copies `source` to `destination`, a new file (see platform::copyFile), and forces the copy to
+// the storage device before it returns, so that a power loss after it cannot empty it.
 Status copyFile(std::string_view source, std::string_view destination);
 
 // Deletes one file.
@@ -106,9 +107,8 @@ Status readEachField(std::string_view path, FileSlot slot, Text& target, FieldRe
 // A new file that replaces `target` in one step once it is complete, or else goes: created
 // exclusively beside the target under a fresh name, written through its slot, then committed
 // (flushed, closed, given the owner and permission bits of `permissionsFrom`, renamed over the
-// target, and on POSIX the directory synced). While it exists it is deleted if the process is
-// interrupted. Destroyed uncommitted, it closes its slot and deletes itself, and prints the
-// path of a file it could not delete, so that the user can.
+// target, and on POSIX the directory synced). Destroyed uncommitted, it closes its slot and deletes
+// itself, and prints the path of a file it could not delete, so that the user can.
 struct TemporaryFile {
   Text target;
   Text permissionsFrom;

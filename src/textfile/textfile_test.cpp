@@ -777,20 +777,37 @@ TEST_F(TextFileTest, NewFileMustNotExist) {
   EXPECT_EQ(readBytes(path), "temp\r\n");
 }
 
-TEST_F(TextFileTest, CopyReplacesAnExistingDestination) {
+TEST_F(TextFileTest, CopyMakesANewFileForcedToTheDiskAndNeverOverwrites) {
   std::string source = dir_.file("a.hwp");
   std::string destination = dir_.file("b.hwp");
   writeBytes(source, "new\r\n");
-  writeBytes(destination, "a much longer old content\r\n");
-  ASSERT_TRUE(copyFile(source, destination).ok);
+  // The copy is forced to the disk through its own handle before it is closed.
+  std::vector<std::string> flushed;
+  platform::Platform table = platform::nativePlatform();
+  table.flushFile = [&](platform::FileHandle& file) {
+    flushed.push_back(file.path());
+    return platform::nativePlatform().flushFile(file);
+  };
+  platform::installPlatform(table);
+  Status copied = copyFile(source, destination);
+  platform::installPlatform(platform::nativePlatform());
+  ASSERT_TRUE(copied.ok) << copied.reason;
   EXPECT_EQ(readBytes(destination), "new\r\n");
-  EXPECT_EQ(readBytes(source), "new\r\n");
+  EXPECT_EQ(flushed, std::vector<std::string>{destination});
 
-  Status missing = copyFile(dir_.file("missing"), destination);
+  const std::string taken = dir_.file("taken.hwp");
+  writeBytes(taken, "the user's\r\n");
+  Status refused = copyFile(source, taken);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.operation, "copy to");
+  EXPECT_EQ(readBytes(taken), "the user's\r\n");
+
+  Status missing = copyFile(dir_.file("missing"), dir_.file("c.hwp"));
   EXPECT_FALSE(missing.ok);
   EXPECT_FALSE(missing.reason.empty());
-  EXPECT_EQ(readBytes(destination), "new\r\n");
+  EXPECT_FALSE(fileExists(dir_.file("c.hwp")));
   EXPECT_FALSE(copyFile(source, dir_.file("no/such/dir")).ok);
+  EXPECT_EQ(readBytes(source), "new\r\n");
 }
 
 TEST_F(TextFileTest, MakesOneDirectory) {

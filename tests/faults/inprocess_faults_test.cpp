@@ -141,9 +141,10 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("checkDirectoryTakesFiles")) return injected("create in", directory);
     return native.checkDirectoryTakesFiles(directory);
   };
-  table.copyFile = [&native, fails](const std::string& source, const std::string& destination) {
+  table.copyFile = [&native, fails](const std::string& source, const std::string& destination,
+                                    platform::FileHandle& copy) {
     if (fails("copyFile")) return injected("copy to", destination);
-    return native.copyFile(source, destination);
+    return native.copyFile(source, destination, copy);
   };
   table.deleteFile = [&native, &injection, &log, fails](const std::string& path) {
     // Counted first, so that a run's numbering does not depend on deletionsFail.

@@ -1,0 +1,109 @@
+// What a run that was interrupted, killed or cut off by a power loss can leave, and what keeps it
+// from leaving more: the marker of an unfinished copy, the sync of the directories a run made,
+// and the clearing of another run's leftovers under the workspace lock.
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+
+namespace {
+
+// True for the name of a temporary file of ours: ".projdup-", sixteen hex digits and ".tmp".
+bool isTemporaryFileName(std::string_view name) {
+  constexpr std::string_view kStart = ".projdup-";
+  constexpr std::string_view kEnd = ".tmp";
+  constexpr std::size_t kDigits = 16;
+  if (name.size() != kStart.size() + kDigits + kEnd.size() || !name.starts_with(kStart) ||
+      !name.ends_with(kEnd)) {
+    return false;
+  }
+  for (char byte : name.substr(kStart.size(), kDigits)) {
+    if (!((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f'))) return false;
+  }
+  return true;
+}
+
+Text joinPath(std::string_view directory, std::string_view name) {
+  Text path(directory);
+  if (!path.empty() && !platform::isPathSeparator(path.back())) path += platform::kPathSeparator;
+  path += name;
+  return path;
+}
+
+// Removes `path` and all it holds. A link is removed, never followed: a file's link and a
+// POSIX link to a directory go as files do, and a Windows link to a directory (a junction)
+// as an empty directory does; only a real directory is listed and emptied.
+Status removeTree(const Text& path) {
+  bool there = true;
+  if (platform::deleteFile(path).ok || (platform::pathExists(path, &there).ok && !there)) {
+    return platform::success();
+  }
+  if (platform::removeDirectory(path).ok) return platform::success();
+  std::vector<Text> names;
+  if (Status listed = platform::listDirectory(path,
+                                              [&](std::string_view name) {
+                                                names.emplace_back(name);
+                                                return true;
+                                              });
+      !listed.ok) {
+    return listed;
+  }
+  for (const Text& name : names) {
+    // On Windows a short name lists an entry once more; it is gone by then.
+    if (Status removed = removeTree(joinPath(path, name)); !removed.ok) return removed;
+  }
+  return platform::removeDirectory(path);
+}
+
+}  // namespace
+
+Text unfinishedMarkerIn(std::string_view directory) {
+  return joinPath(directory, kUnfinishedMarker);
+}
+
+bool clearKilledRunLeftovers(const DuplicationRun& run) {
+  const Text directory = workspaceDirectoryOf(run.workspacePath);
+  // A killed run's temporary files: whole or partial copies of the workspace. A directory that
+  // cannot be listed is left as it is; the run finds out soon enough whether it can work there.
+  std::vector<Text> temporaries;
+  (void)platform::listDirectory(directory.empty() ? Text(".") : directory,
+                                [&](std::string_view name) {
+                                  if (isTemporaryFileName(name)) {
+                                    temporaries.push_back(joinText(directory, name));
+                                  }
+                                  return true;
+                                });
+  for (const Text& temporary : temporaries) {
+    bool there = true;
+    if (Status deleted = platform::deleteFile(temporary);
+        !deleted.ok && !(platform::pathExists(temporary, &there).ok && !there)) {
+      printFailure(kCannotDelete, deleted);
+      return false;
+    }
+  }
+
+  const Text newDir = joinText(directory, run.newName);
+  bool marked = false;
+  if (!platform::pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) return true;
+  if (Status removed = removeTree(newDir); !removed.ok) {
+    printFailure(kCannotDelete, removed);
+    return false;
+  }
+  printPieces({ownText(kUnfinishedCopyRemoved), ownText(": "), fileText(newDir), ownText("\r\n")});
+  return true;
+}
+
+bool syncMadeDirectories(const DuplicationRun& run) {
+  // (std::views::reverse is not usable with clang 14 and libstdc++ 12.)
+  for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
+    if (!made->directory) continue;
+    if (Status synced = platform::syncDirectory(made->path); !synced.ok) {
+      printFailure(kCannotWrite, synced);
+      return false;
+    }
+  }
+  return true;
+}
