@@ -1,0 +1,441 @@
+// A power loss at every point of a clean run. The run goes through a table that forwards every
+// call to the system and keeps, beside it, a model of what a disk is sure to hold: the bytes of
+// a file as its last flush left them, and the names of a directory as its last sync left them.
+// Before every call that changes a file or a name, and at the end, it takes each state that a
+// power loss there could leave (unsynced names and unsynced data each lost or kept) and checks
+// the promises: the user's files intact, the workspace file old or new and whole, the backup a
+// whole earlier version, and, whenever the workspace that survives names the new project, every
+// file of the new project whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+#include "promises.h"
+#include "sample_workspace.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::FileHandle;
+using platform::FileMode;
+using platform::Status;
+using testing_support::Entry;
+using testing_support::Tree;
+
+constexpr std::string_view kOlderBackup = "an older backup of the workspace\r\n";
+
+// A name in the model: a directory, or a file with the index of its contents.
+struct Node {
+  bool directory = false;
+  std::size_t file = 0;
+};
+
+// The contents of one file: what the disk is sure to hold, and what the process wrote since.
+struct FileData {
+  std::string durable;
+  std::string current;
+};
+
+// A change of names, in the directory that holds them, not durable until that directory is
+// synced.
+struct NameChange {
+  std::string directory;
+  std::string from;  // the name removed, or renamed; empty for a new name
+  std::string to;    // the name made, or the new name of a rename; empty for a removal
+  Node node;
+};
+
+// Paths relative to the fixture's folder, parts joined by "/", as trees key them; "" is the
+// folder itself.
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+class DiskModel {
+ public:
+  // Starts from what `dir` holds now, all of it durable.
+  explicit DiskModel(std::string dir) : dir_(std::move(dir)) {
+    for (const auto& [path, entry] : testing_support::snapshotTree(dir_)) {
+      Node node{entry.kind == Entry::Kind::directory, 0};
+      if (!node.directory) {
+        const std::string bytes = testing_support::readBytes(fullPath(path));
+        node.file = files_.size();
+        files_.push_back({bytes, bytes});
+      }
+      durable_[path] = node;
+      current_[path] = node;
+    }
+  }
+
+  // The path relative to the fixture's folder, or false for a path outside it.
+  bool relative(std::string_view path, std::string& key) const {
+    if (!path.starts_with(dir_)) return false;
+    std::string rest(path.substr(dir_.size()));
+    if (!rest.empty() && !platform::isPathSeparator(rest[0])) return false;
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    key = rest;
+    return true;
+  }
+
+  void makeName(const std::string& path, Node node) {
+    current_[path] = node;
+    pending_.push_back({parentOf(path), "", path, node});
+  }
+  std::size_t newFile(std::string bytes) {
+    files_.push_back({"", std::move(bytes)});
+    return files_.size() - 1;
+  }
+  bool has(const std::string& path) const { return current_.count(path) != 0; }
+  const Node& node(const std::string& path) const { return current_.at(path); }
+  void removeName(const std::string& path) {
+    Node node = current_.at(path);
+    current_.erase(path);
+    pending_.push_back({parentOf(path), path, "", node});
+  }
+  void rename(const std::string& from, const std::string& to) {
+    Node node = current_.at(from);
+    current_.erase(from);
+    current_[to] = node;
+    pending_.push_back({parentOf(to), from, to, node});
+  }
+  void syncDirectory(const std::string& directory) {
+    std::vector<NameChange> left;
+    for (NameChange& change : pending_) {
+      if (change.directory == directory) {
+        apply(durable_, change);
+      } else {
+        left.push_back(std::move(change));
+      }
+    }
+    pending_ = std::move(left);
+  }
+  FileData& data(std::size_t file) { return files_[file]; }
+
+  // Each state a power loss now could leave, as a tree of the fixture's folder.
+  std::vector<Tree> lossStates() const {
+    const std::size_t changes = pending_.size();
+    std::vector<std::size_t> dirty;
+    for (std::size_t file = 0; file < files_.size(); ++file) {
+      if (files_[file].durable != files_[file].current) dirty.push_back(file);
+    }
+    auto all = [](std::size_t count) { return std::vector<bool>(count, true); };
+    std::vector<Tree> states;
+    auto add = [&](std::vector<bool> keptChanges, std::set<std::size_t> keptData) {
+      states.push_back(stateOf(keptChanges, keptData));
+    };
+    const std::set<std::size_t> allData(dirty.begin(), dirty.end());
+    for (bool keepData : {false, true}) {
+      const std::set<std::size_t> data = keepData ? allData : std::set<std::size_t>();
+      add(std::vector<bool>(changes, false), data);
+      add(all(changes), data);
+      // The changes up to each one, as a journal keeps them in order, and all but each one, as a
+      // file system that orders nothing may.
+      for (std::size_t change = 0; change < changes; ++change) {
+        std::vector<bool> prefix(changes, false);
+        std::fill(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(change + 1), true);
+        add(prefix, data);
+        std::vector<bool> allBut = all(changes);
+        allBut[change] = false;
+        add(allBut, data);
+      }
+    }
+    for (std::size_t file : dirty) {
+      std::set<std::size_t> allBut = allData;
+      allBut.erase(file);
+      add(all(changes), allBut);
+      add(all(changes), {file});
+    }
+    return states;
+  }
+
+  std::size_t pendingChanges() const { return pending_.size(); }
+
+ private:
+  std::string fullPath(const std::string& key) const {
+    std::string path = dir_;
+    if (key.empty()) return path;
+    path += platform::kPathSeparator;
+    for (char byte : key) path += byte == '/' ? platform::kPathSeparator : byte;
+    return path;
+  }
+
+  static void apply(std::map<std::string, Node>& names, const NameChange& change) {
+    // A change whose name is not there (its making was lost) changes nothing.
+    if (!change.from.empty()) {
+      auto found = names.find(change.from);
+      if (found == names.end() || found->second.directory != change.node.directory ||
+          found->second.file != change.node.file) {
+        return;
+      }
+      names.erase(found);
+    }
+    if (!change.to.empty()) names[change.to] = change.node;
+  }
+
+  Tree stateOf(const std::vector<bool>& keptChanges, const std::set<std::size_t>& keptData) const {
+    std::map<std::string, Node> names = durable_;
+    for (std::size_t change = 0; change < pending_.size(); ++change) {
+      if (keptChanges[change]) apply(names, pending_[change]);
+    }
+    Tree tree;
+    for (const auto& [path, node] : names) {
+      // A name is reached only through the directories above it.
+      bool reached = true;
+      for (std::string up = parentOf(path); reached && !up.empty(); up = parentOf(up)) {
+        auto above = names.find(up);
+        reached = above != names.end() && above->second.directory;
+      }
+      if (!reached || path.empty()) continue;
+      Entry entry;
+      if (node.directory) {
+        entry.kind = Entry::Kind::directory;
+      } else {
+        const FileData& data = files_[node.file];
+        entry.kind = Entry::Kind::file;
+        entry.bytes = testing_support::normalized(
+            keptData.count(node.file) != 0 ? data.current : data.durable, dir_);
+      }
+      tree[path] = std::move(entry);
+    }
+    return tree;
+  }
+
+  std::string dir_;
+  std::vector<FileData> files_;
+  std::map<std::string, Node> durable_;
+  std::map<std::string, Node> current_;
+  std::vector<NameChange> pending_;
+};
+
+// Where an open handle writes in the model.
+struct OpenFile {
+  std::size_t file = 0;
+  std::size_t position = 0;
+};
+
+// The table that keeps `model` beside the system and calls `check(call)` before every call that
+// changes a file or a name.
+platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenFile>& open,
+                                 const std::function<void(std::string_view)>& check) {
+  const platform::Platform& native = platform::nativePlatform();
+  platform::Platform table = native;
+  auto opened = [&model, &open](const std::string& path, FileMode mode, const FileHandle& file) {
+    std::string key;
+    if (!model.relative(path, key)) return;
+    const bool writes = mode != FileMode::read;
+    if (!model.has(key)) {
+      if (!writes) return;
+      model.makeName(key, {false, model.newFile("")});
+    }
+    const Node& node = model.node(key);
+    FileData& data = model.data(node.file);
+    if (mode == FileMode::write) data.current.clear();
+    open[file.native()] = {node.file, mode == FileMode::append ? data.current.size() : 0};
+  };
+  table.openFile = [&native, check, opened](const std::string& path, FileMode mode,
+                                            FileHandle& file) {
+    if (mode != FileMode::read) check("openFile");
+    Status status = native.openFile(path, mode, file);
+    if (status.ok) opened(path, mode, file);
+    return status;
+  };
+  table.writeFile = [&native, &model, &open, check](FileHandle& file, std::string_view bytes) {
+    check("writeFile");
+    Status status = native.writeFile(file, bytes);
+    if (auto found = open.find(file.native()); status.ok && found != open.end()) {
+      std::string& current = model.data(found->second.file).current;
+      if (current.size() < found->second.position + bytes.size()) {
+        current.resize(found->second.position + bytes.size());
+      }
+      current.replace(found->second.position, bytes.size(), bytes);
+      found->second.position += bytes.size();
+    }
+    return status;
+  };
+  table.seekFile = [&native, &open](FileHandle& file, std::uint64_t offset) {
+    Status status = native.seekFile(file, offset);
+    if (auto found = open.find(file.native()); status.ok && found != open.end()) {
+      found->second.position = static_cast<std::size_t>(offset);
+    }
+    return status;
+  };
+  table.flushFile = [&native, &model, &open, check](FileHandle& file) {
+    check("flushFile");
+    Status status = native.flushFile(file);
+    if (auto found = open.find(file.native()); status.ok && found != open.end()) {
+      FileData& data = model.data(found->second.file);
+      data.durable = data.current;
+    }
+    return status;
+  };
+  table.closeFile = [&native, &open](FileHandle& file) {
+    if (file.isOpen()) open.erase(file.native());
+    return native.closeFile(file);
+  };
+  table.copyFile = [&native, &model, &open, check](const std::string& source,
+                                                   const std::string& destination,
+                                                   FileHandle& copy) {
+    check("copyFile");
+    Status status = native.copyFile(source, destination, copy);
+    std::string key;
+    if (status.ok && model.relative(destination, key)) {
+      const std::string bytes = testing_support::readBytes(source);
+      model.makeName(key, {false, model.newFile(bytes)});
+      open[copy.native()] = {model.node(key).file, bytes.size()};
+    }
+    return status;
+  };
+  table.makeDirectory = [&native, &model, check](const std::string& path) {
+    check("makeDirectory");
+    Status status = native.makeDirectory(path);
+    std::string key;
+    if (status.ok && model.relative(path, key)) model.makeName(key, {true, 0});
+    return status;
+  };
+  auto removed = [&model](const std::string& path) {
+    std::string key;
+    if (model.relative(path, key) && model.has(key)) model.removeName(key);
+  };
+  table.removeDirectory = [&native, removed, check](const std::string& path) {
+    check("removeDirectory");
+    Status status = native.removeDirectory(path);
+    if (status.ok) removed(path);
+    return status;
+  };
+  table.deleteFile = [&native, removed, check](const std::string& path) {
+    check("deleteFile");
+    Status status = native.deleteFile(path);
+    if (status.ok) removed(path);
+    return status;
+  };
+  table.renameFile = [&native, &model, check](const std::string& from, const std::string& to) {
+    check("renameFile");
+    Status status = native.renameFile(from, to);
+    std::string fromKey;
+    std::string toKey;
+    if (status.ok && model.relative(from, fromKey) && model.relative(to, toKey) &&
+        model.has(fromKey)) {
+      model.rename(fromKey, toKey);
+    }
+    return status;
+  };
+  table.syncDirectory = [&native, &model, check](const std::string& directory) {
+    check("syncDirectory");
+    Status status = native.syncDirectory(directory);
+    std::string key;
+    if (status.ok && model.relative(directory, key)) model.syncDirectory(key);
+    return status;
+  };
+  return table;
+}
+
+// The promises a state left by a power loss must keep, beside those of every run: when the
+// workspace file names the new project, each file of the new project is there and whole.
+std::vector<std::string> checkLossState(const Tree& before, const Tree& clean, const Tree& state) {
+  std::vector<std::string> broken =
+      testing_support::checkFiles(before, clean, state, /*temporariesAllowed=*/true);
+  const std::string workspace(testing_support::kWorkspace);
+  const auto named = state.find(workspace);
+  if (named == state.end() || named->second != clean.at(workspace)) return broken;
+  const std::string newDir = std::string(testing_support::kNewDir) + "/";
+  for (const auto& [path, entry] : clean) {
+    if (!path.starts_with(newDir) && path != testing_support::kNewDir) continue;
+    const auto found = state.find(path);
+    if (found == state.end()) {
+      broken.push_back("the workspace names the new project, which lacks " + path);
+    } else if (found->second != entry) {
+      broken.push_back("the workspace names the new project, whose " + path + " is not whole");
+    }
+  }
+  return broken;
+}
+
+// The sample with an older backup beside its workspace and a further file in a folder of its
+// own, so that the run makes a folder inside the new directory.
+testing_support::SampleWorkspace makeFixture(const std::string& dir) {
+  testing_support::SampleWorkspace fixture = testing_support::makeSampleWorkspace(dir);
+  testing_support::writeBytes(fixture.workspace + ".bak", std::string(kOlderBackup));
+  const std::string project = dir + platform::kPathSeparator + "blink";
+  const std::string inc = project + platform::kPathSeparator + "inc";
+  std::filesystem::create_directory(inc);
+  testing_support::writeBytes(inc + platform::kPathSeparator + "util.h", "#define UTIL 1\r\n");
+  const std::string projectFile = project + platform::kPathSeparator + "blink.hwp";
+  testing_support::writeBytes(projectFile, testing_support::readBytes(projectFile) +
+                                               "[HEADERS]\r\n\"" + inc + platform::kPathSeparator +
+                                               "util.h\"\r\n");
+  return fixture;
+}
+
+// Runs the tool in this process on `fixture` through `table`, answering to duplicate project 1
+// to blink2; returns its exit code and console bytes.
+int runTool(const testing_support::SampleWorkspace& fixture, platform::Platform table,
+            std::string& console) {
+  int code = -1;
+  testing_support::ScriptedConsole scripted(fixture.workspace + "\n1\nblink2\n", true,
+                                            std::move(table));
+  try {
+    runDuplication();
+  } catch (const testing_support::ProcessExited& exited) {
+    code = exited.code;
+  }
+  console = scripted.output();
+  return code;
+}
+
+TEST(PowerLoss, AtEveryPointOfACleanRunTheDiskKeepsEveryPromise) {
+  testing_support::ScopedTempDir temp;
+  // The tree a clean run leaves, from a run of its own.
+  const testing_support::SampleWorkspace reference = makeFixture(temp.file("clean"));
+  std::string console;
+  ASSERT_EQ(runTool(reference, platform::nativePlatform(), console), 0)
+      << testing_support::printable(console);
+  const Tree clean = testing_support::snapshotTree(reference.dir);
+  ASSERT_EQ(clean.count("blink2/inc/util.h"), 1u) << "the fixture makes no folder in blink2";
+
+  const testing_support::SampleWorkspace fixture = makeFixture(temp.file("run"));
+  const Tree before = testing_support::snapshotTree(fixture.dir);
+  DiskModel model(fixture.dir);
+  std::map<std::intptr_t, OpenFile> open;
+  std::size_t points = 0;
+  std::size_t states = 0;
+  std::vector<std::string> broken;
+  auto check = [&](std::string_view call) {
+    ++points;
+    for (const Tree& state : model.lossStates()) {
+      ++states;
+      for (const std::string& sentence : checkLossState(before, clean, state)) {
+        // One report for each promise at the first point that breaks it.
+        const std::string report = sentence + " (power lost before " + std::string(call) + ")";
+        if (std::none_of(broken.begin(), broken.end(), [&](const std::string& earlier) {
+              return earlier.starts_with(sentence + " (");
+            })) {
+          broken.push_back(report);
+        }
+      }
+    }
+  };
+  ASSERT_EQ(runTool(fixture, modelledTable(model, open, check), console), 0)
+      << testing_support::printable(console);
+  check("the end of the run");
+  EXPECT_EQ(testing_support::snapshotTree(fixture.dir), clean) << "the modelled run differs";
+  std::cout << "power loss: " << points << " points of a clean run, " << states
+            << " states a power loss could leave\n";
+  for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
+}
+
+}  // namespace
