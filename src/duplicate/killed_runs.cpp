@@ -38,10 +38,12 @@ Text joinPath(std::string_view directory, std::string_view name) {
 // as an empty directory does; only a real directory is listed and emptied.
 Status removeTree(const Text& path) {
   bool there = true;
-  if (platform::deleteFile(path).ok || (platform::pathExists(path, &there).ok && !there)) {
-    return platform::success();
-  }
+  Status deleted = platform::deleteFile(path);
+  if (deleted.ok || (platform::pathExists(path, &there).ok && !there)) return platform::success();
   if (platform::removeDirectory(path).ok) return platform::success();
+  // A file that cannot go is told with its own reason.
+  bool directory = false;
+  if (!platform::isDirectory(path, &directory).ok || !directory) return deleted;
   std::vector<Text> names;
   if (Status listed = platform::listDirectory(path,
                                               [&](std::string_view name) {

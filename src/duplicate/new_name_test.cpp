@@ -50,12 +50,17 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << testing::PrintToStr
 class NewNameTest : public testing::TestWithParam<NameCase> {};
 
 // The workspace dir/ws.hws lists "blink" in its menu and "late" beyond the menu's rows; the
-// directory also holds a file "notes" and a directory "old".
+// directory also holds a file "notes", a directory "old", and the directories "unfinished" and
+// "late" that an unfinished copy marked.
 TEST_P(NewNameTest, RefusesWithItsReasonOrAccepts) {
   ScopedTempDir dir;
   writeBytes(dir.file("ws.hws"), workspaceListing(dir.path(), "blink", "late"));
   writeBytes(dir.file("notes"), "x");
   std::filesystem::create_directory(dir.file("old"));
+  for (const char* unfinished : {"unfinished", "late"}) {
+    std::filesystem::create_directory(dir.file(unfinished));
+    writeBytes(unfinishedMarkerIn(dir.file(unfinished)), "");
+  }
   DuplicationRun run;
   run.workspacePath = dir.file("ws.hws");
   run.newName = GetParam().name;
@@ -90,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"LPT1", kNameReserved}, NameCase{"lpt9", kNameReserved},
                     // Names already taken.
                     NameCase{"blink", kNameTakenByProject}, NameCase{"late", kNameTakenByProject},
-                    NameCase{"notes", kNameTakenByPath}, NameCase{"old", kNameTakenByPath}));
+                    NameCase{"notes", kNameTakenByPath}, NameCase{"old", kNameTakenByPath},
+                    // What an unfinished copy left is cleared, unless the workspace names it.
+                    NameCase{"unfinished", {}}));
 
 }  // namespace
 

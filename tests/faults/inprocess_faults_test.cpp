@@ -34,6 +34,8 @@ using testing_support::Tree;
 
 constexpr std::string_view kOlderBackup = "an older backup of the workspace\r\n";
 constexpr std::string_view kInjectedReason = "injected failure";
+// The interruption the tests make: SIGINT on POSIX, Ctrl+Break on Windows.
+constexpr int kInterruption = 2;
 
 // Which file calls of a run fail.
 struct Injection {
@@ -220,16 +222,23 @@ struct FaultRun {
   std::vector<std::string> broken;
 };
 
-// Makes the workspace at `dir` and runs the tool on it through the faulty table.
-FaultRun runWith(const std::string& dir, const Injection& injection) {
+// Makes the workspace at `dir` and runs the tool on it through the faulty table; with
+// `interruptFrom`, the user interrupts the run as its file call of that number is made.
+FaultRun runWith(const std::string& dir, const Injection& injection,
+                 std::size_t interruptFrom = 0) {
   FaultRun run;
   run.injection = injection;
   run.workspace = testing_support::makeSampleWorkspace(dir);
   testing_support::writeBytes(run.workspace.workspace + ".bak", std::string(kOlderBackup));
   run.before = testing_support::snapshotTree(dir);
   {
-    ScriptedConsole console(run.workspace.workspace + "\n1\nblink2\n", true,
-                            faultyTable(run.injection, run.log));
+    platform::Platform table = faultyTable(run.injection, run.log);
+    if (interruptFrom != 0) {
+      table.interruption = [&run, interruptFrom] {
+        return run.log.calls.size() >= interruptFrom ? kInterruption : 0;
+      };
+    }
+    ScriptedConsole console(run.workspace.workspace + "\n1\nblink2\n", true, std::move(table));
     try {
       runDuplication();
     } catch (const ProcessExited& exited) {
@@ -347,6 +356,48 @@ TEST(InProcessFaults, EveryFileCallFailingKeepsEveryPromise) {
             << " of the runs are failures repeated with every deletion failing too\n";
   std::cout << "faults: " << kept << " of " << runs.size() << " runs kept every promise\n";
   EXPECT_EQ(kept, runs.size());
+}
+
+// The user interrupts the run at each file call of a clean run in turn: until the workspace names
+// the new project the run takes back all it made, says so and ends with the interruption's exit
+// code; after that it finishes.
+TEST(InProcessFaults, AnInterruptionAtEveryFileCallTakesTheRunBackOrLetsItFinish) {
+  ScopedTempDir temp;
+  const FaultRun clean = runWith(temp.file("clean"), {});
+  ASSERT_EQ(clean.exitCode, 0) << printable(clean.console);
+  const std::size_t total = clean.log.calls.size();
+  std::map<std::string, int> outcomes;
+  for (std::size_t call = 1; call <= total; ++call) {
+    FaultRun run = runWith(temp.file("i" + std::to_string(call)), {}, call);
+    append(run.broken, testing_support::checkFiles(run.before, clean.after, run.after, false));
+    append(run.broken, testing_support::checkNothingLeft(run.before, run.after));
+    if (run.exitCode == 0 && contains(run.console, kDone)) {
+      ++outcomes["finished"];
+      if (run.after != clean.after) run.broken.push_back("finished, but not all done");
+    } else {
+      ++outcomes["taken back"];
+      if (run.exitCode != platform::interruptedExitCode(kInterruption)) {
+        run.broken.push_back("exit code " + std::to_string(run.exitCode));
+      }
+      if (!contains(run.console, kNotCompleted)) run.broken.push_back("not said to be undone");
+      if (testing_support::namesFailure(run.console)) run.broken.push_back("told as a failure");
+      const std::string workspace(testing_support::kWorkspace);
+      if (run.after.at(workspace) != run.before.at(workspace)) {
+        run.broken.push_back("the workspace names the new project, yet the run was undone");
+      }
+    }
+    if (!run.broken.empty()) {
+      std::string report = "interrupted at file call " + std::to_string(call) + " (" +
+                           clean.log.calls[call - 1] + "), broke:";
+      for (const std::string& sentence : run.broken) report += "\n  " + sentence;
+      ADD_FAILURE() << report << "\nconsole:\n"
+                    << printable(testing_support::normalized(run.console, run.workspace.dir));
+    }
+  }
+  std::cout << "interruptions: " << outcomes["taken back"] << " runs taken back, "
+            << outcomes["finished"] << " finished\n";
+  EXPECT_GT(outcomes["taken back"], 0);
+  EXPECT_GT(outcomes["finished"], 0);
 }
 
 }  // namespace
