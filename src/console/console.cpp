@@ -283,7 +283,9 @@ std::int8_t toSigned8(double value) {
 void finishRun(std::uint32_t milliseconds, int exitCode) {
   platform::sleepMilliseconds(milliseconds);
   ConsoleState& console = state();
-  if ((exitCode != 0 || console.refused) && platform::consoleIsOwnWindow()) {
+  // An interrupted run ends at once: the user asked it to, or the window is closing.
+  if ((exitCode != 0 || console.refused) && platform::consoleIsOwnWindow() &&
+      platform::interruption() == 0) {
     // Lines typed ahead do not close the window: only a line typed from now on.
     console.inputPos = 0;
     console.inputEnd = 0;

@@ -76,4 +76,5 @@ std::int8_t toSigned8(double value);
 // with a nonzero exit code or after printRefusal, in a console window of its own (started from
 // Explorer), first drops what was typed ahead, prints kPressEnterToClose and waits for a line,
 // so that its messages can be read before the window closes; any other run prints nothing more.
+// After an interruption (platform::interruption) the pause is cut short and nothing is awaited.
 [[noreturn]] void finishRun(std::uint32_t milliseconds, int exitCode = 0);
