@@ -75,7 +75,11 @@ bool checkBeforeMaking(const DuplicationRun& run) {
   if (!passes(kCannotOpen, platform::resolvePath(run.workspacePath, &workspace))) return false;
   const Text backup = joinText(run.workspacePath, ".bak");
   if (!passes(kCannotMakeDirectory, platform::checkPathLength(plan.newDir, true))) return false;
-  std::vector<Text> files = {plan.newProjectFile, unfinishedMarkerIn(plan.newDir), backup,
+  // The new directory is made under a temporary name first (see makeNewDirectory).
+  const Text staging = temporaryPathFor(plan.newDir);
+  if (!passes(kCannotMakeDirectory, platform::checkPathLength(staging, true))) return false;
+  std::vector<Text> files = {plan.newProjectFile,         unfinishedMarkerIn(plan.newDir),
+                             unfinishedMarkerIn(staging), backup,
                              temporaryPathFor(workspace), temporaryPathFor(backup)};
   for (const CopyPair& pair : plan.copies) files.push_back(pair.destination);
   for (const Text& file : files) {
@@ -91,6 +95,36 @@ bool checkBeforeMaking(const DuplicationRun& run) {
   if (!passes(kCannotWrite, platform::checkDirectoryTakesFiles(workspaceDirectory))) return false;
   return backupDirectory == workspaceDirectory ||
          passes(kCannotWrite, platform::checkDirectoryTakesFiles(backupDirectory));
+}
+
+// Makes the new directory with its unfinished marker inside. Both are made under a temporary
+// name that is then renamed to the new directory, so that the new directory is never there
+// without the marker, whenever the run is killed; what a killed run leaves under the temporary
+// name is cleared by the next run as its temporary files are.
+bool makeNewDirectory(DuplicationRun& run) {
+  const Text& newDir = run.plan.newDir;
+  const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
+  if (Status made = makeDirectory(staging); !made.ok) {
+    printFailure(kCannotMakeDirectory, made);
+    return false;
+  }
+  run.made.push_back({staging, true});
+  const Text marker = unfinishedMarkerIn(staging);
+  run.made.push_back({marker, false});
+  if (Status marked = openNewFile(marker, kWriteSlot); !marked.ok) {
+    printFailure(kCannotWrite, marked);
+    return false;
+  }
+  if (Status closed = closeFile(kWriteSlot); !closed.ok) {
+    printFailure(kCannotWrite, closed);
+    return false;
+  }
+  if (Status renamed = platform::renameDirectory(staging, newDir); !renamed.ok) {
+    printFailure(kCannotMakeDirectory, renamed);
+    return false;
+  }
+  run.made = {{newDir, true}, {unfinishedMarkerIn(newDir), false}};
+  return true;
 }
 
 }  // namespace
@@ -129,25 +163,7 @@ bool planDestination(DuplicationRun& run) {
   // Decided once for the passes that replace the paths field by field.
   run.searchesAfterDirectory = searchesAfterDirectory(run);
   run.newDirHoldsOldOnlyAtStart = holdsPrefixOnlyAtStart(plan.newDir, project.directory);
-  if (!checkBeforeMaking(run)) return false;
-  if (Status made = makeDirectory(plan.newDir); !made.ok) {
-    printFailure(kCannotMakeDirectory, made);
-    return false;
-  }
-  run.made.push_back({plan.newDir, true});
-  // Until the registration the directory says that it is an unfinished copy, so that what a
-  // killed run leaves can be told from a folder of the user's.
-  const Text marker = unfinishedMarkerIn(plan.newDir);
-  run.made.push_back({marker, false});
-  if (Status marked = openNewFile(marker, kWriteSlot); !marked.ok) {
-    printFailure(kCannotWrite, marked);
-    return false;
-  }
-  if (Status closed = closeFile(kWriteSlot); !closed.ok) {
-    printFailure(kCannotWrite, closed);
-    return false;
-  }
-  return true;
+  return checkBeforeMaking(run) && makeNewDirectory(run);
 }
 
 bool copyProjectFiles(DuplicationRun& run) {

@@ -68,8 +68,9 @@ Text unfinishedMarkerIn(std::string_view directory) {
 
 bool clearKilledRunLeftovers(const DuplicationRun& run) {
   const Text directory = workspaceDirectoryOf(run.workspacePath);
-  // A killed run's temporary files: whole or partial copies of the workspace. A directory that
-  // cannot be listed is left as it is; the run finds out soon enough whether it can work there.
+  // A killed run's temporary files (whole or partial copies of the workspace) and folders (a new
+  // directory before it got its name). A directory that cannot be listed is left as it is; the
+  // run finds out soon enough whether it can work there.
   std::vector<Text> temporaries;
   (void)platform::listDirectory(directory.empty() ? Text(".") : directory,
                                 [&](std::string_view name) {
@@ -79,10 +80,8 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
                                   return true;
                                 });
   for (const Text& temporary : temporaries) {
-    bool there = true;
-    if (Status deleted = platform::deleteFile(temporary);
-        !deleted.ok && !(platform::pathExists(temporary, &there).ok && !there)) {
-      printFailure(kCannotDelete, deleted);
+    if (Status removed = removeTree(temporary); !removed.ok) {
+      printFailure(kCannotDelete, removed);
       return false;
     }
   }

@@ -80,7 +80,7 @@ TEST_P(LateFailureTest, TakesBackWhatItMadeAndARerunWorks) {
   if (call == "rename") {
     table.renameFile = [&](const std::string& from, const std::string& to) {
       // The backup goes in place first; the workspace's own rename fails.
-      if (!to.ends_with(".bak") && failOnce()) return platform::failure("rename", to, "refused");
+      if (to.ends_with(".hws") && failOnce()) return platform::failure("rename", to, "refused");
       return platform::nativePlatform().renameFile(from, to);
     };
   } else if (call == "write") {

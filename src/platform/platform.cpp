@@ -82,6 +82,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.copyFile, native.copyFile);
   fallBack(replacement.deleteFile, native.deleteFile);
   fallBack(replacement.renameFile, native.renameFile);
+  fallBack(replacement.renameDirectory, native.renameDirectory);
   fallBack(replacement.syncDirectory, native.syncDirectory);
   fallBack(replacement.pathExists, native.pathExists);
   fallBack(replacement.isDirectory, native.isDirectory);
@@ -188,6 +189,10 @@ Status deleteFile(const std::string& path) { return table().deleteFile(path); }
 
 Status renameFile(const std::string& from, const std::string& to) {
   return table().renameFile(from, to);
+}
+
+Status renameDirectory(const std::string& from, const std::string& to) {
+  return table().renameDirectory(from, to);
 }
 
 Status syncDirectory(const std::string& directory) { return table().syncDirectory(directory); }

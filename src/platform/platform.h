@@ -147,6 +147,7 @@ struct Platform {
   std::function<Status(const std::string&, const std::string&, FileHandle&)> copyFile;
   std::function<Status(const std::string&)> deleteFile;
   std::function<Status(const std::string&, const std::string&)> renameFile;
+  std::function<Status(const std::string&, const std::string&)> renameDirectory;
   std::function<Status(const std::string&)> syncDirectory;
   std::function<Status(const std::string&, bool*)> pathExists;
   std::function<Status(const std::string&, bool*)> isDirectory;
@@ -302,6 +303,10 @@ Status deleteFile(const std::string& path);
 // Renames `from` to `to` in one step, replacing an existing `to` (a link at `to` is replaced,
 // not followed).
 Status renameFile(const std::string& from, const std::string& to);
+
+// Renames the directory `from` to `to` in one step; `to` must not exist in any form (an empty
+// directory there is not replaced either).
+Status renameDirectory(const std::string& from, const std::string& to);
 
 // Makes a completed rename in `directory` durable (fsync of the directory on POSIX; nothing to
 // do on Windows, where the rename is written through).

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -398,6 +399,20 @@ Status nativeRenameFile(const std::string& from, const std::string& to) {
   return success();
 }
 
+Status nativeRenameDirectory(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return success();
+  }
+  // A file system without the flag is asked whether the name is free first.
+  if (errno != EINVAL && errno != ENOSYS) return lastFailure("rename", to);
+#endif
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) return errnoFailure("rename", to, EEXIST);
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure("rename", to);
+  return success();
+}
+
 Status nativeSyncDirectory(const std::string& directory) {
   const char* path = directory.empty() ? "." : directory.c_str();
   int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -563,6 +578,7 @@ const Platform& nativePlatform() {
       .copyFile = nativeCopyFile,
       .deleteFile = nativeDeleteFile,
       .renameFile = nativeRenameFile,
+      .renameDirectory = nativeRenameDirectory,
       .syncDirectory = nativeSyncDirectory,
       .pathExists = nativePathExists,
       .isDirectory = nativeIsDirectory,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +175,29 @@ TEST(PlatformCopy, CopyOntoItselfFailsAndKeepsTheBytes) {
   expectFailure(copyClosed(path, path), "copy to", path);
   EXPECT_EQ(readBytes(path), bytes);
   EXPECT_EQ(testing_support::listDirectory(dir.path()), std::vector<std::string>{"self.hwp"});
+}
+
+// A directory is renamed only to a free name: an empty directory or a file there stays.
+TEST(PlatformRenameDirectory, RenamesOnlyToAFreeName) {
+  ScopedTempDir dir;
+  const std::string from = dir.file("staging");
+  std::filesystem::create_directory(from);
+  writeBytes(from + platform::kPathSeparator + "inside.txt", "x");
+  const std::string emptyDirectory = dir.file("empty");
+  std::filesystem::create_directory(emptyDirectory);
+  writeBytes(dir.file("file"), "the user's");
+  for (const std::string& taken : {emptyDirectory, dir.file("file")}) {
+    SCOPED_TRACE(taken);
+    expectFailure(platform::renameDirectory(from, taken), "rename", taken);
+    EXPECT_TRUE(fileExists(from + platform::kPathSeparator + "inside.txt"));
+  }
+  EXPECT_EQ(readBytes(dir.file("file")), "the user's");
+  EXPECT_TRUE(std::filesystem::is_empty(emptyDirectory));
+
+  const std::string to = dir.file("blink2");
+  ASSERT_TRUE(platform::renameDirectory(from, to).ok);
+  EXPECT_EQ(readBytes(to + platform::kPathSeparator + "inside.txt"), "x");
+  EXPECT_FALSE(fileExists(from));
 }
 
 }  // namespace

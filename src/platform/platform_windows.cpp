@@ -492,6 +492,13 @@ Status nativeRenameFile(const std::string& from, const std::string& to) {
   return success();
 }
 
+Status nativeRenameDirectory(const std::string& from, const std::string& to) {
+  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return lastFailure("rename", to);
+  }
+  return success();
+}
+
 Status nativeSyncDirectory(const std::string&) { return success(); }
 
 Status nativePathExists(const std::string& path, bool* exists) {
@@ -615,6 +622,16 @@ std::uint64_t nativeUniqueNumber() {
   value ^= static_cast<std::uint64_t>(now.QuadPart);
   return value + counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
 }
+
+void nativeWatchInterruptions() {
+  static const bool watching = [] {
+    interruptionEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return SetConsoleCtrlHandler(noteInterruption, TRUE) != 0;
+  }();
+  (void)watching;
+}
+
+int nativeInterruption() { return pendingEvent.load(); }
 
 }  // namespace
 
@@ -753,16 +770,6 @@ ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity)
   return {bytes.size(), false};
 }
 
-void nativeWatchInterruptions() {
-  static const bool watching = [] {
-    interruptionEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    return SetConsoleCtrlHandler(noteInterruption, TRUE) != 0;
-  }();
-  (void)watching;
-}
-
-int nativeInterruption() { return pendingEvent.load(); }
-
 }  // namespace windows_console
 
 const Platform& nativePlatform() {
@@ -793,6 +800,7 @@ const Platform& nativePlatform() {
       .copyFile = nativeCopyFile,
       .deleteFile = nativeDeleteFile,
       .renameFile = nativeRenameFile,
+      .renameDirectory = nativeRenameDirectory,
       .syncDirectory = nativeSyncDirectory,
       .pathExists = nativePathExists,
       .isDirectory = nativeIsDirectory,

@@ -525,7 +525,9 @@ Text temporaryName(std::string_view directory, std::uint64_t number) {
 
 }  // namespace
 
-Text temporaryPathFor(std::string_view target) { return temporaryName(directoryOf(target), 0); }
+Text temporaryPathFor(std::string_view target, std::uint64_t number) {
+  return temporaryName(directoryOf(target), number);
+}
 
 TemporaryFile::~TemporaryFile() {
   if (Status discarded = discardTemporaryFile(*this); !discarded.ok) {

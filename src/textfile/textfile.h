@@ -121,8 +121,9 @@ struct TemporaryFile {
   ~TemporaryFile();
 };
 
-// The path that a temporary file for `target` has, its number left as zeros: every one is as long.
-Text temporaryPathFor(std::string_view target);
+// A path for a temporary file or folder beside `target`: ".projdup-", `number` in sixteen hex
+// digits and ".tmp", in the target's directory. Every one is as long, whatever the number.
+Text temporaryPathFor(std::string_view target, std::uint64_t number = 0);
 
 // Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
 Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom, FileSlot slot,

@@ -161,6 +161,10 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("renameFile")) return injected("rename", to);
     return native.renameFile(from, to);
   };
+  table.renameDirectory = [&native, fails](const std::string& from, const std::string& to) {
+    if (fails("renameDirectory")) return injected("rename", to);
+    return native.renameDirectory(from, to);
+  };
   table.syncDirectory = [&native, fails](const std::string& directory) {
     if (fails("syncDirectory")) return injected("sync directory", directory);
     return native.syncDirectory(directory);

@@ -109,8 +109,16 @@ class DiskModel {
   }
   void rename(const std::string& from, const std::string& to) {
     Node node = current_.at(from);
-    current_.erase(from);
-    current_[to] = node;
+    moveTree(current_, from, to);
+    // The changes not yet synced in a renamed directory stay with it, under its new name.
+    auto renamed = [&](std::string& path) {
+      if (path == from || path.starts_with(from + "/")) path = to + path.substr(from.size());
+    };
+    for (NameChange& change : pending_) {
+      renamed(change.directory);
+      if (!change.from.empty()) renamed(change.from);
+      if (!change.to.empty()) renamed(change.to);
+    }
     pending_.push_back({parentOf(to), from, to, node});
   }
   void syncDirectory(const std::string& directory) {
@@ -174,12 +182,31 @@ class DiskModel {
     return path;
   }
 
+  // Moves the name `from`, and every name below it, to `to`.
+  static void moveTree(std::map<std::string, Node>& names, const std::string& from,
+                       const std::string& to) {
+    std::map<std::string, Node> moved;
+    for (auto name = names.begin(); name != names.end();) {
+      if (name->first == from || name->first.starts_with(from + "/")) {
+        moved[to + name->first.substr(from.size())] = name->second;
+        name = names.erase(name);
+      } else {
+        ++name;
+      }
+    }
+    for (auto& [path, node] : moved) names[path] = node;
+  }
+
   static void apply(std::map<std::string, Node>& names, const NameChange& change) {
     // A change whose name is not there (its making was lost) changes nothing.
     if (!change.from.empty()) {
       auto found = names.find(change.from);
       if (found == names.end() || found->second.directory != change.node.directory ||
           found->second.file != change.node.file) {
+        return;
+      }
+      if (!change.to.empty()) {
+        moveTree(names, change.from, change.to);
         return;
       }
       names.erase(found);
@@ -323,15 +350,24 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     if (status.ok) removed(path);
     return status;
   };
-  table.renameFile = [&native, &model, check](const std::string& from, const std::string& to) {
-    check("renameFile");
-    Status status = native.renameFile(from, to);
+  auto renamed = [&model](const std::string& from, const std::string& to) {
     std::string fromKey;
     std::string toKey;
-    if (status.ok && model.relative(from, fromKey) && model.relative(to, toKey) &&
-        model.has(fromKey)) {
+    if (model.relative(from, fromKey) && model.relative(to, toKey) && model.has(fromKey)) {
       model.rename(fromKey, toKey);
     }
+  };
+  table.renameFile = [&native, renamed, check](const std::string& from, const std::string& to) {
+    check("renameFile");
+    Status status = native.renameFile(from, to);
+    if (status.ok) renamed(from, to);
+    return status;
+  };
+  table.renameDirectory = [&native, renamed, check](const std::string& from,
+                                                    const std::string& to) {
+    check("renameDirectory");
+    Status status = native.renameDirectory(from, to);
+    if (status.ok) renamed(from, to);
     return status;
   };
   table.syncDirectory = [&native, &model, check](const std::string& directory) {
