@@ -59,7 +59,7 @@ TEST(KilledRuns, AWholeRunClearsWhatAKilledRunLeftAndCompletes) {
   leaveKilledRun(sample);
   // Names of the user's that only look like ours stay.
   writeBytes(joined(sample.dir, ".projdup-notes.tmp"), "mine");
-  writeBytes(joined(sample.dir, ".projdup-0123456789ABCDEF.tmp"), "mine too");
+  writeBytes(joined(sample.dir, ".projdup-0123456789abcdeg.tmp"), "mine too");
   const testing_support::ScriptedRun run = duplicateBlink(sample);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(output(run), HasSubstr(std::string(kUnfinishedCopyRemoved) + ": " +
@@ -68,7 +68,7 @@ TEST(KilledRuns, AWholeRunClearsWhatAKilledRunLeftAndCompletes) {
 
   testing_support::Tree expected = snapshotTree(clean.dir);
   expected[".projdup-notes.tmp"] = {testing_support::Entry::Kind::file, "mine"};
-  expected[".projdup-0123456789ABCDEF.tmp"] = {testing_support::Entry::Kind::file, "mine too"};
+  expected[".projdup-0123456789abcdeg.tmp"] = {testing_support::Entry::Kind::file, "mine too"};
   EXPECT_EQ(snapshotTree(sample.dir), expected);
 }
 
