@@ -221,11 +221,9 @@ bool isDeviceName(std::string_view name) {
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
     if (equalsIgnoringCase(stem, device)) return true;
   }
-  if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
-    const std::string_view prefix = stem.substr(0, 3);
-    return equalsIgnoringCase(prefix, "COM") || equalsIgnoringCase(prefix, "LPT");
-  }
-  return false;
+  if (stem.size() < 4 || !isDeviceNumber(stem.substr(3))) return false;
+  const std::string_view prefix = stem.substr(0, 3);
+  return equalsIgnoringCase(prefix, "COM") || equalsIgnoringCase(prefix, "LPT");
 }
 
 Status resolvePath(const std::string& path, std::string* resolved) {

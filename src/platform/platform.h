@@ -181,8 +181,8 @@ void installPlatform(Platform table);
 // ---- The operations, through the table in force -------------------------------------------
 
 // The position of the character after the one that starts at `pos` in `text`, in the system's
-// code page: pos + 2 for a double-byte character on Windows, pos + 1 otherwise. Never moves past
-// text.size().
+// code page: pos + 2 for a double-byte character on Windows; on POSIX, where texts are UTF-8 or
+// bytes, past a whole valid UTF-8 sequence; pos + 1 otherwise. Never moves past text.size().
 std::size_t nextCharacter(std::string_view text, std::size_t pos);
 
 // True when `text` is made of whole, valid characters of the system's code page: on Windows the
@@ -272,6 +272,11 @@ Status makeDirectory(const std::string& path);
 // Removes one empty directory.
 Status removeDirectory(const std::string& path);
 
+// True when a file at `path` (a directory, when `directory` is true) is within the system's
+// limits that checkPathLength tells; a path beyond them can name nothing. Any length of `path`
+// is looked at without a copy of it.
+bool fitsPathLimits(std::string_view path, bool directory);
+
 // Fails, with the system's reason for a name too long, when a file at `path` (a directory, when
 // `directory` is true) would pass the system's limits: on Windows 259 characters for a file and
 // 247 for a directory; on POSIX PATH_MAX bytes for the path and NAME_MAX for each part of it.
@@ -335,8 +340,13 @@ Status listDirectory(const std::string& directory,
 bool listingDecides(std::string_view name);
 
 // True when `name` is one of the device names that Windows reserves in every directory (CON,
-// PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any letter case), with or without an extension.
+// PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit also one of the
+// superscripts ¹ ² ³ as the system's code page writes them), with or without an extension.
 bool isDeviceName(std::string_view name);
+
+// True when `digit` is the one character that ends a COM or LPT device name: 0 to 9, or one of
+// the superscripts ¹ ² ³ in the system's code page (UTF-8 on POSIX).
+bool isDeviceNumber(std::string_view digit);
 
 // The path of the file that `path` finally names once every link on the way is followed
 // (POSIX); on Windows `path` itself.

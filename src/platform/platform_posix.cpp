@@ -121,7 +121,21 @@ extern "C" void noteInterruption(int signal) {
 // ---- Code page ----------------------------------------------------------------------------
 
 std::size_t nativeNextCharacter(std::string_view text, std::size_t pos) {
-  return std::min(pos + 1, text.size());
+  if (pos >= text.size()) return text.size();
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0xC2 || lead > 0xF4) return pos + 1;
+  const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (length > text.size() - pos) return pos + 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return pos + 1;
+  }
+  // Neither an overlong form, nor a surrogate, nor past U+10FFFF.
+  const auto second = static_cast<unsigned char>(text[pos + 1]);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+    return pos + 1;
+  }
+  return pos + length;
 }
 
 bool bytesEqual(std::string_view left, std::string_view right) { return left == right; }
@@ -306,23 +320,17 @@ Status nativeRemoveDirectory(const std::string& path) {
   return success();
 }
 
-Status nativeCheckPathLength(const std::string& path, bool) {
-  // No part of a path that short can be too long either.
-  if (path.size() <= NAME_MAX) return success();
-  bool tooLong = path.size() >= PATH_MAX;
-  for (std::size_t start = 0; !tooLong && start < path.size();) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    tooLong = end - start > NAME_MAX;
-    start = end + 1;
-  }
-  if (tooLong) return errnoFailure("create", path, ENAMETOOLONG);
+Status nativeCheckPathLength(const std::string& path, bool directory) {
+  if (!fitsPathLimits(path, directory)) return errnoFailure("create", path, ENAMETOOLONG);
   return success();
 }
 
 Status nativeCheckReplaceable(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return lastFailure("replace", path);
+  // A link is replaced by the rename, never followed: where it leads, or whether it leads
+  // anywhere, does not matter.
+  if (::lstat(path.c_str(), &status) != 0) return lastFailure("replace", path);
+  if (S_ISLNK(status.st_mode)) return success();
   if (!S_ISREG(status.st_mode)) {
     return S_ISDIR(status.st_mode) ? errnoFailure("replace", path, EISDIR)
                                    : failure("replace", path, "Not a regular file");
@@ -427,7 +435,8 @@ Status nativeSyncDirectory(const std::string& directory) {
 Status nativePathExists(const std::string& path, bool* exists) {
   struct stat status {};
   *exists = ::lstat(path.c_str(), &status) == 0;
-  if (*exists || errno == ENOENT) return success();
+  // A file on the way ("a.c/x.h") is the system's word that nothing is there, as "not found" is.
+  if (*exists || errno == ENOENT || errno == ENOTDIR) return success();
   return lastFailure("look up", path);
 }
 
@@ -467,9 +476,17 @@ Status nativeResolvePath(const std::string& path, std::string* resolved) {
   return success();
 }
 
+// `path` without its "." parts ("/a/./b/." is "/a/b/"). A ".." part stays: a link on the way can
+// make the folder it leads back to another than the one written before it.
+std::string withoutDotParts(std::string path) {
+  for (std::size_t dot; (dot = path.find("/./")) != std::string::npos;) path.erase(dot + 1, 2);
+  if (path.size() >= 2 && path.ends_with("/.")) path.pop_back();
+  return path;
+}
+
 Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   if (!path.empty() && path[0] == '/') {
-    *absolute = path;
+    *absolute = withoutDotParts(path);
     return success();
   }
   char* current = ::getcwd(nullptr, 0);
@@ -477,7 +494,7 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   std::string joined = current;
   std::free(current);
   if (joined.empty() || joined.back() != '/') joined += '/';
-  *absolute = joined + path;
+  *absolute = withoutDotParts(joined + path);
   return success();
 }
 
@@ -549,6 +566,24 @@ void nativeWatchInterruptions() {
 int nativeInterruption() { return pendingSignal.load(); }
 
 }  // namespace
+
+bool isDeviceNumber(std::string_view digit) {
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+bool fitsPathLimits(std::string_view path, bool) {
+  // No part of a path that short can be too long either.
+  if (path.size() <= NAME_MAX) return true;
+  if (path.size() >= PATH_MAX) return false;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end - start > NAME_MAX) return false;
+    start = end + 1;
+  }
+  return true;
+}
 
 const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.

@@ -357,16 +357,9 @@ Status nativeRemoveDirectory(const std::string& path) {
 }
 
 Status nativeCheckPathLength(const std::string& path, bool directory) {
-  const int limit = directory ? MAX_PATH - 12 : MAX_PATH;
-  // The limits count UTF-16 characters, not the code page's bytes; no code page gives more
-  // characters than bytes.
-  if (path.size() < static_cast<std::size_t>(limit)) return success();
-  int characters = 0;
-  if (!path.empty() && path.size() <= INT_MAX) {
-    characters =
-        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  if (!fitsPathLimits(path, directory)) {
+    return codeFailure("create", path, ERROR_FILENAME_EXCED_RANGE);
   }
-  if (characters >= limit) return codeFailure("create", path, ERROR_FILENAME_EXCED_RANGE);
   return success();
 }
 
@@ -505,7 +498,10 @@ Status nativePathExists(const std::string& path, bool* exists) {
   *exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (*exists) return success();
   DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return success();
+  // A file on the way ("a.c\x.h") says that nothing is there too.
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
+    return success();
+  }
   // A file that another program holds is there all the same.
   if (error == ERROR_SHARING_VIOLATION) {
     *exists = true;
@@ -634,6 +630,26 @@ void nativeWatchInterruptions() {
 int nativeInterruption() { return pendingEvent.load(); }
 
 }  // namespace
+
+bool isDeviceNumber(std::string_view digit) {
+  if (digit.empty() || digit.size() > 2) return false;
+  wchar_t wide[2] = {};
+  const int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, digit.data(),
+                                        static_cast<int>(digit.size()), wide, 2);
+  return count == 1 && ((wide[0] >= L'0' && wide[0] <= L'9') || wide[0] == 0xB9 ||
+                        wide[0] == 0xB2 || wide[0] == 0xB3);
+}
+
+bool fitsPathLimits(std::string_view path, bool directory) {
+  const std::size_t limit = directory ? MAX_PATH - 12 : MAX_PATH;
+  // The limits count UTF-16 characters, not the code page's bytes: no code page gives more
+  // characters than bytes, nor fewer than a third of them.
+  if (path.size() < limit) return true;
+  if (path.size() >= 3 * limit) return false;
+  const int characters =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  return static_cast<std::size_t>(characters) < limit;
+}
 
 // ---- The console's conversions ------------------------------------------------------------
 
