@@ -19,9 +19,15 @@ int TracedCall::firstNumber() const {
   return std::stoi(args.substr(0, end));
 }
 
-std::string TracedCall::firstString() const {
+std::string TracedCall::quoted(std::size_t index) const {
+  // Under -xx every byte of a string is \xHH, so a double quote in the text is always a string's
+  // start or end.
   std::string bytes;
   std::size_t pos = args.find('"');
+  for (std::size_t skipped = 0; skipped < index && pos != std::string::npos; ++skipped) {
+    pos = args.find('"', pos + 1);
+    if (pos != std::string::npos) pos = args.find('"', pos + 1);
+  }
   if (pos == std::string::npos) return bytes;
   for (++pos; pos + 3 < args.size() && args[pos] == '\\' && args[pos + 1] == 'x'; pos += 4) {
     bytes += static_cast<char>(std::stoi(args.substr(pos + 2, 2), nullptr, 16));

@@ -45,7 +45,9 @@ struct TracedCall {
   // The first argument as a number when it is one (a descriptor), otherwise -1.
   int firstNumber() const;
   // The bytes of the first quoted argument, decoded from strace's \xHH form.
-  std::string firstString() const;
+  std::string firstString() const { return quoted(0); }
+  // The bytes of the quoted argument `index` (0 for the first), "" when there is none.
+  std::string quoted(std::size_t index) const;
 };
 
 // The record of one traced run.

@@ -1,10 +1,13 @@
 // The tool killed at every call of a whole duplication that touches a file, and interrupted by
-// SIGINT, SIGTERM and SIGHUP at every call while it registers the new project: the workspace is
-// always old or complete new, the backup absent or the old workspace, a killed run never keeps
-// a later run from succeeding, and an interrupted run removes its temporary files.
+// SIGINT, SIGTERM and SIGHUP at every such call. A kill leaves the workspace old or complete new
+// and never keeps the next run with the same name from finishing the job; an interruption ends
+// the process before the workspace is taken, takes back all the run made, or, once the workspace
+// names the new project, lets the run finish.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iostream>
+#include <map>
 
 #include "console/messages.h"
 #include "fault_support.h"
@@ -16,174 +19,269 @@ using faults::contains;
 using faults::Occurrence;
 using faults::Tree;
 
-struct InterruptedRun {
+// The marker of an unfinished copy in the new project, as snapshotTree keys it.
+const std::string kMarker = std::string(faults::kNewDir) + "/.projdup-incomplete";
+
+struct SignalledRun {
   Occurrence occurrence;
-  std::string signal;
+  std::string signal;  // strace's name for it
+  int number = 0;      // its number
   std::vector<std::string> broken;
-  bool removed = false;  // the interrupt handler removed a file
+  std::string outcome;  // what the run or, after a kill, the next run made of it
 };
 
-std::string injectionOf(const InterruptedRun& run) {
+std::string injectionOf(const SignalledRun& run) {
   return run.occurrence.call + ":signal=" + run.signal +
          ":when=" + std::to_string(run.occurrence.number);
 }
 
-// The bytes of the workspace file with the line that the clean run of `named` inserted before
-// "[INFORMATION]" inserted there too.
-std::string withLineOf(const std::string& workspace, const faults::TracedRun& named) {
-  const std::string& before = named.before.at(std::string(faults::kWorkspace)).bytes;
-  const std::string& after = named.after.at(std::string(faults::kWorkspace)).bytes;
-  const std::size_t at = before.find("[INFORMATION]");
-  const std::string line = after.substr(at, after.size() - before.size());
-  std::string result = workspace;
-  result.insert(result.find("[INFORMATION]"), line);
-  return result;
+void append(std::vector<std::string>& to, std::vector<std::string> sentences) {
+  for (std::string& sentence : sentences) to.push_back(std::move(sentence));
 }
 
-// The run after a kill: project 1 again under another name must succeed, and register it in the
-// workspace as the kill left it.
-void checkFollowingRun(InterruptedRun& run, const std::string& dir, const Tree& killed,
-                       const faults::TracedRun& cleanBlink3) {
-  faults::Fixture fixture{dir, dir + "/sample.hws"};
-  faults::ProcessResult process =
-      faults::runProcess(faults::tracedTool(dir + ".trace2", {}),
-                         faults::answersFor(fixture, "blink3"), faults::kRunSeconds);
-  faults::Trace trace = faults::readTrace(dir + ".trace2");
-  Tree after = faults::snapshotTree(dir);
-  if (process.exitCode != 0 || !contains(trace.console, kDone)) {
-    run.broken.push_back("the following run did not succeed: exit code " +
-                         std::to_string(process.exitCode));
-    return;
-  }
-  const std::string workspace(faults::kWorkspace);
-  const std::string backup(faults::kBackup);
-  if (after.at(workspace).bytes != withLineOf(killed.at(workspace).bytes, cleanBlink3)) {
-    run.broken.push_back("the following run did not register blink3 in the workspace");
-  }
-  if (after.count(backup) == 0 || after.at(backup) != killed.at(workspace)) {
-    run.broken.push_back("the following run's backup is not the workspace it found");
-  }
-  const std::string projectFile = "blink3/blink3.hwp";
-  if (after.count(projectFile) == 0 || after.at(projectFile) != cleanBlink3.after.at(projectFile)) {
-    run.broken.push_back("the following run's project file is not complete");
-  }
-  for (const auto& [path, entry] : after) {
-    if (faults::isTemporaryName(path) && killed.count(path) == 0) {
-      run.broken.push_back("the following run left a temporary file: " + path);
-    }
-  }
-}
-
-// Counts the runs that kept every promise, prints the figure and fails on each broken run.
-std::size_t report(const std::vector<InterruptedRun>& runs, std::string_view label) {
+// Counts the runs that kept every promise and their outcomes, prints them and fails on each
+// broken run. Returns the count of each outcome among the runs that kept every promise.
+std::map<std::string, std::size_t> report(const std::vector<SignalledRun>& runs,
+                                          std::string_view label) {
+  std::map<std::string, std::size_t> outcomes;
   std::size_t kept = 0;
-  for (const InterruptedRun& run : runs) {
+  for (const SignalledRun& run : runs) {
     if (run.broken.empty()) {
       ++kept;
+      ++outcomes[run.outcome];
       continue;
     }
     std::string text = "inject=" + injectionOf(run) + " broke:";
     for (const std::string& sentence : run.broken) text += "\n  " + sentence;
     ADD_FAILURE() << text;
   }
+  for (const auto& [outcome, count] : outcomes) {
+    std::cout << label << ": " << count << " " << outcome << "\n";
+  }
   std::cout << label << ": " << kept << " of " << runs.size() << " runs kept every promise\n";
-  return kept;
+  EXPECT_EQ(kept, runs.size());
+  return outcomes;
+}
+
+// True when the run made a folder: the tool makes none but the new project's own.
+bool madeFolder(const faults::Trace& trace) {
+  for (const faults::TracedCall& call : trace.calls) {
+    if (call.name == "mkdir" || call.name == "mkdirat") return true;
+  }
+  return false;
+}
+
+// What a killed run left, as the next run must treat it.
+std::string leftByKill(const Tree& before, const Tree& clean, const Tree& killed) {
+  const std::string workspace(faults::kWorkspace);
+  const std::string newDir(faults::kNewDir);
+  if (killed.at(workspace) != before.at(workspace)) {
+    return killed.at(workspace) == clean.at(workspace) ? "registered" : "";
+  }
+  if (killed.count(newDir) == 0) return "nothing of the new project";
+  return killed.count(kMarker) != 0 ? "an unfinished copy" : "an unmarked directory";
+}
+
+// The run after a kill, with the same answers: it finishes the job and clears what the kill
+// left, or, when the killed run had registered the name, refuses it and changes nothing.
+void checkFollowingRun(SignalledRun& run, const std::string& dir, const Tree& before,
+                       const Tree& killed, const faults::TracedRun& clean) {
+  const std::string newDir(faults::kNewDir);
+  run.outcome = leftByKill(before, clean.after, killed);
+  if (run.outcome.empty()) {
+    run.broken.push_back("the workspace holds neither its old bytes nor its new content");
+    return;
+  }
+  if (run.outcome == "registered") {
+    // Killed after the workspace's rename: only the marker's removal may be missing.
+    Tree complete = killed;
+    complete.erase(kMarker);
+    if (complete != clean.after) {
+      run.broken.push_back("the killed run registered a project that differs from a clean run's");
+    }
+  }
+  if (run.outcome == "an unmarked directory") {
+    // No run may remove a directory without the marker: it could be the user's.
+    run.broken.push_back("the killed run left " + newDir + " without its marker");
+  }
+
+  faults::Fixture fixture{dir, dir + "/sample.hws"};
+  faults::ProcessResult process =
+      faults::runProcess(faults::tracedTool(dir + ".trace2", {}),
+                         faults::answersFor(fixture, newDir), faults::kRunSeconds);
+  const Tree after = faults::snapshotTree(dir);
+  if (!process.started || process.timedOut) {
+    run.broken.push_back("the following run did not end in time");
+    return;
+  }
+  std::string ending;
+  append(run.broken,
+         faults::checkEnding(process.exitCode, process.output, killed, clean.after, after, ending));
+  const bool refusesName = run.outcome == "registered";
+  if (ending != (refusesName ? "refused" : "completed")) {
+    run.broken.push_back("the following run " + (ending.empty() ? "broke its promises" : ending) +
+                         " after a kill that left " + run.outcome);
+  }
+  if (run.outcome == "registered" && !contains(process.output, kNameTakenByProject)) {
+    run.broken.push_back("the following run did not refuse the registered name");
+  }
+  const std::string removal = std::string(kUnfinishedCopyRemoved) + ": " + dir + "/" + newDir;
+  if (contains(process.output, removal) != (run.outcome == "an unfinished copy")) {
+    run.broken.push_back(run.outcome == "an unfinished copy"
+                             ? "the following run did not tell that it removed the unfinished copy"
+                             : "the following run told of an unfinished copy that was not there");
+  }
+  if (!run.broken.empty()) {
+    run.broken.push_back("following run's console:\n" +
+                         testing_support::printable(faults::normalized(process.output, dir)));
+  }
 }
 
 TEST(Interruption, KillAtEveryFileCallLeavesTheWorkspaceWhole) {
   if (faults::stracePath().empty()) GTEST_SKIP() << "strace is not installed";
   testing_support::ScopedTempDir temp;
-  const faults::TracedRun clean = faults::runTraced(temp.path() + "/clean", "blink2", {}, {});
-  const faults::TracedRun cleanBlink3 =
-      faults::runTraced(temp.path() + "/clean3", "blink3", {}, {});
+  const faults::TracedRun clean =
+      faults::runTraced(temp.path() + "/clean", faults::kNewDir, {}, {});
   ASSERT_EQ(clean.process.exitCode, 0) << clean.process.errors;
-  ASSERT_EQ(cleanBlink3.process.exitCode, 0) << cleanBlink3.process.errors;
+  ASSERT_EQ(clean.after.count(kMarker), 0u);
 
-  std::vector<InterruptedRun> runs;
+  std::vector<SignalledRun> runs;
   for (const Occurrence& occurrence :
        faults::occurrencesFrom(clean.trace, faults::firstWorkCall(clean.trace))) {
-    runs.push_back({occurrence, "SIGKILL", {}});
+    runs.push_back({occurrence, "SIGKILL", SIGKILL, {}, {}});
   }
   ASSERT_FALSE(runs.empty());
   faults::runInParallel(runs.size(), [&](std::size_t index) {
-    InterruptedRun& run = runs[index];
+    SignalledRun& run = runs[index];
     const std::string dir = temp.path() + "/r" + std::to_string(index);
-    faults::TracedRun traced = faults::runTraced(dir, "blink2", {injectionOf(run)}, {});
+    faults::TracedRun traced = faults::runTraced(dir, faults::kNewDir, {injectionOf(run)}, {});
     if (traced.process.timedOut) run.broken.push_back("did not end in time");
     if (traced.trace.ending != "killed by SIGKILL") {
       run.broken.push_back("not killed: " + traced.trace.ending);
     }
-    // A killed process cannot remove its temporary files; the next run must not mind them.
-    for (std::string& sentence :
-         faults::checkFiles(traced.before, clean.after, traced.after, true)) {
-      run.broken.push_back(std::move(sentence));
-    }
-    if (run.broken.empty()) checkFollowingRun(run, dir, traced.after, cleanBlink3);
+    // A killed process cannot remove its temporary files; the next run must clear them.
+    append(run.broken, faults::checkFiles(traced.before, clean.after, traced.after, true));
+    if (run.broken.empty()) checkFollowingRun(run, dir, traced.before, traced.after, clean);
   });
-  std::map<std::string, int> calls;
-  for (const InterruptedRun& run : runs) ++calls[run.occurrence.call];
-  std::string counts;
-  for (const auto& [call, count] : calls) counts += " " + call + "=" + std::to_string(count);
-  std::cout << "kills: at" << counts << "\n";
-  EXPECT_EQ(report(runs, "kills"), runs.size());
+  const std::map<std::string, std::size_t> outcomes = report(runs, "kills");
+  // The kills fall before, during and after the making of the new project.
+  EXPECT_TRUE(outcomes.contains("nothing of the new project"));
+  EXPECT_TRUE(outcomes.contains("an unfinished copy"));
+  EXPECT_TRUE(outcomes.contains("registered"));
 }
 
-TEST(Interruption, InterruptDuringRegistrationRemovesTemporaryFiles) {
+// The index in `trace` of the console write of `text`, or the trace's size when there is none.
+std::size_t consoleWriteOf(const faults::Trace& trace, std::string_view text) {
+  for (std::size_t index = 0; index < trace.calls.size(); ++index) {
+    const faults::TracedCall& call = trace.calls[index];
+    if (call.name == "write" && call.firstNumber() == 1 && call.firstString() == text) return index;
+  }
+  return trace.calls.size();
+}
+
+// The index in `trace` of the rename onto `target` (a path's end), or the trace's size.
+std::size_t renameOnto(const faults::Trace& trace, std::string_view target) {
+  for (std::size_t index = 0; index < trace.calls.size(); ++index) {
+    const faults::TracedCall& call = trace.calls[index];
+    if (call.name.starts_with("rename") && call.quoted(1).ends_with(target)) return index;
+  }
+  return trace.calls.size();
+}
+
+// Where in the clean run an interruption changes what may happen.
+struct Bounds {
+  std::size_t lock = 0;             // the console write of the scan step, before the lock
+  std::size_t backupRename = 0;     // the backup put in place
+  std::size_t workspaceRename = 0;  // the workspace replaced: the run finishes from here
+};
+
+// Judges a run interrupted at `run.occurrence` by the promises; sets run.outcome.
+void judgeInterrupted(SignalledRun& run, const faults::TracedRun& traced,
+                      const faults::TracedRun& clean, const Bounds& bounds) {
+  const faults::ProcessResult& process = traced.process;
+  const std::size_t at = run.occurrence.index;
+  if (!process.started || process.timedOut) {
+    run.broken.push_back("did not end in time");
+    return;
+  }
+  if (traced.trace.signals.empty() || traced.trace.signals.front() != run.signal) {
+    run.broken.push_back("the signal was not delivered");
+  }
+  append(run.broken, faults::checkFiles(traced.before, clean.after, traced.after, false));
+  append(run.broken, testing_support::checkNothingLeft(traced.before, traced.after));
+  if (traced.trace.ending == "killed by " + run.signal) {
+    // Before the lock the signal keeps its default action; nothing has been made yet.
+    run.outcome = "ended by the signal before the lock";
+    if (at > bounds.lock) run.broken.push_back("ended by the signal after it took the workspace");
+    if (traced.after != traced.before) {
+      run.broken.push_back("ended by the signal, but changed files");
+    }
+    return;
+  }
+  if (at < bounds.lock) run.broken.push_back("outlived a signal that came before the lock");
+  append(run.broken, faults::checkEnding(process.exitCode, process.output, traced.before,
+                                         clean.after, traced.after, run.outcome, run.number));
+  if (run.outcome == "interrupted") {
+    run.outcome = "taken back";
+    if (at >= bounds.workspaceRename) {
+      run.broken.push_back("taken back although the workspace named the new project");
+    }
+    // The message of the removal stands before the last line when the run had made the project.
+    const std::string removed =
+        std::string(kNewProjectRemoved) + "\r\n" + std::string(kNotCompleted) + "\r\n";
+    if (process.output.ends_with(removed) != madeFolder(traced.trace)) {
+      run.broken.push_back(madeFolder(traced.trace)
+                               ? "the removal of the new project was not told"
+                               : "told of a removal although it made no project");
+    }
+  } else if (run.outcome == "completed") {
+    run.outcome = "finished";
+    if (at <= bounds.backupRename) {
+      run.broken.push_back("finished although interrupted before the backup was put in place");
+    }
+  } else {
+    run.broken.push_back("ended " + (run.outcome.empty() ? "otherwise" : run.outcome) +
+                         " instead of being taken back or finishing");
+  }
+}
+
+TEST(Interruption, SignalAtEveryFileCallEndsTheRunWholeOrTakesItBack) {
   if (faults::stracePath().empty()) GTEST_SKIP() << "strace is not installed";
   testing_support::ScopedTempDir temp;
-  const faults::TracedRun clean = faults::runTraced(temp.path() + "/clean", "blink2", {}, {});
+  const faults::TracedRun clean =
+      faults::runTraced(temp.path() + "/clean", faults::kNewDir, {}, {});
   ASSERT_EQ(clean.process.exitCode, 0) << clean.process.errors;
 
-  // The registration: from the creation of the first temporary file to the last call before the
-  // tool's final console write.
-  const std::vector<faults::TracedCall>& calls = clean.trace.calls;
-  std::size_t first = calls.size();
-  std::size_t last = 0;
-  for (std::size_t index = 0; index < calls.size(); ++index) {
-    const faults::TracedCall& call = calls[index];
-    if (first == calls.size() && call.name == "openat" &&
-        contains(call.firstString(), ".projdup-")) {
-      first = index;
-    }
-    if (call.name == "rename") last = index;
-  }
-  ASSERT_LT(first, last);
-  while (last + 1 < calls.size() &&
-         !(calls[last + 1].name == "write" && calls[last + 1].firstNumber() == 1)) {
-    ++last;
-  }
-  std::vector<InterruptedRun> runs;
-  for (const Occurrence& occurrence : faults::occurrencesFrom(clean.trace, first)) {
-    if (occurrence.index > last) break;
-    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
-      runs.push_back({occurrence, signal, {}});
+  Bounds bounds;
+  bounds.lock = consoleWriteOf(clean.trace, std::string(kStepScan) + "\r\n");
+  bounds.backupRename = renameOnto(clean.trace, "/" + std::string(faults::kBackup));
+  bounds.workspaceRename = renameOnto(clean.trace, "/" + std::string(faults::kWorkspace));
+  ASSERT_LT(bounds.lock, bounds.backupRename);
+  ASSERT_LT(bounds.backupRename, bounds.workspaceRename);
+  ASSERT_LT(bounds.workspaceRename, clean.trace.calls.size());
+
+  std::vector<SignalledRun> runs;
+  for (const Occurrence& occurrence :
+       faults::occurrencesFrom(clean.trace, faults::firstWorkCall(clean.trace))) {
+    for (auto [name, number] : {std::pair{"SIGINT", SIGINT}, std::pair{"SIGTERM", SIGTERM},
+                                std::pair{"SIGHUP", SIGHUP}}) {
+      runs.push_back({occurrence, name, number, {}, {}});
     }
   }
   faults::runInParallel(runs.size(), [&](std::size_t index) {
-    InterruptedRun& run = runs[index];
+    SignalledRun& run = runs[index];
     const std::string dir = temp.path() + "/r" + std::to_string(index);
-    faults::TracedRun traced = faults::runTraced(dir, "blink2", {injectionOf(run)}, {});
-    if (traced.process.timedOut) run.broken.push_back("did not end in time");
-    if (traced.trace.signals.empty() || traced.trace.signals.front() != run.signal) {
-      run.broken.push_back("the signal was not delivered");
-    }
-    if (traced.trace.ending != "killed by " + run.signal) {
-      run.broken.push_back("did not end by the signal: " + traced.trace.ending);
-    }
-    for (std::string& sentence :
-         faults::checkFiles(traced.before, clean.after, traced.after, false)) {
-      run.broken.push_back(std::move(sentence));
-    }
-    // A whole run removes no file, so each removal here is the handler's.
-    for (const faults::TracedCall& call : traced.trace.calls) {
-      run.removed = run.removed || call.name == "unlink";
+    faults::TracedRun traced = faults::runTraced(dir, faults::kNewDir, {injectionOf(run)}, {});
+    judgeInterrupted(run, traced, clean, bounds);
+    if (!run.broken.empty()) {
+      run.broken.push_back("console:\n" + testing_support::printable(
+                                              faults::normalized(traced.process.output, dir)));
     }
   });
-  std::size_t removing = 0;
-  for (const InterruptedRun& run : runs) removing += run.removed ? 1 : 0;
-  std::cout << "interruptions: in " << removing << " runs the handler removed temporary files\n";
-  EXPECT_GT(removing, 0u);
-  EXPECT_EQ(report(runs, "interruptions"), runs.size());
+  const std::map<std::string, std::size_t> outcomes = report(runs, "interruptions");
+  EXPECT_TRUE(outcomes.contains("ended by the signal before the lock"));
+  EXPECT_TRUE(outcomes.contains("taken back"));
+  EXPECT_TRUE(outcomes.contains("finished"));
 }
 
 }  // namespace

@@ -7,6 +7,16 @@
 
 namespace testing_support {
 
+std::string_view temporaryPart(std::string_view path) {
+  for (std::size_t end = 0; end <= path.size();) {
+    std::size_t next = path.find_first_of("/\\", end);
+    if (next == std::string_view::npos) next = path.size();
+    if (isTemporaryName(path.substr(0, next))) return path.substr(0, next);
+    end = next + 1;
+  }
+  return {};
+}
+
 bool isTemporaryName(std::string_view path) {
   std::string_view name = path.substr(path.find_last_of("/\\") + 1);
   if (name.size() != 9 + 16 + 4 || !name.starts_with(".projdup-") || !name.ends_with(".tmp")) {
@@ -27,6 +37,25 @@ const Entry* find(const Tree& tree, std::string_view path) {
 bool inNewDir(std::string_view path) {
   return path == kNewDir ||
          (path.starts_with(kNewDir) && path.size() > kNewDir.size() && path[kNewDir.size()] == '/');
+}
+
+// Every path that differs between the trees, the backup aside: "changed P" for one that is in
+// both, "removed P" or "left P" for one that is in only one of them.
+std::vector<std::string> changedBesideBackup(const Tree& before, const Tree& after) {
+  std::vector<std::string> changes;
+  for (const auto& [path, entry] : before) {
+    if (path == kBackup) continue;
+    const Entry* now = find(after, path);
+    if (now == nullptr) {
+      changes.push_back("removed " + path);
+    } else if (!(*now == entry)) {
+      changes.push_back("changed " + path);
+    }
+  }
+  for (const auto& [path, entry] : after) {
+    if (path != kBackup && before.count(path) == 0) changes.push_back("left " + path);
+  }
+  return changes;
 }
 
 }  // namespace
@@ -73,7 +102,7 @@ std::vector<std::string> checkFiles(const Tree& before, const Tree& clean, const
   }
   for (const auto& [path, entry] : after) {
     if (before.count(path) != 0 || path == kBackup) continue;
-    if (isTemporaryName(path)) {
+    if (!temporaryPart(path).empty()) {
       if (!temporariesAllowed) broken.push_back("a temporary file is left: " + path);
     } else if (!inNewDir(path)) {
       broken.push_back("a file appeared outside the new project: " + path);
@@ -98,8 +127,10 @@ std::vector<std::string> checkNothingLeft(const Tree& before, const Tree& after)
 std::vector<std::string> checkTemporariesNamed(const Tree& before, const Tree& after,
                                                std::string_view console, std::string_view dir) {
   std::vector<std::string> broken;
-  for (const auto& [path, entry] : after) {
-    if (!isTemporaryName(path) || before.count(path) != 0) continue;
+  for (const auto& [entryPath, entry] : after) {
+    // What a temporary folder holds goes with it: the folder is named.
+    const std::string path(temporaryPart(entryPath));
+    if (path.empty() || before.count(path) != 0) continue;
     std::string full = std::string(dir) + platform::kPathSeparator + path;
     std::replace(full.begin() + static_cast<std::ptrdiff_t>(dir.size()), full.end(), '/',
                  platform::kPathSeparator);
@@ -109,7 +140,8 @@ std::vector<std::string> checkTemporariesNamed(const Tree& before, const Tree& a
 }
 
 std::vector<std::string> checkEnding(int exitCode, std::string_view console, const Tree& before,
-                                     const Tree& clean, const Tree& after, std::string& outcome) {
+                                     const Tree& clean, const Tree& after, std::string& outcome,
+                                     int interruptedBy) {
   std::vector<std::string> broken;
   outcome.clear();
   if (exitCode == 0) {
@@ -126,6 +158,16 @@ std::vector<std::string> checkEnding(int exitCode, std::string_view console, con
     if (contains(console, kDone)) broken.push_back("a failed run printed the completion");
     if (!contains(console, kNotCompleted)) broken.push_back("no message that it failed");
     if (!namesFailure(console)) broken.push_back("nothing names what failed");
+  } else if (interruptedBy != 0 && exitCode == 128 + interruptedBy) {
+    outcome = "interrupted";
+    if (contains(console, kDone)) broken.push_back("an interrupted run printed the completion");
+    if (!console.ends_with(std::string(kNotCompleted) + "\r\n")) {
+      broken.push_back("an interrupted run did not end with the message that it did not complete");
+    }
+    if (namesFailure(console)) broken.push_back("an interrupted run reported a failure");
+    for (std::string& sentence : changedBesideBackup(before, after)) {
+      broken.push_back("an interrupted run " + sentence);
+    }
   } else {
     broken.push_back("exit code " + std::to_string(exitCode));
   }

@@ -21,6 +21,9 @@ inline constexpr std::string_view kNewProjectFile = "blink2/blink2.hwp";
 // the end of a path.
 bool isTemporaryName(std::string_view path);
 
+// The start of `path` up to the first part that is a temporary name, "" when none is.
+std::string_view temporaryPart(std::string_view path);
+
 // What the files must look like after the run, given the tree `before` it and the tree `clean`
 // that a run without failures left: every file the user had is unchanged, except the workspace
 // file (old bytes or the clean run's new ones) and the backup (absent, the old backup, or the old
@@ -44,9 +47,13 @@ std::vector<std::string> checkTemporariesNamed(const Tree& before, const Tree& a
 // How the run may end, by its exit code and console bytes: 0 with the completion message and the
 // clean run's tree ("completed"), 0 with a refused answer and nothing changed ("refused"), or 1
 // with the not-completed message, a message naming what failed and no completion message
-// ("failed"). Sets `outcome` to that word, or to "" when none fits.
+// ("failed"). A run sent the signal `interruptedBy` (0 for none) may also end with 128 + its
+// number, no failure named, the not-completed message last and every file as before but the
+// backup, which checkFiles judges ("interrupted"). Sets `outcome` to that word, or to "" when none
+// fits.
 std::vector<std::string> checkEnding(int exitCode, std::string_view console, const Tree& before,
-                                     const Tree& clean, const Tree& after, std::string& outcome);
+                                     const Tree& clean, const Tree& after, std::string& outcome,
+                                     int interruptedBy = 0);
 
 // True when `text` holds `part`.
 bool contains(std::string_view text, std::string_view part);
