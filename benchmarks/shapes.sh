@@ -9,6 +9,9 @@
 #   long field  a project file with one line (one field) of that many MB that names the project
 #               directory at its start, so that it is read, rewritten and echoed whole; the
 #               target is at most 1.5 times the field plus the floor;
+#   long path   a project file with one field of that many MB that is one path in the project
+#               directory, far past any system's limits: the copy of the named files must pass it
+#               over without a copy of it; the same target as the long field;
 #   many lines  a workspace of that many project lines, of which the tool lists 20 and reads and
 #               counts the rest, twice over, and rewrites them all in the registration; the
 #               target is at most 8 MB.
@@ -48,6 +51,17 @@ awk -v dir="$base/field/ws/big" -v limit=$((fieldMegabytes * 1048576)) 'BEGIN {
 }' | makeShape field
 fieldBytes=$(($(wc -c <"$base/field/ws/big/big.hwp") - $(wc -c <"$base/floor/ws/big/big.hwp")))
 
+# One quoted path in the project's directory, its last part that many MB long.
+awk -v dir="$base/path/ws/big" -v limit=$((fieldMegabytes * 1048576)) 'BEGIN {
+  part = "a"
+  while (length(part) < 1024) part = part part
+  part = substr(part, 1, 1024)
+  printf "\"%s/", dir
+  for (size = length(dir) + 2; size < limit; size += 1024) printf "%s", part
+  printf ".h\"\r\n"
+}' | makeShape path
+pathBytes=$(($(wc -c <"$base/path/ws/big/big.hwp") - $(wc -c <"$base/floor/ws/big/big.hwp")))
+
 makeShape lines </dev/null
 # The workspace's other project lines, after "big" and before the "[INFORMATION]" line.
 awk -v count="$projectLines" -v dir="$base/lines/ws" '
@@ -81,19 +95,22 @@ runShape() {
 
 : >"$base/floor.times"
 : >"$base/field.times"
+: >"$base/path.times"
 : >"$base/lines.times"
 run=1
 while [ "$run" -le "$runs" ]; do
   runShape floor
   runShape field
+  runShape path
   runShape lines
   run=$((run + 1))
 done
 
-awk -v runs="$runs" -v lines="$projectLines" -v fieldBytes="$fieldBytes" \
+awk -v runs="$runs" -v lines="$projectLines" -v fieldBytes="$fieldBytes" -v pathBytes="$pathBytes" \
   -v workspaceBytes="$workspaceBytes" \
   -v floorCpu="$(median "$base/floor.times" 1)" -v floorPeak="$(median "$base/floor.times" 2)" \
   -v fieldCpu="$(median "$base/field.times" 1)" -v fieldPeak="$(median "$base/field.times" 2)" \
+  -v pathCpu="$(median "$base/path.times" 1)" -v pathPeak="$(median "$base/path.times" 2)" \
   -v linesCpu="$(median "$base/lines.times" 1)" -v linesPeak="$(median "$base/lines.times" 2)" '
   function row(shape, inputMb, cpu, peakKb, target) {
     peak = peakKb / 1024
@@ -109,5 +126,7 @@ awk -v runs="$runs" -v lines="$projectLines" -v fieldBytes="$fieldBytes" \
   row("floor: small project", 0, floorCpu, floorPeak, "")
   row(sprintf("one field of %.0f MB", fieldBytes / mb), fieldBytes / mb, fieldCpu, fieldPeak,
     1.5 * fieldBytes / mb + floorPeak / 1024)
+  row(sprintf("one path of %.0f MB", pathBytes / mb), pathBytes / mb, pathCpu, pathPeak,
+    1.5 * pathBytes / mb + floorPeak / 1024)
   row(sprintf("%d project lines", lines), workspaceBytes / mb, linesCpu, linesPeak, 8)
 }'

@@ -16,12 +16,6 @@ RunEnding refuse(std::string_view message, std::uint32_t milliseconds) {
   return {milliseconds, 0};
 }
 
-// A refused new name, after the system's reason when the name could not be looked up.
-RunEnding refuseName(std::string_view message, const Status& lookUp) {
-  if (!lookUp.ok) printFailure(kCannotLookUp, lookUp);
-  return refuse(message, 2000);
-}
-
 // A run that could not do its whole job: it removes what it made, says so and exits with code 1,
 // or with the code of the interruption that stopped it.
 RunEnding abandon(DuplicationRun& run) {
@@ -29,6 +23,14 @@ RunEnding abandon(DuplicationRun& run) {
   printLine(kNotCompleted);
   const int interruption = platform::interruption();
   return {3000, interruption != 0 ? platform::interruptedExitCode(interruption) : 1};
+}
+
+// A refused new name; or, when the system could not say whether the name is taken, a failure
+// with the system's reason: the answer itself may be sound.
+RunEnding refuseName(DuplicationRun& run, std::string_view message, const Status& lookUp) {
+  if (lookUp.ok) return refuse(message, 2000);
+  printFailure(kCannotLookUp, lookUp);
+  return abandon(run);
 }
 
 // True when the user interrupted the run: it stops at the step it has come to. Once the
@@ -63,7 +65,7 @@ RunEnding duplicateProject(DuplicationRun& run) {
   if (!lookForNewName(run)) return abandon(run);
   Status lookUp;
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
-    return refuseName(refusal, lookUp);
+    return refuseName(run, refusal, lookUp);
   }
   printSummary(run);
 
@@ -80,7 +82,7 @@ RunEnding duplicateProject(DuplicationRun& run) {
     return refuse(kWorkspaceChanged, 2000);
   }
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
-    return refuseName(refusal, lookUp);
+    return refuseName(run, refusal, lookUp);
   }
   if (!clearKilledRunLeftovers(run) || !scanProjectFile(run) || interrupted()) return abandon(run);
   printLine(kStepDirectory);

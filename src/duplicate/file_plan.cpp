@@ -141,6 +141,10 @@ bool scanProjectFile(DuplicationRun& run) {
   return true;
 }
 
+// The place of the startup file among the seven copies; the main C file, the other one that the
+// scan finds, comes after it.
+constexpr std::size_t kStartupCopy = 3;
+
 bool planDestination(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const Text& n = run.newName;
@@ -172,9 +176,10 @@ bool copyProjectFiles(DuplicationRun& run) {
     // After an interruption nothing more is copied; the run is taken back.
     if (platform::interruption() != 0) return false;
     if (pair.source.empty()) {
-      // The scan found no such file and said so.
-      printPieces(
-          {ownText(kCopySkipped), ownText(": "), fileText(pair.destination), ownText("\r\n")});
+      // The scan found no such file and said so; no path names it, so its kind is told.
+      const bool startup = &pair == &run.plan.copies[kStartupCopy];
+      printPieces({ownText(kCopySkipped), ownText(": "),
+                   ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
       continue;
     }
     bool sourceExists = false;

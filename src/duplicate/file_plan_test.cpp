@@ -282,16 +282,25 @@ TEST_F(CopyTest, LeavesOutAFileTheProjectDoesNotHave) {
   EXPECT_TRUE(fileExists(joinPath(fixture.run.plan.newDir, "types_beep.h")));
 }
 
-TEST_F(CopyTest, SkipsACopyWhoseSourceWasNotFound) {
-  fixture.run.plan.sourceSrc.clear();
+// The message names what is missing: the kind of file the project file named none of, never a
+// path of the new project.
+class MissingSourceTest : public CopyTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MissingSourceTest, SkipsTheCopyAndSaysWhichKindOfFileIsMissing) {
+  const bool startup = GetParam();
+  (startup ? fixture.run.plan.sourceSrc : fixture.run.plan.sourceC).clear();
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
   EXPECT_TRUE(copyProjectFiles(fixture.run));
-  const std::string skipped = joinPath(fixture.run.plan.newDir, "ws2start.src");
-  EXPECT_THAT(console.writes(), ElementsAre(std::string(kCopySkipped) + ": " + skipped + "\r\n"));
-  EXPECT_FALSE(fileExists(skipped));
-  EXPECT_TRUE(fileExists(joinPath(fixture.run.plan.newDir, "ws2.c")));
+  EXPECT_THAT(console.writes(),
+              ElementsAre(std::string(kCopySkipped) + ": " +
+                          std::string(startup ? kStartupFile : kMainCFile) + "\r\n"));
+  const std::string& newDir = fixture.run.plan.newDir;
+  EXPECT_FALSE(fileExists(joinPath(newDir, startup ? "ws2start.src" : "ws2.c")));
+  EXPECT_TRUE(fileExists(joinPath(newDir, startup ? "ws2.c" : "ws2start.src")));
 }
+
+INSTANTIATE_TEST_SUITE_P(StartupOrMainC, MissingSourceTest, testing::Bool());
 
 }  // namespace

@@ -352,6 +352,17 @@ bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destinat
     for (const MadePath& made : run.made) {
       if (made.directory && samePath(made.path, folder)) return true;
     }
+    // A folder on the way that is there and not made by this run is a file (one of the
+    // copies, say): the place is taken.
+    bool taken = false;
+    if (Status looked = platform::pathExists(folder, &taken); !looked.ok) {
+      failCopy(state, looked);
+      return false;
+    }
+    if (taken) {
+      tellNotCopied(kNotCopiedDestinationExists, destination);
+      return false;
+    }
     Status madeFolder = platform::checkPathLength(folder, true);
     if (madeFolder.ok) madeFolder = makeDirectory(folder);
     if (!madeFolder.ok) {
@@ -380,6 +391,8 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   // A destination outside the new directory is one that the rewrite left naming the old
   // project; the run lists those lines at its end. After an interruption nothing more is copied.
   if (!liesIn(destination, run.plan.newDir) || platform::interruption() != 0) return;
+  // The project file is the rewrite's to write, wherever a field names it again.
+  if (samePath(source, selectedProject(run).projectFile)) return;
   if (knownAbsent(run, state, source)) return;
   CopyPair pair{Text(source), Text(destination)};
   if (handledAlready(run, state, pair)) return;
@@ -413,6 +426,12 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   ++state.copied;
 }
 
+// True when `item` is a path in `directory` that can name a file: one past the system's limits
+// names nothing, as a missing one does, and is passed over before anything is kept of it.
+bool namesPathIn(std::string_view item, std::string_view directory) {
+  return liesIn(item, directory) && platform::fitsPathLimits(item, false);
+}
+
 // Looks at one field of the project file: each of its items that names a path in the project's
 // directory, with the same item of the field as the new project file holds it.
 void takeNamedField(DuplicationRun& run, NamedFiles& state) {
@@ -421,7 +440,7 @@ void takeNamedField(DuplicationRun& run, NamedFiles& state) {
   // A field with no path in the directory that may name a file needs no new items; it is
   // followed as the rewrite follows the details header all the same.
   const bool mayNameFile = !forEachItem(field, [&](std::string_view item) {
-    return !liesIn(item, directory) || knownAbsent(run, state, item);
+    return !namesPathIn(item, directory) || knownAbsent(run, state, item);
   });
   if (!mayNameFile) {
     (void)followDetailsHeader(field, run.sectionFlag);
@@ -435,7 +454,7 @@ void takeNamedField(DuplicationRun& run, NamedFiles& state) {
   // name the old directory are listed at the run's end.
   if (state.oldItems.size() != state.newItems.size()) return;
   for (std::size_t i = 0; i < state.oldItems.size(); ++i) {
-    if (liesIn(state.oldItems[i], directory)) {
+    if (namesPathIn(state.oldItems[i], directory)) {
       takeNamedPath(run, state, state.oldItems[i], state.newItems[i]);
     }
   }

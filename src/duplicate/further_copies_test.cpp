@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -325,6 +326,65 @@ TEST(FurtherCopies, APathOutsideTheProjectIsNotCopied) {
   EXPECT_THAT(writesBetween(result.writes, kStepRegister, kDone), IsEmpty());
   EXPECT_EQ(listDirectory(fixture.newDir).size(), 8u);
 }
+
+// ---- Odd contents, harmless -----------------------------------------------------------------
+
+struct OddCase {
+  const char* label;
+  std::string field;      // a line of the project file besides the startup and main C lines
+  std::string_view told;  // what the copy step tells, "" for nothing
+  std::string toldPath;   // the path it names, a template
+  bool bigField = false;  // the field is followed by 1 MB of path bytes
+};
+
+void PrintTo(const OddCase& c, std::ostream* out) { *out << c.label; }
+
+class OddContentsTest : public testing::TestWithParam<OddCase> {};
+
+// Contents that name no file the run could copy complete the run, told or passed over.
+TEST_P(OddContentsTest, CompletesAndTellsOnlyWhatIsTaken) {
+  const OddCase& odd = GetParam();
+  NamedFilesFixture fixture;
+  // A folder in the old project named as the new project's .tps copy will be named.
+  fs::create_directory(fixture.paths("@P@@/@ws2.tps"));
+  fixture.write("@P@@/@ws2.tps@/@x.h", "x\r\n");
+  std::string field = odd.field;
+  if (odd.bigField) field += std::string(1 << 20, 'a') + "\"";
+  fixture.writeProjectFile("\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n" + field + "\r\n");
+  ScriptedRun result = fixture.run();
+  EXPECT_EQ(result.exitCode, 0);
+  const std::vector<std::string> told = writesBetween(result.writes, kStepCopy, kStepRewrite);
+  if (odd.told.empty()) {
+    EXPECT_THAT(told, IsEmpty());
+  } else {
+    EXPECT_THAT(told,
+                ElementsAre(std::string(odd.told) + ": " + fixture.paths(odd.toldPath) + "\r\n"));
+  }
+  EXPECT_EQ(readBytes(fixture.paths("@N@@/@ws2.tps")), "bytes of blink.tps\r\n");
+  EXPECT_FALSE(fileExists(fixture.paths("@N@@/@blink.hwp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Odd, OddContentsTest,
+    testing::Values(
+        // The project file named again is the rewrite's alone, wherever the field puts it.
+        OddCase{
+            "the project file twice in a field", "\"@P@@/@blink.hwp\" \"@P@@/@blink.hwp\"", {}, ""},
+        // A path the system cannot hold names nothing.
+        OddCase{"a name too long", "\"@P@@/@" + std::string(300, 'x') + ".h\"", {}, ""},
+        OddCase{"a field of a megabyte", "\"@P@@/@", {}, "", true},
+        // A folder on the way that is taken by a copy is a taken place.
+        OddCase{"a folder on the way taken", "\"@P@@/@ws2.tps@/@x.h\"", kNotCopiedDestinationExists,
+                "@N@@/@ws2.tps@/@x.h"},
+        // A path through a file names nothing.
+        OddCase{"a path through a file", "\"@P@@/@blink.c@/@x.h\"", {}, ""}),
+    [](const testing::TestParamInfo<OddCase>& param) {
+      std::string name;
+      for (const char* c = param.param.label; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      }
+      return name;
+    });
 
 // ---- Failures of the further copies -------------------------------------------------------
 

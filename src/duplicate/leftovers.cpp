@@ -49,8 +49,11 @@ bool namesOldDirectory(std::string_view field, std::string_view oldDir, std::str
 // Counts `bytes` into the line and keeps those of them that fall within its head.
 void appendToLine(ReviewedLine& line, std::string_view bytes) {
   line.size += bytes.size();
-  if (line.head.size() <= kShownBytes) {
-    line.head.append(bytes.substr(0, kShownBytes + 1 - line.head.size()));
+  // Beyond the shown bytes, the rest of a character that crosses them and one byte to tell that
+  // the line goes on.
+  constexpr std::size_t kHeadBytes = kShownBytes + 4;
+  if (line.head.size() < kHeadBytes) {
+    line.head.append(bytes.substr(0, kHeadBytes - line.head.size()));
   }
 }
 
@@ -83,8 +86,27 @@ void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& 
                 TakeLine take) {
   appendToLine(line, read.skipped);
   if (outcome == ReadOutcome::noField) return;
-  line.namesOld = line.namesOld ||
-                  namesOldDirectory(field, selectedProject(run).directory, run.plan.newDir, known);
+  const Text& oldDir = selectedProject(run).directory;
+  auto endLine = [&] {
+    if (line.namesOld) take(line);
+    // The head keeps its storage from line to line.
+    ++line.number;
+    line.head.clear();
+    line.size = 0;
+    line.namesOld = false;
+  };
+  // A CR alone ends a line too, as files written the old Macintosh way end every line. What the
+  // rewrite knew of the places in the field does not hold for the pieces.
+  PrefixPlaces places = known;
+  for (std::size_t cr; (cr = field.find('\r')) != std::string_view::npos;) {
+    const std::string_view piece = field.substr(0, cr);
+    line.namesOld = line.namesOld || namesOldDirectory(piece, oldDir, run.plan.newDir, {});
+    appendToLine(line, piece);
+    endLine();
+    field.remove_prefix(cr + 1);
+    places = PrefixPlaces{};
+  }
+  line.namesOld = line.namesOld || namesOldDirectory(field, oldDir, run.plan.newDir, places);
   const bool endsLine = read.ending == FieldEnding::lineFeed || read.ending == FieldEnding::crLf;
   // A line that ends here untold needs no head: most lines are one field that names nothing.
   if (line.namesOld || !endsLine) appendToLine(line, field);
@@ -92,12 +114,7 @@ void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& 
     appendToLine(line, endingBytes(read.ending));
     return;
   }
-  if (line.namesOld) take(line);
-  // The head keeps its storage from line to line.
-  ++line.number;
-  line.head.clear();
-  line.size = 0;
-  line.namesOld = false;
+  endLine();
 }
 
 // Reads `path` line by line and tells each line where the old directory still stands. A file

@@ -121,7 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"one line told once",
                  "\"@P@@/@a\",\"@P@@/@b\" \"@P@\"\r\n",
                  {{1, "\"@P@@/@a\",\"@P@@/@b\" \"@P@\""}}},
-        LineCase{"the new directory is not the old one", "\"@N@@/@a.c\" \"@N@\"\r\n", {}}));
+        LineCase{"the new directory is not the old one", "\"@N@@/@a.c\" \"@N@\"\r\n", {}},
+        LineCase{"a CR alone ends a line, and is no part of the line shown",
+                 "a\r\"@P@\"\rb\r\"@P@@/@x\"\r",
+                 {{2, "\"@P@\""}, {4, "\"@P@@/@x\""}}},
+        LineCase{"CR alone, LF and CR LF mixed, a CR before a comma",
+                 "a\r\n\"@P@\"\rc\nx\r,@P@\r\n@P@",
+                 {{2, "\"@P@\""}, {5, ",@P@"}, {6, "@P@"}}}));
 
 // A long line is cut before 100 bytes with a mark that it was; a line of exactly 100 bytes is
 // shown whole.
@@ -151,6 +157,19 @@ TEST(ReviewNewProject, CutsALineBetweenCharacters) {
     return pos + (lead ? 2 : 1);
   };
   EXPECT_THAT(fixture.review(table),
+              ElementsAre(fixture.told("ws2.tps", 1, head + std::string(kLineCut))));
+}
+
+// On POSIX the cut keeps a UTF-8 character whole: one that would end past the 100th byte is
+// left out. (Windows cuts by its code page, as the test before shows.)
+TEST(ReviewNewProject, CutsALineBetweenUtf8CharactersOnPosix) {
+  if (platform::kPathSeparator != '/') GTEST_SKIP() << "texts are in the ANSI code page here";
+  ReviewFixture fixture;
+  const std::string start = fixture.paths("\"@P@@/@");
+  const std::string head = start + std::string(99 - start.size(), 'x');
+  const std::string character = "\xE3\x81\x82";  // three bytes, from the 100th to the 102nd
+  fixture.write("ws2.tps", head + character + character + "\r\n");
+  EXPECT_THAT(fixture.review(),
               ElementsAre(fixture.told("ws2.tps", 1, head + std::string(kLineCut))));
 }
 

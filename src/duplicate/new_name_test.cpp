@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, NewNameTest,
     testing::Values(NameCase{"ws2", {}}, NameCase{"my_proj-1", {}}, NameCase{"a.b", {}},
                     NameCase{"\x93\xfa\x96\x7b", {}},  // two double-byte characters without 0x5C
-                    NameCase{"CONSOLE", {}}, NameCase{"COM0", {}}, NameCase{"LPT10", {}},
+                    NameCase{"CONSOLE", {}}, NameCase{"COM10", {}}, NameCase{"LPT10", {}},
                     NameCase{"types_beep2", {}}, NameCase{"blink2", {}},
                     // Empty and dot names.
                     NameCase{"", kNameEmpty}, NameCase{".", kNameDots}, NameCase{"..", kNameDots},
@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"AUX", kNameReserved}, NameCase{"nul.txt", kNameReserved},
                     NameCase{"COM1", kNameReserved}, NameCase{"com9.c", kNameReserved},
                     NameCase{"LPT1", kNameReserved}, NameCase{"lpt9", kNameReserved},
+                    NameCase{"COM0", kNameReserved}, NameCase{"lpt0.c", kNameReserved},
                     // Names already taken.
                     NameCase{"blink", kNameTakenByProject}, NameCase{"late", kNameTakenByProject},
                     NameCase{"notes", kNameTakenByPath}, NameCase{"old", kNameTakenByPath},
@@ -198,6 +199,37 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
     EXPECT_EQ(result.writes[result.writes.size() - 2],
               std::string(openFails ? kCannotOpen : kCannotRead) + ": " + sample.workspace +
                   ": injected failure\r\n");
+    EXPECT_EQ(result.writes.back(), line(kNotCompleted));
+    EXPECT_EQ(snapshotTree(sample.dir), before);
+  }
+}
+
+// A name the system cannot look up is no refused answer but a failure of the system: told with
+// its reason, the failure's end and exit code 1, nothing made; at the first check as under the
+// workspace's lock.
+TEST(NewNameRun, ALookUpThatFailsEndsTheRunAsAFailure) {
+  for (int failingLookUp : {1, 2}) {
+    SCOPED_TRACE(failingLookUp == 1 ? "at the first check" : "under the lock");
+    ScopedTempDir temp;
+    const testing_support::SampleWorkspace sample =
+        testing_support::makeSampleWorkspace(temp.file("ws"));
+    const std::string newDir = sample.dir + platform::kPathSeparator + "blink2";
+    const auto before = snapshotTree(sample.dir);
+    int lookUps = 0;
+    platform::Platform table = platform::nativePlatform();
+    table.pathExists = [&](const std::string& path, bool* exists) {
+      if (path == newDir && ++lookUps == failingLookUp) {
+        *exists = false;
+        return platform::failure("look up", path, "Input/output error");
+      }
+      return platform::nativePlatform().pathExists(path, exists);
+    };
+    testing_support::ScriptedRun result =
+        testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n", table);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.writes,
+                Contains(std::string(kCannotLookUp) + ": " + newDir + ": Input/output error\r\n"));
+    EXPECT_THAT(result.writes, Not(Contains(line(kNameNotLookedUp))));
     EXPECT_EQ(result.writes.back(), line(kNotCompleted));
     EXPECT_EQ(snapshotTree(sample.dir), before);
   }

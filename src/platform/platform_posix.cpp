@@ -153,8 +153,13 @@ void nativeTakeConsole() {
 
 void nativeWriteConsole(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
 
-// Texts of every origin are bytes to a terminal as well: they go out joined, in one write.
+// Texts of every origin are bytes to a terminal as well. A text of one piece (a long echoed
+// line, say) goes out as it is; the pieces of one text go out joined, in one write.
 void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
+  if (pieces.size() == 1) {
+    writeConsole(pieces.front().bytes);
+    return;
+  }
   std::string joined;
   for (const ConsolePiece& piece : pieces) joined += piece.bytes;
   writeConsole(joined);

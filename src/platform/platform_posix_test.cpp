@@ -71,4 +71,47 @@ TEST(PosixText, AListingDecidesForEveryPlainAsciiName) {
   }
 }
 
+// The superscript digits that Windows takes for device numbers, as UTF-8 writes them.
+TEST(PosixText, SuperscriptDigitsMakeDeviceNames) {
+  for (std::string_view name : {"COM\xC2\xB9", "lpt\xC2\xB2.c", "COM\xC2\xB3"}) {
+    EXPECT_TRUE(platform::isDeviceName(name)) << name;
+  }
+  EXPECT_FALSE(platform::isDeviceName("COM\xC2\xB4"));  // an acute accent, no digit
+  EXPECT_FALSE(platform::isDeviceName("COM\xC2"));
+}
+
+// A valid UTF-8 sequence is one character; a byte of no valid sequence is one of its own.
+TEST(PosixText, NextCharacterStepsOverWholeUtf8Characters) {
+  struct Step {
+    std::string_view text;
+    std::size_t next;
+  };
+  for (const Step& step : {Step{"a", 1}, Step{"\xC3\xA9x", 2}, Step{"\xE3\x81\x82", 3},
+                           Step{"\xF0\x9F\x98\x80", 4}, Step{"\xE3\x81", 1}, Step{"\xC0\xAF", 1},
+                           Step{"\xED\xA0\x80", 1}, Step{"\x80", 1}, Step{"\xE3\x81x", 1}}) {
+    EXPECT_EQ(platform::nextCharacter(step.text, 0), step.next)
+        << testing::PrintToString(step.text);
+  }
+  EXPECT_EQ(platform::nextCharacter("ab", 2), 2u);
+}
+
+// A typed path keeps no "." part: the IDE's files get the folder as it is.
+TEST(PosixPaths, AbsolutePathsLoseTheirDotPartsButKeepDotDot) {
+  struct Case {
+    std::string typed;
+    std::string absolute;
+  };
+  for (const Case& c : {Case{"/ws/./././ws.hws", "/ws/ws.hws"}, Case{"/ws/.", "/ws/"},
+                        Case{"/./ws/../ws.hws", "/ws/../ws.hws"}, Case{"/ws/.hws", "/ws/.hws"},
+                        Case{"/ws/a./b", "/ws/a./b"}}) {
+    std::string absolute;
+    ASSERT_TRUE(platform::absolutePath(c.typed, &absolute).ok);
+    EXPECT_EQ(absolute, c.absolute) << c.typed;
+  }
+  std::string absolute;
+  ASSERT_TRUE(platform::absolutePath("./././ws.hws", &absolute).ok);
+  EXPECT_EQ(absolute.find("/./"), std::string::npos) << absolute;
+  EXPECT_TRUE(absolute.ends_with("/ws.hws")) << absolute;
+}
+
 }  // namespace

@@ -252,10 +252,11 @@ TEST(PlatformListing, DecidesOnlyForPlainAsciiNames) {
 }
 
 TEST(PlatformText, DeviceNamesAreKnownWithOrWithoutAnExtension) {
-  for (std::string_view name : {"CON", "nul", "Aux.txt", "prn.c.h", "COM1", "lpt9.x"}) {
+  for (std::string_view name :
+       {"CON", "nul", "Aux.txt", "prn.c.h", "COM1", "lpt9.x", "COM0", "lpt0.h"}) {
     EXPECT_TRUE(platform::isDeviceName(name)) << name;
   }
-  for (std::string_view name : {"CONSOLE", "nul_", "COM0", "COM10", "LPT", "main.c", ""}) {
+  for (std::string_view name : {"CONSOLE", "nul_", "COM10", "COMA", "LPT", "main.c", ""}) {
     EXPECT_FALSE(platform::isDeviceName(name)) << name;
   }
 }

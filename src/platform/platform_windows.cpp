@@ -189,7 +189,12 @@ void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
     windows_console::writePieces(reinterpret_cast<std::intptr_t>(console().output), pieces);
     return;
   }
-  // Files, pipes, NUL and COM ports get the bytes as they are.
+  // Files, pipes, NUL and COM ports get the bytes as they are; a text of one piece (a long
+  // echoed line, say) without a copy of it.
+  if (pieces.size() == 1) {
+    writeConsole(pieces.front().bytes);
+    return;
+  }
   std::string joined;
   for (const ConsolePiece& piece : pieces) joined += piece.bytes;
   writeConsole(joined);
