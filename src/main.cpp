@@ -1,3 +1,7 @@
 #include "duplicate/duplicate.h"
+#include "platform/platform.h"
 
-int main() { runDuplication(); }
+int main(int argc, char** argv) {
+  platform::keepArguments(argc, argv);
+  runDuplication();
+}

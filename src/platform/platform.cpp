@@ -67,6 +67,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.discardTypedInput, native.discardTypedInput);
   fallBack(replacement.sleepMilliseconds, native.sleepMilliseconds);
   fallBack(replacement.exitProcess, native.exitProcess);
+  fallBack(replacement.arguments, native.arguments);
   fallBack(replacement.openFile, native.openFile);
   fallBack(replacement.readFile, native.readFile);
   fallBack(replacement.writeFile, native.writeFile);
@@ -146,6 +147,8 @@ void exitProcess(int code) {
   nativePlatform().exitProcess(code);
   std::abort();
 }
+
+std::vector<Argument> arguments() { return table().arguments(); }
 
 Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
   return table().openFile(path, mode, file);

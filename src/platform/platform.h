@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -101,6 +102,14 @@ struct ConsoleRead {
   bool unheld = false;
 };
 
+// One argument the program was started with, in the code page that the file calls take.
+struct Argument {
+  std::string bytes;
+  // On Windows: the argument holds a character that the ANSI code page cannot hold exactly, and
+  // `bytes` shows each such character as "?", for a message only.
+  bool unheld = false;
+};
+
 // What tells one version of a file from another: the file's identity on its volume, its size
 // and the time it was last written.
 struct FileStamp {
@@ -130,6 +139,7 @@ struct Platform {
   std::function<void()> discardTypedInput;
   std::function<void(std::uint32_t)> sleepMilliseconds;
   std::function<void(int)> exitProcess;
+  std::function<std::vector<Argument>()> arguments;
   // Open files.
   std::function<Status(const std::string&, FileMode, FileHandle&)> openFile;
   std::function<Status(FileHandle&, char*, std::size_t, std::size_t*)> readFile;
@@ -242,6 +252,16 @@ void sleepMilliseconds(std::uint32_t milliseconds);
 
 // Ends the process with `code`. Never returns (a test's table throws instead).
 [[noreturn]] void exitProcess(int code);
+
+// Keeps the arguments that main received, for the native `arguments` of POSIX. Windows keeps
+// nothing: there the C library's arguments have passed through a best fit into the code page.
+void keepArguments(int count, char** values);
+
+// The arguments the program was started with, its own name left out: on POSIX the bytes that
+// main received (keepArguments); on Windows the system's UTF-16 command line (GetCommandLineW,
+// split by CommandLineToArgvW), each argument converted to the ANSI code page exactly, as a
+// typed answer is (readConsoleAnswer), or else marked unheld.
+std::vector<Argument> arguments();
 
 // Opens `path`; on failure `file` holds no file. A file that `file` held before is closed first.
 Status openFile(const std::string& path, FileMode mode, FileHandle& file);

@@ -194,6 +194,14 @@ void nativeSleepMilliseconds(std::uint32_t milliseconds) {
 
 void nativeExitProcess(int code) { std::exit(code); }
 
+// The arguments main received, never destroyed, as the table that gives them.
+std::vector<Argument>& keptArguments() {
+  static auto* kept = new std::vector<Argument>;
+  return *kept;
+}
+
+std::vector<Argument> nativeArguments() { return keptArguments(); }
+
 // ---- Open files ---------------------------------------------------------------------------
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) {
@@ -603,6 +611,7 @@ const Platform& nativePlatform() {
       .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
       .exitProcess = nativeExitProcess,
+      .arguments = nativeArguments,
       .openFile = nativeOpenFile,
       .readFile = nativeReadFile,
       .writeFile = nativeWriteFile,
@@ -640,5 +649,11 @@ const Platform& nativePlatform() {
 }
 
 int interruptedExitCode(int interruption) { return 128 + interruption; }
+
+void keepArguments(int count, char** values) {
+  std::vector<Argument>& kept = keptArguments();
+  kept.clear();
+  for (int index = 1; index < count; ++index) kept.push_back({values[index], false});
+}
 
 }  // namespace platform

@@ -115,3 +115,21 @@ TEST(PosixPaths, AbsolutePathsLoseTheirDotPartsButKeepDotDot) {
 }
 
 }  // namespace
+
+TEST(PosixArguments, AreTheBytesMainReceivedWithoutTheProgramsName) {
+  std::string program = "projdup";
+  std::string workspace = "/home/me/my ws/\xe8\xa1\xa8\xe7\xa4\xba.hws";
+  std::string empty;
+  std::string latin1 = "caf\xe9";  // no UTF-8: bytes pass as they are
+  std::vector<char*> values = {program.data(), workspace.data(), empty.data(), latin1.data()};
+  platform::keepArguments(static_cast<int>(values.size()), values.data());
+  const std::vector<platform::Argument> arguments = platform::nativePlatform().arguments();
+  ASSERT_EQ(arguments.size(), 3u);
+  EXPECT_EQ(arguments[0].bytes, workspace);
+  EXPECT_EQ(arguments[1].bytes, "");
+  EXPECT_EQ(arguments[2].bytes, latin1);
+  for (const platform::Argument& argument : arguments) EXPECT_FALSE(argument.unheld);
+  // Kept afresh each time.
+  platform::keepArguments(1, values.data());
+  EXPECT_TRUE(platform::nativePlatform().arguments().empty());
+}

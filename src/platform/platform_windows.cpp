@@ -2,6 +2,8 @@
 // page's bytes, handed over unchanged.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -233,6 +235,8 @@ void nativeSleepMilliseconds(std::uint32_t milliseconds) {
 }
 
 void nativeExitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+std::vector<Argument> nativeArguments() { return windows_console::argumentsOf(GetCommandLineW()); }
 
 // ---- Open files ---------------------------------------------------------------------------
 
@@ -791,6 +795,29 @@ ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity)
   return {bytes.size(), false};
 }
 
+std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
+  std::vector<Argument> arguments;
+  int count = 0;
+  LPWSTR* split = CommandLineToArgvW(commandLine, &count);
+  if (split == nullptr) return arguments;
+  for (int index = 1; index < count; ++index) {
+    const std::wstring_view wide = split[index];
+    Argument& argument = arguments.emplace_back();
+    if (fromWide(wide, CP_ACP, &argument.bytes)) continue;
+    // Shown character by character, a surrogate pair as one character.
+    argument.unheld = true;
+    for (std::size_t pos = 0; pos < wide.size();) {
+      const std::size_t length =
+          isHighSurrogate(wide[pos]) && pos + 1 < wide.size() ? std::size_t{2} : std::size_t{1};
+      std::string character;
+      argument.bytes += fromWide(wide.substr(pos, length), CP_ACP, &character) ? character : "?";
+      pos += length;
+    }
+  }
+  LocalFree(split);
+  return arguments;
+}
+
 }  // namespace windows_console
 
 const Platform& nativePlatform() {
@@ -806,6 +833,7 @@ const Platform& nativePlatform() {
       .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
       .exitProcess = nativeExitProcess,
+      .arguments = nativeArguments,
       .openFile = nativeOpenFile,
       .readFile = nativeReadFile,
       .writeFile = nativeWriteFile,
@@ -843,5 +871,7 @@ const Platform& nativePlatform() {
 }
 
 int interruptedExitCode(int) { return 1; }
+
+void keepArguments(int, char**) {}
 
 }  // namespace platform

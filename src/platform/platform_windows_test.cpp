@@ -386,3 +386,57 @@ TEST(WindowsConsole, AProcessWhosePipesAreNotConsolesIsNotInAWindowOfItsOwn) {
 }
 
 }  // namespace
+
+// ---- The program's arguments --------------------------------------------------------------
+
+TEST(WindowsArguments, ArriveWholeAndExactlyInTheCodePageOrUnheld) {
+  struct ArgumentsCase {
+    const char* label;
+    const wchar_t* commandLine;
+    std::vector<platform::Argument> arguments;
+  };
+  std::vector<ArgumentsCase> cases = {
+      {"the program alone", L"projdup.exe", {}},
+      {"blanks inside quotes",
+       L"\"C:\\Program Files\\projdup.exe\" \"Z:\\my ws\\ws.hws\" blink \"\"",
+       {{"Z:\\my ws\\ws.hws", false}, {"blink", false}, {"", false}}},
+      {"a quote inside an argument",
+       L"projdup.exe \"a\\\"b\" c\\d",
+       {{"a\"b", false}, {"c\\d", false}}},
+  };
+  if (codePageIs932()) {
+    cases.push_back(
+        {"Japanese names whose second bytes are \"\\\"",
+         L"projdup.exe \"Z:\\\u8868\u793a\\\u6a5f\u80fd.hws\" \u30bd\u30fc\u30b9",
+         {{"Z:\\" + std::string(kDisplay) + "\\" + std::string(kFunction) + ".hws", false},
+          {std::string(kSource), false}}});
+    // Hangul, a yen sign that a best fit would make "\", and a character beyond 16 bits.
+    cases.push_back({"characters that code page 932 cannot hold",
+                     L"projdup.exe \uD55C.hws a\u00a5b x\U0001F600 -\uD55C",
+                     {{"?.hws", true}, {"a?b", true}, {"x?", true}, {"-?", true}}});
+  }
+  for (const ArgumentsCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<platform::Argument> arguments = console::argumentsOf(c.commandLine);
+    ASSERT_EQ(arguments.size(), c.arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      EXPECT_EQ(arguments[i].bytes, c.arguments[i].bytes) << i;
+      EXPECT_EQ(arguments[i].unheld, c.arguments[i].unheld) << i;
+    }
+  }
+}
+
+TEST(WindowsArguments, TheNativeTableReadsTheSystemsCommandLine) {
+  const std::vector<platform::Argument> expected = console::argumentsOf(GetCommandLineW());
+  const std::vector<platform::Argument> arguments = platform::nativePlatform().arguments();
+  ASSERT_EQ(arguments.size(), expected.size());
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    EXPECT_EQ(arguments[i].bytes, expected[i].bytes);
+  }
+  // What main received is not taken: the C library's arguments went through a best fit.
+  std::string program = "projdup.exe";
+  std::string other = "other";
+  std::vector<char*> values = {program.data(), other.data()};
+  platform::keepArguments(2, values.data());
+  EXPECT_EQ(platform::nativePlatform().arguments().size(), expected.size());
+}

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -37,6 +38,12 @@ void writePieces(std::intptr_t handle, std::span<const ConsolePiece> pieces);
 // `capacity` bytes of the ANSI code page, converted as readConsoleAnswer converts them. A high
 // surrogate that ends the read is kept for the next one.
 ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity);
+
+// The arguments of `commandLine`, a command line as GetCommandLineW gives it, split as
+// CommandLineToArgvW splits it, the program's name left out. Each is converted to the ANSI code
+// page as fromWide converts typed characters; one that does not convert is unheld, and its bytes
+// show every character that the code page cannot hold as "?".
+std::vector<Argument> argumentsOf(const wchar_t* commandLine);
 
 }  // namespace windows_console
 

@@ -99,11 +99,13 @@ std::vector<std::string> listDirectory(const std::string& directory) {
   return names;
 }
 
-ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::Platform base)
+ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::Platform base,
+                                 std::vector<platform::Argument> arguments)
     : input_(std::move(input)) {
   platform::Platform& table = base;
   table.writeConsole = [this](std::string_view bytes) { writes_.emplace_back(bytes); };
   table.readConsole = [this](char* buffer, std::size_t capacity) -> std::size_t {
+    ++reads_;
     std::size_t end = input_.find('\n', inputPos_);
     end = end == std::string::npos ? input_.size() : end + 1;
     std::size_t count = std::min(capacity, end - inputPos_);
@@ -114,10 +116,35 @@ ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::P
   table.consoleIsTerminal = [isTerminal] { return isTerminal; };
   table.sleepMilliseconds = [this](std::uint32_t milliseconds) { waits_.push_back(milliseconds); };
   table.exitProcess = [](int code) { throw ProcessExited{code}; };
+  table.arguments = [given = std::move(arguments)] { return given; };
   platform::installPlatform(std::move(table));
 }
 
 ScriptedConsole::~ScriptedConsole() { platform::installPlatform({}); }
+
+namespace {
+
+ScriptedRun runOnConsole(ScriptedConsole& console, const std::function<void()>& tool) {
+  ScriptedRun run;
+  try {
+    tool();
+  } catch (const ProcessExited& exited) {
+    run.exitCode = exited.code;
+  }
+  run.writes = console.writes();
+  run.waits = console.waits();
+  run.reads = console.reads();
+  return run;
+}
+
+}  // namespace
+
+ScriptedRun runScriptedWith(std::vector<platform::Argument> arguments,
+                            const std::function<void()>& tool, std::string input,
+                            platform::Platform base) {
+  ScriptedConsole console(std::move(input), true, std::move(base), std::move(arguments));
+  return runOnConsole(console, tool);
+}
 
 ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
                         platform::Platform base, const std::function<void(std::size_t)>& onWait) {
@@ -131,15 +158,7 @@ ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
     };
     platform::installPlatform(std::move(table));
   }
-  ScriptedRun run;
-  try {
-    tool();
-  } catch (const ProcessExited& exited) {
-    run.exitCode = exited.code;
-  }
-  run.writes = console.writes();
-  run.waits = console.waits();
-  return run;
+  return runOnConsole(console, tool);
 }
 
 std::string ScriptedConsole::output() const {

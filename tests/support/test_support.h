@@ -62,11 +62,14 @@ struct ProcessExited {
 // Installs `base` (the native table unless given) with a scripted console for its lifetime:
 // standard input is `input`, delivered one line per read as a console would (a final piece
 // without a line end is delivered as it stands); every write is recorded; waits are recorded and
-// take no time; the exit throws ProcessExited. Restores the native table when destroyed.
+// take no time; the exit throws ProcessExited; the program's arguments are `arguments` (none
+// unless given, whatever the test program was started with). Restores the native table when
+// destroyed.
 class ScriptedConsole {
  public:
   explicit ScriptedConsole(std::string input, bool isTerminal = true,
-                           platform::Platform base = platform::nativePlatform());
+                           platform::Platform base = platform::nativePlatform(),
+                           std::vector<platform::Argument> arguments = {});
   ~ScriptedConsole();
   ScriptedConsole(const ScriptedConsole&) = delete;
   ScriptedConsole& operator=(const ScriptedConsole&) = delete;
@@ -77,10 +80,13 @@ class ScriptedConsole {
   const std::vector<std::string>& writes() const { return writes_; }
   // The waits asked for, in milliseconds.
   const std::vector<std::uint32_t>& waits() const { return waits_; }
+  // The reads of standard input made.
+  std::size_t reads() const { return reads_; }
 
  private:
   std::string input_;
   std::size_t inputPos_ = 0;
+  std::size_t reads_ = 0;
   std::vector<std::string> writes_;
   std::vector<std::uint32_t> waits_;
 };
@@ -90,6 +96,7 @@ struct ScriptedRun {
   int exitCode = -1;  // -1 when the tool returned without ending the process
   std::vector<std::string> writes;
   std::vector<std::uint32_t> waits;
+  std::size_t reads = 0;  // of standard input
 };
 
 // Runs `tool` (the whole tool, which ends by the table's exit) on a ScriptedConsole over `base`
@@ -98,5 +105,10 @@ struct ScriptedRun {
 ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
                         platform::Platform base = platform::nativePlatform(),
                         const std::function<void(std::size_t)>& onWait = {});
+
+// As runScripted, with `arguments` as the program's arguments.
+ScriptedRun runScriptedWith(std::vector<platform::Argument> arguments,
+                            const std::function<void()>& tool, std::string input,
+                            platform::Platform base = platform::nativePlatform());
 
 }  // namespace testing_support
