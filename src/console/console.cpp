@@ -22,6 +22,7 @@ struct ConsoleState {
   std::size_t inputEnd = 0;
   // True once an answer has been refused: the run ends as a refused one.
   bool refused = false;
+  RunStyle style = RunStyle::dialogue;
 };
 
 ConsoleState& state() {
@@ -197,6 +198,7 @@ void takeConsole() {
   console.inputPos = 0;
   console.inputEnd = 0;
   console.refused = false;
+  console.style = RunStyle::dialogue;
 }
 
 void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
@@ -261,6 +263,23 @@ void askNumber(std::string_view prompt, std::int8_t& target) {
   readAnswer(prompt, targets);
 }
 
+void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target) {
+  printPieces({ownText(prompt), fileText(answer.bytes), ownText("\r\n")});
+  std::string_view refusal;
+  if (answer.unheld) {
+    refusal = kAnswerNotInCodePage;
+  } else if (answer.bytes.find(',') != std::string::npos) {
+    refusal = kTooManyItems;
+  }
+  if (!refusal.empty()) {
+    printRefusal(refusal);
+    finishRun(2000);
+  }
+  target.assign(answer.bytes);
+}
+
+void setRunStyle(RunStyle style) { state().style = style; }
+
 double parseNumber(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
@@ -281,10 +300,15 @@ std::int8_t toSigned8(double value) {
 }
 
 void finishRun(std::uint32_t milliseconds, int exitCode) {
-  platform::sleepMilliseconds(milliseconds);
   ConsoleState& console = state();
+  if (console.refused && exitCode == 0 && console.style != RunStyle::dialogue) {
+    exitCode = kRefusedExitCode;
+  }
+  // A script that gave every answer must not wait for the end of a run.
+  const bool attended = console.style != RunStyle::unattended;
+  if (attended) platform::sleepMilliseconds(milliseconds);
   // An interrupted run ends at once: the user asked it to, or the window is closing.
-  if ((exitCode != 0 || console.refused) && platform::consoleIsOwnWindow() &&
+  if (attended && (exitCode != 0 || console.refused) && platform::consoleIsOwnWindow() &&
       platform::interruption() == 0) {
     // Lines typed ahead do not close the window: only a line typed from now on.
     console.inputPos = 0;

@@ -72,9 +72,34 @@ double parseNumber(std::string_view text);
 // The signed 8-bit value that askNumber stores for the parsed number `value`.
 std::int8_t toSigned8(double value);
 
+// Takes `answer`, given on the command line, as the answer to `prompt`, as if it had been typed:
+// prints the prompt, the answer and CR LF in one write, so that a log reads as the dialogue, and
+// stores the answer whole in `target`. The checks of a typed line refuse it and end the run as a
+// refused one (a 2000 ms pause): a character that the code page cannot hold
+// (kAnswerNotInCodePage), and a comma (kTooManyItems), for which a typed answer is asked again
+// but no one is there to answer again.
+void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target);
+
+// The exit code of a run given arguments that ends in a refusal: a refused answer or a usage
+// error.
+inline constexpr int kRefusedExitCode = 2;
+
+// How finishRun ends a run.
+enum class RunStyle {
+  dialogue,    // started without arguments: a refusal ends with exit code 0, as it always has
+  commanded,   // given arguments: a refusal ends with kRefusedExitCode
+  unattended,  // as commanded, pausing for nothing and waiting for nothing: every answer was
+               // given, or the run only tells its usage or version
+};
+
+// Sets how finishRun ends the run; takeConsole starts with the dialogue's way.
+void setRunStyle(RunStyle style);
+
 // Waits `milliseconds`, then ends the process with `exitCode`; never returns. A run that ends
 // with a nonzero exit code or after printRefusal, in a console window of its own (started from
 // Explorer), first drops what was typed ahead, prints kPressEnterToClose and waits for a line,
 // so that its messages can be read before the window closes; any other run prints nothing more.
 // After an interruption (platform::interruption) the pause is cut short and nothing is awaited.
+// An unattended run neither waits nor awaits anything, and a refused one that is not the
+// dialogue's ends with kRefusedExitCode in place of 0.
 [[noreturn]] void finishRun(std::uint32_t milliseconds, int exitCode = 0);

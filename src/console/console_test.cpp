@@ -610,3 +610,136 @@ TEST(FinishRunTest, WaitsThenEndsWithTheExitCode) {
 }
 
 }  // namespace
+
+// ---- Answers given on the command line ---------------------------------------------------
+
+// A case's label as a test name: its letters and digits, every other character "_".
+template <typename Case>
+std::string labelName(const testing::TestParamInfo<Case>& param) {
+  std::string name;
+  for (const char* p = param.param.label; *p != '\0'; ++p) {
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  }
+  return name;
+}
+
+TEST(TakeGivenAnswerTest, EchoesThePromptAndTheAnswerAndStoresItWholeReadingNothing) {
+  PiecewiseConsole console({"typed\r\n"}, true);
+  takeConsole();
+  setRunStyle(RunStyle::unattended);
+  Text answer = "old";
+  takeGivenAnswer(kPrompt, {"C:\\My Work\\\x95\x5c.hws", false}, answer);
+  EXPECT_EQ(answer, "C:\\My Work\\\x95\x5c.hws");
+  EXPECT_THAT(console.events(), ElementsAre("write " + kPrompt + "C:\\My Work\\\x95\x5c.hws\r\n"));
+}
+
+struct GivenRefusalCase {
+  const char* label;
+  platform::Argument answer;
+  std::string_view message;
+};
+
+void PrintTo(const GivenRefusalCase& c, std::ostream* out) { *out << c.label; }
+
+class GivenRefusalTest : public testing::TestWithParam<GivenRefusalCase> {};
+
+// A typed answer with a comma is asked again; one given on the command line is refused, as no
+// one is there to answer again. Both end as refusals, with their own exit code and pause.
+TEST_P(GivenRefusalTest, RefusesAsATypedAnswerIsRefusedAndEndsTheRun) {
+  const GivenRefusalCase& c = GetParam();
+  for (RunStyle style : {RunStyle::commanded, RunStyle::unattended}) {
+    PiecewiseConsole console({"typed\r\n"}, true);
+    takeConsole();
+    setRunStyle(style);
+    Text answer = "old";
+    try {
+      takeGivenAnswer(kPrompt, c.answer, answer);
+      FAIL() << "takeGivenAnswer returned";
+    } catch (const ProcessExited& exited) {
+      EXPECT_EQ(exited.code, kRefusedExitCode);
+    }
+    EXPECT_EQ(answer, "old");
+    std::vector<std::string> expected = {"write " + kPrompt + c.answer.bytes + "\r\n",
+                                         "write " + std::string(c.message) + "\r\n"};
+    if (style == RunStyle::commanded) expected.push_back("wait 2000");
+    EXPECT_EQ(console.events(), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, GivenRefusalTest,
+    testing::Values(GivenRefusalCase{"unheld", {"?.hws", true}, kAnswerNotInCodePage},
+                    GivenRefusalCase{"comma", {"a,b", false}, kTooManyItems},
+                    GivenRefusalCase{"lone comma", {",", false}, kTooManyItems}),
+    labelName<GivenRefusalCase>);
+
+struct StyleCase {
+  const char* label;
+  RunStyle style;
+  bool ownWindow;
+  bool refused;
+  int exitCode;        // asked of finishRun
+  int endsWith;        // the process's exit code
+  bool pauses;         // the 3000 ms pause is made
+  bool waitsForEnter;  // in the window of its own
+};
+
+void PrintTo(const StyleCase& c, std::ostream* out) { *out << c.label; }
+
+class FinishRunStyleTest : public testing::TestWithParam<StyleCase> {};
+
+TEST_P(FinishRunStyleTest, EndsAsTheRunsStyleSays) {
+  const StyleCase& c = GetParam();
+  PiecewiseConsole console({"\r\n"}, true, c.ownWindow);
+  takeConsole();
+  setRunStyle(c.style);
+  if (c.refused) printRefusal(kNameEmpty);
+  try {
+    finishRun(3000, c.exitCode);
+    FAIL() << "finishRun returned";
+  } catch (const ProcessExited& exited) {
+    EXPECT_EQ(exited.code, c.endsWith);
+  }
+  std::vector<std::string> expected;
+  if (c.refused) expected.push_back("write " + std::string(kNameEmpty) + "\r\n");
+  if (c.pauses) expected.push_back("wait 3000");
+  if (c.waitsForEnter) {
+    expected.push_back("discard");
+    expected.push_back("write " + std::string(kPressEnterToClose));
+    expected.push_back("read");
+  }
+  EXPECT_EQ(console.events(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, FinishRunStyleTest,
+    testing::Values(
+        StyleCase{"dialogue refusal", RunStyle::dialogue, false, true, 0, 0, true, false},
+        StyleCase{"commanded refusal", RunStyle::commanded, false, true, 0, 2, true, false},
+        StyleCase{"commanded refusal in its own window", RunStyle::commanded, true, true, 0, 2,
+                  true, true},
+        StyleCase{"commanded failure", RunStyle::commanded, false, false, 1, 1, true, false},
+        StyleCase{"commanded success in its own window", RunStyle::commanded, true, false, 0, 0,
+                  true, false},
+        StyleCase{"unattended success", RunStyle::unattended, false, false, 0, 0, false, false},
+        StyleCase{"unattended refusal in its own window", RunStyle::unattended, true, true, 0, 2,
+                  false, false},
+        StyleCase{"unattended failure in its own window", RunStyle::unattended, true, false, 1, 1,
+                  false, false}),
+    labelName<StyleCase>);
+
+TEST(FinishRunStyleTest, TakeConsoleStartsWithTheDialoguesWay) {
+  PiecewiseConsole console({}, true);
+  takeConsole();
+  setRunStyle(RunStyle::unattended);
+  takeConsole();
+  printRefusal(kNameEmpty);
+  try {
+    finishRun(2000);
+    FAIL() << "finishRun returned";
+  } catch (const ProcessExited& exited) {
+    EXPECT_EQ(exited.code, 0);
+  }
+  EXPECT_THAT(console.events(),
+              ElementsAre("write " + std::string(kNameEmpty) + "\r\n", "wait 2000"));
+}

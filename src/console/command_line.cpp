@@ -1,0 +1,74 @@
+#include "console/command_line.h"
+
+#include "console/messages.h"
+#include "console/version.h"
+
+namespace {
+
+void printLines(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) printPieces({ownText(line), ownText("\r\n")});
+}
+
+void printUsage() { printLines({kUsage, kUsageHelp, kUsageVersion}); }
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const platform::Argument> arguments) {
+  CommandLine command;
+  auto refuse = [](std::string_view problem, std::string_view argument) {
+    CommandLine refused;
+    refused.request = Request::usageError;
+    refused.problem = problem;
+    refused.argument.assign(argument);
+    return refused;
+  };
+  std::string_view alone;  // --help or --version, which stand alone
+  for (const platform::Argument& argument : arguments) {
+    const std::string_view bytes = argument.bytes;
+    if (!bytes.starts_with('-')) {
+      if (command.answers.size() == kQuestions) return refuse(kTooManyArguments, bytes);
+      command.answers.push_back(argument);
+    } else if (bytes == "--dry-run" || bytes == "-n") {
+      command.dryRun = true;
+    } else if (bytes == "--help" || bytes == "-h") {
+      command.request = Request::help;
+      if (alone.empty()) alone = bytes;
+    } else if (bytes == "--version") {
+      command.request = Request::version;
+      if (alone.empty()) alone = bytes;
+    } else {
+      return refuse(kUnknownOption, bytes);
+    }
+  }
+  if (!alone.empty() && arguments.size() > 1) return refuse(kOptionNotAlone, alone);
+  return command;
+}
+
+RunStyle runStyleOf(const CommandLine& command) {
+  switch (command.request) {
+    case Request::help:
+    case Request::version:
+      return RunStyle::unattended;
+    case Request::usageError:
+      return RunStyle::commanded;
+    case Request::run:
+      break;
+  }
+  if (command.answers.size() == kQuestions) return RunStyle::unattended;
+  return command.dryRun || !command.answers.empty() ? RunStyle::commanded : RunStyle::dialogue;
+}
+
+void printHelp() {
+  printUsage();
+  printLines({kHelpAnswers, kHelpProject, kHelpDryRun, kHelpHelp, kHelpVersion, kHelpExitCodes,
+              kHelpExitDone, kHelpExitFailed, kHelpExitRefused, kHelpExitInterrupted,
+              kHelpNoArguments});
+}
+
+void printVersion() { printPieces({ownText("projdup "), ownText(kVersion), ownText("\r\n")}); }
+
+void printUsageError(const CommandLine& command) {
+  printPieces(
+      {ownText(command.problem), ownText(": "), fileText(command.argument), ownText("\r\n")});
+  printUsage();
+}
