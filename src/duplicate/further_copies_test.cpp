@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using named_files_test::joinPath;
 using named_files_test::line;
 using named_files_test::NamedFilesFixture;
+using named_files_test::ProjectWithFurtherFiles;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -34,60 +35,6 @@ using testing_support::fileExists;
 using testing_support::listDirectory;
 using testing_support::readBytes;
 using testing_support::ScriptedRun;
-
-// A project file that names, besides the seven files: a second C file, a header in a subfolder
-// (twice), a linker script, an output folder, a path out of the project through "..", a path
-// through ".." that stays in it, a file whose new place is the new main C file's, and a file
-// that is not there. Its last line names two paths in one field, so that the rewrite leaves the
-// second one naming the old directory.
-constexpr const char* kProjectFile =
-    "[PROJECT_DETAILS]\r\n"
-    "\"blink\" \"@P@\" \"@P@@/@blink.hwp\" \"H8S/2600 sample target, big endian\"\r\n"
-    "[FILES]\r\n"
-    "\"@P@@/@blinkstart.src\" \"Assembly source\"\r\n"
-    "\"@P@@/@util.c\" \"C source\"\r\n"
-    "\"@P@@/@inc@/@util.h\" \"Header\"\r\n"
-    "\"@P@@/@..@/@shared@/@common.h\" \"Header\"\r\n"
-    "\"@P@@/@inc@/@..@/@extra.c\" \"C source\"\r\n"
-    "\"@P@@/@ws2.c\" \"C source\"\r\n"
-    "\"@P@@/@gone.c\" \"C source\"\r\n"
-    "\"@P@@/@types_beep.c\" \"C source\"\r\n"
-    "\"@P@@/@types_beep.h\" \"Header\"\r\n"
-    "\"@P@@/@blink.c\" \"C source\"\r\n"
-    "[SESSIONS]\r\n"
-    "\"@P@@/@defaultsession.hsf\"\r\n"
-    "[OPTIONS,Debug]\r\n"
-    "\"output\" \"@P@@/@Debug\"\r\n"
-    "\"linker\" \"@P@@/@blink.sub\"\r\n"
-    "\"headers\" \"@P@@/@inc@/@util.h\" \"@P@@/@inc\"\r\n";
-
-// The project of kProjectFile with the files it names, and settings files that name the old
-// directory.
-class ProjectWithFurtherFiles : public NamedFilesFixture {
- public:
-  ProjectWithFurtherFiles() {
-    writeProjectFile(kProjectFile);
-    fs::create_directory(paths("@P@@/@inc"));
-    fs::create_directory(paths("@P@@/@Debug"));
-    fs::create_directory(paths("@W@@/@shared"));
-    write("@P@@/@util.c", "int util(void) { return 1; }\r\n");
-    write("@P@@/@inc@/@util.h", "int util(void);\r\n");
-    write("@P@@/@extra.c", "/* extra */\r\n");
-    write("@P@@/@ws2.c", "/* a file of the old project named ws2.c */\r\n");
-    write("@P@@/@blink.sub", "ROM D,R\r\n");
-    write("@P@@/@Debug@/@blink.abs", "an output of the build\r\n");
-    write("@W@@/@shared@/@common.h", "/* shared between projects */\r\n");
-    write("@P@@/@blink.tps",
-          "[TOOLS]\r\n\"compiler\" \"@P@@/@inc\"\r\n\"-include=@P@@/@inc\"\r\n\"@P@2@/@x.h\"\r\n");
-    write("@P@@/@blink.nav", "[NAVIGATION]\r\n\"blink.c\"\r\n");
-    write("@P@@/@defaultsession.hsf", "[SESSION]\n" + longSessionLine() + "\n");
-  }
-
-  // A session line of more than 100 bytes that names the old directory.
-  std::string longSessionLine() const {
-    return paths("\"simulator\" \"@P@@/@") + std::string(120, 'x') + "\"";
-  }
-};
 
 // The writes after `first` and before `last`.
 std::vector<std::string> writesBetween(const std::vector<std::string>& writes,
