@@ -96,7 +96,7 @@ RunEnding duplicateProject(DuplicationRun& run) {
   if (!registerProject(run)) return abandon(run);
   reviewNewProject(run);
 
-  printLine(kDone);
+  printLine(run.dryRun ? kDryRunDone : kDone);
   return {3000, 0};
 }
 
@@ -117,3 +117,12 @@ const ProjectEntry& selectedProject(const DuplicationRun& run) {
 }
 
 void printLine(std::string_view text) { printText(joinText(text, kLineEnd)); }
+
+void tellUndone(std::string_view what, std::string_view path) {
+  printPieces({ownText(what), ownText(": "), fileText(path), ownText(kLineEnd)});
+}
+
+void tellUndoneCopy(const CopyPair& pair) {
+  printPieces({ownText(kDryRunCopy), ownText(": "), fileText(pair.source), ownText(" -> "),
+               fileText(pair.destination), ownText(kLineEnd)});
+}

@@ -75,6 +75,8 @@ struct LineReview {
 
 // The run's state; it lives for the whole run and every field starts empty or zero.
 struct DuplicationRun {
+  // The run tells what it would make, copy, write and register, and makes and changes nothing.
+  bool dryRun = false;
   Text workspacePath;
   ProjectTable projects;
   std::int8_t selection = 0;
@@ -224,6 +226,14 @@ void noteWrittenEnd(DuplicationRun& run);
 // every file of run.namedFiles that the new project file names in the new directory and that is
 // not there. A settings file that is missing is passed over; one that cannot be read is told.
 void reviewNewProject(DuplicationRun& run);
+
+// Tells in `*exists` whether something is at `path`, as platform::pathExists does; in a dry run,
+// which makes no new directory, a path in it is there when the run would have made it by now.
+[[nodiscard]] Status lookUpMadePath(const DuplicationRun& run, const Text& path, bool* exists);
+// What a dry run tells in place of what it does not do: `what` (a kDryRun message), ": " and
+// `path`, and CR LF; for a copy, kDryRunCopy, ": ", the source, " -> " and the destination.
+void tellUndone(std::string_view what, std::string_view path);
+void tellUndoneCopy(const CopyPair& pair);
 
 // The selected row of the table; only valid after selectionIsValid.
 const ProjectEntry& selectedProject(const DuplicationRun& run);

@@ -1,8 +1,10 @@
 // The file plan: the project's source files found in its project file, the new project's
 // directory and paths, and the seven copies.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/messages.h"
@@ -127,6 +129,53 @@ bool makeNewDirectory(DuplicationRun& run) {
   return true;
 }
 
+// A dry run tells the new directory, and notes it with its marker as made, as the real run has
+// them by now.
+void planNewDirectory(DuplicationRun& run) {
+  const Text& newDir = run.plan.newDir;
+  tellUndone(kDryRunMakeDirectory, newDir);
+  run.made = {{newDir, true}, {unfinishedMarkerIn(newDir), false}};
+}
+
+// True when `path` is `directory` or lies in it, as file names compare.
+bool isInDirectory(std::string_view path, std::string_view directory) {
+  return path.size() >= directory.size() &&
+         platform::namesEqualAsFileNames(path.substr(0, directory.size()), directory) &&
+         (path.size() == directory.size() || platform::isPathSeparator(path[directory.size()]));
+}
+
+// `path`, which begins with `directory` (a path that ends in a separator), with its parts after
+// `directory` joined by the system's separator and each "." and empty part left out and each
+// ".." taking the part before it away; empty when a ".." would leave `directory`. Whole
+// characters are read, so that the second byte of a double-byte character is no separator.
+Text foldedBelow(std::string_view path, std::string_view directory) {
+  std::vector<std::string_view> parts;
+  const std::string_view rest = path.substr(directory.size());
+  std::size_t start = 0;
+  for (std::size_t pos = 0;; pos = platform::nextCharacter(rest, pos)) {
+    const bool end = pos >= rest.size();
+    if (!end &&
+        !(platform::nextCharacter(rest, pos) == pos + 1 && platform::isPathSeparator(rest[pos]))) {
+      continue;
+    }
+    const std::string_view part = rest.substr(start, pos - start);
+    if (part == "..") {
+      if (parts.empty()) return {};
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (end) break;
+    start = pos + 1;
+  }
+  Text folded(directory);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) folded += platform::kPathSeparator;
+    folded += parts[i];
+  }
+  return folded;
+}
+
 }  // namespace
 
 bool scanProjectFile(DuplicationRun& run) {
@@ -167,7 +216,12 @@ bool planDestination(DuplicationRun& run) {
   // Decided once for the passes that replace the paths field by field.
   run.searchesAfterDirectory = searchesAfterDirectory(run);
   run.newDirHoldsOldOnlyAtStart = holdsPrefixOnlyAtStart(plan.newDir, project.directory);
-  return checkBeforeMaking(run) && makeNewDirectory(run);
+  if (!checkBeforeMaking(run)) return false;
+  if (run.dryRun) {
+    planNewDirectory(run);
+    return true;
+  }
+  return makeNewDirectory(run);
 }
 
 bool copyProjectFiles(DuplicationRun& run) {
@@ -191,7 +245,11 @@ bool copyProjectFiles(DuplicationRun& run) {
     if (copied.ok) {
       // Noted before the copy: one that fails half-way may leave its destination.
       run.made.push_back({pair.destination, false});
-      copied = copyFile(pair.source, pair.destination);
+      if (run.dryRun) {
+        tellUndoneCopy(pair);
+      } else {
+        copied = copyFile(pair.source, pair.destination);
+      }
     }
     if (!copied.ok) {
       if (platform::interruption() == 0) printFailure(kCannotCopy, copied);
@@ -199,4 +257,18 @@ bool copyProjectFiles(DuplicationRun& run) {
     }
   }
   return copiedAll;
+}
+
+Status lookUpMadePath(const DuplicationRun& run, const Text& path, bool* exists) {
+  const FilePlan& plan = run.plan;
+  if (!run.dryRun || !isInDirectory(path, plan.newDir)) return platform::pathExists(path, exists);
+  // No link stands in what the run makes, so a "." or ".." part there means what the text says.
+  const Text folded = foldedBelow(path, plan.workspaceDir);
+  if (folded.empty()) return platform::pathExists(path, exists);
+  if (!isInDirectory(folded, plan.newDir)) return platform::pathExists(folded, exists);
+  // The new directory holds what the run made in it, and nothing else.
+  *exists = std::any_of(run.made.begin(), run.made.end(), [&](const MadePath& made) {
+    return platform::namesEqualAsFileNames(foldedBelow(made.path, plan.workspaceDir), folded);
+  });
+  return platform::success();
 }

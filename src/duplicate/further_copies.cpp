@@ -331,7 +331,7 @@ bool resolveDirectory(const DuplicationRun& run, NamedFiles& state) {
 bool destinationIsFree(const DuplicationRun& run, NamedFiles& state, const Text& destination) {
   bool exists = samePath(destination, run.plan.newProjectFile);
   if (!exists) {
-    if (Status looked = platform::pathExists(destination, &exists); !looked.ok) {
+    if (Status looked = lookUpMadePath(run, destination, &exists); !looked.ok) {
       failCopy(state, looked);
       return false;
     }
@@ -355,7 +355,7 @@ bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destinat
     // A folder on the way that is there and not made by this run is a file (one of the
     // copies, say): the place is taken.
     bool taken = false;
-    if (Status looked = platform::pathExists(folder, &taken); !looked.ok) {
+    if (Status looked = lookUpMadePath(run, folder, &taken); !looked.ok) {
       failCopy(state, looked);
       return false;
     }
@@ -364,7 +364,11 @@ bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destinat
       return false;
     }
     Status madeFolder = platform::checkPathLength(folder, true);
-    if (madeFolder.ok) madeFolder = makeDirectory(folder);
+    if (madeFolder.ok && run.dryRun) {
+      tellUndone(kDryRunMakeDirectory, folder);
+    } else if (madeFolder.ok) {
+      madeFolder = makeDirectory(folder);
+    }
     if (!madeFolder.ok) {
       failCopy(state, madeFolder);
       return false;
@@ -419,7 +423,9 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   if (!makeFoldersFor(run, state, pair.destination)) return;
   // Noted before the copy: one that fails half-way may leave its destination.
   run.made.push_back({pair.destination, false});
-  if (Status copied = copyFile(pair.source, pair.destination); !copied.ok) {
+  if (run.dryRun) {
+    tellUndoneCopy(pair);
+  } else if (Status copied = copyFile(pair.source, pair.destination); !copied.ok) {
     failCopy(state, copied);
     return;
   }
@@ -474,7 +480,8 @@ bool copyNamedFiles(DuplicationRun& run) {
   }
   run.sectionFlag = 0;
   const bool read = readFieldsOf(run, project.projectFile, [&] { takeNamedField(run, state); });
-  if (state.copied > 0) {
+  // A dry run has told each copy on its own line.
+  if (state.copied > 0 && !run.dryRun) {
     printPieces({ownText(kNamedFilesCopied), ownText(": "),
                  ownText(formatNumber(static_cast<double>(state.copied))), ownText("\r\n")});
   }

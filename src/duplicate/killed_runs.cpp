@@ -68,6 +68,15 @@ Text unfinishedMarkerIn(std::string_view directory) {
 
 bool clearKilledRunLeftovers(const DuplicationRun& run) {
   const Text directory = workspaceDirectoryOf(run.workspacePath);
+  const Text newDir = joinText(directory, run.newName);
+  // A dry run removes nothing; it tells the directory that the real run says it removed.
+  if (run.dryRun) {
+    bool marked = false;
+    if (platform::pathExists(unfinishedMarkerIn(newDir), &marked).ok && marked) {
+      tellUndone(kDryRunRemoveLeftover, newDir);
+    }
+    return true;
+  }
   // A killed run's temporary files (whole or partial copies of the workspace) and folders (a new
   // directory before it got its name). A directory that cannot be listed is left as it is; the
   // run finds out soon enough whether it can work there.
@@ -86,7 +95,6 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
     }
   }
 
-  const Text newDir = joinText(directory, run.newName);
   bool marked = false;
   if (!platform::pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) return true;
   if (Status removed = removeTree(newDir); !removed.ok) {
@@ -98,6 +106,8 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
 }
 
 bool syncMadeDirectories(const DuplicationRun& run) {
+  // A dry run made none.
+  if (run.dryRun) return true;
   // (std::views::reverse is not usable with clang 14 and libstdc++ 12.)
   for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
     if (!made->directory) continue;

@@ -117,16 +117,34 @@ void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& 
   endLine();
 }
 
-// Reads `path` line by line and tells each line where the old directory still stands. A file
-// that cannot be read is told, and what was read of it stands.
-void reviewLines(DuplicationRun& run, const Text& path) {
+// Reads `path` line by line and tells each line where the old directory still stands, as a line
+// of `shownAs`. A file that cannot be read is told, and what was read of it stands.
+void reviewLines(DuplicationRun& run, const Text& path, const Text& shownAs) {
   ReviewedLine line;
-  auto tell = [&](const ReviewedLine& found) { tellLine(path, found); };
+  auto tell = [&](const ReviewedLine& found) { tellLine(shownAs, found); };
   (void)readPass(run, path, [&](ReadOutcome outcome) {
     reviewRead(run, line, run.fieldRead, outcome, run.currentField, PrefixPlaces{}, tell);
     return true;
   });
   // The last line, when no line end closed it.
+  if (line.namesOld) tell(line);
+}
+
+// Reviews the new project file as the rewrite would write it, made again field by field from the
+// selected project file: for a dry run, which has no file to read back, when the rewrite's notes
+// could not keep every line.
+void reviewRewrittenLines(DuplicationRun& run) {
+  ReviewedLine line;
+  std::int8_t sectionFlag = 0;
+  auto tell = [&](const ReviewedLine& found) { tellLine(run.plan.newProjectFile, found); };
+  (void)readPass(run, selectedProject(run).projectFile, [&](ReadOutcome outcome) {
+    PrefixPlaces directory;
+    if (outcome == ReadOutcome::field) {
+      directory = replaceProjectPaths(run, run.currentField, sectionFlag, false);
+    }
+    reviewRead(run, line, run.fieldRead, outcome, run.currentField, directory, tell);
+    return true;
+  });
   if (line.namesOld) tell(line);
 }
 
@@ -141,14 +159,15 @@ void noteLine(LineReview& review, const ReviewedLine& line) {
 }
 
 // Reviews a settings file that was copied into the new project; one that the old project
-// lacked, and so the new one too, is passed over.
-void reviewSettingsFile(DuplicationRun& run, const Text& path) {
+// lacked, and so the new one too, is passed over. A dry run, which made no copy, reads the file
+// that the copy is of byte for byte.
+void reviewSettingsFile(DuplicationRun& run, const CopyPair& copy) {
   bool exists = false;
-  if (Status looked = platform::pathExists(path, &exists); !looked.ok) {
+  if (Status looked = lookUpMadePath(run, copy.destination, &exists); !looked.ok) {
     printFailure(kCannotLookUp, looked);
     return;
   }
-  if (exists) reviewLines(run, path);
+  if (exists) reviewLines(run, run.dryRun ? copy.source : copy.destination, copy.destination);
 }
 
 // Tells each file that the new project file names in place of a file of the old project and
@@ -163,7 +182,7 @@ void reviewNamedFiles(const DuplicationRun& run) {
     if (again) continue;
     looked.push_back(&pair.destination);
     bool exists = false;
-    if (Status status = platform::pathExists(pair.destination, &exists); !status.ok) {
+    if (Status status = lookUpMadePath(run, pair.destination, &exists); !status.ok) {
       printFailure(kCannotLookUp, status);
     } else if (!exists) {
       printPieces({ownText(kNewProjectLacksFile), ownText(": "), fileText(pair.destination),
@@ -180,13 +199,15 @@ void reviewNewProject(DuplicationRun& run) {
   if (!selectedProject(run).directory.empty()) {
     // The settings files as they were copied: the tools, the navigation, the session.
     for (const CopyPair* copy : {&plan.copies[1], &plan.copies[2], &plan.copies[0]}) {
-      reviewSettingsFile(run, copy->destination);
+      reviewSettingsFile(run, *copy);
     }
     const LineReview& noted = run.newFileReview;
     if (noted.noted) {
       for (const ReviewedLine& line : noted.found) tellLine(plan.newProjectFile, line);
+    } else if (run.dryRun) {
+      reviewRewrittenLines(run);
     } else {
-      reviewLines(run, plan.newProjectFile);
+      reviewLines(run, plan.newProjectFile, plan.newProjectFile);
     }
   }
   reviewNamedFiles(run);

@@ -84,7 +84,8 @@ bool rewriteProjectFile(DuplicationRun& run) {
   run.writtenDetailsLine.clear();
   // The fields the new file holds are those written, unless a replacement brings in or takes
   // out bytes that end or split a field; only then is the file read back for its details line.
-  const bool noting = !replacementsMaySplitFields(run);
+  // A dry run writes no file to read back, and takes the fields as written.
+  const bool noting = run.dryRun || !replacementsMaySplitFields(run);
   // The lines that still name the old directory are noted for the review under the same
   // condition; a project without a directory has none.
   run.newFileReview = LineReview();
@@ -104,7 +105,9 @@ bool rewriteProjectFile(DuplicationRun& run) {
       // Noted before the open: one that fails after creating the file leaves it.
       run.made.push_back({target, false});
       created = true;
-      if (Status opened = openFile(target, OpenMode::write, kWriteSlot); !opened.ok) {
+      if (run.dryRun) {
+        tellUndone(kDryRunWriteFile, target);
+      } else if (Status opened = openFile(target, OpenMode::write, kWriteSlot); !opened.ok) {
         printFailure(kCannotOpen, opened);
         return false;
       }
@@ -120,10 +123,12 @@ bool rewriteProjectFile(DuplicationRun& run) {
         takeDetailsField(details, run.currentField);
       }
     }
-    Status written = writeRead(run, outcome);
-    if (!written.ok) {
-      printFailure(kCannotWrite, written);
-      return false;
+    if (!run.dryRun) {
+      Status written = writeRead(run, outcome);
+      if (!written.ok) {
+        printFailure(kCannotWrite, written);
+        return false;
+      }
     }
     noteWrittenRead(run, outcome, directory);
     return true;
@@ -133,12 +138,14 @@ bool rewriteProjectFile(DuplicationRun& run) {
     return false;
   }
   // The workspace will name this file, so it must be complete on disk before that happens.
-  Status closed = flushSlot(kWriteSlot);
-  Status closedToo = closeFile(kWriteSlot);
-  if (closed.ok) closed = closedToo;
-  if (!closed.ok) {
-    printFailure(kCannotWrite, closed);
-    return false;
+  if (!run.dryRun) {
+    Status closed = flushSlot(kWriteSlot);
+    Status closedToo = closeFile(kWriteSlot);
+    if (closed.ok) closed = closedToo;
+    if (!closed.ok) {
+      printFailure(kCannotWrite, closed);
+      return false;
+    }
   }
   noteWrittenEnd(run);
   if (noting) {

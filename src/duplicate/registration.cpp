@@ -214,6 +214,11 @@ bool registerProject(DuplicationRun& run) {
     printFailure(kCannotOpen, resolved);
     return false;
   }
+  // A dry run tells the line, which the list's end would get, and changes nothing.
+  if (run.dryRun) {
+    tellUndone(kDryRunProjectLine, run.newProjectLine);
+    return true;
+  }
   // A change made by another program while the new version was written is read in, not
   // overwritten; a file that keeps changing ends the run.
   constexpr int kAttempts = 3;

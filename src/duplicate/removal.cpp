@@ -5,6 +5,11 @@
 #include "platform/platform.h"
 
 void removeMadePaths(DuplicationRun& run) {
+  // What a dry run noted as made was never there.
+  if (run.dryRun) {
+    run.made.clear();
+    return;
+  }
   // A workspace that names the new project keeps it: removing it would leave the name dangling.
   if (run.made.empty() || run.registered) return;
   bool removedAll = true;
