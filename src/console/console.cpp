@@ -306,7 +306,7 @@ void finishRun(std::uint32_t milliseconds, int exitCode) {
   }
   // A script that gave every answer must not wait for the end of a run.
   const bool attended = console.style != RunStyle::unattended;
-  if (attended) platform::sleepMilliseconds(milliseconds);
+  if (attended && milliseconds > 0) platform::sleepMilliseconds(milliseconds);
   // An interrupted run ends at once: the user asked it to, or the window is closing.
   if (attended && (exitCode != 0 || console.refused) && platform::consoleIsOwnWindow() &&
       platform::interruption() == 0) {

@@ -1,6 +1,9 @@
 // The run's fixed sequence of steps, from the banner to the end of the process.
 #include "duplicate/duplicate.h"
 
+#include <span>
+
+#include "console/command_line.h"
 #include "console/console.h"
 #include "console/messages.h"
 #include "platform/platform.h"
@@ -10,7 +13,7 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// An answer that the run refuses: its message, a pause, and exit code 0.
+// An answer that the run refuses: its message, a pause, and the exit code of a refusal (finishRun).
 RunEnding refuse(std::string_view message, std::uint32_t milliseconds) {
   printRefusal(message);
   return {milliseconds, 0};
@@ -50,18 +53,38 @@ void printSummary(const DuplicationRun& run) {
   printText(joinText(kSummaryCopy, kLineEnd));
 }
 
-RunEnding duplicateProject(DuplicationRun& run) {
-  takeConsole();
+// The answer to `prompt`: the one that the command line gives at `index`, or else the typed one.
+void takeAnswer(std::span<const platform::Argument> given, std::size_t index,
+                std::string_view prompt, Text& target) {
+  if (index < given.size()) {
+    takeGivenAnswer(prompt, given[index], target);
+  } else {
+    askText(prompt, target);
+  }
+}
+
+// The run from the banner to its last message, with the answers that the command line gives.
+RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argument> given) {
   printLine(kBanner);
-  askText(kAskWorkspace, run.workspacePath);
+  takeAnswer(given, 0, kAskWorkspace, run.workspacePath);
   cleanTypedPath(run.workspacePath);
   if (findText(1, run.workspacePath, ".hws") == 0) return refuse(kNotWorkspaceFile, 3000);
   if (!makeWorkspacePathAbsolute(run)) return abandon(run);
 
+  // A project given on the command line may be a name, which the listing looks for.
+  const bool projectGiven = given.size() > 1;
+  if (projectGiven) run.projectName = given[1].bytes;
   if (!readProjectList(run)) return abandon(run);
-  askNumber(kAskNumber, run.selection);
-  if (!selectionIsValid(run)) return refuse(kInvalidNumber, 2000);
-  askText(kAskNewName, run.newName);
+  if (projectGiven) {
+    Text project;
+    takeGivenAnswer(kAskNumber, given[1], project);
+    selectGivenProject(run, project);
+    if (!selectionIsValid(run)) return refuse(kInvalidProject, 2000);
+  } else {
+    askNumber(kAskNumber, run.selection);
+    if (!selectionIsValid(run)) return refuse(kInvalidNumber, 2000);
+  }
+  takeAnswer(given, 2, kAskNewName, run.newName);
   if (!lookForNewName(run)) return abandon(run);
   Status lookUp;
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
@@ -103,20 +126,31 @@ RunEnding duplicateProject(DuplicationRun& run) {
 }  // namespace
 
 void runDuplication() {
+  takeConsole();
+  const CommandLine command = parseCommandLine(platform::arguments());
+  setRunStyle(runStyleOf(command));
+  switch (command.request) {
+    case Request::help:
+      printHelp();
+      finishRun(0);
+    case Request::version:
+      printVersion();
+      finishRun(0);
+    case Request::usageError:
+      printUsageError(command);
+      finishRun(0, kRefusedExitCode);
+    case Request::run:
+      break;
+  }
   RunEnding ending;
   {
     // The run's texts are released here, before the pause and the exit.
     DuplicationRun run;
-    ending = duplicateProject(run);
+    run.dryRun = command.dryRun;
+    ending = duplicateProject(run, command.answers);
   }
   finishRun(ending.milliseconds, ending.exitCode);
 }
-
-const ProjectEntry& selectedProject(const DuplicationRun& run) {
-  return run.projects.rows[static_cast<std::size_t>(run.selection - 1)];
-}
-
-void printLine(std::string_view text) { printText(joinText(text, kLineEnd)); }
 
 void tellUndone(std::string_view what, std::string_view path) {
   printPieces({ownText(what), ownText(": "), fileText(path), ownText(kLineEnd)});
@@ -126,3 +160,10 @@ void tellUndoneCopy(const CopyPair& pair) {
   printPieces({ownText(kDryRunCopy), ownText(": "), fileText(pair.source), ownText(" -> "),
                fileText(pair.destination), ownText(kLineEnd)});
 }
+
+const ProjectEntry& selectedProject(const DuplicationRun& run) {
+  if (run.byName) return run.projects.named;
+  return run.projects.rows[static_cast<std::size_t>(run.selection - 1)];
+}
+
+void printLine(std::string_view text) { printText(joinText(text, kLineEnd)); }

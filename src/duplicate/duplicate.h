@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct ProjectTable {
   // Some project line that the last pass over the list read (listed or not, in any "[PROJECTS]"
   // section) has run.newName as its name, as file names compare; no line's name is kept for it.
   bool listsNewName = false;
+  // The first project line of the current "[PROJECTS]" section whose name is run.projectName,
+  // byte for byte, beyond the table's rows too, when it has one.
+  bool listsProjectName = false;
+  ProjectEntry named;
 };
 
 // One file copied into the new project.
@@ -80,6 +85,10 @@ struct DuplicationRun {
   Text workspacePath;
   ProjectTable projects;
   std::int8_t selection = 0;
+  // The project given on the command line, which the listing looks for by name; with `byName`
+  // the project so named (projects.named) is the selected one, not a row of the menu.
+  std::optional<Text> projectName;
+  bool byName = false;
   Text newName;
   FilePlan plan;
   // Bit ProjectSearch (duplicate/rewrite_paths.h) set for each search text of the rewrite that
@@ -139,7 +148,11 @@ void cleanTypedPath(Text& path);
 // run.projects.listsNewName, which checkNewName reads: whether one of them has run.newName as its
 // name. The rows and the counts are left as they are.
 [[nodiscard]] bool lookForNewName(DuplicationRun& run);
-// True when run.selection names a listed row whose name is not empty.
+// Selects the project that `answer`, given on the command line, names: the listed row whose
+// number the menu shows as `answer`, or else the project that run.projectName names.
+void selectGivenProject(DuplicationRun& run, std::string_view answer);
+// True when run.selection names a listed row whose name is not empty, or, by name, when the list
+// has a project of that name.
 bool selectionIsValid(const DuplicationRun& run);
 // The message that refuses run.newName, or an empty view when the name is acceptable. A path of
 // that name beside the workspace refuses it, unless it is a directory that an unfinished copy
@@ -235,7 +248,7 @@ void reviewNewProject(DuplicationRun& run);
 void tellUndone(std::string_view what, std::string_view path);
 void tellUndoneCopy(const CopyPair& pair);
 
-// The selected row of the table; only valid after selectionIsValid.
+// The selected project; only valid after selectionIsValid.
 const ProjectEntry& selectedProject(const DuplicationRun& run);
 // The workspace path up to and including its last path separator; empty when it has none.
 inline Text workspaceDirectoryOf(std::string_view workspacePath) {

@@ -78,19 +78,32 @@ void printMenuLine(std::int8_t row, std::string_view name) {
   printFileText(joinText(name, "\r\n"));
 }
 
+// Keeps the project line being read when it is the first to have the name given on the command
+// line, `name` being its name.
+void noteNamedProject(DuplicationRun& run, std::string_view name) {
+  ProjectTable& table = run.projects;
+  if (run.projectName && !table.listsProjectName && name == *run.projectName) {
+    table.listsProjectName = true;
+    table.named = parseProjectLine(run.currentField);
+  }
+}
+
 // A line beyond the table's rows is only counted and its name looked at, so that the list costs
 // no memory for it.
 void takeProjectLine(DuplicationRun& run, bool showMenu) {
   ProjectTable& table = run.projects;
   if (table.count >= kProjectRows) {
     ++table.unlisted;
-    noteProjectName(run, projectLineName(run.currentField));
+    const std::string_view name = projectLineName(run.currentField);
+    noteProjectName(run, name);
+    noteNamedProject(run, name);
     return;
   }
   ++table.count;
   ProjectEntry& row = table.rows[static_cast<std::size_t>(table.count - 1)];
   row = parseProjectLine(run.currentField);
   noteProjectName(run, row.name);
+  noteNamedProject(run, row.name);
   if (showMenu) printMenuLine(table.count, row.name);
 }
 
@@ -99,6 +112,8 @@ void takeListField(DuplicationRun& run, bool showMenu) {
     case ListField::header:
       run.projects.count = 0;
       run.projects.unlisted = 0;
+      run.projects.listsProjectName = false;
+      run.projects.named = ProjectEntry();
       return;
     case ListField::projectLine:
       takeProjectLine(run, showMenu);
@@ -132,7 +147,21 @@ bool lookForNewName(DuplicationRun& run) {
   });
 }
 
+void selectGivenProject(DuplicationRun& run, std::string_view answer) {
+  for (std::int8_t row = 1; row <= run.projects.count; ++row) {
+    if (answer == formatNumber(row)) {
+      run.selection = row;
+      run.byName = false;
+      return;
+    }
+  }
+  run.byName = true;
+}
+
 bool selectionIsValid(const DuplicationRun& run) {
-  if (run.selection < 1 || run.selection > kProjectRows) return false;
+  if (run.byName ? !run.projects.listsProjectName
+                 : run.selection < 1 || run.selection > kProjectRows) {
+    return false;
+  }
   return !textEquals(selectedProject(run).name, "");
 }

@@ -1,0 +1,372 @@
+// Whole runs given their answers on the command line: each answer taken as if typed, the project
+// by its row or by its name, the refusals with their own exit code, and a run given every answer
+// pausing, waiting and reading nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/command_line.h"
+#include "console/messages.h"
+#include "console/version.h"
+#include "duplicate/duplicate.h"
+#include "platform/platform.h"
+#include "sample_workspace.h"
+#include "test_support.h"
+
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+using testing::Not;
+using testing_support::makeSampleWorkspace;
+using testing_support::normalized;
+using testing_support::readBytes;
+using testing_support::replaceAll;
+using testing_support::runScripted;
+using testing_support::runScriptedWith;
+using testing_support::SampleWorkspace;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedRun;
+using testing_support::snapshotTree;
+using testing_support::writeBytes;
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+// A case's label as a test name: its letters and digits, every other character "_".
+template <typename Case>
+std::string labelName(const testing::TestParamInfo<Case>& param) {
+  std::string name;
+  for (const char* p = param.param.label; *p != '\0'; ++p) {
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  }
+  return name;
+}
+
+std::string joinPath(std::string_view directory, std::string_view name) {
+  return std::string(directory) + platform::kPathSeparator + std::string(name);
+}
+
+// The arguments `texts`, each one the code page holds.
+std::vector<platform::Argument> given(const std::vector<std::string>& texts) {
+  std::vector<platform::Argument> arguments;
+  for (const std::string& text : texts) arguments.push_back({text, false});
+  return arguments;
+}
+
+// Every write joined, as the console shows them.
+std::string joined(const std::vector<std::string>& writes) {
+  std::string all;
+  for (const std::string& write : writes) all += write;
+  return all;
+}
+
+// Every write with the workspace's folder written as the placeholder.
+std::vector<std::string> placeless(const std::vector<std::string>& writes, std::string_view dir) {
+  std::vector<std::string> result;
+  for (const std::string& write : writes) result.push_back(normalized(write, dir));
+  return result;
+}
+
+TEST(CommandLineRun, EveryAnswerGivenRunsAsTheDialogueAndPausesWaitsAndReadsNothing) {
+  ScopedTempDir temp;
+  const SampleWorkspace typed = makeSampleWorkspace(temp.file("typed"));
+  const SampleWorkspace commanded = makeSampleWorkspace(temp.file("given"));
+  const ScriptedRun dialogue = runScripted(runDuplication, typed.workspace + "\n1\nblink2\n");
+  // Standard input holds answers of its own, which must not be read.
+  const ScriptedRun run = runScriptedWith(given({commanded.workspace, "1", "blink2"}),
+                                          runDuplication, "nothing.hws\n2\nother\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.waits, IsEmpty());
+  EXPECT_EQ(run.reads, 0u);
+  EXPECT_EQ(dialogue.exitCode, 0);
+  EXPECT_THAT(dialogue.waits, ElementsAre(3000u));
+  // The same files, and the same log but for each answer after its question.
+  EXPECT_EQ(snapshotTree(commanded.dir), snapshotTree(typed.dir));
+  std::vector<std::string> expected;
+  for (const std::string& write : placeless(dialogue.writes, typed.dir)) {
+    if (write == kAskWorkspace) {
+      expected.push_back(write + joinPath(testing_support::kDirPlaceholder, "sample.hws") + "\r\n");
+    } else if (write == kAskNumber) {
+      expected.push_back(write + "1\r\n");
+    } else if (write == kAskNewName) {
+      expected.push_back(write + "blink2\r\n");
+    } else {
+      expected.push_back(write);
+    }
+  }
+  EXPECT_THAT(placeless(run.writes, commanded.dir), ElementsAreArray(expected));
+}
+
+// The sample workspace with `lines` put into its project list after blink's line, so that uart
+// stands after them.
+SampleWorkspace sampleWithProjectLines(const std::string& dir, const std::string& lines) {
+  const SampleWorkspace sample = makeSampleWorkspace(dir);
+  const std::string uart = "\"uart\" \"" + joinPath(sample.dir, "uart");
+  std::string text = readBytes(sample.workspace);
+  text.replace(text.find(uart), 0, lines);
+  writeBytes(sample.workspace, text);
+  return sample;
+}
+
+// Project lines named fill<from> to fill<to>, whose folders are not there.
+std::string fillerLines(const std::string& dir, int from, int to) {
+  std::string lines;
+  for (int row = from; row <= to; ++row) {
+    const std::string name = "fill" + std::to_string(row);
+    const std::string folder = joinPath(dir, name);
+    lines +=
+        "\"" + name + "\" \"" + folder + "\" \"" + joinPath(folder, name + ".hwp") + "\" 0\r\n";
+  }
+  return lines;
+}
+
+TEST(CommandLineRun, AProjectIsNamedWhereverTheListHasItTheFirstOfThatName) {
+  ScopedTempDir temp;
+  const std::string dir = temp.file("ws");
+  // uart stands at row 23, beyond the menu; a later line of the same name points at blink.
+  SampleWorkspace sample = sampleWithProjectLines(dir, fillerLines(dir, 2, 22));
+  std::string text = readBytes(sample.workspace);
+  const std::string blink = joinPath(dir, "blink");
+  text.replace(text.find("[INFORMATION]"), 0,
+               fillerLines(dir, 24, 25) + "\"uart\" \"" + blink + "\" \"" +
+                   joinPath(blink, "blink.hwp") + "\" 0\r\n");
+  writeBytes(sample.workspace, text);
+
+  const ScriptedRun run =
+      runScriptedWith(given({sample.workspace, "uart", "uart2"}), runDuplication, "");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.writes, Contains(line(kTooManyProjects)));
+  EXPECT_THAT(run.writes, Contains(std::string(kAskNumber) + "uart\r\n"));
+  EXPECT_THAT(joined(run.writes),
+              testing::HasSubstr("uart" + std::string(kSummaryTo) + "uart2" + line(kSummaryCopy)));
+  EXPECT_EQ(run.writes.back(), line(kDone));
+  const std::string copy = joinPath(dir, "uart2");
+  EXPECT_EQ(readBytes(joinPath(copy, "uart2.c")), readBytes(joinPath(dir, "uart/uart.c")));
+  EXPECT_EQ(readBytes(joinPath(copy, "uart2.tps")), readBytes(joinPath(dir, "uart/uart.tps")));
+  EXPECT_THAT(readBytes(sample.workspace),
+              testing::HasSubstr("\"uart2\" \"" + copy + "\" \"" + joinPath(copy, "uart2.hwp") +
+                                 "\" 0\r\n[INFORMATION]"));
+}
+
+TEST(CommandLineRun, ANumberIsARowAsTheMenuShowsItBeforeItIsAName) {
+  ScopedTempDir temp;
+  const std::string dir = temp.file("ws");
+  // Row 2 is named "3", row 3 is uart; "3" is row 3, and "02" and "2.0" are names, which none
+  // has.
+  const SampleWorkspace sample =
+      sampleWithProjectLines(dir, "\"3\" \"" + joinPath(dir, "three") + "\" \"" +
+                                      joinPath(dir, "three/3.hwp") + "\" 0\r\n");
+  ScriptedRun run = runScriptedWith(given({sample.workspace, "3", "uart2"}), runDuplication, "");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(joined(run.writes), testing::HasSubstr("uart" + std::string(kSummaryTo)));
+  // uart2 is row 4 now.
+  for (const std::string project : {"02", "2.0", "5"}) {
+    SCOPED_TRACE(project);
+    const auto before = snapshotTree(sample.dir);
+    run = runScriptedWith(given({sample.workspace, project, "other"}), runDuplication, "");
+    EXPECT_EQ(run.exitCode, kRefusedExitCode);
+    EXPECT_EQ(run.writes.back(), line(kInvalidProject));
+    EXPECT_EQ(snapshotTree(sample.dir), before);
+  }
+}
+
+struct RefusalCase {
+  const char* label;
+  std::vector<platform::Argument> arguments;  // "@WS@" stands for the workspace file
+  std::string_view message;
+  std::string_view question;  // the question of the answer refused
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.label; }
+
+class CommandLineRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+// Each answer goes through the checks of the typed one; a refusal changes nothing and ends at
+// once with exit code 2.
+TEST_P(CommandLineRefusalTest, RefusesTheAnswerAsTypedAndEndsWithTheRefusalsCode) {
+  const RefusalCase& c = GetParam();
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  std::vector<platform::Argument> arguments = c.arguments;
+  for (platform::Argument& argument : arguments) {
+    argument.bytes = replaceAll(argument.bytes, "@WS@", sample.workspace);
+  }
+  const auto before = snapshotTree(sample.dir);
+  const ScriptedRun run = runScriptedWith(arguments, runDuplication, "typed\n");
+  EXPECT_EQ(run.exitCode, kRefusedExitCode);
+  EXPECT_THAT(run.waits, IsEmpty());
+  EXPECT_EQ(run.reads, 0u);
+  ASSERT_GE(run.writes.size(), 2u);
+  EXPECT_EQ(run.writes.back(), line(c.message));
+  // The answer refused is the last one echoed.
+  const std::size_t refused = c.question == kAskWorkspace ? 0 : c.question == kAskNumber ? 1 : 2;
+  EXPECT_EQ(run.writes[run.writes.size() - 2],
+            std::string(c.question) + arguments[refused].bytes + "\r\n");
+  EXPECT_EQ(snapshotTree(sample.dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CommandLineRefusalTest,
+    testing::Values(
+        RefusalCase{"no hws", {{"sample.HWS"}, {"1"}, {"b2"}}, kNotWorkspaceFile, kAskWorkspace},
+        RefusalCase{"a workspace the code page cannot hold",
+                    {{"?.hws", true}, {"1"}, {"b2"}},
+                    kAnswerNotInCodePage,
+                    kAskWorkspace},
+        RefusalCase{
+            "a comma in the workspace", {{"a,b.hws"}, {"1"}, {"b2"}}, kTooManyItems, kAskWorkspace},
+        RefusalCase{"a row not listed", {{"@WS@"}, {"3"}, {"b2"}}, kInvalidProject, kAskNumber},
+        RefusalCase{
+            "a name in other letters", {{"@WS@"}, {"Blink"}, {"b2"}}, kInvalidProject, kAskNumber},
+        RefusalCase{"an empty project", {{"@WS@"}, {""}, {"b2"}}, kInvalidProject, kAskNumber},
+        RefusalCase{"an empty name", {{"@WS@"}, {"1"}, {""}}, kNameEmpty, kAskNewName},
+        RefusalCase{"a separator in the name",
+                    {{"@WS@"}, {"blink"}, {"a/b"}},
+                    kNameBadCharacter,
+                    kAskNewName},
+        RefusalCase{"a listed name", {{"@WS@"}, {"1"}, {"uart"}}, kNameTakenByProject, kAskNewName},
+        RefusalCase{"a comma in the name", {{"@WS@"}, {"1"}, {"a,b"}}, kTooManyItems, kAskNewName},
+        RefusalCase{"a name the code page cannot hold",
+                    {{"@WS@"}, {"1"}, {"b?", true}},
+                    kAnswerNotInCodePage,
+                    kAskNewName}),
+    labelName<RefusalCase>);
+
+TEST(CommandLineRun, TheWorkspaceAloneAsksTheRestAndPausesAsTheDialogueDoes) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  ScriptedRun run = runScriptedWith(given({sample.workspace}), runDuplication, "2\nuart2\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.waits, ElementsAre(3000u));
+  ASSERT_GE(run.writes.size(), 12u);
+  EXPECT_THAT(std::vector<std::string>(run.writes.begin(), run.writes.begin() + 11),
+              ElementsAre(line(kBanner), std::string(kAskWorkspace) + sample.workspace + "\r\n",
+                          "1", " : ", "blink\r\n", "2", " : ", "uart\r\n", std::string(kAskNumber),
+                          std::string(kAskNewName), "uart"));
+  EXPECT_EQ(run.writes.back(), line(kDone));
+  EXPECT_EQ(readBytes(joinPath(sample.dir, "uart2/uart2.c")),
+            readBytes(joinPath(sample.dir, "uart/uart.c")));
+
+  // A typed answer refused after it exits with the refusal's code, after the pause.
+  run = runScriptedWith(given({sample.workspace}), runDuplication, "1\n\n");
+  EXPECT_EQ(run.exitCode, kRefusedExitCode);
+  EXPECT_THAT(run.waits, ElementsAre(2000u));
+  EXPECT_EQ(run.writes.back(), line(kNameEmpty));
+}
+
+// A workspace file dropped on the program starts it alone in a window of its own with the file
+// as its one argument: the rest is asked, and a refusal or a failure keeps the window open.
+TEST(CommandLineRun, AWorkspaceDroppedOnTheProgramKeepsItsWindowOpenAfterARefusal) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  platform::Platform window = platform::nativePlatform();
+  window.consoleIsOwnWindow = [] { return true; };
+  window.discardTypedInput = [] {};
+  ScriptedRun run =
+      runScriptedWith(given({sample.workspace}), runDuplication, "1\nuart\n\n", window);
+  EXPECT_EQ(run.exitCode, kRefusedExitCode);
+  EXPECT_THAT(run.writes, Contains(line(kNameTakenByProject)));
+  EXPECT_EQ(run.writes.back(), kPressEnterToClose);
+  EXPECT_EQ(run.reads, 3u);  // the number, the name, and Enter
+
+  run = runScriptedWith(given({sample.workspace}), runDuplication, "1\nblink2\n", window);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.writes.back(), line(kDone));
+  EXPECT_THAT(run.writes, Not(Contains(std::string(kPressEnterToClose))));
+}
+
+struct OwnTextCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::vector<std::string> writes;
+};
+
+void PrintTo(const OwnTextCase& c, std::ostream* out) { *out << c.label; }
+
+class CommandLineOwnTextTest : public testing::TestWithParam<OwnTextCase> {};
+
+std::vector<std::string> usageLines(std::vector<std::string> before) {
+  for (std::string_view text : {kUsage, kUsageHelp, kUsageVersion}) before.push_back(line(text));
+  return before;
+}
+
+// --help, --version and a usage error print their texts, end at once and ask nothing of the
+// system's files.
+TEST_P(CommandLineOwnTextTest, PrintsItsTextAndTouchesNoFile) {
+  const OwnTextCase& c = GetParam();
+  int fileCalls = 0;
+  platform::Platform table = platform::nativePlatform();
+  table.openFile = [&](const std::string&, platform::FileMode, platform::FileHandle&) {
+    ++fileCalls;
+    return platform::failure("open", "", "no file may be opened");
+  };
+  table.pathExists = [&](const std::string&, bool*) {
+    ++fileCalls;
+    return platform::failure("look up", "", "no file may be looked up");
+  };
+  table.absolutePath = [&](const std::string&, std::string*) {
+    ++fileCalls;
+    return platform::failure("absolute path", "", "no path may be made absolute");
+  };
+  table.tryLockDirectory = [&](const std::string&, platform::FileHandle&, bool*) {
+    ++fileCalls;
+    return platform::failure("lock", "", "no directory may be locked");
+  };
+  const ScriptedRun run = runScriptedWith(given(c.arguments), runDuplication, "typed\n", table);
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  EXPECT_THAT(run.writes, ElementsAreArray(c.writes));
+  EXPECT_THAT(run.waits, IsEmpty());
+  EXPECT_EQ(run.reads, 0u);
+  EXPECT_EQ(fileCalls, 0);
+}
+
+std::vector<std::string> helpLines() {
+  std::vector<std::string> lines = usageLines({});
+  for (std::string_view text :
+       {kHelpAnswers, kHelpProject, kHelpDryRun, kHelpHelp, kHelpVersion, kHelpExitCodes,
+        kHelpExitDone, kHelpExitFailed, kHelpExitRefused, kHelpExitInterrupted, kHelpNoArguments}) {
+    lines.push_back(line(text));
+  }
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CommandLineOwnTextTest,
+    testing::Values(OwnTextCase{"help", {"--help"}, 0, helpLines()},
+                    OwnTextCase{"h", {"-h"}, 0, helpLines()},
+                    OwnTextCase{
+                        "version", {"--version"}, 0, {"projdup " + std::string(kVersion) + "\r\n"}},
+                    OwnTextCase{"unknown option",
+                                {"ws.hws", "--force"},
+                                kRefusedExitCode,
+                                usageLines({std::string(kUnknownOption) + ": --force\r\n"})},
+                    OwnTextCase{"fourth answer",
+                                {"ws.hws", "1", "b2", "b3"},
+                                kRefusedExitCode,
+                                usageLines({std::string(kTooManyArguments) + ": b3\r\n"})},
+                    OwnTextCase{"help beside an answer",
+                                {"ws.hws", "-h"},
+                                kRefusedExitCode,
+                                usageLines({std::string(kOptionNotAlone) + ": -h\r\n"})}),
+    labelName<OwnTextCase>);
+
+// A usage error is a refusal: in a window of its own it waits for Enter, so that it can be read.
+TEST(CommandLineRun, AUsageErrorInAWindowOfItsOwnWaitsForEnter) {
+  platform::Platform window = platform::nativePlatform();
+  window.consoleIsOwnWindow = [] { return true; };
+  window.discardTypedInput = [] {};
+  const ScriptedRun run =
+      runScriptedWith(given({"a", "b", "c", "d"}), runDuplication, "\n", window);
+  EXPECT_EQ(run.exitCode, kRefusedExitCode);
+  EXPECT_EQ(run.writes.back(), kPressEnterToClose);
+  EXPECT_EQ(run.reads, 1u);
+}
+
+}  // namespace
