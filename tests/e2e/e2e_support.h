@@ -35,7 +35,11 @@ struct RunOptions {
   // RLIMIT_FSIZE in bytes. SIGXFSZ keeps its default action, which ends the process: the tool
   // must ignore it itself to report the failed write.
   std::optional<rlim_t> fileSizeLimit;
-  std::chrono::seconds timeout{30};  // the child is killed when it runs longer
+  std::chrono::seconds timeout{30};    // the child is killed when it runs longer
+  std::vector<std::string> arguments;  // after the program's name
+  // Standard input stays open, with nothing more to read, until the child has ended: a child
+  // that reads it waits until its timeout.
+  bool keepInputOpen = false;
 };
 
 // What one run of the tool gave.
@@ -51,6 +55,7 @@ struct RunResult {
 struct ToolProcess {
   pid_t pid = -1;
   int output = -1;
+  int input = -1;  // the write end of its standard input, when kept open
   std::chrono::steady_clock::time_point started;
   std::chrono::seconds timeout{30};
 };
@@ -73,6 +78,12 @@ inline ToolProcess startTool(std::string_view input, const RunOptions& options =
   const char* binary = PROJDUP_BINARY;
   const char* directory =
       options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+  // Made before the fork: the child may only exec.
+  std::vector<char*> argv = {const_cast<char*>(binary)};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   process.started = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -86,7 +97,7 @@ inline ToolProcess startTool(std::string_view input, const RunOptions& options =
       rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
-    execl(binary, binary, static_cast<char*>(nullptr));
+    execv(binary, argv.data());
     _exit(127);
   }
   close(toChild[0]);
@@ -107,7 +118,11 @@ inline ToolProcess startTool(std::string_view input, const RunOptions& options =
     if (count <= 0) break;
     written += static_cast<std::size_t>(count);
   }
-  close(toChild[1]);
+  if (options.keepInputOpen) {
+    process.input = toChild[1];
+  } else {
+    close(toChild[1]);
+  }
   return process;
 }
 
@@ -167,6 +182,10 @@ inline RunResult waitForTool(ToolProcess& process) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - process.started).count();
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   process.pid = -1;
+  if (process.input >= 0) {
+    close(process.input);
+    process.input = -1;
+  }
   return result;
 }
 

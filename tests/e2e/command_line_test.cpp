@@ -1,0 +1,240 @@
+// The built tool given its answers and options as arguments: a run that asks, pauses and reads
+// nothing, a project by its name, the refusals' exit code, dry runs that change nothing and tell
+// what the run then does, and the texts of --help, --version and a usage error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/version.h"
+#include "dry_run_report.h"
+#include "e2e_support.h"
+#include "sample_workspace.h"
+
+namespace {
+
+using e2e::line;
+using testing_support::listDirectory;
+using testing_support::normalized;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::snapshotTree;
+using testing_support::writeBytes;
+
+// A run with `arguments` whose standard input stays open with nothing to read: one that read it
+// would wait until its timeout.
+e2e::RunResult runWith(const std::vector<std::string>& arguments, std::string_view input = "") {
+  e2e::RunOptions options;
+  options.arguments = arguments;
+  options.keepInputOpen = input.empty();
+  return e2e::runTool(input, options);
+}
+
+TEST(CommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoInput) {
+  ScopedTempDir temp;
+  const e2e::Workspace typed = e2e::writeWorkspace(temp.path() + "/typed");
+  const e2e::Workspace given = e2e::writeWorkspace(temp.path() + "/given");
+  const e2e::RunResult dialogue = e2e::runTool(typed.file + "\n1\nblink2\n");
+  const e2e::RunResult run = runWith({given.file, "1", "blink2"});
+  ASSERT_FALSE(run.timedOut) << "the run read its standard input or waited:\n" << run.output;
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(dialogue.exitCode, 0);
+  EXPECT_EQ(snapshotTree(given.dir), snapshotTree(typed.dir));
+  // The log reads as the dialogue's, each answer after its question.
+  std::string expected = normalized(dialogue.output, typed.dir);
+  for (const auto& [question, answer] :
+       {std::pair{kAskWorkspace, std::string("@DIR@/ws.hws")},
+        std::pair{kAskNumber, std::string("1")}, std::pair{kAskNewName, std::string("blink2")}}) {
+    const std::size_t at = expected.find(question);
+    ASSERT_NE(at, std::string::npos);
+    expected.insert(at + question.size(), answer + "\r\n");
+  }
+  EXPECT_EQ(normalized(run.output, given.dir), expected);
+}
+
+TEST(CommandLineE2e, AProjectNamedBeyondTheMenusRowsIsDuplicated) {
+  ScopedTempDir temp;
+  std::vector<std::string> names;
+  for (int row = 1; row <= 25; ++row) names.push_back("p" + std::to_string(row));
+  const e2e::Workspace ws = e2e::writeWorkspace(temp.path(), names);
+  const e2e::RunResult run = runWith({ws.file, "p23", "copy23"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.output.find(line(kTooManyProjects)), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("p23" + std::string(kSummaryTo) + "copy23" + line(kSummaryCopy)),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(readBytes(ws.dir + "/copy23/copy23.c"), readBytes(ws.dir + "/p23/p23.c"));
+  EXPECT_EQ(readBytes(ws.dir + "/copy23/copy23.hwp"), e2e::projectFileText(ws.dir, "copy23"));
+  EXPECT_EQ(readBytes(ws.file),
+            e2e::workspaceText(ws.dir, names, e2e::projectLine(ws.dir, "copy23")));
+}
+
+TEST(CommandLineE2e, ARefusedAnswerEndsWithCode2AndMakesNothing) {
+  struct Refusal {
+    std::vector<std::string> answers;  // after the workspace file
+    std::string_view message;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"9", "blink2"}, kInvalidProject},
+      {{"blink", "uart"}, kNameTakenByProject},
+      {{"blink", "a b"}, kNameBadCharacter},
+      {{"1", "a,b"}, kTooManyItems},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.answers[0] + " " + refusal.answers[1]);
+    ScopedTempDir temp;
+    const e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+    const auto before = snapshotTree(temp.path());
+    std::vector<std::string> arguments = {ws.file};
+    arguments.insert(arguments.end(), refusal.answers.begin(), refusal.answers.end());
+    const e2e::RunResult run = runWith(arguments);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.output.ends_with(line(refusal.message))) << run.output;
+    EXPECT_EQ(snapshotTree(temp.path()), before);
+  }
+  // A path without ".hws", from the working directory's own files.
+  ScopedTempDir temp;
+  e2e::RunOptions options;
+  options.arguments = {"ws.HWS", "1", "b2"};
+  options.workingDirectory = temp.path();
+  options.keepInputOpen = true;
+  const e2e::RunResult run = e2e::runTool("", options);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output, e2e::dialogueStart() + "ws.HWS\r\n" + line(kNotWorkspaceFile));
+  EXPECT_TRUE(listDirectory(temp.path()).empty());
+}
+
+const dry_run_report::Texts kTexts = {kDryRunMakeDirectory,
+                                      kDryRunCopy,
+                                      kDryRunWriteFile,
+                                      kDryRunRemoveLeftover,
+                                      kDryRunProjectLine,
+                                      kDryRunDone,
+                                      kNamedFilesCopied,
+                                      kUnfinishedCopyRemoved,
+                                      kDone};
+
+// A dry run with `answers` changes not a byte under `dir` and would complete; the real run with
+// them then does what it told.
+void expectDryRunTellsTheRun(const std::vector<std::string>& answers, const std::string& dir,
+                             const std::string& workspace) {
+  const auto before = snapshotTree(dir);
+  std::vector<std::string> dryArguments = {"--dry-run"};
+  dryArguments.insert(dryArguments.end(), answers.begin(), answers.end());
+  const e2e::RunResult dry = runWith(dryArguments);
+  ASSERT_FALSE(dry.timedOut);
+  EXPECT_EQ(dry.exitCode, 0);
+  EXPECT_TRUE(dry.output.ends_with(line(kDryRunDone))) << dry.output;
+  EXPECT_EQ(dry.output.find(line(kDone)), std::string::npos);
+  EXPECT_EQ(snapshotTree(dir), before) << "the dry run changed the workspace";
+
+  const e2e::RunResult real = runWith(answers);
+  ASSERT_FALSE(real.timedOut);
+  EXPECT_EQ(real.exitCode, 0);
+  dry_run_report::expectSameMessages(dry.output, real.output, kTexts);
+  auto keyOf = [&](const std::string& path) { return path.substr(dir.size() + 1); };
+  dry_run_report::expectToldIsMade(dry_run_report::toldBy(dry.output, kTexts), before,
+                                   snapshotTree(dir), keyOf(workspace), keyOf,
+                                   [&](const std::string& text) { return normalized(text, dir); });
+}
+
+TEST(CommandLineE2e, ADryRunOnTheSampleChangesNothingAndTellsWhatTheRunDoes) {
+  ScopedTempDir temp;
+  const testing_support::SampleWorkspace sample =
+      testing_support::makeSampleWorkspace(temp.path() + "/sample");
+  expectDryRunTellsTheRun({sample.workspace, "1", "blink2"}, sample.dir, sample.workspace);
+}
+
+TEST(CommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfTheRun) {
+  ScopedTempDir temp;
+  const e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  const std::string d = ws.dir + "/blink";
+  // Beyond the seven: a C file, a header in a folder named twice, a file out of the project
+  // through "..", one that is not there, and the output folder; a settings file names the
+  // project's folder.
+  writeBytes(d + "/blink.hwp",
+             e2e::projectFileText(ws.dir, "blink") + "[MORE]\r\n\"" + d + "/util.c\"\r\n\"" + d +
+                 "/inc/util.h\"\r\n\"" + d + "/../shared/common.h\"\r\n\"" + d +
+                 "/gone.c\"\r\n\"headers\" \"" + d + "/inc/util.h\" \"" + d + "/inc\"\r\n");
+  std::filesystem::create_directories(d + "/inc");
+  std::filesystem::create_directories(d + "/Debug");
+  std::filesystem::create_directories(ws.dir + "/shared");
+  writeBytes(d + "/util.c", "int util(void) { return 1; }\r\n");
+  writeBytes(d + "/inc/util.h", "int util(void);\r\n");
+  writeBytes(ws.dir + "/shared/common.h", "/* shared */\r\n");
+  writeBytes(d + "/blink.tps", "[TOOLS]\r\n\"compiler\" \"" + d + "/inc\"\r\n");
+
+  const e2e::RunResult dry = runWith({"-n", ws.file, "blink", "blink2"});
+  const std::string n = ws.dir + "/blink2";
+  EXPECT_NE(dry.output.find(line(std::string(kDryRunMakeDirectory) + ": " + n + "/inc")),
+            std::string::npos)
+      << dry.output;
+  EXPECT_NE(dry.output.find(
+                line(std::string(kDryRunCopy) + ": " + d + "/inc/util.h -> " + n + "/inc/util.h")),
+            std::string::npos)
+      << dry.output;
+  EXPECT_NE(
+      dry.output.find(line(std::string(kNotCopiedDotPart) + ": " + d + "/../shared/common.h")),
+      std::string::npos)
+      << dry.output;
+  EXPECT_NE(dry.output.find(std::string(kStillNamesOldDirectory) + ": " + n + "/blink2.tps:2: "),
+            std::string::npos)
+      << dry.output;
+  expectDryRunTellsTheRun({ws.file, "blink", "blink2"}, ws.dir, ws.file);
+}
+
+TEST(CommandLineE2e, TheWorkspaceAloneAsksTheRestOnStandardInput) {
+  ScopedTempDir temp;
+  const e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  const e2e::RunResult run = runWith({ws.file}, "2\nuart2\n");
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.output.starts_with(line(kBanner) + std::string(kAskWorkspace) + ws.file + "\r\n" +
+                                     e2e::menu({"blink", "uart"}) + std::string(kAskNumber) +
+                                     std::string(kAskNewName) + "uart" + std::string(kSummaryTo) +
+                                     "uart2" + line(kSummaryCopy)))
+      << run.output;
+  EXPECT_TRUE(run.output.ends_with(line(kDone))) << run.output;
+  EXPECT_EQ(readBytes(ws.dir + "/uart2/uart2.c"), readBytes(ws.dir + "/uart/uart.c"));
+}
+
+TEST(CommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNothing) {
+  std::string usage = line(kUsage) + line(kUsageHelp) + line(kUsageVersion);
+  std::string help = usage;
+  for (std::string_view text :
+       {kHelpAnswers, kHelpProject, kHelpDryRun, kHelpHelp, kHelpVersion, kHelpExitCodes,
+        kHelpExitDone, kHelpExitFailed, kHelpExitRefused, kHelpExitInterrupted, kHelpNoArguments}) {
+    help += line(text);
+  }
+  struct TextRun {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string output;
+  };
+  const std::vector<TextRun> runs = {
+      {{"--help"}, 0, help},
+      {{"-h"}, 0, help},
+      {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
+      {{"--frobnicate"}, 2, line(std::string(kUnknownOption) + ": --frobnicate") + usage},
+      {{"ws.hws", "1", "b2", "b3"}, 2, line(std::string(kTooManyArguments) + ": b3") + usage},
+  };
+  for (const TextRun& expected : runs) {
+    SCOPED_TRACE(expected.arguments[0]);
+    ScopedTempDir temp;
+    e2e::RunOptions options;
+    options.arguments = expected.arguments;
+    options.workingDirectory = temp.path();
+    options.keepInputOpen = true;
+    const e2e::RunResult run = e2e::runTool("", options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, expected.exitCode);
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_TRUE(listDirectory(temp.path()).empty());
+  }
+}
+
+}  // namespace
