@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a Windows program under Wine in a console, as a user at a terminal sees it:
-#   wine-console-run.sh PREFIX LOCALE PROGRAM
+#   wine-console-run.sh PREFIX LOCALE PROGRAM [ARGUMENTS...]
 # script(1) gives Wine a pseudo-terminal, which Wine makes the program's console (the program is
 # then alone on it, as when started from Explorer); this script's standard input is typed into
 # it and its standard output is the terminal's, escape sequences included. LOCALE sets the ANSI
@@ -10,6 +10,12 @@ set -eu
 prefix=$1
 locale=$2
 program=$3
+shift 3
+# The arguments, each in single quotes for the shell that script(1) starts.
+arguments=
+for argument; do
+  arguments="$arguments '$(printf '%s' "$argument" | sed "s/'/'\\\\''/g")'"
+done
 case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
 "$(dirname "$0")/wine-run.sh" "$prefix"
 
@@ -26,4 +32,4 @@ fi
 # A wide terminal, so that no line of the run is wrapped on the screen.
 export LC_ALL="$locale" PROJDUP_CONSOLE_PROGRAM="$program"
 exec script --quiet --return --flush \
-  --command 'stty cols 200 rows 50; exec wine "$PROJDUP_CONSOLE_PROGRAM"' /dev/null
+  --command "stty cols 200 rows 50; exec wine \"\$PROJDUP_CONSOLE_PROGRAM\"$arguments" /dev/null

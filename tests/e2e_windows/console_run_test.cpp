@@ -90,12 +90,19 @@ std::string screenText(std::string_view output) {
   return text;
 }
 
-// One run of projdup.exe in a console with the locale `locale`, typed into and read from here.
+// One run of projdup.exe in a console with the locale `locale`, typed into and read from here,
+// started with `arguments` (in UTF-8, which Wine gives the program as its characters).
 class ConsoleSession {
  public:
-  explicit ConsoleSession(const std::string& locale) {
+  explicit ConsoleSession(const std::string& locale,
+                          const std::vector<std::string>& arguments = {}) {
     signal(SIGPIPE, SIG_IGN);
     const WindowsProgram windows = windowsProgram();
+    // Made before the fork: the child may only exec.
+    std::vector<const char*> argv = {"sh", windows.consoleScript.c_str(), windows.prefix.c_str(),
+                                     locale.c_str(), windows.program.c_str()};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
     int toChild[2];
     int fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -107,8 +114,7 @@ class ConsoleSession {
       dup2(toChild[0], STDIN_FILENO);
       dup2(fromChild[1], STDOUT_FILENO);
       signal(SIGPIPE, SIG_DFL);
-      execl("/bin/sh", "sh", windows.consoleScript.c_str(), windows.prefix.c_str(), locale.c_str(),
-            windows.program.c_str(), static_cast<char*>(nullptr));
+      execv("/bin/sh", const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     close(toChild[0]);
@@ -227,13 +233,6 @@ class ConsoleSession {
   std::size_t seen_ = 0;
 };
 
-// The Windows form of a path of this system: drive Z: and "\" for every "/".
-std::string windowsPath(std::string_view path) {
-  std::string converted = "Z:";
-  for (char byte : path) converted += byte == '/' ? '\\' : byte;
-  return converted;
-}
-
 // café and crème: in code page 1252 in the files and the answers the tool takes, in UTF-8 on
 // the screen and in Wine's names on the disk.
 constexpr std::string_view kCafe1252 = "caf\xe9";
@@ -247,6 +246,7 @@ std::string operator+(std::string_view left, std::string_view right) {
 }
 
 using windows_fixture::projectFileText;
+using windows_fixture::windowsPath;
 
 // A workspace `<parent>/ws/ws.hws` with the one project café, its texts in code page 1252.
 struct CafeWorkspace {
@@ -359,6 +359,47 @@ TEST(ConsoleRunE2e, AFailureOnAJapaneseSystemKeepsTheWindowOpenUntilEnter) {
   console.type("\r");
   EXPECT_EQ(console.exitCode(), 1);
   EXPECT_TRUE(listDirectory(temp.path()).empty());
+}
+
+// A workspace file dropped on the program starts it alone in a console of its own with the file
+// as its one argument: the list and the other questions follow.
+TEST(ConsoleRunE2e, AWorkspaceFileDroppedOnTheProgramListsItsProjectsAndAsksTheRest) {
+  ScopedTempDir temp;
+  CafeWorkspace ws(temp.path());
+  const std::string dropped = ws.windowsDir + "\\ws.hws";
+  ConsoleSession console("en_US.UTF-8", {dropped});
+
+  ASSERT_TRUE(console.waitFor(kBanner));
+  ASSERT_TRUE(console.waitFor(kAskWorkspace + dropped + "\n"));
+  ASSERT_TRUE(console.waitFor("1 : " + kCafeUtf8 + "\n"));
+  ASSERT_TRUE(console.waitFor(kAskNumber));
+  console.type("1\r");
+  ASSERT_TRUE(console.waitFor(kAskNewName));
+  console.type(kCremeUtf8 + "\r");
+  ASSERT_TRUE(console.waitFor(kDone));
+  EXPECT_EQ(console.exitCode(), 0);
+  EXPECT_EQ(console.screen().find(kPressEnterToClose), std::string::npos) << console.screen();
+  const std::string creme(kCreme1252);
+  EXPECT_EQ(readBytes(ws.file), ws.text(ws.projectLine(creme)));
+}
+
+TEST(ConsoleRunE2e, ARefusalAfterADroppedWorkspaceFileKeepsTheWindowOpenUntilEnter) {
+  ScopedTempDir temp;
+  CafeWorkspace ws(temp.path());
+  const std::string before = readBytes(ws.file);
+  ConsoleSession console("en_US.UTF-8", {ws.windowsDir + "\\ws.hws"});
+
+  ASSERT_TRUE(console.waitFor(kAskNumber));
+  console.type("1\r");
+  ASSERT_TRUE(console.waitFor(kAskNewName));
+  console.type(kCafeUtf8 + "\r");  // the listed project's own name
+  ASSERT_TRUE(console.waitFor(std::string(kNameTakenByProject) + "\n"));
+  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
+  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
+  console.type("\r");
+  EXPECT_EQ(console.exitCode(), 2);
+  EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{std::string(kCafeUtf8), "ws.hws"}));
+  EXPECT_EQ(readBytes(ws.file), before);
 }
 
 }  // namespace

@@ -3,8 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace windows_fixture {
+
+// The Windows form of a path of this system: drive Z: and "\" for every "/".
+inline std::string windowsPath(std::string_view path) {
+  std::string converted = "Z:";
+  for (char byte : path) converted += byte == '/' ? '\\' : byte;
+  return converted;
+}
 
 // The project file of project `name`, listing its files under `directory` (tool form).
 inline std::string projectFileText(const std::string& directory, const std::string& name) {

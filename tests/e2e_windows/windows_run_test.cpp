@@ -32,13 +32,6 @@ std::string dialogueUpToName(const std::vector<std::string>& names) {
          std::string(cp932::kAskNewName);
 }
 
-// The Windows form of a path of this system: drive Z: and "\" for every "/".
-std::string windowsPath(std::string_view path) {
-  std::string converted = "Z:";
-  for (char byte : path) converted += byte == '/' ? '\\' : byte;
-  return converted;
-}
-
 // A fixture workspace as the tool sees it (`windowsDir`, in its code page) and as this program
 // writes it (`dir`, in UTF-8).
 struct WindowsWorkspace {
@@ -47,6 +40,7 @@ struct WindowsWorkspace {
 };
 
 using windows_fixture::projectFileText;
+using windows_fixture::windowsPath;
 
 std::string projectLine(const std::string& windowsDir, const std::string& name) {
   const std::string d = windowsDir + "\\" + name;

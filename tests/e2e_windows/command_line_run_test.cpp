@@ -1,0 +1,338 @@
+// The Windows executable under Wine given its answers and options as arguments, which Wine hands
+// it as UTF-16 from this program's UTF-8: Windows paths whole with their blanks and Japanese
+// names, a character the code page cannot hold refused, a project by its name, dry runs that
+// change nothing and tell what the run then does, and the texts of --help and --version. Pipes
+// get the tool's texts in code page 932, so the expected output is built from the cp932
+// constants.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/messages_cp932.h"
+#include "console/version.h"
+#include "dry_run_report.h"
+#include "e2e_support.h"
+#include "sample_workspace.h"
+#include "windows_fixture.h"
+
+namespace {
+
+using e2e::line;
+using testing_support::listDirectory;
+using testing_support::readBytes;
+using testing_support::replaceAll;
+using testing_support::ScopedTempDir;
+using testing_support::snapshotTree;
+using testing_support::Tree;
+using testing_support::writeBytes;
+using windows_fixture::projectFileText;
+using windows_fixture::windowsPath;
+
+// A run with `arguments` whose standard input stays open with nothing to read, unless `input`
+// is given: one that read it would wait until its timeout.
+e2e::RunResult runWith(const std::vector<std::string>& arguments, std::string_view input = "") {
+  e2e::RunOptions options;
+  options.arguments = arguments;
+  options.keepInputOpen = input.empty();
+  options.timeout = std::chrono::seconds(60);
+  return e2e::runTool(input, options);
+}
+
+std::string dialogueStart() { return line(cp932::kBanner) + std::string(cp932::kAskWorkspace); }
+
+// A workspace as this program writes it (`dir`, UTF-8) and as the tool names it (`windowsDir`,
+// in code page 932), with its workspace file.
+struct WindowsWorkspace {
+  std::string dir;
+  std::string windowsDir;
+  std::string fileName = "ws.hws";  // in UTF-8
+  std::string file() const { return dir + "/" + fileName; }
+};
+
+std::string projectLine(const std::string& windowsDir, const std::string& name) {
+  const std::string d = windowsDir + "\\" + name;
+  return "\"" + name + "\" \"" + d + "\" \"" + d + "\\" + name + ".hwp\" 0\r\n";
+}
+
+std::string workspaceText(const WindowsWorkspace& ws, const std::vector<std::string>& names,
+                          const std::string& extraLine = "") {
+  std::string text = "[WORKSPACE]\r\n\"ws\" \"" + ws.windowsDir + "\"\r\n[PROJECTS]\r\n";
+  for (const std::string& name : names) text += projectLine(ws.windowsDir, name);
+  return text + extraLine + "[INFORMATION]\r\n\"Fixture workspace\"\r\n";
+}
+
+// Writes the projects `names` (ASCII) into `ws` with their seven files, and the workspace file.
+void writeWorkspace(const WindowsWorkspace& ws, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::string dir = ws.dir + "/" + name;
+    std::filesystem::create_directories(dir);
+    writeBytes(dir + "/" + name + ".hwp", projectFileText(ws.windowsDir + "\\" + name, name));
+    for (const auto& [file, bytes] : e2e::projectSources(name)) writeBytes(dir + "/" + file, bytes);
+  }
+  writeBytes(ws.file(), workspaceText(ws, names));
+}
+
+WindowsWorkspace asciiWorkspace(const std::string& dir) { return {dir, windowsPath(dir)}; }
+
+TEST(WindowsCommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoInput) {
+  ScopedTempDir temp;
+  const WindowsWorkspace typed = asciiWorkspace(temp.path() + "/typed");
+  const WindowsWorkspace given = asciiWorkspace(temp.path() + "/given");
+  writeWorkspace(typed, {"blink", "uart"});
+  writeWorkspace(given, {"blink", "uart"});
+  const e2e::RunResult dialogue =
+      e2e::runTool(typed.windowsDir + "\\ws.hws\r\n1\r\nblink2\r\n", e2e::RunOptions{});
+  const e2e::RunResult run = runWith({given.windowsDir + "\\ws.hws", "1", "blink2"});
+  ASSERT_FALSE(run.timedOut) << "the run read its standard input or waited:\n" << run.output;
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(dialogue.exitCode, 0);
+  // The same files and the same log, each answer after its question, but for the folder.
+  auto placeless = [](const Tree& tree, const std::string& windowsDir) {
+    Tree result;
+    for (const auto& [path, entry] : tree) {
+      result[path] = entry;
+      result[path].bytes = replaceAll(entry.bytes, windowsDir, "@W@");
+    }
+    return result;
+  };
+  EXPECT_EQ(placeless(snapshotTree(given.dir), given.windowsDir),
+            placeless(snapshotTree(typed.dir), typed.windowsDir));
+  std::string expected = replaceAll(dialogue.output, typed.windowsDir, "@W@");
+  for (const auto& [question, answer] :
+       {std::pair{cp932::kAskWorkspace, std::string("@W@\\ws.hws")},
+        std::pair{cp932::kAskNumber, std::string("1")},
+        std::pair{cp932::kAskNewName, std::string("blink2")}}) {
+    const std::size_t at = expected.find(question);
+    ASSERT_NE(at, std::string::npos);
+    expected.insert(at + question.size(), answer + "\r\n");
+  }
+  EXPECT_EQ(replaceAll(run.output, given.windowsDir, "@W@"), expected);
+}
+
+// 表示\機能 ws.hws, the new name ソース: characters whose second byte is "\", and a blank.
+TEST(WindowsCommandLineE2e, AJapaneseWorkspacePathWithABlankArrivesWhole) {
+  const std::string displayUtf8 = "\xe8\xa1\xa8\xe7\xa4\xba";
+  const std::string displayCp932 = "\x95\x5c\x8e\xa6";
+  const std::string functionUtf8 = "\xe6\xa9\x9f\xe8\x83\xbd";
+  const std::string functionCp932 = "\x8b\x40\x94\x5c";
+  const std::string sourceUtf8 = "\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xb9";
+  const std::string sourceCp932 = "\x83\x5c\x81\x5b\x83\x58";
+  ScopedTempDir temp;
+  WindowsWorkspace ws{temp.path() + "/" + displayUtf8,
+                      windowsPath(temp.path()) + "\\" + displayCp932};
+  ws.fileName = functionUtf8 + " ws.hws";
+  writeWorkspace(ws, {"blink", "uart"});
+
+  // The arguments in UTF-8, as a shell gives them to Wine.
+  const e2e::RunResult run = runWith(
+      {windowsPath(temp.path()) + "\\" + displayUtf8 + "\\" + ws.fileName, "uart", sourceUtf8});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string workspaceAsTaken = ws.windowsDir + "\\" + functionCp932 + " ws.hws";
+  EXPECT_TRUE(run.output.starts_with(dialogueStart() + workspaceAsTaken + "\r\n")) << run.output;
+  EXPECT_NE(run.output.find(std::string(cp932::kAskNewName) + sourceCp932 + "\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(run.output.ends_with(line(cp932::kDone))) << run.output;
+  const std::string copy = ws.dir + "/" + sourceUtf8;
+  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".c"), readBytes(ws.dir + "/uart/uart.c"));
+  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".hwp"),
+            projectFileText(ws.windowsDir + "\\" + sourceCp932, sourceCp932));
+  EXPECT_EQ(readBytes(ws.file()),
+            workspaceText(ws, {"blink", "uart"}, projectLine(ws.windowsDir, sourceCp932)));
+}
+
+TEST(WindowsCommandLineE2e, AnArgumentTheCodePageCannotHoldIsRefusedAsATypedOne) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
+  writeWorkspace(ws, {"blink", "uart"});
+  const auto before = snapshotTree(temp.path());
+  // 한, which code page 932 has no form for, in the workspace's path and in the new name.
+  const std::string hangul = "\xed\x95\x9c";
+  e2e::RunResult run = runWith({ws.windowsDir + "\\" + hangul + ".hws", "1", "b2"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.output,
+            dialogueStart() + ws.windowsDir + "\\?.hws\r\n" + line(cp932::kAnswerNotInCodePage));
+  run = runWith({ws.windowsDir + "\\ws.hws", "1", "b" + hangul});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.output.ends_with(std::string(cp932::kAskNewName) + "b?\r\n" +
+                                   line(cp932::kAnswerNotInCodePage)))
+      << run.output;
+  // A name the checks refuse.
+  run = runWith({ws.windowsDir + "\\ws.hws", "blink", "uart"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.output.ends_with(line(cp932::kNameTakenByProject))) << run.output;
+  EXPECT_EQ(snapshotTree(temp.path()), before);
+}
+
+TEST(WindowsCommandLineE2e, AProjectNamedBeyondTheMenusRowsIsDuplicated) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
+  std::vector<std::string> names;
+  for (int row = 1; row <= 25; ++row) names.push_back("p" + std::to_string(row));
+  writeWorkspace(ws, names);
+  const e2e::RunResult run = runWith({ws.windowsDir + "\\ws.hws", "p24", "copy24"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(line(cp932::kTooManyProjects)), std::string::npos);
+  EXPECT_EQ(readBytes(ws.dir + "/copy24/copy24.c"), readBytes(ws.dir + "/p24/p24.c"));
+  EXPECT_EQ(readBytes(ws.dir + "/copy24/copy24.hwp"),
+            projectFileText(ws.windowsDir + "\\copy24", "copy24"));
+  EXPECT_EQ(readBytes(ws.file()), workspaceText(ws, names, projectLine(ws.windowsDir, "copy24")));
+}
+
+const dry_run_report::Texts kTexts = {cp932::kDryRunMakeDirectory,
+                                      cp932::kDryRunCopy,
+                                      cp932::kDryRunWriteFile,
+                                      cp932::kDryRunRemoveLeftover,
+                                      cp932::kDryRunProjectLine,
+                                      cp932::kDryRunDone,
+                                      cp932::kNamedFilesCopied,
+                                      cp932::kUnfinishedCopyRemoved,
+                                      cp932::kDone};
+
+// A dry run with `answers` changes not a byte in `ws` and would complete; the real run with them
+// then does what it told.
+void expectDryRunTellsTheRun(const std::vector<std::string>& answers, const WindowsWorkspace& ws) {
+  const Tree before = snapshotTree(ws.dir);
+  std::vector<std::string> dryArguments = {"--dry-run"};
+  dryArguments.insert(dryArguments.end(), answers.begin(), answers.end());
+  const e2e::RunResult dry = runWith(dryArguments);
+  ASSERT_FALSE(dry.timedOut);
+  EXPECT_EQ(dry.exitCode, 0) << dry.output;
+  EXPECT_TRUE(dry.output.ends_with(line(cp932::kDryRunDone))) << dry.output;
+  EXPECT_EQ(snapshotTree(ws.dir), before) << "the dry run changed the workspace";
+
+  const e2e::RunResult real = runWith(answers);
+  ASSERT_FALSE(real.timedOut);
+  EXPECT_EQ(real.exitCode, 0) << real.output;
+  dry_run_report::expectSameMessages(dry.output, real.output, kTexts);
+  auto keyOf = [&](const std::string& path) {
+    std::string key = path.substr(ws.windowsDir.size() + 1);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
+  };
+  dry_run_report::expectToldIsMade(dry_run_report::toldBy(dry.output, kTexts), before,
+                                   snapshotTree(ws.dir), ws.fileName, keyOf,
+                                   [](const std::string& text) { return text; });
+}
+
+TEST(WindowsCommandLineE2e, ADryRunOnTheSampleChangesNothingAndTellsWhatTheRunDoes) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws{temp.path() + "/sample", windowsPath(temp.path() + "/sample"),
+                            "sample.hws"};
+  // The sample with its paths in Windows form.
+  const std::filesystem::path sample = testing_support::samplePath();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sample)) {
+    const std::filesystem::path target = ws.dir / std::filesystem::relative(entry.path(), sample);
+    if (entry.is_directory()) {
+      std::filesystem::create_directories(target);
+      continue;
+    }
+    std::filesystem::create_directories(target.parent_path());
+    std::string bytes = readBytes(entry.path().string());
+    std::string placed;
+    for (std::size_t pos = 0;;) {
+      const std::size_t found = bytes.find(testing_support::kDirPlaceholder, pos);
+      placed += bytes.substr(pos, found - pos);
+      if (found == std::string::npos) break;
+      placed += ws.windowsDir;
+      pos = found + testing_support::kDirPlaceholder.size();
+      for (; pos < bytes.size() && bytes[pos] != '"' && bytes[pos] != '\r' && bytes[pos] != '\n';
+           ++pos) {
+        placed += bytes[pos] == '/' ? '\\' : bytes[pos];
+      }
+    }
+    writeBytes(target.string(), placed);
+  }
+  expectDryRunTellsTheRun({ws.windowsDir + "\\sample.hws", "1", "blink2"}, ws);
+}
+
+TEST(WindowsCommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfTheRun) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
+  writeWorkspace(ws, {"blink", "uart"});
+  const std::string d = ws.windowsDir + "\\blink";
+  writeBytes(ws.dir + "/blink/blink.hwp",
+             projectFileText(d, "blink") + "[MORE]\r\n\"" + d + "\\util.c\"\r\n\"" + d +
+                 "\\inc\\util.h\"\r\n\"" + d + "\\..\\shared\\common.h\"\r\n\"" + d +
+                 "\\gone.c\"\r\n\"headers\" \"" + d + "\\inc\\util.h\" \"" + d + "\\inc\"\r\n");
+  std::filesystem::create_directories(ws.dir + "/blink/inc");
+  std::filesystem::create_directories(ws.dir + "/shared");
+  writeBytes(ws.dir + "/blink/util.c", "int util(void) { return 1; }\r\n");
+  writeBytes(ws.dir + "/blink/inc/util.h", "int util(void);\r\n");
+  writeBytes(ws.dir + "/shared/common.h", "/* shared */\r\n");
+  writeBytes(ws.dir + "/blink/blink.tps", "[TOOLS]\r\n\"compiler\" \"" + d + "\\inc\"\r\n");
+
+  const e2e::RunResult dry = runWith({"-n", ws.windowsDir + "\\ws.hws", "blink", "blink2"});
+  const std::string n = ws.windowsDir + "\\blink2";
+  EXPECT_NE(dry.output.find(line(std::string(cp932::kDryRunCopy) + ": " + d + "\\inc\\util.h -> " +
+                                 n + "\\inc\\util.h")),
+            std::string::npos)
+      << dry.output;
+  EXPECT_NE(
+      dry.output.find(std::string(cp932::kStillNamesOldDirectory) + ": " + n + "\\blink2.tps:2: "),
+      std::string::npos)
+      << dry.output;
+  expectDryRunTellsTheRun({ws.windowsDir + "\\ws.hws", "blink", "blink2"}, ws);
+}
+
+TEST(WindowsCommandLineE2e, TheWorkspaceAloneAsksTheRestOnStandardInput) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
+  writeWorkspace(ws, {"blink", "uart"});
+  const std::string workspace = ws.windowsDir + "\\ws.hws";
+  const e2e::RunResult run = runWith({workspace}, "2\r\nuart2\r\n");
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.output.starts_with(dialogueStart() + workspace + "\r\n" +
+                                     e2e::menu({"blink", "uart"}) + std::string(cp932::kAskNumber) +
+                                     std::string(cp932::kAskNewName) + "uart"))
+      << run.output;
+  EXPECT_EQ(readBytes(ws.dir + "/uart2/uart2.c"), readBytes(ws.dir + "/uart/uart.c"));
+}
+
+TEST(WindowsCommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNothing) {
+  const std::string usage =
+      line(cp932::kUsage) + line(cp932::kUsageHelp) + line(cp932::kUsageVersion);
+  std::string help = usage;
+  for (std::string_view text :
+       {cp932::kHelpAnswers, cp932::kHelpProject, cp932::kHelpDryRun, cp932::kHelpHelp,
+        cp932::kHelpVersion, cp932::kHelpExitCodes, cp932::kHelpExitDone, cp932::kHelpExitFailed,
+        cp932::kHelpExitRefused, cp932::kHelpExitInterrupted, cp932::kHelpNoArguments}) {
+    help += line(text);
+  }
+  struct TextRun {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string output;
+  };
+  const std::vector<TextRun> runs = {
+      {{"--help"}, 0, help},
+      {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
+      // No option of Windows' own: an answer, which is no workspace file's path.
+      {{"/?"}, 2, dialogueStart() + "/?\r\n" + line(cp932::kNotWorkspaceFile)},
+      {{"-x"}, 2, line(std::string(cp932::kUnknownOption) + ": -x") + usage},
+  };
+  for (const TextRun& expected : runs) {
+    SCOPED_TRACE(expected.arguments[0]);
+    ScopedTempDir temp;
+    e2e::RunOptions options;
+    options.arguments = expected.arguments;
+    options.workingDirectory = temp.path();
+    options.keepInputOpen = true;
+    options.timeout = std::chrono::seconds(60);
+    const e2e::RunResult run = e2e::runTool("", options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, expected.exitCode);
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_TRUE(listDirectory(temp.path()).empty());
+  }
+}
+
+}  // namespace
