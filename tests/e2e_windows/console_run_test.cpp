@@ -33,31 +33,6 @@ using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-// What the console run needs, taken from the launcher that the build writes for the pipe tests:
-//   exec '<source>/cmake/wine-run.sh' '<prefix>' '<projdup.exe>'
-struct WindowsProgram {
-  std::string consoleScript;  // cmake/wine-console-run.sh beside wine-run.sh
-  std::string prefix;
-  std::string program;
-};
-
-WindowsProgram windowsProgram() {
-  const std::string launcher = readBytes(PROJDUP_BINARY);
-  std::vector<std::string> quoted;
-  for (std::size_t pos = launcher.find('\''); pos != std::string::npos;) {
-    std::size_t end = launcher.find('\'', pos + 1);
-    if (end == std::string::npos) break;
-    quoted.push_back(launcher.substr(pos + 1, end - pos - 1));
-    pos = launcher.find('\'', end + 1);
-  }
-  if (quoted.size() != 3 || !quoted[0].ends_with("/wine-run.sh")) {
-    ADD_FAILURE() << "unexpected launcher " << PROJDUP_BINARY << ":\n" << launcher;
-    return {};
-  }
-  std::string directory = quoted[0].substr(0, quoted[0].size() - std::strlen("wine-run.sh"));
-  return {directory + "wine-console-run.sh", quoted[1], quoted[2]};
-}
-
 // `output` as the screen reads: without the terminal's escape sequences and carriage returns.
 std::string screenText(std::string_view output) {
   std::string text;
@@ -95,7 +70,7 @@ class ConsoleSession {
  public:
   explicit ConsoleSession(const std::string& locale) {
     signal(SIGPIPE, SIG_IGN);
-    const WindowsProgram windows = windowsProgram();
+    const windows_fixture::WindowsProgram windows = windows_fixture::windowsProgram();
     int toChild[2];
     int fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -227,13 +202,6 @@ class ConsoleSession {
   std::size_t seen_ = 0;
 };
 
-// The Windows form of a path of this system: drive Z: and "\" for every "/".
-std::string windowsPath(std::string_view path) {
-  std::string converted = "Z:";
-  for (char byte : path) converted += byte == '/' ? '\\' : byte;
-  return converted;
-}
-
 // café and crème: in code page 1252 in the files and the answers the tool takes, in UTF-8 on
 // the screen and in Wine's names on the disk.
 constexpr std::string_view kCafe1252 = "caf\xe9";
@@ -247,6 +215,7 @@ std::string operator+(std::string_view left, std::string_view right) {
 }
 
 using windows_fixture::projectFileText;
+using windows_fixture::windowsPath;
 
 // A workspace `<parent>/ws/ws.hws` with the one project café, its texts in code page 1252.
 struct CafeWorkspace {
