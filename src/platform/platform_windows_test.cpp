@@ -379,6 +379,24 @@ TEST(WindowsText, NextCharacterStepsOverDoubleByteCharactersOfCodePage932) {
   }
 }
 
+// COM and LPT with 0 or a superscript digit are device names too, where the ANSI code page
+// can write the superscript at all (1252 can, 932 cannot).
+TEST(WindowsText, SuperscriptDigitsAndZeroMakeDeviceNames) {
+  for (std::string_view name : {"COM0", "lpt0.h"}) EXPECT_TRUE(platform::isDeviceName(name));
+  for (wchar_t superscript : {L'\u00B9', L'\u00B2', L'\u00B3'}) {
+    char bytes[4] = {};
+    BOOL lossy = FALSE;
+    const int count = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &superscript, 1, bytes,
+                                          sizeof bytes, nullptr, &lossy);
+    if (count <= 0 || lossy) continue;
+    const std::string digit(bytes, static_cast<std::size_t>(count));
+    EXPECT_TRUE(platform::isDeviceName("COM" + digit)) << static_cast<int>(superscript);
+    EXPECT_TRUE(platform::isDeviceName("lpt" + digit + ".c")) << static_cast<int>(superscript);
+  }
+  EXPECT_FALSE(platform::isDeviceName("COM10"));
+  EXPECT_FALSE(platform::isDeviceName("COM\x82\x4F"));  // a full-width digit in code page 932
+}
+
 TEST(WindowsText, FileNamesCompareWithoutRegardToCase) {
   struct NameCase {
     std::string_view left;
