@@ -11,21 +11,6 @@
 
 namespace {
 
-// True for the name of a temporary file of ours: ".projdup-", sixteen hex digits and ".tmp".
-bool isTemporaryFileName(std::string_view name) {
-  constexpr std::string_view kStart = ".projdup-";
-  constexpr std::string_view kEnd = ".tmp";
-  constexpr std::size_t kDigits = 16;
-  if (name.size() != kStart.size() + kDigits + kEnd.size() || !name.starts_with(kStart) ||
-      !name.ends_with(kEnd)) {
-    return false;
-  }
-  for (char byte : name.substr(kStart.size(), kDigits)) {
-    if (!((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f'))) return false;
-  }
-  return true;
-}
-
 Text joinPath(std::string_view directory, std::string_view name) {
   Text path(directory);
   if (!path.empty() && !platform::isPathSeparator(path.back())) path += platform::kPathSeparator;
@@ -74,7 +59,7 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
   std::vector<Text> temporaries;
   (void)platform::listDirectory(directory.empty() ? Text(".") : directory,
                                 [&](std::string_view name) {
-                                  if (isTemporaryFileName(name)) {
+                                  if (isTemporaryName(name)) {
                                     temporaries.push_back(joinText(directory, name));
                                   }
                                   return true;

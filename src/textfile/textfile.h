@@ -125,6 +125,9 @@ struct TemporaryFile {
 // digits and ".tmp", in the target's directory. Every one is as long, whatever the number.
 Text temporaryPathFor(std::string_view target, std::uint64_t number = 0);
 
+// True when `name`, a file name without its directory, is shaped as temporaryPathFor names them.
+bool isTemporaryName(std::string_view name);
+
 // Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
 Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom, FileSlot slot,
                            TemporaryFile& file);
