@@ -83,6 +83,14 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
 }
 
 bool syncMadeDirectories(const DuplicationRun& run) {
+  // One sync of the file system, where the system has one, makes the copies durable too.
+  if (platform::kSyncsWholeFileSystems) {
+    if (Status synced = platform::syncFileSystem(run.plan.newDir); !synced.ok) {
+      printFailure(kCannotWrite, synced);
+      return false;
+    }
+    return true;
+  }
   // (std::views::reverse is not usable with clang 14 and libstdc++ 12.)
   for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
     if (!made->directory) continue;

@@ -484,7 +484,10 @@ Status copyFile(std::string_view source, std::string_view destination) {
       !copied.ok) {
     return copied;
   }
-  Status flushed = platform::flushFile(copy);
+  // Where one sync of the file system will make it durable before the registration, the copy is
+  // not forced to the disk on its own: one sync costs far less than one for every file.
+  Status flushed =
+      platform::kSyncsWholeFileSystems ? platform::success() : platform::flushFile(copy);
   Status closed = platform::closeFile(copy);
   if (!flushed.ok) return flushed;
   return closed;

@@ -73,8 +73,9 @@ Status closeFile(FileSlot slot);
 // Creates one directory; its parent must exist.
 Status makeDirectory(std::string_view path);
 
-// Copies `source` to `destination`, a new file (see platform::copyFile), and forces the copy to
-// the storage device before it returns, so that a power loss after it cannot empty it.
+// Copies `source` to `destination`, a new file (see platform::copyFile), and, where
+// platform::kSyncsWholeFileSystems is false, forces the copy to the storage device before it
+// returns; elsewhere the caller syncs the file system before anything names the copy.
 Status copyFile(std::string_view source, std::string_view destination);
 
 // Deletes one file.
