@@ -208,10 +208,11 @@ PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::in
 // a field holding "[PROJECT_DETAILS]" sets `sectionFlag`, and the field after it clears it.
 // Returns true for that field after the header, the one whose project name is replaced.
 [[nodiscard]] bool followDetailsHeader(std::string_view field, std::int8_t& sectionFlag);
-// Makes the new project durable before the workspace names it: syncs every directory the run
-// made, the deepest first, so that their entries survive a power loss (the files were forced to
-// the disk as they were written, and the new directory's entry in the workspace directory is
-// synced with the backup's, before the workspace file is replaced).
+// Makes the new project durable before the workspace names it: one sync of the file system that
+// holds it where the system has one (platform::kSyncsWholeFileSystems), or else a sync of every
+// directory the run made, the deepest first, so that their entries survive a power loss (the
+// files were forced to the disk as they were written). The new directory's entry in the
+// workspace directory is synced with the backup's, before the workspace file is replaced.
 [[nodiscard]] bool syncMadeDirectories(const DuplicationRun& run);
 // Writes the new project file from the selected one with the old paths and name replaced, and
 // notes the workspace line its details fields give (run.detailsLineNoted) unless its

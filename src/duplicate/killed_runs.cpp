@@ -11,21 +11,6 @@
 
 namespace {
 
-// True for the name of a temporary file of ours: ".projdup-", sixteen hex digits and ".tmp".
-bool isTemporaryFileName(std::string_view name) {
-  constexpr std::string_view kStart = ".projdup-";
-  constexpr std::string_view kEnd = ".tmp";
-  constexpr std::size_t kDigits = 16;
-  if (name.size() != kStart.size() + kDigits + kEnd.size() || !name.starts_with(kStart) ||
-      !name.ends_with(kEnd)) {
-    return false;
-  }
-  for (char byte : name.substr(kStart.size(), kDigits)) {
-    if (!((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f'))) return false;
-  }
-  return true;
-}
-
 Text joinPath(std::string_view directory, std::string_view name) {
   Text path(directory);
   if (!path.empty() && !platform::isPathSeparator(path.back())) path += platform::kPathSeparator;
@@ -83,7 +68,7 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
   std::vector<Text> temporaries;
   (void)platform::listDirectory(directory.empty() ? Text(".") : directory,
                                 [&](std::string_view name) {
-                                  if (isTemporaryFileName(name)) {
+                                  if (isTemporaryName(name)) {
                                     temporaries.push_back(joinText(directory, name));
                                   }
                                   return true;
@@ -108,6 +93,14 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
 bool syncMadeDirectories(const DuplicationRun& run) {
   // A dry run made none.
   if (run.dryRun) return true;
+  // One sync of the file system, where the system has one, makes the copies durable too.
+  if (platform::kSyncsWholeFileSystems) {
+    if (Status synced = platform::syncFileSystem(run.plan.newDir); !synced.ok) {
+      printFailure(kCannotWrite, synced);
+      return false;
+    }
+    return true;
+  }
   // (std::views::reverse is not usable with clang 14 and libstdc++ 12.)
   for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
     if (!made->directory) continue;

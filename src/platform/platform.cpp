@@ -85,6 +85,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.renameFile, native.renameFile);
   fallBack(replacement.renameDirectory, native.renameDirectory);
   fallBack(replacement.syncDirectory, native.syncDirectory);
+  fallBack(replacement.syncFileSystem, native.syncFileSystem);
   fallBack(replacement.pathExists, native.pathExists);
   fallBack(replacement.isDirectory, native.isDirectory);
   fallBack(replacement.listDirectory, native.listDirectory);
@@ -199,6 +200,8 @@ Status renameDirectory(const std::string& from, const std::string& to) {
 }
 
 Status syncDirectory(const std::string& directory) { return table().syncDirectory(directory); }
+
+Status syncFileSystem(const std::string& directory) { return table().syncFileSystem(directory); }
 
 Status pathExists(const std::string& path, bool* exists) {
   return table().pathExists(path, exists);

@@ -159,6 +159,7 @@ struct Platform {
   std::function<Status(const std::string&, const std::string&)> renameFile;
   std::function<Status(const std::string&, const std::string&)> renameDirectory;
   std::function<Status(const std::string&)> syncDirectory;
+  std::function<Status(const std::string&)> syncFileSystem;
   std::function<Status(const std::string&, bool*)> pathExists;
   std::function<Status(const std::string&, bool*)> isDirectory;
   std::function<Status(const std::string&, const std::function<bool(std::string_view)>&)>
@@ -336,6 +337,16 @@ Status renameDirectory(const std::string& from, const std::string& to);
 // Makes a completed rename in `directory` durable (fsync of the directory on POSIX; nothing to
 // do on Windows, where the rename is written through).
 Status syncDirectory(const std::string& directory);
+
+// True where one syncFileSystem makes every write and name change on a file system durable, so
+// that a run need not force each file it makes to the disk as it goes (Linux, by syncfs). Where
+// false (Windows), each file is flushed as it is written and each directory synced.
+extern const bool kSyncsWholeFileSystems;
+
+// Forces every write and every name change on the file system that holds `directory` to the
+// storage device, whoever made them (syncfs on Linux). Fails where kSyncsWholeFileSystems is
+// false.
+Status syncFileSystem(const std::string& directory);
 
 // Tells in `*exists` whether something is at `path` (a file, a directory or a link, even a
 // dangling one). Only the system's own "not found" means nothing is there; any other error (no

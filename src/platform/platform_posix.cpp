@@ -22,6 +22,11 @@
 namespace platform {
 
 const char kPathSeparator = '/';
+#ifdef __linux__
+const bool kSyncsWholeFileSystems = true;
+#else
+const bool kSyncsWholeFileSystems = false;
+#endif
 
 bool listingDecides(std::string_view name) {
   // A file system may fold letter case (vfat, a case-folding ext4), so only names whose letters
@@ -445,6 +450,21 @@ Status nativeSyncDirectory(const std::string& directory) {
   return success();
 }
 
+Status nativeSyncFileSystem(const std::string& directory) {
+  const char* path = directory.empty() ? "." : directory.c_str();
+#ifdef __linux__
+  int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return lastFailure("sync", path);
+  int result = ::syncfs(descriptor);
+  int error = errno;
+  ::close(descriptor);
+  if (result != 0) return errnoFailure("sync", path, error);
+  return success();
+#else
+  return errnoFailure("sync", path, ENOTSUP);
+#endif
+}
+
 Status nativePathExists(const std::string& path, bool* exists) {
   struct stat status {};
   *exists = ::lstat(path.c_str(), &status) == 0;
@@ -629,6 +649,7 @@ const Platform& nativePlatform() {
       .renameFile = nativeRenameFile,
       .renameDirectory = nativeRenameDirectory,
       .syncDirectory = nativeSyncDirectory,
+      .syncFileSystem = nativeSyncFileSystem,
       .pathExists = nativePathExists,
       .isDirectory = nativeIsDirectory,
       .listDirectory = nativeListDirectory,

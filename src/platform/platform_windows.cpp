@@ -20,6 +20,7 @@
 namespace platform {
 
 const char kPathSeparator = '\\';
+const bool kSyncsWholeFileSystems = false;
 
 bool listingDecides(std::string_view name) {
   // The system drops a name's trailing dots and blanks, reads "*" and "?" as wildcards and ":"
@@ -503,6 +504,11 @@ Status nativeRenameDirectory(const std::string& from, const std::string& to) {
 
 Status nativeSyncDirectory(const std::string&) { return success(); }
 
+// Flushing a whole volume takes an administrator; each file is flushed as it is written instead.
+Status nativeSyncFileSystem(const std::string& directory) {
+  return codeFailure("sync", directory, ERROR_NOT_SUPPORTED);
+}
+
 Status nativePathExists(const std::string& path, bool* exists) {
   *exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (*exists) return success();
@@ -851,6 +857,7 @@ const Platform& nativePlatform() {
       .renameFile = nativeRenameFile,
       .renameDirectory = nativeRenameDirectory,
       .syncDirectory = nativeSyncDirectory,
+      .syncFileSystem = nativeSyncFileSystem,
       .pathExists = nativePathExists,
       .isDirectory = nativeIsDirectory,
       .listDirectory = nativeListDirectory,

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,7 @@ platform::Status copyClosed(const std::string& source, const std::string& destin
 using platform::FileHandle;
 using platform::FileMode;
 using platform::Status;
+using testing_support::listDirectory;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
@@ -102,6 +105,180 @@ TEST(WindowsFiles, CopyOntoAHardLinkOfTheSourceFailsAndKeepsTheBytes) {
     EXPECT_FALSE(copied.reason.empty());
     EXPECT_EQ(readBytes(path), bytes);
     EXPECT_EQ(readBytes(link), bytes);
+  }
+}
+
+// The time of the last write of `path`, or zero when it cannot be read.
+FILETIME lastWriteTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+  return data.ftLastWriteTime;
+}
+
+std::uint64_t ticks(FILETIME time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+bool isReadOnly(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// Makes `path` read-only for the lifetime of the object, and writable again at its end so that
+// the temporary directory can be removed.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
+    EXPECT_TRUE(SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY))
+        << systemText(GetLastError());
+  }
+  ~ReadOnlyFile() { SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL); }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+ private:
+  std::string path_;
+};
+
+// A handle that holds `path` without sharing it, closed at the end of the object.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << systemText(GetLastError());
+  }
+  ~HeldFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(WindowsFiles, ACopyOfAReadOnlySourceIsReadOnlyWithItsTimeAndCanBeDeleted) {
+  ScopedTempDir dir;
+  const std::string source = dir.file("main.c");
+  const std::string destination = dir.file("copy.c");
+  // More than two of the copy's blocks, so that the time is set after the last of them.
+  std::string bytes;
+  for (int line = 0; bytes.size() < 600000; ++line) bytes += std::to_string(line) + ";\r\n";
+  writeBytes(source, bytes);
+  const SYSTEMTIME written = {2001, 2, 0, 3, 4, 5, 6, 0};
+  FILETIME time{};
+  ASSERT_TRUE(SystemTimeToFileTime(&written, &time));
+  HANDLE stamp = CreateFileA(source.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(stamp, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(stamp, nullptr, nullptr, &time));
+  CloseHandle(stamp);
+  ReadOnlyFile readOnlySource(source);
+
+  FileHandle copy;
+  Status copied = platform::copyFile(source, destination, copy);
+  ASSERT_TRUE(copied.ok) << copied.operation << ": " << copied.reason;
+  ASSERT_TRUE(copy.isOpen());
+  EXPECT_TRUE(platform::flushFile(copy).ok) << "the handle still writes the read-only copy";
+  ASSERT_TRUE(platform::closeFile(copy).ok);
+
+  EXPECT_EQ(readBytes(destination), bytes);
+  EXPECT_TRUE(isReadOnly(destination));
+  EXPECT_EQ(ticks(lastWriteTime(destination)), ticks(time));
+  EXPECT_EQ(ticks(lastWriteTime(source)), ticks(time));
+  {
+    // A read-only file that another program holds stays, read-only as it was.
+    HeldFile held(destination);
+    EXPECT_FALSE(platform::deleteFile(destination).ok);
+    EXPECT_TRUE(isReadOnly(destination));
+  }
+  Status deleted = platform::deleteFile(destination);
+  EXPECT_TRUE(deleted.ok) << deleted.reason;
+  EXPECT_FALSE(testing_support::fileExists(destination));
+  EXPECT_TRUE(isReadOnly(source));
+  EXPECT_EQ(readBytes(source), bytes);
+}
+
+TEST(WindowsFiles, ACopyOntoAnExistingPathFailsAndKeepsWhatIsThere) {
+  struct TakenCase {
+    const char* label;
+    bool readOnly;
+    bool held;
+  };
+  const std::vector<TakenCase> cases = {
+      {"a file", false, false},
+      {"a read-only file", true, false},
+      {"a file held without sharing", false, true},
+  };
+  for (const TakenCase& taken : cases) {
+    SCOPED_TRACE(taken.label);
+    ScopedTempDir dir;
+    const std::string source = dir.file("main.c");
+    const std::string destination = dir.file("copy.c");
+    writeBytes(source, "new bytes");
+    writeBytes(destination, "kept");
+    const DWORD attributes = GetFileAttributesA(destination.c_str());
+    std::optional<ReadOnlyFile> readOnly;
+    if (taken.readOnly) readOnly.emplace(destination);
+    std::optional<HeldFile> held;
+    if (taken.held) held.emplace(destination);
+
+    FileHandle copy;
+    Status copied = platform::copyFile(source, destination, copy);
+    EXPECT_FALSE(copied.ok);
+    EXPECT_EQ(copied.operation, "copy to");
+    EXPECT_EQ(copied.path, destination);
+    EXPECT_EQ(copied.reason, systemText(ERROR_FILE_EXISTS));
+    EXPECT_FALSE(copy.isOpen());
+    held.reset();
+    EXPECT_EQ(readBytes(destination), "kept");
+    EXPECT_EQ(isReadOnly(destination), taken.readOnly);
+    if (!taken.readOnly) {
+      EXPECT_EQ(GetFileAttributesA(destination.c_str()), attributes);
+    }
+  }
+
+  // A directory in the place stays too, and empty.
+  ScopedTempDir dir;
+  const std::string source = dir.file("main.c");
+  writeBytes(source, "new bytes");
+  ASSERT_TRUE(platform::makeDirectory(dir.file("copy.c")).ok);
+  FileHandle copy;
+  EXPECT_FALSE(platform::copyFile(source, dir.file("copy.c"), copy).ok);
+  EXPECT_FALSE(copy.isOpen());
+  EXPECT_TRUE(listDirectory(dir.file("copy.c")).empty());
+}
+
+TEST(WindowsFiles, AProbeLeftByAnEarlierToolBlocksNoCheckAndTheCheckLeavesNothing) {
+  // The fixed name an earlier probe took: left behind as a file, read-only, or held open.
+  struct StaleCase {
+    const char* label;
+    bool readOnly;
+    bool held;
+  };
+  const std::vector<StaleCase> cases = {
+      {"a stale probe", false, false},
+      {"a read-only stale probe", true, false},
+      {"a stale probe held without sharing", false, true},
+  };
+  for (const StaleCase& stale : cases) {
+    SCOPED_TRACE(stale.label);
+    ScopedTempDir dir;
+    const std::string probe = dir.file(".projdup-probe.tmp");
+    writeBytes(probe, "left");
+    std::optional<ReadOnlyFile> readOnly;
+    if (stale.readOnly) readOnly.emplace(probe);
+    std::optional<HeldFile> held;
+    if (stale.held) held.emplace(probe);
+
+    for (const std::string& directory : {dir.path(), dir.path() + "\\"}) {
+      Status checked = platform::checkDirectoryTakesFiles(directory);
+      EXPECT_TRUE(checked.ok) << directory << ": " << checked.reason;
+      EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{".projdup-probe.tmp"});
+    }
+    held.reset();
+    EXPECT_EQ(readBytes(probe), "left");
   }
 }
 
@@ -200,6 +377,24 @@ TEST(WindowsText, NextCharacterStepsOverDoubleByteCharactersOfCodePage932) {
     EXPECT_EQ(starts, step.starts);
     EXPECT_EQ(platform::nextCharacter(step.text, step.text.size()), step.text.size());
   }
+}
+
+// COM and LPT with 0 or a superscript digit are device names too, where the ANSI code page
+// can write the superscript at all (1252 can, 932 cannot).
+TEST(WindowsText, SuperscriptDigitsAndZeroMakeDeviceNames) {
+  for (std::string_view name : {"COM0", "lpt0.h"}) EXPECT_TRUE(platform::isDeviceName(name));
+  for (wchar_t superscript : {L'\u00B9', L'\u00B2', L'\u00B3'}) {
+    char bytes[4] = {};
+    BOOL lossy = FALSE;
+    const int count = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &superscript, 1, bytes,
+                                          sizeof bytes, nullptr, &lossy);
+    if (count <= 0 || lossy) continue;
+    const std::string digit(bytes, static_cast<std::size_t>(count));
+    EXPECT_TRUE(platform::isDeviceName("COM" + digit)) << static_cast<int>(superscript);
+    EXPECT_TRUE(platform::isDeviceName("lpt" + digit + ".c")) << static_cast<int>(superscript);
+  }
+  EXPECT_FALSE(platform::isDeviceName("COM10"));
+  EXPECT_FALSE(platform::isDeviceName("COM\x82\x4F"));  // a full-width digit in code page 932
 }
 
 TEST(WindowsText, FileNamesCompareWithoutRegardToCase) {

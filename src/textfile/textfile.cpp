@@ -484,7 +484,10 @@ Status copyFile(std::string_view source, std::string_view destination) {
       !copied.ok) {
     return copied;
   }
-  Status flushed = platform::flushFile(copy);
+  // Where one sync of the file system will make it durable before the registration, the copy is
+  // not forced to the disk on its own: one sync costs far less than one for every file.
+  Status flushed =
+      platform::kSyncsWholeFileSystems ? platform::success() : platform::flushFile(copy);
   Status closed = platform::closeFile(copy);
   if (!flushed.ok) return flushed;
   return closed;
@@ -524,6 +527,20 @@ Text temporaryName(std::string_view directory, std::uint64_t number) {
 }
 
 }  // namespace
+
+bool isTemporaryName(std::string_view name) {
+  constexpr std::string_view kStart = ".projdup-";
+  constexpr std::string_view kEnd = ".tmp";
+  constexpr std::size_t kDigits = 16;
+  if (name.size() != kStart.size() + kDigits + kEnd.size() || !name.starts_with(kStart) ||
+      !name.ends_with(kEnd)) {
+    return false;
+  }
+  for (char byte : name.substr(kStart.size(), kDigits)) {
+    if (!((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f'))) return false;
+  }
+  return true;
+}
 
 Text temporaryPathFor(std::string_view target, std::uint64_t number) {
   return temporaryName(directoryOf(target), number);

@@ -73,8 +73,9 @@ Status closeFile(FileSlot slot);
 // Creates one directory; its parent must exist.
 Status makeDirectory(std::string_view path);
 
-// Copies `source` to `destination`, a new file (see platform::copyFile), and forces the copy to
-// the storage device before it returns, so that a power loss after it cannot empty it.
+// Copies `source` to `destination`, a new file (see platform::copyFile), and, where
+// platform::kSyncsWholeFileSystems is false, forces the copy to the storage device before it
+// returns; elsewhere the caller syncs the file system before anything names the copy.
 Status copyFile(std::string_view source, std::string_view destination);
 
 // Deletes one file.
@@ -124,6 +125,9 @@ struct TemporaryFile {
 // A path for a temporary file or folder beside `target`: ".projdup-", `number` in sixteen hex
 // digits and ".tmp", in the target's directory. Every one is as long, whatever the number.
 Text temporaryPathFor(std::string_view target, std::uint64_t number = 0);
+
+// True when `name`, a file name without its directory, is shaped as temporaryPathFor names them.
+bool isTemporaryName(std::string_view name);
 
 // Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
 Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom, FileSlot slot,

@@ -777,11 +777,12 @@ TEST_F(TextFileTest, NewFileMustNotExist) {
   EXPECT_EQ(readBytes(path), "temp\r\n");
 }
 
-TEST_F(TextFileTest, CopyMakesANewFileForcedToTheDiskAndNeverOverwrites) {
+TEST_F(TextFileTest, CopyMakesANewFileAndNeverOverwrites) {
   std::string source = dir_.file("a.hwp");
   std::string destination = dir_.file("b.hwp");
   writeBytes(source, "new\r\n");
-  // The copy is forced to the disk through its own handle before it is closed.
+  // The copy is forced to the disk through its own handle before it is closed, unless one sync of
+  // the file system will do it for every copy.
   std::vector<std::string> flushed;
   platform::Platform table = platform::nativePlatform();
   table.flushFile = [&](platform::FileHandle& file) {
@@ -793,7 +794,8 @@ TEST_F(TextFileTest, CopyMakesANewFileForcedToTheDiskAndNeverOverwrites) {
   platform::installPlatform(platform::nativePlatform());
   ASSERT_TRUE(copied.ok) << copied.reason;
   EXPECT_EQ(readBytes(destination), "new\r\n");
-  EXPECT_EQ(flushed, std::vector<std::string>{destination});
+  EXPECT_EQ(flushed, platform::kSyncsWholeFileSystems ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{destination});
 
   const std::string taken = dir_.file("taken.hwp");
   writeBytes(taken, "the user's\r\n");

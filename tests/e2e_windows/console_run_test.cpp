@@ -33,31 +33,6 @@ using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-// What the console run needs, taken from the launcher that the build writes for the pipe tests:
-//   exec '<source>/cmake/wine-run.sh' '<prefix>' '<projdup.exe>'
-struct WindowsProgram {
-  std::string consoleScript;  // cmake/wine-console-run.sh beside wine-run.sh
-  std::string prefix;
-  std::string program;
-};
-
-WindowsProgram windowsProgram() {
-  const std::string launcher = readBytes(PROJDUP_BINARY);
-  std::vector<std::string> quoted;
-  for (std::size_t pos = launcher.find('\''); pos != std::string::npos;) {
-    std::size_t end = launcher.find('\'', pos + 1);
-    if (end == std::string::npos) break;
-    quoted.push_back(launcher.substr(pos + 1, end - pos - 1));
-    pos = launcher.find('\'', end + 1);
-  }
-  if (quoted.size() != 3 || !quoted[0].ends_with("/wine-run.sh")) {
-    ADD_FAILURE() << "unexpected launcher " << PROJDUP_BINARY << ":\n" << launcher;
-    return {};
-  }
-  std::string directory = quoted[0].substr(0, quoted[0].size() - std::strlen("wine-run.sh"));
-  return {directory + "wine-console-run.sh", quoted[1], quoted[2]};
-}
-
 // `output` as the screen reads: without the terminal's escape sequences and carriage returns.
 std::string screenText(std::string_view output) {
   std::string text;
@@ -97,7 +72,7 @@ class ConsoleSession {
   explicit ConsoleSession(const std::string& locale,
                           const std::vector<std::string>& arguments = {}) {
     signal(SIGPIPE, SIG_IGN);
-    const WindowsProgram windows = windowsProgram();
+    const windows_fixture::WindowsProgram windows = windows_fixture::windowsProgram();
     // Made before the fork: the child may only exec.
     std::vector<const char*> argv = {"sh", windows.consoleScript.c_str(), windows.prefix.c_str(),
                                      locale.c_str(), windows.program.c_str()};

@@ -2,12 +2,23 @@
 // paths (Wine's drive Z: is the root of the file system) ended by CR LF, and every path the tool
 // joins must carry "\". A pipe gets the tool's texts in code page 932, so the expected output is
 // built from the cp932 constants, whatever the encoding of this build's own messages.h.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console/messages_cp932.h"
@@ -16,6 +27,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using e2e::line;
 using testing_support::listDirectory;
 using testing_support::readBytes;
@@ -63,16 +75,15 @@ void writeProjects(const WindowsWorkspace& ws) {
   }
 }
 
-TEST(WindowsRunE2e, DuplicatesAProjectAtAWindowsPath) {
-  ScopedTempDir temp;
-  WindowsWorkspace ws{temp.path() + "/ws", windowsPath(temp.path() + "/ws")};
-  writeProjects(ws);
-  const std::string workspaceFile = ws.dir + "/ws.hws";
-  writeBytes(workspaceFile, workspaceText(ws));
+// The output up to the scan's step message of a run that copies blink to blink2.
+std::string outputUpToScan() {
+  return dialogueUpToName({"blink", "uart"}) + "blink" + std::string(cp932::kSummaryTo) + "blink2" +
+         line(cp932::kSummaryCopy) + line(cp932::kStepScan);
+}
 
-  e2e::RunResult result = e2e::runTool(ws.windowsDir + "\\ws.hws\r\n1\r\nblink2\r\n");
-
-  ASSERT_FALSE(result.timedOut);
+// The whole output of a run that copies blink in `ws` to blink2, with `afterScan` printed after
+// the scan's step message.
+std::string completedRunOutput(const WindowsWorkspace& ws, const std::string& afterScan = "") {
   const std::string n = ws.windowsDir + "\\blink2";
   const std::string o = ws.windowsDir + "\\blink";
   const std::string target = " \"H8S/2600 Advanced, big endian\"";
@@ -84,16 +95,18 @@ TEST(WindowsRunE2e, DuplicatesAProjectAtAWindowsPath) {
                              line("\"" + n + "\\types_beep.c\" \"C source\"") +
                              line("\"" + n + "\\types_beep.h\" \"Header\"") +
                              line("\"" + n + "\\defaultsession.hsf\"");
-  EXPECT_EQ(result.output,
-            dialogueUpToName({"blink", "uart"}) + "blink" + std::string(cp932::kSummaryTo) +
-                "blink2" + line(cp932::kSummaryCopy) + line(cp932::kStepScan) +
-                line(cp932::kStepDirectory) + line(cp932::kStepCopy) + line(cp932::kStepRewrite) +
-                echoes + line(cp932::kStepRegister) + line(cp932::kDone));
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_GE(result.seconds, 2.9);
+  return outputUpToScan() + afterScan + line(cp932::kStepDirectory) + line(cp932::kStepCopy) +
+         line(cp932::kStepRewrite) + echoes + line(cp932::kStepRegister) + line(cp932::kDone);
+}
 
-  EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"), projectFileText(n, "blink2"));
-  std::set<std::string> expectedFiles = {"blink2.hwp"};
+// Checks that the run made blink2 in `ws` and registered it: the new project file, naming
+// `further` too, the copies of blink's seven files, each of `further`, and nothing else.
+void expectBlink2Registered(const WindowsWorkspace& ws,
+                            const std::vector<std::string>& further = {}) {
+  EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
+            projectFileText(ws.windowsDir + "\\blink2", "blink2", further));
+  std::set<std::string> expectedFiles(further.begin(), further.end());
+  expectedFiles.insert("blink2.hwp");
   for (const auto& [file, bytes] : e2e::projectSources("blink")) {
     std::string copy = file;
     if (copy.starts_with("blink")) copy.replace(0, 5, "blink2");
@@ -102,7 +115,24 @@ TEST(WindowsRunE2e, DuplicatesAProjectAtAWindowsPath) {
   }
   auto listed = listDirectory(ws.dir + "/blink2");
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expectedFiles);
-  EXPECT_EQ(readBytes(workspaceFile), workspaceText(ws, projectLine(ws.windowsDir, "blink2")));
+  EXPECT_EQ(readBytes(ws.dir + "/ws.hws"), workspaceText(ws, projectLine(ws.windowsDir, "blink2")));
+}
+
+TEST(WindowsRunE2e, DuplicatesAProjectAtAWindowsPath) {
+  ScopedTempDir temp;
+  WindowsWorkspace ws{temp.path() + "/ws", windowsPath(temp.path() + "/ws")};
+  writeProjects(ws);
+  const std::string workspaceFile = ws.dir + "/ws.hws";
+  writeBytes(workspaceFile, workspaceText(ws));
+
+  e2e::RunResult result = e2e::runTool(ws.windowsDir + "\\ws.hws\r\n1\r\nblink2\r\n");
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.output, completedRunOutput(ws));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_GE(result.seconds, 2.9);
+
+  expectBlink2Registered(ws);
   EXPECT_EQ(readBytes(workspaceFile + ".bak"), workspaceText(ws));
   EXPECT_EQ(listDirectory(ws.dir),
             (std::vector<std::string>{"blink", "blink2", "uart", "ws.hws", "ws.hws.bak"}));
@@ -156,6 +186,271 @@ TEST(WindowsRunE2e, AMissingWorkspaceFileIsReportedWithTheSystemsReason) {
   EXPECT_GT(result.output.size(), opening.size() + ending.size()) << "a reason stands between";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(listDirectory(temp.path()).empty());
+}
+
+// ---- Runs that fail or are interrupted, and what earlier runs left ---------------------------
+
+// A workspace with the projects blink and uart at `<parent>/ws`, blink's project file naming
+// `further` in its directory as well (their files are the test's to write).
+WindowsWorkspace writeWorkspace(const std::string& parent,
+                                const std::vector<std::string>& further = {}) {
+  WindowsWorkspace ws{parent + "/ws", windowsPath(parent + "/ws")};
+  writeProjects(ws);
+  writeBytes(ws.dir + "/blink/blink.hwp",
+             projectFileText(ws.windowsDir + "\\blink", "blink", further));
+  writeBytes(ws.dir + "/ws.hws", workspaceText(ws));
+  return ws;
+}
+
+std::string answers(const WindowsWorkspace& ws) {
+  return ws.windowsDir + "\\ws.hws\r\n1\r\nblink2\r\n";
+}
+
+// True when no one may write `path`: what Wine shows as FILE_ATTRIBUTE_READONLY.
+bool isReadOnly(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && (status.st_mode & 0222) == 0;
+}
+
+void makeReadOnly(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+// Another program that holds a file open for writing, as an editor may: cmd.exe in the tool's
+// Wine prefix appends its prompt "held" to the file through a redirection and waits for a line
+// on its standard input. While it holds the file, the tool cannot open it for its copy.
+class HeldOpen {
+ public:
+  // `path` is the file on this system, `windowsFile` the same file as cmd.exe names it.
+  HeldOpen(const std::string& path, const std::string& windowsFile) {
+    const windows_fixture::WindowsProgram windows = windows_fixture::windowsProgram();
+    const std::string command = "set /p answer=held>>" + windowsFile;
+    const std::string before = readBytes(path);
+    int keys[2];
+    if (pipe2(keys, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(keys[0], STDIN_FILENO);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, STDOUT_FILENO);
+      execl("/bin/sh", "sh", windows.wineRun.c_str(), windows.prefix.c_str(), "cmd.exe", "/c",
+            command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(keys[0]);
+    keys_ = keys[1];
+    if (pid_ < 0) {
+      ADD_FAILURE() << "fork: " << std::strerror(errno);
+      return;
+    }
+    // The prompt stands in the file once the redirection holds it.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (readBytes(path) != before + "held") {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "cmd.exe did not take " << windowsFile;
+        return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  ~HeldOpen() { release(); }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+
+  // Ends the input that cmd.exe waits for, so that it closes the file and ends.
+  void release() {
+    if (keys_ >= 0) close(keys_);
+    keys_ = -1;
+    if (pid_ <= 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "cmd.exe did not end";
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int keys_ = -1;
+};
+
+TEST(WindowsRunE2e, AFailedCopyTakesBackTheReadOnlyCopiesAndARerunCompletes) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = writeWorkspace(temp.path(), {"notes.txt"});
+  const std::string o = ws.windowsDir + "\\blink";
+  writeBytes(ws.dir + "/blink/notes.txt", "notes\r\n");
+  // A read-only main C file, whose copy is read-only too and must still be taken back.
+  makeReadOnly(ws.dir + "/blink/blink.c");
+  const std::string workspaceBefore = readBytes(ws.dir + "/ws.hws");
+  const std::string mainC = readBytes(ws.dir + "/blink/blink.c");
+
+  e2e::RunResult failed;
+  {
+    HeldOpen held(ws.dir + "/blink/notes.txt", o + "\\notes.txt");
+    failed = e2e::runTool(answers(ws));
+  }
+
+  ASSERT_FALSE(failed.timedOut);
+  const std::string head = outputUpToScan() + line(cp932::kStepDirectory) + line(cp932::kStepCopy) +
+                           std::string(cp932::kCannotCopy) + ": " + o + "\\notes.txt: ";
+  const std::string tail = "\r\n" + line(cp932::kNewProjectRemoved) + line(cp932::kNotCompleted);
+  EXPECT_TRUE(failed.output.starts_with(head)) << failed.output;
+  EXPECT_TRUE(failed.output.ends_with(tail)) << failed.output;
+  if (failed.output.size() > head.size() + tail.size()) {
+    const std::string reason =
+        failed.output.substr(head.size(), failed.output.size() - head.size() - tail.size());
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << "one reason, then the removal";
+  } else {
+    ADD_FAILURE() << "no reason stands between: " << failed.output;
+  }
+  EXPECT_EQ(failed.output.find(cp932::kCannotDelete), std::string::npos) << failed.output;
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{"blink", "uart", "ws.hws"}));
+  EXPECT_EQ(readBytes(ws.dir + "/ws.hws"), workspaceBefore);
+  EXPECT_TRUE(isReadOnly(ws.dir + "/blink/blink.c"));
+  EXPECT_EQ(readBytes(ws.dir + "/blink/blink.c"), mainC);
+
+  // The file free again, the same name works, and the copy carries the read-only attribute.
+  e2e::RunResult rerun = e2e::runTool(answers(ws));
+  ASSERT_FALSE(rerun.timedOut);
+  EXPECT_TRUE(rerun.output.ends_with(line(cp932::kDone))) << rerun.output;
+  EXPECT_EQ(rerun.exitCode, 0);
+  expectBlink2Registered(ws, {"notes.txt"});
+  EXPECT_EQ(readBytes(ws.dir + "/blink2/notes.txt"), "notes\r\nheld");
+  EXPECT_TRUE(isReadOnly(ws.dir + "/blink2/blink2.c"));
+}
+
+TEST(WindowsRunE2e, WhatEarlierRunsLeftBesideTheWorkspaceIsClearedOrLeftAlone) {
+  struct LeftoverCase {
+    const char* label;
+    std::vector<std::string> files;      // written below the workspace's directory
+    std::string readOnly;                // one of them made read-only, as a copy of such a source
+    bool toldNewDirectory;               // whether the run tells of a new directory it removed
+    bool kept;                           // whether the files stay as they were
+    std::vector<std::string> remaining;  // the workspace's directory after the run
+  };
+  const std::vector<LeftoverCase> cases = {
+      // The probe of earlier versions took this fixed name; it is no file of this version's.
+      {"an earlier version's probe",
+       {".projdup-probe.tmp"},
+       "",
+       false,
+       true,
+       {".projdup-probe.tmp", "blink", "blink2", "uart", "ws.hws", "ws.hws.bak"}},
+      {"a killed run's temporary file and marked new directory",
+       {".projdup-0123456789abcdef.tmp", "blink2/.projdup-incomplete", "blink2/blink2.c"},
+       "blink2/blink2.c",
+       true,
+       false,
+       {"blink", "blink2", "uart", "ws.hws", "ws.hws.bak"}},
+      {"a killed run's new directory before it got its name",
+       {".projdup-fedcba9876543210.tmp/.projdup-incomplete", ".projdup-fedcba9876543210.tmp/x.c"},
+       ".projdup-fedcba9876543210.tmp/x.c",
+       false,
+       false,
+       {"blink", "blink2", "uart", "ws.hws", "ws.hws.bak"}},
+  };
+  for (const LeftoverCase& leftover : cases) {
+    SCOPED_TRACE(leftover.label);
+    ScopedTempDir temp;
+    const WindowsWorkspace ws = writeWorkspace(temp.path());
+    for (const std::string& file : leftover.files) {
+      std::filesystem::create_directories(std::filesystem::path(ws.dir + "/" + file).parent_path());
+      writeBytes(ws.dir + "/" + file, "left");
+    }
+    if (!leftover.readOnly.empty()) makeReadOnly(ws.dir + "/" + leftover.readOnly);
+
+    e2e::RunResult result = e2e::runTool(answers(ws));
+
+    ASSERT_FALSE(result.timedOut);
+    const std::string told =
+        leftover.toldNewDirectory
+            ? std::string(cp932::kUnfinishedCopyRemoved) + ": " + ws.windowsDir + "\\blink2\r\n"
+            : std::string();
+    EXPECT_EQ(result.output, completedRunOutput(ws, told));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(listDirectory(ws.dir), leftover.remaining);
+    expectBlink2Registered(ws);
+    if (leftover.kept) {
+      for (const std::string& file : leftover.files) {
+        EXPECT_EQ(readBytes(ws.dir + "/" + file), "left") << file;
+      }
+    }
+  }
+}
+
+// Reads what `process` writes into `output` until `ready()` holds, asking it every millisecond;
+// false when the output ends first or `timeout` passes.
+bool readUntil(e2e::ToolProcess& process, std::string& output, const std::function<bool()>& ready,
+               std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pollfd waiting{process.output, POLLIN, 0};
+    const int polled = poll(&waiting, 1, 1);
+    if (polled < 0 && errno != EINTR) return false;
+    if (polled <= 0) continue;
+    char buffer[4096];
+    const ssize_t count = read(process.output, buffer, sizeof buffer);
+    if (count == 0) return false;
+    if (count > 0) output.append(buffer, static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+// Wine turns a SIGINT of the process that runs a console program into CTRL_C_EVENT for the
+// program's console control handler, as Ctrl+C does on Windows.
+TEST(WindowsRunE2e, AnInterruptionDuringACopyTakesTheNewProjectBackAndARerunCompletes) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = writeWorkspace(temp.path(), {"big.bin"});
+  // Large enough that its copy lasts a while, and sparse, so that it takes no time to make.
+  constexpr std::uintmax_t kBigSize = 256u << 20;
+  writeBytes(ws.dir + "/blink/big.bin", "");
+  std::filesystem::resize_file(ws.dir + "/blink/big.bin", kBigSize);
+  const std::string workspaceBefore = readBytes(ws.dir + "/ws.hws");
+  e2e::RunOptions slowCopy;
+  slowCopy.timeout = 120s;
+
+  e2e::ToolProcess process = e2e::startTool(answers(ws), slowCopy);
+  std::string output;
+  const std::string copy = ws.dir + "/blink2/big.bin";
+  const bool copying = readUntil(
+      process, output, [&] { return testing_support::fileExists(copy); }, 60s);
+  if (copying) {
+    // wine-run.sh and Wine's launcher exec the program in the process that was started.
+    EXPECT_NE(readBytes("/proc/" + std::to_string(process.pid) + "/cmdline").find("projdup.exe"),
+              std::string::npos);
+    kill(process.pid, SIGINT);
+  }
+  e2e::RunResult interrupted = e2e::waitForTool(process);
+  output += interrupted.output;
+
+  ASSERT_TRUE(copying) << "the copy of big.bin did not begin:\n" << output;
+  ASSERT_FALSE(interrupted.timedOut);
+  EXPECT_EQ(output, outputUpToScan() + line(cp932::kStepDirectory) + line(cp932::kStepCopy) +
+                        line(cp932::kNewProjectRemoved) + line(cp932::kNotCompleted));
+  EXPECT_EQ(interrupted.exitCode, 1);
+  EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{"blink", "uart", "ws.hws"}));
+  EXPECT_EQ(readBytes(ws.dir + "/ws.hws"), workspaceBefore);
+
+  e2e::RunResult rerun = e2e::runTool(answers(ws), slowCopy);
+  ASSERT_FALSE(rerun.timedOut);
+  EXPECT_TRUE(rerun.output.ends_with(line(cp932::kDone))) << rerun.output;
+  EXPECT_EQ(rerun.exitCode, 0);
+  expectBlink2Registered(ws, {"big.bin"});
+  EXPECT_EQ(std::filesystem::file_size(copy), kBigSize);
 }
 
 }  // namespace

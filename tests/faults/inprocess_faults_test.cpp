@@ -165,6 +165,10 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("renameDirectory")) return injected("rename", to);
     return native.renameDirectory(from, to);
   };
+  table.syncFileSystem = [&native, fails](const std::string& directory) {
+    if (fails("syncFileSystem")) return injected("sync", directory);
+    return native.syncFileSystem(directory);
+  };
   table.syncDirectory = [&native, fails](const std::string& directory) {
     if (fails("syncDirectory")) return injected("sync directory", directory);
     return native.syncDirectory(directory);

@@ -132,6 +132,12 @@ class DiskModel {
     }
     pending_ = std::move(left);
   }
+  // Everything written and every name changed is on the disk: the fixture is one file system.
+  void syncAll() {
+    for (const NameChange& change : pending_) apply(durable_, change);
+    pending_.clear();
+    for (FileData& file : files_) file.durable = file.current;
+  }
   FileData& data(std::size_t file) { return files_[file]; }
 
   // Each state a power loss now could leave, as a tree of the fixture's folder.
@@ -368,6 +374,13 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     check("renameDirectory");
     Status status = native.renameDirectory(from, to);
     if (status.ok) renamed(from, to);
+    return status;
+  };
+  table.syncFileSystem = [&native, &model, check](const std::string& directory) {
+    check("syncFileSystem");
+    Status status = native.syncFileSystem(directory);
+    std::string key;
+    if (status.ok && model.relative(directory, key)) model.syncAll();
     return status;
   };
   table.syncDirectory = [&native, &model, check](const std::string& directory) {

@@ -1,0 +1,96 @@
+#!/bin/sh
+# Measures what users feel: the wall time of a whole duplication on a workspace of the size they
+# have, beside the same job done by hand.
+#
+#   benchmarks/realistic.sh [runs] [files]      (defaults: 9 and 300)
+#
+# The workspace lists 20 projects; the one duplicated has a project file of about 200 KB that
+# names `files` further files (half C sources in src/, half headers in inc/, 17 KB each), besides
+# the seven, and repeats its directory in option lines as project files do. In turn, in one
+# loop: the tool (answers on standard input, console output to /dev/null); the job by hand
+# (cp -r of the project, sed over the project file renamed, the project line appended to the
+# workspace: nothing synced). Prints the medians of the wall time and the ratio of the tool to
+# the job by hand, and the tool's system calls per named file when strace is installed. The tool
+# is the binary named by the PROJDUP variable, or else build-bench/projdup, brought up to date
+# first with the bench preset.
+set -eu
+
+runs=${1:-9}
+files=${2:-300}
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=realistic
+# shellcheck source=bench_setup.sh
+. "$here/bench_setup.sh"
+ws=$base/ws
+old=$ws/big
+
+# The project "big": the seven files, the named files, and a project file that names them.
+mkdir -p "$old/src" "$old/inc"
+chunk=$(awk 'BEGIN { while (length(s) < 17000) s = s "int value_of_something_long = 42;\n"; printf "%s", s }')
+i=0
+while [ "$i" -lt "$files" ]; do
+  if [ $((i % 2)) -eq 0 ]; then printf '%s' "$chunk" >"$old/src/module$i.c"; else
+    printf '%s' "$chunk" >"$old/inc/module$i.h"; fi
+  i=$((i + 1))
+done
+awk -v dir="$old" -v files="$files" 'BEGIN {
+  for (i = 0; i < files; i++) {
+    if (i % 2 == 0) printf "\"%s/src/module%d.c\" \"C source\"\r\n", dir, i
+    else printf "\"%s/inc/module%d.h\" \"Header\"\r\n", dir, i
+  }
+  # Option lines of the build configurations, each naming the directory, up to about 200 KB.
+  for (size = files * 60; size < 200000; size += 160) {
+    printf "\"-include=%s/inc\" \"-output=%s/Debug/obj\" \"-list=%s/Debug/lst\"\r\n", dir, dir, dir
+  }
+}' | makeBigProject "$old"
+writeBigWorkspace "$ws" "$ws/ws.hws.orig"
+# 19 more project lines, as a workspace of a real product holds.
+awk -v dir="$ws" '{ print } /^\[PROJECTS\]/ { getline; print
+  for (i = 2; i <= 20; i++) printf "\"p%d\" \"%s/p%d\" \"%s/p%d/p%d.hwp\" 0\r\n", i, dir, i, dir, i, i
+}' "$ws/ws.hws.orig" >"$ws/ws.hws.tmp" && mv "$ws/ws.hws.tmp" "$ws/ws.hws.orig"
+
+reset() {
+  rm -rf "$ws/big2" "$ws/ws.hws.bak"
+  cp "$ws/ws.hws.orig" "$ws/ws.hws"
+}
+seconds() { date +%s.%N; }
+# The completion message as the tool writes it on POSIX (UTF-8).
+done=$(printf '\345\207\246\347\220\206\345\256\214\344\272\206')
+
+: >"$base/tool.times"
+: >"$base/hand.times"
+printf '%s\n%s\n%s\n' "$ws/ws.hws" 1 big2 >"$base/answers"
+run=1
+while [ "$run" -le "$runs" ]; do
+  reset
+  # The run's work ends where it prints its last message; the pause after it is not counted.
+  start=$(seconds)
+  end=$("$binary" <"$base/answers" | awk -W interactive -v done="$done" 'index($0, done) { system("date +%s.%N"); exit }' 2>/dev/null)
+  [ -n "$end" ] && [ -f "$ws/big2/big2.hwp" ] || { echo "the duplication failed" >&2; exit 1; }
+  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$base/tool.times"
+
+  reset
+  start=$(seconds)
+  cp -r "$old" "$ws/big2"
+  sed -i "s|$old|$ws/big2|g" "$ws/big2/big.hwp"
+  mv "$ws/big2/big.hwp" "$ws/big2/big2.hwp"
+  printf '"big2" "%s/big2" "%s/big2/big2.hwp" 0\r\n' "$ws" "$ws" >>"$ws/ws.hws"
+  end=$(seconds)
+  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$base/hand.times"
+  run=$((run + 1))
+done
+
+tool=$(median "$base/tool.times" 1)
+hand=$(median "$base/hand.times" 1)
+printf 'realistic workspace: %d named files, project file %d KB, medians of %d runs\n' \
+  "$files" $(($(wc -c <"$old/big.hwp") / 1024)) "$runs"
+printf '%-28s %10s\n' "wall time" "ms"
+awk -v t="$tool" -v h="$hand" 'BEGIN {
+  printf "%-28s %10.1f\n%-28s %10.1f\n%-28s %10.2f\n", "projdup", t * 1000, "by hand (cp, sed, mv)", \
+    h * 1000, "projdup / by hand", t / h }'
+if command -v strace >/dev/null; then
+  reset
+  strace -f -c -o "$base/calls" -e inject=nanosleep:retval=0 "$binary" <"$base/answers" >/dev/null
+  awk -v files="$files" '$NF == "total" { printf "%-28s %10.1f\n", "system calls a named file", \
+    $(NF - 1 - ($(NF - 1) ~ /^[0-9]+$/ ? 0 : 1)) / files }' "$base/calls"
+fi
