@@ -117,3 +117,16 @@ const ProjectEntry& selectedProject(const DuplicationRun& run) {
 }
 
 void printLine(std::string_view text) { printText(joinText(text, kLineEnd)); }
+
+void printHeldElsewhere(const Status& status) {
+  printPieces({ownText(kFileHeldElsewhere), ownText(": "), fileText(status.path), ownText(kLineEnd),
+               ownText(kCloseWorkspaceFirst), ownText(kLineEnd)});
+}
+
+void reportFailure(std::string_view what, const Status& status) {
+  if (status.heldElsewhere) {
+    printHeldElsewhere(status);
+  } else {
+    printFailure(what, status);
+  }
+}

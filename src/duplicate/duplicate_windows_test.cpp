@@ -128,7 +128,7 @@ TEST(WindowsNewName, RefusesBytesThatAreNoWholeCharacters) {
 
 // A workspace file that a rename could not replace ends the run before anything is made: one
 // marked read-only, and one that another program opened after the listing (which the share mode
-// of the tool's own reading already refuses).
+// of the tool's own reading already refuses, and which is told as held once waited for).
 TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
   for (bool readOnly : {true, false}) {
     SCOPED_TRACE(readOnly ? "read-only" : "held");
@@ -158,9 +158,12 @@ TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
     EXPECT_EQ(exitCode, 1);
     const std::vector<std::string>& writes = console.writes();
     ASSERT_GE(writes.size(), 2u);
-    EXPECT_THAT(writes[writes.size() - 2],
-                testing::StartsWith(std::string(readOnly ? kCannotReplace : kCannotOpen) + ": " +
-                                    sample.workspace + ": "));
+    // The holder is waited for, then named as one, with the advice to close the workspace.
+    EXPECT_THAT(
+        writes[writes.size() - 2],
+        readOnly ? testing::StartsWith(std::string(kCannotReplace) + ": " + sample.workspace + ": ")
+                 : testing::StartsWith(std::string(kFileHeldElsewhere) + ": " + sample.workspace +
+                                       "\r\n" + std::string(kCloseWorkspaceFirst) + "\r\n"));
     EXPECT_EQ(writes.back(), std::string(kNotCompleted) + "\r\n");
     EXPECT_EQ(testing_support::snapshotTree(sample.dir), before);
     if (!readOnly) {

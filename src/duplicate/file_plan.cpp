@@ -85,7 +85,12 @@ bool checkBeforeMaking(const DuplicationRun& run) {
   for (const Text& file : files) {
     if (!passes(kCannotWrite, platform::checkPathLength(file, false))) return false;
   }
-  if (!passes(kCannotReplace, platform::checkReplaceable(workspace))) return false;
+  // A program that holds the workspace file may let it go in a moment, as at every open of it.
+  if (Status replaceable = retryWhileHeld([&] { return platform::checkReplaceable(workspace); });
+      !replaceable.ok) {
+    reportFailure(kCannotReplace, replaceable);
+    return false;
+  }
   bool backupExists = false;
   if (!passes(kCannotReplace, platform::pathExists(backup, &backupExists))) return false;
   if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;

@@ -182,7 +182,7 @@ Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
     // Once renamed, the workspace names the new project, whatever fails after.
     if (file == &newVersion && file->path.empty()) run.registered = true;
     if (!committed.ok) {
-      printFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
+      reportFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
       return Attempt::failed;
     }
   }

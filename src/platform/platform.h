@@ -22,6 +22,9 @@ struct [[nodiscard]] Status {
   std::string operation;
   std::string path;
   std::string reason;
+  // The call failed because another program has the file open in a way that excludes it (a
+  // sharing violation on Windows; never on POSIX, whose opens exclude no one).
+  bool heldElsewhere = false;
 };
 
 // Default-initialised, not value-initialised: `return {}` would zero the whole record before

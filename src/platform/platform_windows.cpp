@@ -90,7 +90,9 @@ std::string systemText(DWORD code) {
 }
 
 Status codeFailure(std::string_view operation, std::string_view path, DWORD code) {
-  return failure(operation, path, systemText(code));
+  Status failed = failure(operation, path, systemText(code));
+  failed.heldElsewhere = code == ERROR_SHARING_VIOLATION;
+  return failed;
 }
 
 Status lastFailure(std::string_view operation, std::string_view path) {

@@ -63,6 +63,7 @@ TEST(WindowsFiles, AFileHeldByOneHandleCannotBeOpenedByAnotherAndStaysIntact) {
     Status opened = platform::openFile(path, mode, second);
     EXPECT_FALSE(opened.ok);
     EXPECT_EQ(opened.reason, systemText(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(opened.heldElsewhere);
     EXPECT_FALSE(second.isOpen());
   }
   EXPECT_FALSE(copyClosed(other, path).ok) << "a held destination is not replaced";
@@ -140,11 +141,12 @@ class ReadOnlyFile {
   std::string path_;
 };
 
-// A handle that holds `path` without sharing it, closed at the end of the object.
+// A handle that holds `path`, shared as `share` says (not at all unless told), closed at the end
+// of the object.
 class HeldFile {
  public:
-  explicit HeldFile(const std::string& path)
-      : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  explicit HeldFile(const std::string& path, DWORD share = 0)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr)) {
     EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << systemText(GetLastError());
   }
@@ -157,6 +159,33 @@ class HeldFile {
  private:
   HANDLE handle_;
 };
+
+// Another program's handle, whatever it shares, keeps the run's open out (it shares nothing), and
+// one that does not share deletion keeps the workspace from being replaced: both are told as held
+// elsewhere, which the run waits on. A file that is missing is not held.
+TEST(WindowsFiles, AFileThatAnotherHandleKeepsOpenInAnyShareModeIsHeldElsewhere) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("ws.hws");
+  writeBytes(path, "x");
+  const DWORD kShares[] = {0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+  for (DWORD share : kShares) {
+    SCOPED_TRACE(share);
+    HeldFile held(path, share);
+    FileHandle file;
+    Status opened = platform::openFile(path, FileMode::read, file);
+    EXPECT_FALSE(opened.ok);
+    EXPECT_TRUE(opened.heldElsewhere);
+    Status replaceable = platform::checkReplaceable(path);
+    EXPECT_EQ(replaceable.ok, (share & FILE_SHARE_DELETE) != 0) << platform::describe(replaceable);
+    EXPECT_EQ(replaceable.heldElsewhere, !replaceable.ok);
+  }
+  FileHandle file;
+  Status missing = platform::openFile(dir.file("missing.hws"), FileMode::read, file);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_FALSE(missing.heldElsewhere);
+  EXPECT_FALSE(platform::checkReplaceable(dir.file("missing.hws")).heldElsewhere);
+}
 
 TEST(WindowsFiles, ACopyOfAReadOnlySourceIsReadOnlyWithItsTimeAndCanBeDeleted) {
   ScopedTempDir dir;

@@ -238,6 +238,15 @@ Status openFile(std::string_view path, OpenMode mode, FileSlot slot) {
   return openInSlot(path, fileMode, slot);
 }
 
+Status retryWhileHeld(const std::function<Status()>& attempt) {
+  for (std::uint32_t waited = 0;; waited += kHeldRetryMilliseconds) {
+    Status outcome = attempt();
+    if (outcome.ok || !outcome.heldElsewhere || waited >= kHeldWaitMilliseconds) return outcome;
+    platform::sleepMilliseconds(kHeldRetryMilliseconds);
+    if (platform::interruption() != 0) return outcome;
+  }
+}
+
 Status openNewFile(std::string_view path, FileSlot slot) {
   return openInSlot(path, platform::FileMode::createNew, slot);
 }

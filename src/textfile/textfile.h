@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,14 @@ enum class OpenMode : int { readWrite = 0, read = 1, write = 2, append = 3 };
 // file. Opening a file that another slot holds fails and leaves that file untouched. On failure
 // the slot holds no file.
 Status openFile(std::string_view path, OpenMode mode, FileSlot slot);
+
+// Calls `attempt` until it succeeds or fails otherwise than by a file that another program holds
+// (Status::heldElsewhere): a program that reads or saves a file holds it for a moment, so a held
+// file is tried again every kHeldRetryMilliseconds for up to kHeldWaitMilliseconds. An
+// interruption (platform::interruption) ends the wait. Returns the last attempt's outcome.
+inline constexpr std::uint32_t kHeldWaitMilliseconds = 5000;
+inline constexpr std::uint32_t kHeldRetryMilliseconds = 100;
+Status retryWhileHeld(const std::function<Status()>& attempt);
 
 // Opens `path` in `slot` for writing as a new file: it must not exist in any form (a link is
 // never followed) and is created readable and writable by its owner only. A file the slot held
@@ -84,15 +93,19 @@ Status deleteFile(std::string_view path);
 // character whose second byte is a separator's does not end the directory.
 Text directoryOf(std::string_view path);
 
-// Opens `path` for reading in `slot` and reads it field by field into `target`, calling
-// `take(account)` after every read that did not fail (`account` tells what it read).
+// Opens `path` for reading in `slot` (a file that another program holds is waited for, as
+// retryWhileHeld does) and reads it field by field into `target`, calling `take(account)` after
+// every read that did not fail (`account` tells what it read).
 // The pass ends at the end of the file, at a read that gives no field, at a failed read, or when
 // `take` returns false; the slot is then closed. Returns the failure of the open (operation
 // "open") or of a read; `take` reports its own.
 template <typename Take>
 Status readEachField(std::string_view path, FileSlot slot, Text& target, FieldRead& account,
                      Take take) {
-  if (Status opened = openFile(path, OpenMode::read, slot); !opened.ok) return opened;
+  if (Status opened = retryWhileHeld([&] { return openFile(path, OpenMode::read, slot); });
+      !opened.ok) {
+    return opened;
+  }
   for (;;) {
     // Made in place for each read: a status is too large to assign field by field.
     Status read = readField(slot, target, account);
