@@ -22,6 +22,8 @@ struct ConsoleState {
   std::size_t inputEnd = 0;
   // True once an answer has been refused: the run ends as a refused one.
   bool refused = false;
+  // True once a warning or a failure has been printed: the run has told something to read.
+  bool told = false;
 };
 
 ConsoleState& state() {
@@ -197,6 +199,7 @@ void takeConsole() {
   console.inputPos = 0;
   console.inputEnd = 0;
   console.refused = false;
+  console.told = false;
 }
 
 void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
@@ -210,13 +213,18 @@ void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
   }
 }
 
+void printWarning(std::initializer_list<platform::ConsolePiece> pieces) {
+  state().told = true;
+  printPieces(pieces);
+}
+
 void printText(std::string_view text) { printPieces({ownText(text)}); }
 
 void printFileText(std::string_view text) { printPieces({fileText(text)}); }
 
 void printFailure(std::string_view what, const platform::Status& status) {
   const std::string described = platform::describe(status);
-  printPieces({ownText(what), ownText(": "), fileText(described), ownText("\r\n")});
+  printWarning({ownText(what), ownText(": "), fileText(described), ownText("\r\n")});
 }
 
 void printRefusal(std::string_view message) {
@@ -284,7 +292,7 @@ void finishRun(std::uint32_t milliseconds, int exitCode) {
   platform::sleepMilliseconds(milliseconds);
   ConsoleState& console = state();
   // An interrupted run ends at once: the user asked it to, or the window is closing.
-  if ((exitCode != 0 || console.refused) && platform::consoleIsOwnWindow() &&
+  if ((exitCode != 0 || console.refused || console.told) && platform::consoleIsOwnWindow() &&
       platform::interruption() == 0) {
     // Lines typed ahead do not close the window: only a line typed from now on.
     console.inputPos = 0;

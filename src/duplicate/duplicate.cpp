@@ -118,9 +118,11 @@ const ProjectEntry& selectedProject(const DuplicationRun& run) {
 
 void printLine(std::string_view text) { printText(joinText(text, kLineEnd)); }
 
+void printWarningLine(std::string_view text) { printWarning({ownText(text), ownText(kLineEnd)}); }
+
 void printHeldElsewhere(const Status& status) {
-  printPieces({ownText(kFileHeldElsewhere), ownText(": "), fileText(status.path), ownText(kLineEnd),
-               ownText(kCloseWorkspaceFirst), ownText(kLineEnd)});
+  printWarning({ownText(kFileHeldElsewhere), ownText(": "), fileText(status.path),
+                ownText(kLineEnd), ownText(kCloseWorkspaceFirst), ownText(kLineEnd)});
 }
 
 void reportFailure(std::string_view what, const Status& status) {

@@ -141,8 +141,8 @@ bool scanProjectFile(DuplicationRun& run) {
   if (!readFieldsOf(run, project.projectFile, [&] { takeSourceField(run); })) return false;
 
   // A project without such a file makes a new project without it, as it is.
-  if (plan.sourceSrc.empty()) printLine(kNoStartupFile);
-  if (plan.sourceC.empty()) printLine(kNoMainCFile);
+  if (plan.sourceSrc.empty()) printWarningLine(kNoStartupFile);
+  if (plan.sourceC.empty()) printWarningLine(kNoMainCFile);
   return true;
 }
 
@@ -183,14 +183,14 @@ bool copyProjectFiles(DuplicationRun& run) {
     if (pair.source.empty()) {
       // The scan found no such file and said so; no path names it, so its kind is told.
       const bool startup = &pair == &run.plan.copies[kStartupCopy];
-      printPieces({ownText(kCopySkipped), ownText(": "),
-                   ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
+      printWarning({ownText(kCopySkipped), ownText(": "),
+                    ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
       continue;
     }
     bool sourceExists = false;
     Status copied = platform::pathExists(pair.source, &sourceExists);
     if (copied.ok && !sourceExists) {
-      printPieces({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
+      printWarning({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
       continue;
     }
     if (copied.ok) {
