@@ -14,14 +14,17 @@
 #include "platform/platform.h"
 #include "sample_workspace.h"
 #include "test_support.h"
+#include "windows_access_rules.h"
 
 namespace {
 
 using testing::HasSubstr;
+using testing_support::daclText;
 using testing_support::ProcessExited;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
+using testing_support::setProtectedDacl;
 using testing_support::writeBytes;
 using namespace std::string_literals;
 
@@ -275,6 +278,47 @@ TEST(WindowsRun, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
   bool exists = true;
   EXPECT_TRUE(platform::pathExists(top + "\\tmp.txt", &exists).ok);
   EXPECT_FALSE(exists);
+}
+
+// ---- What the registration keeps of the workspace file ------------------------------------
+
+// A hidden workspace file stays hidden once the registration has replaced it, and one that is not
+// hidden does not become so (the new version is written under a temporary name that starts with
+// a dot, which Wine shows as hidden); the backup shows what the workspace showed. Its access
+// rules stay as they were.
+TEST(WindowsRun, TheRegistrationKeepsTheWorkspacesAttributesAndAccessRules) {
+  constexpr DWORD kShown = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD kAttributes[] = {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE,
+                               FILE_ATTRIBUTE_ARCHIVE};
+  for (DWORD attributes : kAttributes) {
+    SCOPED_TRACE(attributes);
+    ScopedTempDir temp;
+    const testing_support::SampleWorkspace sample =
+        testing_support::makeSampleWorkspace(temp.file("ws"));
+    // Access rules of its own, which no new file in the folder gets.
+    ASSERT_TRUE(setProtectedDacl(sample.workspace, "D:P(A;;FA;;;WD)"));
+    const std::string rules = daclText(sample.workspace);
+    ASSERT_NE(rules, daclText(sample.dir + "\\blink\\blink.c"));
+    ASSERT_TRUE(SetFileAttributesA(sample.workspace.c_str(), attributes));
+    const std::string before = readBytes(sample.workspace);
+
+    ScriptedConsole console(sample.workspace + "\n1\nblink2\n");
+    int exitCode = -1;
+    try {
+      runDuplication();
+    } catch (const ProcessExited& exited) {
+      exitCode = exited.code;
+    }
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_FALSE(console.writes().empty());
+    EXPECT_EQ(console.writes().back(), line(kDone));
+    EXPECT_NE(readBytes(sample.workspace), before) << "the workspace was not replaced";
+    EXPECT_EQ(GetFileAttributesA(sample.workspace.c_str()) & kShown, attributes);
+    EXPECT_EQ(GetFileAttributesA((sample.workspace + ".bak").c_str()) & kShown, attributes);
+    EXPECT_EQ(daclText(sample.workspace), rules);
+    EXPECT_EQ(readBytes(sample.workspace + ".bak"), before);
+  }
 }
 
 }  // namespace

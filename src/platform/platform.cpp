@@ -89,7 +89,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.listDirectory, native.listDirectory);
   fallBack(replacement.resolvePath, native.resolvePath);
   fallBack(replacement.absolutePath, native.absolutePath);
-  fallBack(replacement.copyOwnerAndPermissions, native.copyOwnerAndPermissions);
+  fallBack(replacement.copyFileProperties, native.copyFileProperties);
   fallBack(replacement.stampFile, native.stampFile);
   fallBack(replacement.tryLockDirectory, native.tryLockDirectory);
   fallBack(replacement.uniqueNumber, native.uniqueNumber);
@@ -234,8 +234,8 @@ Status absolutePath(const std::string& path, std::string* absolute) {
   return table().absolutePath(path, absolute);
 }
 
-Status copyOwnerAndPermissions(const std::string& from, const std::string& to) {
-  return table().copyOwnerAndPermissions(from, to);
+Status copyFileProperties(const std::string& from, const std::string& to) {
+  return table().copyFileProperties(from, to);
 }
 
 Status stampFile(const std::string& path, FileStamp* stamp) {

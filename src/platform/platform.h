@@ -158,7 +158,7 @@ struct Platform {
       listDirectory;
   std::function<Status(const std::string&, std::string*)> resolvePath;
   std::function<Status(const std::string&, std::string*)> absolutePath;
-  std::function<Status(const std::string&, const std::string&)> copyOwnerAndPermissions;
+  std::function<Status(const std::string&, const std::string&)> copyFileProperties;
   std::function<Status(const std::string&, FileStamp*)> stampFile;
   std::function<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
   std::function<std::uint64_t()> uniqueNumber;
@@ -360,9 +360,13 @@ Status resolvePath(const std::string& path, std::string* resolved);
 // taken off); on POSIX a relative path joined to the current directory.
 Status absolutePath(const std::string& path, std::string* absolute);
 
-// Gives `to` the permission bits of `from`, and its owner and group where this process may
-// (POSIX); nothing on Windows, where a new file takes its directory's access rules.
-Status copyOwnerAndPermissions(const std::string& from, const std::string& to);
+// Gives `to`, a new version of `from` about to be renamed over it (or its backup), what the
+// system keeps of a file beside its bytes and its name. On POSIX: the permission bits, and the
+// owner and group where this process may. On Windows: the attributes hidden, system and not
+// content indexed (never read-only, so that it can be replaced and deleted in turn; archive set,
+// as for any file written anew), the creation time and the access rules (the DACL, protected
+// from inheritance as it was; none on a volume without them); the owner stays this process's.
+Status copyFileProperties(const std::string& from, const std::string& to);
 
 // The stamp of the file that `path` names (a link followed).
 Status stampFile(const std::string& path, FileStamp* stamp);

@@ -2,6 +2,8 @@
 // page's bytes, handed over unchanged.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -574,7 +576,64 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   return success();
 }
 
-Status nativeCopyOwnerAndPermissions(const std::string&, const std::string&) { return success(); }
+// What a replacement keeps of the file it replaces, carried by hand onto the new version before
+// renameFile puts it in place in one step. ReplaceFile would carry them itself, but it moves the
+// replaced file away (to the backup, or aside) before it moves the replacement in, as its
+// documented failures show: for that moment there is no workspace file, for a power loss or HEW
+// to find. Wine's ReplaceFile carries no attributes either.
+Status nativeCopyFileProperties(const std::string& from, const std::string& to) {
+  WIN32_FILE_ATTRIBUTE_DATA source{};
+  if (!GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &source)) {
+    return lastFailure("copy properties from", from);
+  }
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read = GetNamedSecurityInfoA(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, &dacl, nullptr, &descriptor);
+  // A volume without access rules (FAT) has none to carry.
+  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) {
+    dacl = nullptr;
+  } else if (read != ERROR_SUCCESS) {
+    return codeFailure("copy access rules from", from, read);
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  const bool isProtected = descriptor != nullptr &&
+                           GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                           (control & SE_DACL_PROTECTED) != 0;
+
+  Status carried = success();
+  HANDLE handle = CreateFileA(to.c_str(), FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC, 0,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    carried = lastFailure("copy attributes to", to);
+  } else {
+    // The times left at zero stay as they are.
+    FILE_BASIC_INFO info{};
+    info.CreationTime.LowPart = source.ftCreationTime.dwLowDateTime;
+    info.CreationTime.HighPart = static_cast<LONG>(source.ftCreationTime.dwHighDateTime);
+    info.FileAttributes =
+        (source.dwFileAttributes &
+         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+        FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
+      carried = lastFailure("copy attributes to", to);
+    } else if (dacl != nullptr) {
+      // An unprotected DACL takes the folder's inherited entries afresh beside its own.
+      const SECURITY_INFORMATION what =
+          DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                   : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      if (const DWORD set =
+              SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+          set != ERROR_SUCCESS) {
+        carried = codeFailure("copy access rules to", to, set);
+      }
+    }
+    CloseHandle(handle);
+  }
+  if (descriptor != nullptr) LocalFree(descriptor);
+  return carried;
+}
 
 Status nativeStampFile(const std::string& path, FileStamp* stamp) {
   HANDLE handle =
@@ -830,7 +889,7 @@ const Platform& nativePlatform() {
       .listDirectory = nativeListDirectory,
       .resolvePath = nativeResolvePath,
       .absolutePath = nativeAbsolutePath,
-      .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
+      .copyFileProperties = nativeCopyFileProperties,
       .stampFile = nativeStampFile,
       .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,

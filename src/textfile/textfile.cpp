@@ -544,10 +544,10 @@ TemporaryFile::~TemporaryFile() {
   }
 }
 
-Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom, FileSlot slot,
+Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
                            TemporaryFile& file) {
   file.target = target;
-  file.permissionsFrom = permissionsFrom;
+  file.propertiesFrom = propertiesFrom;
   const Text directory = directoryOf(target);
   constexpr int kAttempts = 16;
   for (int attempt = 1;; ++attempt) {
@@ -572,8 +572,7 @@ Status commitTemporaryFile(TemporaryFile& file) {
   Status closed = closeFile(file.slot);
   if (!flushed.ok) return forTarget(std::move(flushed), file);
   if (!closed.ok) return forTarget(std::move(closed), file);
-  if (Status copied = platform::copyOwnerAndPermissions(file.permissionsFrom, file.path);
-      !copied.ok) {
+  if (Status copied = platform::copyFileProperties(file.propertiesFrom, file.path); !copied.ok) {
     return forTarget(std::move(copied), file);
   }
   if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {

@@ -119,12 +119,13 @@ Status readEachField(std::string_view path, FileSlot slot, Text& target, FieldRe
 
 // A new file that replaces `target` in one step once it is complete, or else goes: created
 // exclusively beside the target under a fresh name, written through its slot, then committed
-// (flushed, closed, given the owner and permission bits of `permissionsFrom`, renamed over the
-// target, and on POSIX the directory synced). Destroyed uncommitted, it closes its slot and deletes
-// itself, and prints the path of a file it could not delete, so that the user can.
+// (flushed, closed, given the properties of `propertiesFrom` by platform::copyFileProperties,
+// renamed over the target, and on POSIX the directory synced). Destroyed uncommitted, it closes
+// its slot and deletes itself, and prints the path of a file it could not delete, so that the
+// user can.
 struct TemporaryFile {
   Text target;
-  Text permissionsFrom;
+  Text propertiesFrom;
   Text path;  // its own name while it exists; empty before it is created and once it is gone
   FileSlot slot = 0;
 
@@ -139,7 +140,7 @@ struct TemporaryFile {
 Text temporaryPathFor(std::string_view target, std::uint64_t number = 0);
 
 // Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
-Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom, FileSlot slot,
+Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
                            TemporaryFile& file);
 
 // Puts the completed file in place of its target. A failure names the target (the directory when

@@ -1083,8 +1083,8 @@ TEST_F(TemporaryFileTest, IsCreatedExclusivelyAndNeverTakesAnExistingFile) {
 }
 
 TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
-  const std::string permissionsFrom = dir_.file("model.hws");
-  writeBytes(permissionsFrom, "model");
+  const std::string propertiesFrom = dir_.file("model.hws");
+  writeBytes(propertiesFrom, "model");
   // Pieces that stay in the write buffer and one larger than it.
   const std::vector<std::string> pieces = {"[WORKSPACE]\r\n", std::string(kBlock + 5, 'w'),
                                            "\r\n\0end"s};
@@ -1097,7 +1097,7 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
     std::string expected;
     {
       TemporaryFile file;
-      ASSERT_TRUE(createTemporaryFile(target_, permissionsFrom, 2, file).ok);
+      ASSERT_TRUE(createTemporaryFile(target_, propertiesFrom, 2, file).ok);
       for (const std::string& piece : pieces) {
         ASSERT_TRUE(writeText(file.slot, piece).ok);
         expected += piece;
@@ -1109,7 +1109,7 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
     }
     EXPECT_EQ(readBytes(target_), expected);
     EXPECT_EQ(names(), (std::vector<std::string>{"model.hws", "ws.hws"}));
-    EXPECT_EQ(readBytes(permissionsFrom), "model");
+    EXPECT_EQ(readBytes(propertiesFrom), "model");
     EXPECT_EQ(console.output(), "") << "a committed file is not deleted";
   }
 }
@@ -1158,7 +1158,7 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
        }},
       {"copy permissions to",
        [&](platform::Platform& table) {
-         table.copyOwnerAndPermissions = [kReason](const std::string&, const std::string& to) {
+         table.copyFileProperties = [kReason](const std::string&, const std::string& to) {
            return platform::failure("copy permissions to", to, kReason);
          };
        }},
