@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -319,6 +320,38 @@ TEST(WindowsRun, TheRegistrationKeepsTheWorkspacesAttributesAndAccessRules) {
     EXPECT_EQ(daclText(sample.workspace), rules);
     EXPECT_EQ(readBytes(sample.workspace + ".bak"), before);
   }
+}
+
+// A workspace folder so deep that the workspace file still fits within 259 characters, but the
+// run's working files beside it (the new directory's temporary name and the marker in it) would
+// not: the run ends before it makes anything and names the folder, which the user can shorten.
+TEST(WindowsRun, AWorkspaceFolderTooDeepForTheWorkingFilesIsNamed) {
+  ScopedTempDir temp;
+  std::string folder = temp.path();
+  constexpr std::size_t kDepth = 230;
+  while (folder.size() < kDepth) {
+    folder += "\\" + std::string(std::min<std::size_t>(40, kDepth - folder.size() - 1), 'd');
+    ASSERT_TRUE(platform::makeDirectory(folder).ok) << folder;
+  }
+  ASSERT_EQ(folder.size(), kDepth);
+  const testing_support::SampleWorkspace sample =
+      testing_support::makeSampleWorkspace(folder + "\\ws");
+  const auto before = testing_support::snapshotTree(sample.dir);
+
+  ScriptedConsole console(sample.workspace + "\n1\nblink2\n");
+  int exitCode = -1;
+  try {
+    runDuplication();
+  } catch (const ProcessExited& exited) {
+    exitCode = exited.code;
+  }
+  EXPECT_EQ(exitCode, 1);
+  const std::vector<std::string>& writes = console.writes();
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[writes.size() - 2],
+            str(kFolderTooLongForWorkFiles) + ": " + sample.dir + "\r\n");
+  EXPECT_EQ(writes.back(), line(kNotCompleted));
+  EXPECT_EQ(testing_support::snapshotTree(sample.dir), before);
 }
 
 }  // namespace

@@ -218,7 +218,8 @@ bool isDeviceName(std::string_view name) {
            });
   };
   const std::string_view stem = name.substr(0, name.find('.'));
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+  // CONIN$ and CONOUT$ open the console's input and output wherever they stand.
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (equalsIgnoringCase(stem, device)) return true;
   }
   if (stem.size() < 4 || !isDeviceNumber(stem.substr(3))) return false;

@@ -343,8 +343,9 @@ Status listDirectory(const std::string& directory,
 bool listingDecides(std::string_view name);
 
 // True when `name` is one of the device names that Windows reserves in every directory (CON,
-// PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit also one of the
-// superscripts ¹ ² ³ as the system's code page writes them), with or without an extension.
+// PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit
+// also one of the superscripts ¹ ² ³ as the system's code page writes them), with or without an
+// extension.
 bool isDeviceName(std::string_view name);
 
 // True when `digit` is the one character that ends a COM or LPT device name: 0 to 9, or one of
