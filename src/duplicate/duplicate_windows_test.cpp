@@ -212,6 +212,64 @@ TEST(WindowsPaths, TypedPathsBecomeOrdinaryAbsolutePaths) {
   EXPECT_TRUE(absolute.ends_with("\\ws.hws")) << absolute;
 }
 
+// The path of a file that is there is spelled as the disk spells it: each part in the disk's
+// letter case, short 8.3 names as the long names they stand for, the drive letter in capitals. A
+// path that names nothing, or whose long form the ANSI code page cannot hold, stays as typed.
+TEST(WindowsPaths, TypedPathsOfFilesThatAreThereAreSpelledAsTheDiskSpellsThem) {
+  ScopedTempDir dir;
+  std::string top;
+  ASSERT_TRUE(platform::absolutePath(dir.path(), &top).ok);
+  ASSERT_TRUE(platform::makeDirectory(top + "\\WorkSpace").ok);
+  const std::string disk = top + "\\WorkSpace\\Sample.hws";
+  writeBytes(disk, "x");
+  char shortForm[MAX_PATH];
+  const DWORD shortLength = GetShortPathNameA(disk.c_str(), shortForm, MAX_PATH);
+  ASSERT_GT(shortLength, 0u);
+  ASSERT_LT(shortLength, static_cast<DWORD>(MAX_PATH));
+  // A folder whose name code page 932 has no character for (Ā ā), reached by its short name.
+  const std::wstring unheldFolder = std::wstring(top.begin(), top.end()) + L"\\\u0100\u0101";
+  ASSERT_TRUE(CreateDirectoryW(unheldFolder.c_str(), nullptr));
+  const HANDLE created = CreateFileW((unheldFolder + L"\\ws.hws").c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(created, INVALID_HANDLE_VALUE);
+  CloseHandle(created);
+  wchar_t unheldShortWide[MAX_PATH];
+  const DWORD unheldLength = GetShortPathNameW(unheldFolder.c_str(), unheldShortWide, MAX_PATH);
+  ASSERT_GT(unheldLength, 0u);
+  ASSERT_LT(unheldLength, static_cast<DWORD>(MAX_PATH));
+  std::string unheldShort;
+  for (DWORD unit = 0; unit < unheldLength; ++unit) {
+    ASSERT_LT(unheldShortWide[unit], 0x80) << "a short name beyond ASCII";
+    unheldShort += static_cast<char>(unheldShortWide[unit]);
+  }
+
+  auto lowered = [](std::string text) {
+    for (char& byte : text) byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+    return text;
+  };
+  struct Case {
+    const char* label;
+    std::string typed;
+    std::string absolute;
+  };
+  const Case cases[] = {
+      {"as on the disk", disk, disk},
+      {"in lower case", lowered(disk), disk},
+      {"in capitals below the folder", top + "\\WORKSPACE\\SAMPLE.HWS", disk},
+      {"by its short name", std::string(shortForm, shortLength), disk},
+      {"through a dot part", top + "\\workspace\\.\\sample.hws", disk},
+      {"a file that is not there", lowered(top) + "\\workspace\\missing.hws",
+       top.substr(0, 1) + lowered(top).substr(1) + "\\workspace\\missing.hws"},
+      {"a long form the code page cannot hold", unheldShort + "\\ws.hws", unheldShort + "\\ws.hws"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string absolute;
+    ASSERT_TRUE(platform::absolutePath(c.typed, &absolute).ok) << c.typed;
+    EXPECT_EQ(absolute, c.absolute) << c.typed;
+  }
+}
+
 TEST(WindowsPaths, WorkspaceDirectoryEndsAtTheLastRealSeparator) {
   if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
   const std::string function = str(kFunction);

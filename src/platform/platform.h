@@ -358,7 +358,10 @@ Status resolvePath(const std::string& path, std::string* resolved);
 
 // `path` as an absolute path with the system's separators: on Windows the system's full path
 // (GetFullPathNameA: the current drive and directory put in, "/" made "\", a "\\?\" prefix
-// taken off); on POSIX a relative path joined to the current directory.
+// taken off), spelled as the disk spells it where it names a file (each part in the disk's letter
+// case, a short 8.3 name as its long name, the drive letter in capitals; a long form that the
+// ANSI code page cannot hold exactly is not taken); on POSIX a relative path joined to the current
+// directory.
 Status absolutePath(const std::string& path, std::string* absolute);
 
 // Gives `to`, a new version of `from` about to be renamed over it (or its backup), what the

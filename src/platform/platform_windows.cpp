@@ -559,6 +559,42 @@ Status nativeResolvePath(const std::string& path, std::string* resolved) {
   return success();
 }
 
+// `full`, an absolute path, as the disk spells it: each part in the letter case the disk has it,
+// a short 8.3 name as the long name it stands for, the drive letter in capitals. GetLongPathNameW
+// alone keeps a part that is no 8.3 name as it was typed (so "workspace" for "WorkSpace"), so the
+// path goes through its short form first, each part of which is the disk's own. A path that
+// names nothing, or whose long form the ANSI code page cannot hold exactly, stays as it is.
+std::string spelledAsOnDisk(std::string full) {
+  if (full.size() >= 2 && full[1] == ':' && full[0] >= 'a' && full[0] <= 'z') {
+    full[0] = static_cast<char>(full[0] - 'a' + 'A');
+  }
+  if (full.empty() || full.size() > INT_MAX) return full;
+  const int size = static_cast<int>(full.size());
+  const int units =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, full.data(), size, nullptr, 0);
+  if (units <= 0) return full;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, full.data(), size, wide.data(), units);
+  // Each call gives the length it needs when the buffer is too small, and 0 on a failure.
+  auto call = [](auto function, const std::wstring& from, std::wstring* to) {
+    DWORD length = function(from.c_str(), nullptr, 0);
+    if (length == 0) return false;
+    to->assign(length, L'\0');
+    length = function(from.c_str(), to->data(), length);
+    if (length == 0 || length >= to->size()) return false;
+    to->resize(length);
+    return true;
+  };
+  std::wstring shortForm;
+  std::wstring longForm;
+  std::string spelled;
+  if (!call(GetShortPathNameW, wide, &shortForm) || !call(GetLongPathNameW, shortForm, &longForm) ||
+      !windows_console::fromWide(longForm, CP_ACP, &spelled)) {
+    return full;
+  }
+  return spelled;
+}
+
 Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return lastFailure("absolute path", path);
@@ -572,7 +608,7 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   } else if (full.starts_with("\\\\?\\")) {
     full = full.substr(4);
   }
-  *absolute = std::move(full);
+  *absolute = spelledAsOnDisk(std::move(full));
   return success();
 }
 

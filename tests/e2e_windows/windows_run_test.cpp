@@ -171,6 +171,31 @@ TEST(WindowsRunE2e, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
                                       functionUtf8 + ".hws.bak"}));
 }
 
+// A workspace path typed in lower case (drive letter, folders and file alike) is taken as the
+// disk spells it, so that the new project's paths in the workspace and in its project file match
+// those the IDE wrote.
+TEST(WindowsRunE2e, ALowerCaseTypedPathIsRegisteredAsTheDiskSpellsIt) {
+  ScopedTempDir temp;
+  WindowsWorkspace ws{temp.path() + "/WorkSpace", windowsPath(temp.path() + "/WorkSpace")};
+  writeProjects(ws);
+  const std::string workspaceFile = ws.dir + "/Ws.hws";
+  writeBytes(workspaceFile, workspaceText(ws));
+  std::string typed = ws.windowsDir + "\\Ws.hws";
+  for (char& byte : typed) byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+  ASSERT_NE(typed, ws.windowsDir + "\\Ws.hws");
+
+  e2e::RunResult result = e2e::runTool(typed + "\r\n1\r\nblink2\r\n");
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.output, completedRunOutput(ws));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readBytes(workspaceFile), workspaceText(ws, projectLine(ws.windowsDir, "blink2")));
+  EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
+            projectFileText(ws.windowsDir + "\\blink2", "blink2"));
+  EXPECT_EQ(listDirectory(ws.dir),
+            (std::vector<std::string>{"Ws.hws", "Ws.hws.bak", "blink", "blink2", "uart"}));
+}
+
 TEST(WindowsRunE2e, AMissingWorkspaceFileIsReportedWithTheSystemsReason) {
   ScopedTempDir temp;
   const std::string path = windowsPath(temp.path()) + "\\missing.hws";
