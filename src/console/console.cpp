@@ -23,6 +23,8 @@ struct ConsoleState {
   // True once an answer has been refused: the run ends as a refused one.
   bool refused = false;
   RunStyle style = RunStyle::dialogue;
+  // True once a warning or a failure has been printed: the run has told something to read.
+  bool told = false;
 };
 
 ConsoleState& state() {
@@ -199,6 +201,7 @@ void takeConsole() {
   console.inputEnd = 0;
   console.refused = false;
   console.style = RunStyle::dialogue;
+  console.told = false;
 }
 
 void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
@@ -212,13 +215,18 @@ void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
   }
 }
 
+void printWarning(std::initializer_list<platform::ConsolePiece> pieces) {
+  state().told = true;
+  printPieces(pieces);
+}
+
 void printText(std::string_view text) { printPieces({ownText(text)}); }
 
 void printFileText(std::string_view text) { printPieces({fileText(text)}); }
 
 void printFailure(std::string_view what, const platform::Status& status) {
   const std::string described = platform::describe(status);
-  printPieces({ownText(what), ownText(": "), fileText(described), ownText("\r\n")});
+  printWarning({ownText(what), ownText(": "), fileText(described), ownText("\r\n")});
 }
 
 void printRefusal(std::string_view message) {
@@ -308,8 +316,8 @@ void finishRun(std::uint32_t milliseconds, int exitCode) {
   const bool attended = console.style != RunStyle::unattended;
   if (attended && milliseconds > 0) platform::sleepMilliseconds(milliseconds);
   // An interrupted run ends at once: the user asked it to, or the window is closing.
-  if (attended && (exitCode != 0 || console.refused) && platform::consoleIsOwnWindow() &&
-      platform::interruption() == 0) {
+  if (attended && (exitCode != 0 || console.refused || console.told) &&
+      platform::consoleIsOwnWindow() && platform::interruption() == 0) {
     // Lines typed ahead do not close the window: only a line typed from now on.
     console.inputPos = 0;
     console.inputEnd = 0;

@@ -28,6 +28,11 @@ inline platform::ConsolePiece fileText(std::string_view text) {
 // nothing: on a terminal, a pipe or a file alike. Write failures are ignored.
 void printPieces(std::initializer_list<platform::ConsolePiece> pieces);
 
+// printPieces of a warning: something the user should read even when the run completes (a file
+// the new project lacks, a line that still names the old project, what a killed run left and
+// was removed). The run then ends as a told one (see finishRun).
+void printWarning(std::initializer_list<platform::ConsolePiece> pieces);
+
 // printPieces of the tool's own `text` alone.
 void printText(std::string_view text);
 
@@ -35,7 +40,7 @@ void printText(std::string_view text);
 void printFileText(std::string_view text);
 
 // Prints "<what>: <path>: <reason>" and CR LF in one write: the tool's text for what failed,
-// then the file and the system's reason that `status` holds.
+// then the file and the system's reason that `status` holds. A failure is told as a warning is.
 void printFailure(std::string_view what, const platform::Status& status);
 
 // Prints the message that refuses an answer, and CR LF, in one write; the run then ends as a
@@ -96,9 +101,10 @@ enum class RunStyle {
 void setRunStyle(RunStyle style);
 
 // Waits `milliseconds`, then ends the process with `exitCode`; never returns. A run that ends
-// with a nonzero exit code or after printRefusal, in a console window of its own (started from
-// Explorer), first drops what was typed ahead, prints kPressEnterToClose and waits for a line,
-// so that its messages can be read before the window closes; any other run prints nothing more.
+// with a nonzero exit code, after printRefusal, or after it printed a warning or a failure, in a
+// console window of its own (started from Explorer), first drops what was typed ahead, prints
+// kPressEnterToClose and waits for a line, so that its messages can be read before the window
+// closes; any other run prints nothing more.
 // After an interruption (platform::interruption) the pause is cut short and nothing is awaited.
 // An unattended run neither waits nor awaits anything, and a refused one that is not the
 // dialogue's ends with kRefusedExitCode in place of 0.

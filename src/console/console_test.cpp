@@ -520,23 +520,29 @@ TEST(ReadAnswerTest, RefusesAnAnswerTheCodePageCannotHoldAndEndsTheRun) {
 
 // ---- The end of a run in a window of its own ----------------------------------------------
 
+// What a run printed besides its steps, which decides whether it has told something to read.
+enum class Told { nothing, warning, failure };
+
 struct WindowCase {
   const char* label;
   bool ownWindow;
   bool refused;  // the run printed a refusal
   int exitCode;
   bool waitsForEnter;
+  Told told = Told::nothing;
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.label; }
 
 class FinishRunWindowTest : public testing::TestWithParam<WindowCase> {};
 
-TEST_P(FinishRunWindowTest, KeepsAWindowOfItsOwnOpenAfterARefusalOrAFailure) {
+TEST_P(FinishRunWindowTest, KeepsAWindowOfItsOwnOpenAfterARefusalAFailureOrAWarning) {
   const WindowCase& c = GetParam();
   PiecewiseConsole console({"\r\n"}, true, c.ownWindow);
   takeConsole();
   if (c.refused) printRefusal(kNameEmpty);
+  if (c.told == Told::warning) printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
+  if (c.told == Told::failure) printFailure(kCannotLookUp, platform::failure("look up", "y", "z"));
   try {
     finishRun(3000, c.exitCode);
     FAIL() << "finishRun returned";
@@ -545,6 +551,10 @@ TEST_P(FinishRunWindowTest, KeepsAWindowOfItsOwnOpenAfterARefusalOrAFailure) {
   }
   std::vector<std::string> expected;
   if (c.refused) expected.push_back("write " + std::string(kNameEmpty) + "\r\n");
+  if (c.told == Told::warning)
+    expected.push_back("write " + std::string(kCopySkipped) + ": x.h\r\n");
+  if (c.told == Told::failure)
+    expected.push_back("write " + std::string(kCannotLookUp) + ": y: z\r\n");
   expected.push_back("wait 3000");
   if (c.waitsForEnter) {
     expected.push_back("discard");
@@ -559,8 +569,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WindowCase{"failure in its own window", true, false, 1, true},
                     WindowCase{"refusal in its own window", true, true, 0, true},
                     WindowCase{"success in its own window", true, false, 0, false},
+                    WindowCase{"success with a warning in its own window", true, false, 0, true,
+                               Told::warning},
+                    WindowCase{"success with a failure told in its own window", true, false, 0,
+                               true, Told::failure},
                     WindowCase{"failure in a shared console", false, false, 1, false},
-                    WindowCase{"refusal in a shared console", false, true, 0, false}),
+                    WindowCase{"refusal in a shared console", false, true, 0, false},
+                    WindowCase{"success with a warning in a shared console", false, false, 0, false,
+                               Told::warning}),
     [](const testing::TestParamInfo<WindowCase>& param) {
       std::string name;
       for (const char* p = param.param.label; *p != '\0'; ++p) {
@@ -568,6 +584,17 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// A warning of an earlier dialogue in the same process is forgotten with it.
+TEST(FinishRunTest, ANewDialogueForgetsTheWarningsOfAnEarlierOne) {
+  PiecewiseConsole console({"\r\n"}, true, true);
+  takeConsole();
+  printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
+  takeConsole();
+  EXPECT_THROW(finishRun(3000, 0), ProcessExited);
+  EXPECT_THAT(console.events(),
+              ElementsAre("write " + std::string(kCopySkipped) + ": x.h\r\n", "wait 3000"));
+}
 
 TEST(FinishRunTest, AnAnswerRefusedInItsOwnWindowWaitsForEnterAfterThePause) {
   PiecewiseConsole console({kUnheldRead, "\r\n"}, true, true);

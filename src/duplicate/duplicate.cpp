@@ -167,3 +167,18 @@ const ProjectEntry& selectedProject(const DuplicationRun& run) {
 }
 
 void printLine(std::string_view text) { printText(joinText(text, kLineEnd)); }
+
+void printWarningLine(std::string_view text) { printWarning({ownText(text), ownText(kLineEnd)}); }
+
+void printHeldElsewhere(const Status& status) {
+  printWarning({ownText(kFileHeldElsewhere), ownText(": "), fileText(status.path),
+                ownText(kLineEnd), ownText(kCloseWorkspaceFirst), ownText(kLineEnd)});
+}
+
+void reportFailure(std::string_view what, const Status& status) {
+  if (status.heldElsewhere) {
+    printHeldElsewhere(status);
+  } else {
+    printFailure(what, status);
+  }
+}

@@ -257,3 +257,11 @@ inline Text workspaceDirectoryOf(std::string_view workspacePath) {
 }
 // Prints `text` followed by CR LF in one write.
 void printLine(std::string_view text);
+// printLine of a warning (printWarning).
+void printWarningLine(std::string_view text);
+// Tells that another program has the file of `status` open, and that the workspace is to be
+// closed in the IDE before a run: an IDE that holds it writes its own copy back over the
+// registration.
+void printHeldElsewhere(const Status& status);
+// printHeldElsewhere for a file that another program holds, printFailure of `what` otherwise.
+void reportFailure(std::string_view what, const Status& status);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -334,5 +336,183 @@ TEST(RunDuplication, AFailedCopyRemovesTheNewProjectAndARerunWorks) {
   EXPECT_EQ(rerun.exitCode, 0);
   EXPECT_EQ(rerun.writes.back(), line(kDone));
 }
+
+// ---- Files that another program holds -----------------------------------------------------
+
+// What another program holds: the workspace file or the project file, at every open of it or
+// only at its first few, and which call finds it held.
+struct HeldCase {
+  const char* label;
+  bool projectFile;   // the project file blink.hwp, else the workspace file
+  bool replaceCheck;  // found by the check that the workspace can be replaced, else by opens
+  int heldCalls;      // the first calls that find it held; -1 for all of them
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.label; }
+
+class HeldFileRunTest : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldFileRunTest, WaitsFiveSecondsForTheHolderThenTellsToCloseTheWorkspace) {
+  const HeldCase& c = GetParam();
+  WorkspaceFixture fixture;
+  const std::string held =
+      c.projectFile ? joinPath(fixture.blink, "blink.hwp") : fixture.workspacePath;
+  const auto before = fixture.snapshot();
+  const platform::Platform& native = platform::nativePlatform();
+  platform::Platform table = native;
+  int calls = 0;
+  auto holds = [&](const std::string& path) {
+    return path == held && (c.heldCalls < 0 || ++calls <= c.heldCalls);
+  };
+  auto heldFailure = [](std::string_view operation, const std::string& path) {
+    Status failed = platform::failure(operation, path, "held by another program");
+    failed.heldElsewhere = true;
+    return failed;
+  };
+  table.openFile = [&](const std::string& path, platform::FileMode mode,
+                       platform::FileHandle& file) {
+    if (!c.replaceCheck && mode == platform::FileMode::read && holds(path)) {
+      return heldFailure("open", path);
+    }
+    return native.openFile(path, mode, file);
+  };
+  table.checkReplaceable = [&](const std::string& path) {
+    if (c.replaceCheck && holds(path)) return heldFailure("replace", path);
+    return native.checkReplaceable(path);
+  };
+  RunResult result =
+      testing_support::runScripted(runDuplication, fixture.workspacePath + "\n1\nws2\n", table);
+
+  if (c.heldCalls >= 0) {
+    // A holder that lets go within the five seconds: the run waited for it and completed.
+    EXPECT_EQ(result.exitCode, 0);
+    std::vector<std::uint32_t> waits(static_cast<std::size_t>(c.heldCalls), 100u);
+    waits.push_back(3000u);
+    EXPECT_EQ(result.waits, waits);
+    EXPECT_EQ(result.writes.back(), line(kDone));
+    EXPECT_EQ(listDirectory(fixture.temp.file("ws2")).size(), 8u);
+    return;
+  }
+  EXPECT_EQ(result.exitCode, 1);
+  std::vector<std::uint32_t> waits(50, 100u);
+  waits.push_back(3000u);
+  EXPECT_EQ(result.waits, waits);
+  ASSERT_GE(result.writes.size(), 2u);
+  EXPECT_EQ(result.writes[result.writes.size() - 2],
+            std::string(kFileHeldElsewhere) + ": " + held + "\r\n" + line(kCloseWorkspaceFirst));
+  EXPECT_EQ(result.writes.back(), line(kNotCompleted));
+  // Ended before anything was made.
+  EXPECT_EQ(fixture.snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, HeldFileRunTest,
+    testing::Values(HeldCase{"workspace let go", false, false, 3},
+                    HeldCase{"workspace held", false, false, -1},
+                    HeldCase{"project file let go", true, false, 2},
+                    HeldCase{"project file held", true, false, -1},
+                    HeldCase{"workspace let go at the replace check", false, true, 4},
+                    HeldCase{"workspace held at the replace check", false, true, -1}),
+    [](const testing::TestParamInfo<HeldCase>& param) {
+      std::string name;
+      for (const char* p = param.param.label; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      }
+      return name;
+    });
+
+// ---- What a completed run told --------------------------------------------------------------
+
+// A completed run in a console window of its own (started from Explorer) that told something
+// besides its steps keeps the window open until Enter, so that it can be read; one that told
+// nothing closes after its pause.
+struct ToldCase {
+  const char* label;
+  std::function<void(const WorkspaceFixture&)> prepare;
+  std::string_view told;  // the start of the warning; empty for a run that tells nothing
+};
+
+void PrintTo(const ToldCase& c, std::ostream* out) { *out << c.label; }
+
+class ToldRunTest : public testing::TestWithParam<ToldCase> {};
+
+TEST_P(ToldRunTest, ACompletedRunThatToldSomethingWaitsForEnterInAWindowOfItsOwn) {
+  const ToldCase& c = GetParam();
+  WorkspaceFixture fixture;
+  c.prepare(fixture);
+  platform::Platform table = platform::nativePlatform();
+  table.consoleIsOwnWindow = [] { return true; };
+  RunResult result =
+      testing_support::runScripted(runDuplication, fixture.workspacePath + "\n1\nws2\n\n", table);
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.waits, ElementsAre(3000u));
+  std::vector<std::string> ending = {line(kDone)};
+  if (!c.told.empty()) ending.emplace_back(kPressEnterToClose);
+  ASSERT_GE(result.writes.size(), ending.size());
+  EXPECT_EQ(
+      std::vector<std::string>(result.writes.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                               result.writes.end()),
+      ending);
+  if (!c.told.empty()) {
+    EXPECT_TRUE(std::any_of(result.writes.begin(), result.writes.end(), [&](const std::string& w) {
+      return w.starts_with(c.told);
+    })) << "the warning was not told";
+  }
+  EXPECT_EQ(listDirectory(fixture.temp.file("ws2")).empty(), false);
+}
+
+// Removes the line of `file` that holds `text`.
+void dropLineWith(const std::string& file, const std::string& text) {
+  std::string bytes = readBytes(file);
+  const std::size_t at = bytes.find(text);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t start = bytes.rfind('\n', at) + 1;
+  bytes.erase(start, bytes.find('\n', at) + 1 - start);
+  writeBytes(file, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Warnings, ToldRunTest,
+    testing::Values(
+        ToldCase{"nothing to tell", [](const WorkspaceFixture&) {}, {}},
+        ToldCase{"a source the project lacks",
+                 [](const WorkspaceFixture& f) { fs::remove(joinPath(f.blink, "types_beep.h")); },
+                 kCopySkipped},
+        ToldCase{"no startup file named",
+                 [](const WorkspaceFixture& f) {
+                   dropLineWith(joinPath(f.blink, "blink.hwp"), "blinkstart.src");
+                 },
+                 kNoStartupFile},
+        ToldCase{"a line that still names the old project",
+                 [](const WorkspaceFixture& f) {
+                   writeBytes(joinPath(f.blink, "blink.tps"),
+                              "\"" + joinPath(f.blink, "blink.c") + "\"\r\n");
+                 },
+                 kStillNamesOldDirectory},
+        ToldCase{"a further file not copied",
+                 [](const WorkspaceFixture& f) {
+                   fs::create_directory(joinPath(f.blink, "sub"));
+                   writeBytes(joinPath(f.blink, "notes.txt"), "notes\r\n");
+                   const std::string hwp = joinPath(f.blink, "blink.hwp");
+                   writeBytes(hwp,
+                              readBytes(hwp) + "\"" +
+                                  joinPath(joinPath(joinPath(f.blink, "sub"), ".."), "notes.txt") +
+                                  "\"\r\n");
+                 },
+                 kNotCopiedDotPart},
+        ToldCase{"a killed run's leftover removed",
+                 [](const WorkspaceFixture& f) {
+                   fs::create_directory(f.temp.file("ws2"));
+                   writeBytes(joinPath(f.temp.file("ws2"), ".projdup-incomplete"), "");
+                 },
+                 kUnfinishedCopyRemoved}),
+    [](const testing::TestParamInfo<ToldCase>& param) {
+      std::string name;
+      for (const char* p = param.param.label; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      }
+      return name;
+    });
 
 }  // namespace

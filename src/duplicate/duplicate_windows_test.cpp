@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,14 +15,17 @@
 #include "platform/platform.h"
 #include "sample_workspace.h"
 #include "test_support.h"
+#include "windows_access_rules.h"
 
 namespace {
 
 using testing::HasSubstr;
+using testing_support::daclText;
 using testing_support::ProcessExited;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
+using testing_support::setProtectedDacl;
 using testing_support::writeBytes;
 using namespace std::string_literals;
 
@@ -128,7 +132,7 @@ TEST(WindowsNewName, RefusesBytesThatAreNoWholeCharacters) {
 
 // A workspace file that a rename could not replace ends the run before anything is made: one
 // marked read-only, and one that another program opened after the listing (which the share mode
-// of the tool's own reading already refuses).
+// of the tool's own reading already refuses, and which is told as held once waited for).
 TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
   for (bool readOnly : {true, false}) {
     SCOPED_TRACE(readOnly ? "read-only" : "held");
@@ -158,9 +162,12 @@ TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
     EXPECT_EQ(exitCode, 1);
     const std::vector<std::string>& writes = console.writes();
     ASSERT_GE(writes.size(), 2u);
-    EXPECT_THAT(writes[writes.size() - 2],
-                testing::StartsWith(std::string(readOnly ? kCannotReplace : kCannotOpen) + ": " +
-                                    sample.workspace + ": "));
+    // The holder is waited for, then named as one, with the advice to close the workspace.
+    EXPECT_THAT(
+        writes[writes.size() - 2],
+        readOnly ? testing::StartsWith(std::string(kCannotReplace) + ": " + sample.workspace + ": ")
+                 : testing::StartsWith(std::string(kFileHeldElsewhere) + ": " + sample.workspace +
+                                       "\r\n" + std::string(kCloseWorkspaceFirst) + "\r\n"));
     EXPECT_EQ(writes.back(), std::string(kNotCompleted) + "\r\n");
     EXPECT_EQ(testing_support::snapshotTree(sample.dir), before);
     if (!readOnly) {
@@ -203,6 +210,64 @@ TEST(WindowsPaths, TypedPathsBecomeOrdinaryAbsolutePaths) {
   ASSERT_TRUE(platform::absolutePath("C:ws.hws", &absolute).ok);
   EXPECT_TRUE(absolute.starts_with("C:\\")) << absolute;
   EXPECT_TRUE(absolute.ends_with("\\ws.hws")) << absolute;
+}
+
+// The path of a file that is there is spelled as the disk spells it: each part in the disk's
+// letter case, short 8.3 names as the long names they stand for, the drive letter in capitals. A
+// path that names nothing, or whose long form the ANSI code page cannot hold, stays as typed.
+TEST(WindowsPaths, TypedPathsOfFilesThatAreThereAreSpelledAsTheDiskSpellsThem) {
+  ScopedTempDir dir;
+  std::string top;
+  ASSERT_TRUE(platform::absolutePath(dir.path(), &top).ok);
+  ASSERT_TRUE(platform::makeDirectory(top + "\\WorkSpace").ok);
+  const std::string disk = top + "\\WorkSpace\\Sample.hws";
+  writeBytes(disk, "x");
+  char shortForm[MAX_PATH];
+  const DWORD shortLength = GetShortPathNameA(disk.c_str(), shortForm, MAX_PATH);
+  ASSERT_GT(shortLength, 0u);
+  ASSERT_LT(shortLength, static_cast<DWORD>(MAX_PATH));
+  // A folder whose name code page 932 has no character for (Ā ā), reached by its short name.
+  const std::wstring unheldFolder = std::wstring(top.begin(), top.end()) + L"\\\u0100\u0101";
+  ASSERT_TRUE(CreateDirectoryW(unheldFolder.c_str(), nullptr));
+  const HANDLE created = CreateFileW((unheldFolder + L"\\ws.hws").c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(created, INVALID_HANDLE_VALUE);
+  CloseHandle(created);
+  wchar_t unheldShortWide[MAX_PATH];
+  const DWORD unheldLength = GetShortPathNameW(unheldFolder.c_str(), unheldShortWide, MAX_PATH);
+  ASSERT_GT(unheldLength, 0u);
+  ASSERT_LT(unheldLength, static_cast<DWORD>(MAX_PATH));
+  std::string unheldShort;
+  for (DWORD unit = 0; unit < unheldLength; ++unit) {
+    ASSERT_LT(unheldShortWide[unit], 0x80) << "a short name beyond ASCII";
+    unheldShort += static_cast<char>(unheldShortWide[unit]);
+  }
+
+  auto lowered = [](std::string text) {
+    for (char& byte : text) byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+    return text;
+  };
+  struct Case {
+    const char* label;
+    std::string typed;
+    std::string absolute;
+  };
+  const Case cases[] = {
+      {"as on the disk", disk, disk},
+      {"in lower case", lowered(disk), disk},
+      {"in capitals below the folder", top + "\\WORKSPACE\\SAMPLE.HWS", disk},
+      {"by its short name", std::string(shortForm, shortLength), disk},
+      {"through a dot part", top + "\\workspace\\.\\sample.hws", disk},
+      {"a file that is not there", lowered(top) + "\\workspace\\missing.hws",
+       top.substr(0, 1) + lowered(top).substr(1) + "\\workspace\\missing.hws"},
+      {"a long form the code page cannot hold", unheldShort + "\\ws.hws", unheldShort + "\\ws.hws"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string absolute;
+    ASSERT_TRUE(platform::absolutePath(c.typed, &absolute).ok) << c.typed;
+    EXPECT_EQ(absolute, c.absolute) << c.typed;
+  }
 }
 
 TEST(WindowsPaths, WorkspaceDirectoryEndsAtTheLastRealSeparator) {
@@ -272,6 +337,79 @@ TEST(WindowsRun, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
   bool exists = true;
   EXPECT_TRUE(platform::pathExists(top + "\\tmp.txt", &exists).ok);
   EXPECT_FALSE(exists);
+}
+
+// ---- What the registration keeps of the workspace file ------------------------------------
+
+// A hidden workspace file stays hidden once the registration has replaced it, and one that is not
+// hidden does not become so (the new version is written under a temporary name that starts with
+// a dot, which Wine shows as hidden); the backup shows what the workspace showed. Its access
+// rules stay as they were.
+TEST(WindowsRun, TheRegistrationKeepsTheWorkspacesAttributesAndAccessRules) {
+  constexpr DWORD kShown = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD kAttributes[] = {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE,
+                               FILE_ATTRIBUTE_ARCHIVE};
+  for (DWORD attributes : kAttributes) {
+    SCOPED_TRACE(attributes);
+    ScopedTempDir temp;
+    const testing_support::SampleWorkspace sample =
+        testing_support::makeSampleWorkspace(temp.file("ws"));
+    // Access rules of its own, which no new file in the folder gets.
+    ASSERT_TRUE(setProtectedDacl(sample.workspace, "D:P(A;;FA;;;WD)"));
+    const std::string rules = daclText(sample.workspace);
+    ASSERT_NE(rules, daclText(sample.dir + "\\blink\\blink.c"));
+    ASSERT_TRUE(SetFileAttributesA(sample.workspace.c_str(), attributes));
+    const std::string before = readBytes(sample.workspace);
+
+    ScriptedConsole console(sample.workspace + "\n1\nblink2\n");
+    int exitCode = -1;
+    try {
+      runDuplication();
+    } catch (const ProcessExited& exited) {
+      exitCode = exited.code;
+    }
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_FALSE(console.writes().empty());
+    EXPECT_EQ(console.writes().back(), line(kDone));
+    EXPECT_NE(readBytes(sample.workspace), before) << "the workspace was not replaced";
+    EXPECT_EQ(GetFileAttributesA(sample.workspace.c_str()) & kShown, attributes);
+    EXPECT_EQ(GetFileAttributesA((sample.workspace + ".bak").c_str()) & kShown, attributes);
+    EXPECT_EQ(daclText(sample.workspace), rules);
+    EXPECT_EQ(readBytes(sample.workspace + ".bak"), before);
+  }
+}
+
+// A workspace folder so deep that the workspace file still fits within 259 characters, but the
+// run's working files beside it (the new directory's temporary name and the marker in it) would
+// not: the run ends before it makes anything and names the folder, which the user can shorten.
+TEST(WindowsRun, AWorkspaceFolderTooDeepForTheWorkingFilesIsNamed) {
+  ScopedTempDir temp;
+  std::string folder = temp.path();
+  constexpr std::size_t kDepth = 230;
+  while (folder.size() < kDepth) {
+    folder += "\\" + std::string(std::min<std::size_t>(40, kDepth - folder.size() - 1), 'd');
+    ASSERT_TRUE(platform::makeDirectory(folder).ok) << folder;
+  }
+  ASSERT_EQ(folder.size(), kDepth);
+  const testing_support::SampleWorkspace sample =
+      testing_support::makeSampleWorkspace(folder + "\\ws");
+  const auto before = testing_support::snapshotTree(sample.dir);
+
+  ScriptedConsole console(sample.workspace + "\n1\nblink2\n");
+  int exitCode = -1;
+  try {
+    runDuplication();
+  } catch (const ProcessExited& exited) {
+    exitCode = exited.code;
+  }
+  EXPECT_EQ(exitCode, 1);
+  const std::vector<std::string>& writes = console.writes();
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[writes.size() - 2],
+            str(kFolderTooLongForWorkFiles) + ": " + sample.dir + "\r\n");
+  EXPECT_EQ(writes.back(), line(kNotCompleted));
+  EXPECT_EQ(testing_support::snapshotTree(sample.dir), before);
 }
 
 }  // namespace

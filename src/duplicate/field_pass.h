@@ -16,7 +16,8 @@ inline constexpr FileSlot kBackupSlot = 3;
 // Reads `path` in the read slot to its end. After every read (the bytes it consumed besides the
 // field are in run.fieldRead) `take(outcome)` runs; it returns false to end the pass as failed,
 // having reported why. A file that cannot be opened or read is reported with its path and the
-// reason. The slot is closed at the end.
+// reason; one that another program holds for longer than retryWhileHeld waits is told as held
+// (printHeldElsewhere). The slot is closed at the end.
 template <typename TakeRead>
 bool readPass(DuplicationRun& run, const Text& path, TakeRead take) {
   bool taken = true;
@@ -25,7 +26,7 @@ bool readPass(DuplicationRun& run, const Text& path, TakeRead take) {
                                 taken = take(account.outcome);
                                 return taken;
                               });
-  if (!read.ok) printFailure(read.operation == "open" ? kCannotOpen : kCannotRead, read);
+  if (!read.ok) reportFailure(read.operation == "open" ? kCannotOpen : kCannotRead, read);
   return read.ok && taken;
 }
 

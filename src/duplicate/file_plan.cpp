@@ -69,6 +69,30 @@ bool passes(std::string_view what, const Status& status) {
   return status.ok;
 }
 
+// `directory` as a folder is named to the user: without the separator that ends it, but for the
+// root of a drive or of the file system.
+Text folderName(std::string_view directory) {
+  if (directory.size() > 1 && platform::isPathSeparator(directory.back()) &&
+      directory[directory.size() - 2] != ':') {
+    directory.remove_suffix(1);
+  }
+  return Text(directory);
+}
+
+// Fails, told, when `path` would pass the system's limits. A path that the run makes under a name
+// of its own (a temporary name, the unfinished marker) is told by the folder it would go in,
+// `folder`, as that is what the user can shorten; any other path by itself.
+bool fitsLimits(const Text& path, bool directory, std::string_view folder = {}) {
+  if (platform::checkPathLength(path, directory).ok) return true;
+  if (folder.empty()) {
+    printWarning({ownText(kPathTooLong), ownText(": "), fileText(path), ownText("\r\n")});
+  } else {
+    printWarning({ownText(kFolderTooLongForWorkFiles), ownText(": "), fileText(folderName(folder)),
+                  ownText("\r\n")});
+  }
+  return false;
+}
+
 // The checks made before anything is created, so that what the system can tell now does not
 // end the run half-way.
 bool checkBeforeMaking(const DuplicationRun& run) {
@@ -76,24 +100,33 @@ bool checkBeforeMaking(const DuplicationRun& run) {
   Text workspace;
   if (!passes(kCannotOpen, platform::resolvePath(run.workspacePath, &workspace))) return false;
   const Text backup = joinText(run.workspacePath, ".bak");
-  if (!passes(kCannotMakeDirectory, platform::checkPathLength(plan.newDir, true))) return false;
+  const Text workspaceDirectory = workspaceDirectoryOf(workspace);
+  const Text backupDirectory = workspaceDirectoryOf(backup);
+  if (!fitsLimits(plan.newDir, true)) return false;
   // The new directory is made under a temporary name first (see makeNewDirectory).
   const Text staging = temporaryPathFor(plan.newDir);
-  if (!passes(kCannotMakeDirectory, platform::checkPathLength(staging, true))) return false;
-  std::vector<Text> files = {plan.newProjectFile,         unfinishedMarkerIn(plan.newDir),
-                             unfinishedMarkerIn(staging), backup,
-                             temporaryPathFor(workspace), temporaryPathFor(backup)};
-  for (const CopyPair& pair : plan.copies) files.push_back(pair.destination);
-  for (const Text& file : files) {
-    if (!passes(kCannotWrite, platform::checkPathLength(file, false))) return false;
+  if (!fitsLimits(staging, true, plan.workspaceDir) ||
+      !fitsLimits(unfinishedMarkerIn(staging), false, plan.workspaceDir) ||
+      !fitsLimits(plan.newProjectFile, false) ||
+      !fitsLimits(unfinishedMarkerIn(plan.newDir), false, plan.newDir) ||
+      !fitsLimits(backup, false) ||
+      !fitsLimits(temporaryPathFor(workspace), false, workspaceDirectory) ||
+      !fitsLimits(temporaryPathFor(backup), false, backupDirectory)) {
+    return false;
   }
-  if (!passes(kCannotReplace, platform::checkReplaceable(workspace))) return false;
+  for (const CopyPair& pair : plan.copies) {
+    if (!fitsLimits(pair.destination, false)) return false;
+  }
+  // A program that holds the workspace file may let it go in a moment, as at every open of it.
+  if (Status replaceable = retryWhileHeld([&] { return platform::checkReplaceable(workspace); });
+      !replaceable.ok) {
+    reportFailure(kCannotReplace, replaceable);
+    return false;
+  }
   bool backupExists = false;
   if (!passes(kCannotReplace, platform::pathExists(backup, &backupExists))) return false;
   if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;
   // Each directory that gets a temporary file must take a new file now.
-  const Text workspaceDirectory = workspaceDirectoryOf(workspace);
-  const Text backupDirectory = workspaceDirectoryOf(backup);
   if (!passes(kCannotWrite, platform::checkDirectoryTakesFiles(workspaceDirectory))) return false;
   return backupDirectory == workspaceDirectory ||
          passes(kCannotWrite, platform::checkDirectoryTakesFiles(backupDirectory));
@@ -185,8 +218,8 @@ bool scanProjectFile(DuplicationRun& run) {
   if (!readFieldsOf(run, project.projectFile, [&] { takeSourceField(run); })) return false;
 
   // A project without such a file makes a new project without it, as it is.
-  if (plan.sourceSrc.empty()) printLine(kNoStartupFile);
-  if (plan.sourceC.empty()) printLine(kNoMainCFile);
+  if (plan.sourceSrc.empty()) printWarningLine(kNoStartupFile);
+  if (plan.sourceC.empty()) printWarningLine(kNoMainCFile);
   return true;
 }
 
@@ -232,14 +265,14 @@ bool copyProjectFiles(DuplicationRun& run) {
     if (pair.source.empty()) {
       // The scan found no such file and said so; no path names it, so its kind is told.
       const bool startup = &pair == &run.plan.copies[kStartupCopy];
-      printPieces({ownText(kCopySkipped), ownText(": "),
-                   ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
+      printWarning({ownText(kCopySkipped), ownText(": "),
+                    ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
       continue;
     }
     bool sourceExists = false;
     Status copied = platform::pathExists(pair.source, &sourceExists);
     if (copied.ok && !sourceExists) {
-      printPieces({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
+      printWarning({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
       continue;
     }
     if (copied.ok) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -222,6 +223,67 @@ TEST(PlanDestination, StopsTheRunWhenTheDirectoryCannotBeMade) {
   EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotMakeDirectory) + ": " +
                                                        fixture.temp.file("ws2") + ": "));
 }
+
+// Each path the plan checks against the system's limits, and what a failure there names: the path
+// itself for what the run makes under its own name, the folder for the run's own working files.
+struct LimitCase {
+  const char* label;
+  std::string failing;  // "@W@" stands for the workspace directory, "@N@" for the new one
+  std::string_view message;
+  std::string named;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.label; }
+
+class PathLimitTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(PathLimitTest, APathPastTheLimitsIsToldByWhatTheUserCanShorten) {
+  const LimitCase& c = GetParam();
+  ProjectFixture fixture;
+  const std::string folder = fixture.temp.path();
+  const std::string newDir = fixture.temp.file("ws2");
+  auto placed = [&](const std::string& text) {
+    return replaceAll(replaceAll(withSeparators(text), "@W@", folder), "@N@", newDir);
+  };
+  const std::string failing = placed(c.failing);
+  std::vector<std::string> checked;
+  platform::Platform table = platform::nativePlatform();
+  table.checkPathLength = [&](const std::string& path, bool directory) {
+    checked.push_back(path);
+    if (path == failing) return platform::failure("create", path, "name too long");
+    return platform::nativePlatform().checkPathLength(path, directory);
+  };
+  ScriptedConsole console("", true, table);
+  takeConsole();
+  EXPECT_FALSE(planDestination(fixture.run));
+  EXPECT_THAT(checked, testing::Contains(failing)) << "the plan does not check " << failing;
+  EXPECT_THAT(console.writes(),
+              ElementsAre(std::string(c.message) + ": " + placed(c.named) + "\r\n"));
+  EXPECT_THAT(testing_support::listDirectory(folder), ElementsAre("ws", "ws.hws"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathLimitTest,
+    testing::Values(
+        LimitCase{"the new directory", "@N@", kPathTooLong, "@N@"},
+        // The new directory's, the workspace's and the backup's temporary names are all one.
+        LimitCase{"a temporary name beside the workspace", "@W@@/@.projdup-0000000000000000.tmp",
+                  kFolderTooLongForWorkFiles, "@W@"},
+        LimitCase{"the marker under that name",
+                  "@W@@/@.projdup-0000000000000000.tmp@/@.projdup-incomplete",
+                  kFolderTooLongForWorkFiles, "@W@"},
+        LimitCase{"the new project file", "@N@@/@ws2.hwp", kPathTooLong, "@N@@/@ws2.hwp"},
+        LimitCase{"the marker in the new directory", "@N@@/@.projdup-incomplete",
+                  kFolderTooLongForWorkFiles, "@N@"},
+        LimitCase{"the backup", "@W@@/@ws.hws.bak", kPathTooLong, "@W@@/@ws.hws.bak"},
+        LimitCase{"a copy", "@N@@/@types_beep.h", kPathTooLong, "@N@@/@types_beep.h"}),
+    [](const testing::TestParamInfo<LimitCase>& param) {
+      std::string name;
+      for (const char* p = param.param.label; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      }
+      return name;
+    });
 
 class CopyTest : public testing::Test {
  protected:

@@ -236,7 +236,7 @@ struct NamedFiles {
 
 // Tells that the file at `path` is not copied, and why.
 void tellNotCopied(std::string_view why, std::string_view path) {
-  printPieces({ownText(why), ownText(": "), fileText(path), ownText("\r\n")});
+  printWarning({ownText(why), ownText(": "), fileText(path), ownText("\r\n")});
 }
 
 // Reports a copy that failed; the step then fails.

@@ -86,7 +86,7 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
     printFailure(kCannotDelete, removed);
     return false;
   }
-  printPieces({ownText(kUnfinishedCopyRemoved), ownText(": "), fileText(newDir), ownText("\r\n")});
+  printWarning({ownText(kUnfinishedCopyRemoved), ownText(": "), fileText(newDir), ownText("\r\n")});
   return true;
 }
 

@@ -38,17 +38,21 @@ bool anyStartsWith(const std::vector<std::string>& writes, const std::string& st
 
 // A name so long that the files named after it pass the system's limits (a part of more than
 // NAME_MAX bytes on POSIX, a path of more than 259 characters on Windows, where the directory
-// itself still fits): the run ends before anything exists.
+// itself still fits): the run ends before anything exists, naming the file it would have made.
 TEST(LateFailures, APathPastTheSystemsLimitEndsTheRunBeforeAnythingIsMade) {
   ScopedTempDir temp;
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   const auto before = snapshotTree(sample.dir);
-  RunResult result = runOn(sample, std::string(platform::kPathSeparator == '\\' ? 150 : 250, 'n'));
+  const std::string name(platform::kPathSeparator == '\\' ? 150 : 250, 'n');
+  RunResult result = runOn(sample, name);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.writes, Not(Contains(line(kNewProjectRemoved))));
+  ASSERT_GE(result.writes.size(), 2u);
   EXPECT_EQ(result.writes.back(), line(kNotCompleted));
-  EXPECT_TRUE(anyStartsWith(result.writes, std::string(kCannotWrite) + ": ") ||
-              anyStartsWith(result.writes, std::string(kCannotMakeDirectory) + ": "));
+  const std::string newDir = sample.dir + platform::kPathSeparator + name;
+  EXPECT_THAT(result.writes[result.writes.size() - 2],
+              testing::StartsWith(std::string(kPathTooLong) + ": " + newDir +
+                                  platform::kPathSeparator + name));
   EXPECT_EQ(snapshotTree(sample.dir), before);
 }
 

@@ -70,9 +70,10 @@ void tellLine(std::string_view path, const ReviewedLine& line) {
     }
   }
   const std::string number = std::to_string(line.number);
-  printPieces({ownText(kStillNamesOldDirectory), ownText(": "), fileText(path), ownText(":"),
-               ownText(number), ownText(": "), fileText(std::string_view(line.head).substr(0, end)),
-               ownText(cut ? kLineCut : std::string_view()), ownText("\r\n")});
+  printWarning({ownText(kStillNamesOldDirectory), ownText(": "), fileText(path), ownText(":"),
+                ownText(number), ownText(": "),
+                fileText(std::string_view(line.head).substr(0, end)),
+                ownText(cut ? kLineCut : std::string_view()), ownText("\r\n")});
 }
 
 // The lines of the new project file that the rewrite notes at most, for the review.
@@ -185,8 +186,8 @@ void reviewNamedFiles(const DuplicationRun& run) {
     if (Status status = lookUpMadePath(run, pair.destination, &exists); !status.ok) {
       printFailure(kCannotLookUp, status);
     } else if (!exists) {
-      printPieces({ownText(kNewProjectLacksFile), ownText(": "), fileText(pair.destination),
-                   ownText("\r\n")});
+      printWarning({ownText(kNewProjectLacksFile), ownText(": "), fileText(pair.destination),
+                    ownText("\r\n")});
     }
   }
 }

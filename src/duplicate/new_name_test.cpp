@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"COM1", kNameReserved}, NameCase{"com9.c", kNameReserved},
                     NameCase{"LPT1", kNameReserved}, NameCase{"lpt9", kNameReserved},
                     NameCase{"COM0", kNameReserved}, NameCase{"lpt0.c", kNameReserved},
+                    NameCase{"CONIN$", kNameReserved}, NameCase{"conout$", kNameReserved},
                     // Names already taken.
                     NameCase{"blink", kNameTakenByProject}, NameCase{"late", kNameTakenByProject},
                     NameCase{"notes", kNameTakenByPath}, NameCase{"old", kNameTakenByPath},

@@ -153,7 +153,7 @@ Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
   Insertion insertion;
   if (!locateInsertion(run, workspace, insertion)) return Attempt::failed;
 
-  // Both take the workspace file's owner and permission bits.
+  // Both take the workspace file's properties: its permissions, or its attributes and DACL.
   TemporaryFile newVersion;
   TemporaryFile backup;
   Status created = createTemporaryFile(workspace, workspace, kWriteSlot, newVersion);
@@ -182,7 +182,7 @@ Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
     // Once renamed, the workspace names the new project, whatever fails after.
     if (file == &newVersion && file->path.empty()) run.registered = true;
     if (!committed.ok) {
-      printFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
+      reportFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
       return Attempt::failed;
     }
   }

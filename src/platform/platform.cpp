@@ -91,7 +91,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.listDirectory, native.listDirectory);
   fallBack(replacement.resolvePath, native.resolvePath);
   fallBack(replacement.absolutePath, native.absolutePath);
-  fallBack(replacement.copyOwnerAndPermissions, native.copyOwnerAndPermissions);
+  fallBack(replacement.copyFileProperties, native.copyFileProperties);
   fallBack(replacement.stampFile, native.stampFile);
   fallBack(replacement.tryLockDirectory, native.tryLockDirectory);
   fallBack(replacement.uniqueNumber, native.uniqueNumber);
@@ -224,7 +224,8 @@ bool isDeviceName(std::string_view name) {
            });
   };
   const std::string_view stem = name.substr(0, name.find('.'));
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+  // CONIN$ and CONOUT$ open the console's input and output wherever they stand.
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (equalsIgnoringCase(stem, device)) return true;
   }
   if (stem.size() < 4 || !isDeviceNumber(stem.substr(3))) return false;
@@ -240,8 +241,8 @@ Status absolutePath(const std::string& path, std::string* absolute) {
   return table().absolutePath(path, absolute);
 }
 
-Status copyOwnerAndPermissions(const std::string& from, const std::string& to) {
-  return table().copyOwnerAndPermissions(from, to);
+Status copyFileProperties(const std::string& from, const std::string& to) {
+  return table().copyFileProperties(from, to);
 }
 
 Status stampFile(const std::string& path, FileStamp* stamp) {

@@ -23,6 +23,9 @@ struct [[nodiscard]] Status {
   std::string operation;
   std::string path;
   std::string reason;
+  // The call failed because another program has the file open in a way that excludes it (a
+  // sharing violation on Windows; never on POSIX, whose opens exclude no one).
+  bool heldElsewhere = false;
 };
 
 // Default-initialised, not value-initialised: `return {}` would zero the whole record before
@@ -166,7 +169,7 @@ struct Platform {
       listDirectory;
   std::function<Status(const std::string&, std::string*)> resolvePath;
   std::function<Status(const std::string&, std::string*)> absolutePath;
-  std::function<Status(const std::string&, const std::string&)> copyOwnerAndPermissions;
+  std::function<Status(const std::string&, const std::string&)> copyFileProperties;
   std::function<Status(const std::string&, FileStamp*)> stampFile;
   std::function<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
   std::function<std::uint64_t()> uniqueNumber;
@@ -371,8 +374,9 @@ Status listDirectory(const std::string& directory,
 bool listingDecides(std::string_view name);
 
 // True when `name` is one of the device names that Windows reserves in every directory (CON,
-// PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit also one of the
-// superscripts ¹ ² ³ as the system's code page writes them), with or without an extension.
+// PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit
+// also one of the superscripts ¹ ² ³ as the system's code page writes them), with or without an
+// extension.
 bool isDeviceName(std::string_view name);
 
 // True when `digit` is the one character that ends a COM or LPT device name: 0 to 9, or one of
@@ -385,12 +389,19 @@ Status resolvePath(const std::string& path, std::string* resolved);
 
 // `path` as an absolute path with the system's separators: on Windows the system's full path
 // (GetFullPathNameA: the current drive and directory put in, "/" made "\", a "\\?\" prefix
-// taken off); on POSIX a relative path joined to the current directory.
+// taken off), spelled as the disk spells it where it names a file (each part in the disk's letter
+// case, a short 8.3 name as its long name, the drive letter in capitals; a long form that the
+// ANSI code page cannot hold exactly is not taken); on POSIX a relative path joined to the current
+// directory.
 Status absolutePath(const std::string& path, std::string* absolute);
 
-// Gives `to` the permission bits of `from`, and its owner and group where this process may
-// (POSIX); nothing on Windows, where a new file takes its directory's access rules.
-Status copyOwnerAndPermissions(const std::string& from, const std::string& to);
+// Gives `to`, a new version of `from` about to be renamed over it (or its backup), what the
+// system keeps of a file beside its bytes and its name. On POSIX: the permission bits, and the
+// owner and group where this process may. On Windows: the attributes hidden, system and not
+// content indexed (never read-only, so that it can be replaced and deleted in turn; archive set,
+// as for any file written anew), the creation time and the access rules (the DACL, protected
+// from inheritance as it was; none on a volume without them); the owner stays this process's.
+Status copyFileProperties(const std::string& from, const std::string& to);
 
 // The stamp of the file that `path` names (a link followed).
 Status stampFile(const std::string& path, FileStamp* stamp);

@@ -531,7 +531,7 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   return success();
 }
 
-Status nativeCopyOwnerAndPermissions(const std::string& from, const std::string& to) {
+Status nativeCopyFileProperties(const std::string& from, const std::string& to) {
   struct stat status {};
   if (::stat(from.c_str(), &status) != 0) return lastFailure("copy permissions from", from);
   // Only a privileged process may give a file away; anyone may keep its own user and choose a
@@ -655,7 +655,7 @@ const Platform& nativePlatform() {
       .listDirectory = nativeListDirectory,
       .resolvePath = nativeResolvePath,
       .absolutePath = nativeAbsolutePath,
-      .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
+      .copyFileProperties = nativeCopyFileProperties,
       .stampFile = nativeStampFile,
       .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,

@@ -252,11 +252,12 @@ TEST(PlatformListing, DecidesOnlyForPlainAsciiNames) {
 }
 
 TEST(PlatformText, DeviceNamesAreKnownWithOrWithoutAnExtension) {
-  for (std::string_view name :
-       {"CON", "nul", "Aux.txt", "prn.c.h", "COM1", "lpt9.x", "COM0", "lpt0.h"}) {
+  for (std::string_view name : {"CON", "nul", "Aux.txt", "prn.c.h", "COM1", "lpt9.x", "COM0",
+                                "lpt0.h", "CONIN$", "conout$", "Conin$.txt"}) {
     EXPECT_TRUE(platform::isDeviceName(name)) << name;
   }
-  for (std::string_view name : {"CONSOLE", "nul_", "COM10", "COMA", "LPT", "main.c", ""}) {
+  for (std::string_view name :
+       {"CONSOLE", "nul_", "COM10", "COMA", "LPT", "main.c", "", "CONIN", "CONOUT$$", "CONERR$"}) {
     EXPECT_FALSE(platform::isDeviceName(name)) << name;
   }
 }

@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // After windows.h, which it needs.
+#include <aclapi.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -93,7 +94,9 @@ std::string systemText(DWORD code) {
 }
 
 Status codeFailure(std::string_view operation, std::string_view path, DWORD code) {
-  return failure(operation, path, systemText(code));
+  Status failed = failure(operation, path, systemText(code));
+  failed.heldElsewhere = code == ERROR_SHARING_VIOLATION;
+  return failed;
 }
 
 Status lastFailure(std::string_view operation, std::string_view path) {
@@ -565,6 +568,42 @@ Status nativeResolvePath(const std::string& path, std::string* resolved) {
   return success();
 }
 
+// `full`, an absolute path, as the disk spells it: each part in the letter case the disk has it,
+// a short 8.3 name as the long name it stands for, the drive letter in capitals. GetLongPathNameW
+// alone keeps a part that is no 8.3 name as it was typed (so "workspace" for "WorkSpace"), so the
+// path goes through its short form first, each part of which is the disk's own. A path that
+// names nothing, or whose long form the ANSI code page cannot hold exactly, stays as it is.
+std::string spelledAsOnDisk(std::string full) {
+  if (full.size() >= 2 && full[1] == ':' && full[0] >= 'a' && full[0] <= 'z') {
+    full[0] = static_cast<char>(full[0] - 'a' + 'A');
+  }
+  if (full.empty() || full.size() > INT_MAX) return full;
+  const int size = static_cast<int>(full.size());
+  const int units =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, full.data(), size, nullptr, 0);
+  if (units <= 0) return full;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, full.data(), size, wide.data(), units);
+  // Each call gives the length it needs when the buffer is too small, and 0 on a failure.
+  auto call = [](auto function, const std::wstring& from, std::wstring* to) {
+    DWORD length = function(from.c_str(), nullptr, 0);
+    if (length == 0) return false;
+    to->assign(length, L'\0');
+    length = function(from.c_str(), to->data(), length);
+    if (length == 0 || length >= to->size()) return false;
+    to->resize(length);
+    return true;
+  };
+  std::wstring shortForm;
+  std::wstring longForm;
+  std::string spelled;
+  if (!call(GetShortPathNameW, wide, &shortForm) || !call(GetLongPathNameW, shortForm, &longForm) ||
+      !windows_console::fromWide(longForm, CP_ACP, &spelled)) {
+    return full;
+  }
+  return spelled;
+}
+
 Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return lastFailure("absolute path", path);
@@ -578,11 +617,68 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   } else if (full.starts_with("\\\\?\\")) {
     full = full.substr(4);
   }
-  *absolute = std::move(full);
+  *absolute = spelledAsOnDisk(std::move(full));
   return success();
 }
 
-Status nativeCopyOwnerAndPermissions(const std::string&, const std::string&) { return success(); }
+// What a replacement keeps of the file it replaces, carried by hand onto the new version before
+// renameFile puts it in place in one step. ReplaceFile would carry them itself, but it moves the
+// replaced file away (to the backup, or aside) before it moves the replacement in, as its
+// documented failures show: for that moment there is no workspace file, for a power loss or HEW
+// to find. Wine's ReplaceFile carries no attributes either.
+Status nativeCopyFileProperties(const std::string& from, const std::string& to) {
+  WIN32_FILE_ATTRIBUTE_DATA source{};
+  if (!GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &source)) {
+    return lastFailure("copy properties from", from);
+  }
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read = GetNamedSecurityInfoA(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, &dacl, nullptr, &descriptor);
+  // A volume without access rules (FAT) has none to carry.
+  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) {
+    dacl = nullptr;
+  } else if (read != ERROR_SUCCESS) {
+    return codeFailure("copy access rules from", from, read);
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  const bool isProtected = descriptor != nullptr &&
+                           GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                           (control & SE_DACL_PROTECTED) != 0;
+
+  Status carried = success();
+  HANDLE handle = CreateFileA(to.c_str(), FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC, 0,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    carried = lastFailure("copy attributes to", to);
+  } else {
+    // The times left at zero stay as they are.
+    FILE_BASIC_INFO info{};
+    info.CreationTime.LowPart = source.ftCreationTime.dwLowDateTime;
+    info.CreationTime.HighPart = static_cast<LONG>(source.ftCreationTime.dwHighDateTime);
+    info.FileAttributes =
+        (source.dwFileAttributes &
+         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+        FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
+      carried = lastFailure("copy attributes to", to);
+    } else if (dacl != nullptr) {
+      // An unprotected DACL takes the folder's inherited entries afresh beside its own.
+      const SECURITY_INFORMATION what =
+          DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                   : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      if (const DWORD set =
+              SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+          set != ERROR_SUCCESS) {
+        carried = codeFailure("copy access rules to", to, set);
+      }
+    }
+    CloseHandle(handle);
+  }
+  if (descriptor != nullptr) LocalFree(descriptor);
+  return carried;
+}
 
 Status nativeStampFile(const std::string& path, FileStamp* stamp) {
   HANDLE handle =
@@ -863,7 +959,7 @@ const Platform& nativePlatform() {
       .listDirectory = nativeListDirectory,
       .resolvePath = nativeResolvePath,
       .absolutePath = nativeAbsolutePath,
-      .copyOwnerAndPermissions = nativeCopyOwnerAndPermissions,
+      .copyFileProperties = nativeCopyFileProperties,
       .stampFile = nativeStampFile,
       .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,

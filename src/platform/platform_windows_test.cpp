@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/windows_console.h"
 #include "test_support.h"
+#include "windows_access_rules.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ platform::Status copyClosed(const std::string& source, const std::string& destin
 using platform::FileHandle;
 using platform::FileMode;
 using platform::Status;
+using testing_support::daclText;
 using testing_support::listDirectory;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
+using testing_support::setProtectedDacl;
 using testing_support::writeBytes;
 
 // The system's text for `code`, without its line end, as the platform layer must report it.
@@ -63,6 +66,7 @@ TEST(WindowsFiles, AFileHeldByOneHandleCannotBeOpenedByAnotherAndStaysIntact) {
     Status opened = platform::openFile(path, mode, second);
     EXPECT_FALSE(opened.ok);
     EXPECT_EQ(opened.reason, systemText(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(opened.heldElsewhere);
     EXPECT_FALSE(second.isOpen());
   }
   EXPECT_FALSE(copyClosed(other, path).ok) << "a held destination is not replaced";
@@ -140,11 +144,12 @@ class ReadOnlyFile {
   std::string path_;
 };
 
-// A handle that holds `path` without sharing it, closed at the end of the object.
+// A handle that holds `path`, shared as `share` says (not at all unless told), closed at the end
+// of the object.
 class HeldFile {
  public:
-  explicit HeldFile(const std::string& path)
-      : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  explicit HeldFile(const std::string& path, DWORD share = 0)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr)) {
     EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << systemText(GetLastError());
   }
@@ -157,6 +162,119 @@ class HeldFile {
  private:
   HANDLE handle_;
 };
+
+// Another program's handle, whatever it shares, keeps the run's open out (it shares nothing), and
+// one that does not share deletion keeps the workspace from being replaced: both are told as held
+// elsewhere, which the run waits on. A file that is missing is not held.
+TEST(WindowsFiles, AFileThatAnotherHandleKeepsOpenInAnyShareModeIsHeldElsewhere) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("ws.hws");
+  writeBytes(path, "x");
+  const DWORD kShares[] = {0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+  for (DWORD share : kShares) {
+    SCOPED_TRACE(share);
+    HeldFile held(path, share);
+    FileHandle file;
+    Status opened = platform::openFile(path, FileMode::read, file);
+    EXPECT_FALSE(opened.ok);
+    EXPECT_TRUE(opened.heldElsewhere);
+    Status replaceable = platform::checkReplaceable(path);
+    EXPECT_EQ(replaceable.ok, (share & FILE_SHARE_DELETE) != 0) << platform::describe(replaceable);
+    EXPECT_EQ(replaceable.heldElsewhere, !replaceable.ok);
+  }
+  FileHandle file;
+  Status missing = platform::openFile(dir.file("missing.hws"), FileMode::read, file);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_FALSE(missing.heldElsewhere);
+  EXPECT_FALSE(platform::checkReplaceable(dir.file("missing.hws")).heldElsewhere);
+}
+
+// ---- What a new version takes of the file it replaces -----------------------------------------
+
+std::uint64_t creationTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return ticks(data.ftCreationTime);
+}
+
+// Sets the creation time of `path`; false when the system does not keep it (Wine does not).
+bool setCreationTime(const std::string& path, std::uint64_t time) {
+  HANDLE handle = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const FILETIME created = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+  const bool set = SetFileTime(handle, &created, nullptr, nullptr) != 0;
+  CloseHandle(handle);
+  return set && creationTime(path) == time;
+}
+
+struct KeptCase {
+  const char* label;
+  DWORD attributes;  // of the file replaced
+  DWORD kept;        // the new version's afterwards
+};
+
+// The new version of a file takes the attributes the replaced one shows (but read-only, and with
+// archive set, as its bytes are new), so that the rename over it changes none of them. (The
+// version is not named as a temporary file here: Wine shows every name that starts with a dot as
+// hidden.)
+TEST(WindowsFiles, ANewVersionTakesTheAttributesOfTheFileItReplaces) {
+  constexpr DWORD kArchive = FILE_ATTRIBUTE_ARCHIVE;
+  constexpr DWORD kHidden = FILE_ATTRIBUTE_HIDDEN;
+  constexpr DWORD kSystem = FILE_ATTRIBUTE_SYSTEM;
+  const KeptCase kCases[] = {
+      {"hidden and archive", kHidden | kArchive, kHidden | kArchive},
+      {"archive alone", kArchive, kArchive},
+      {"hidden, system and archive", kHidden | kSystem | kArchive, kHidden | kSystem | kArchive},
+      {"read-only and hidden", FILE_ATTRIBUTE_READONLY | kHidden, kHidden | kArchive},
+  };
+  constexpr DWORD kShown = FILE_ATTRIBUTE_READONLY | kHidden | kSystem | kArchive;
+  for (const KeptCase& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ScopedTempDir dir;
+    const std::string replaced = dir.file("ws.hws");
+    const std::string version = dir.file("ws.hws.new");
+    writeBytes(replaced, "old");
+    writeBytes(version, "new");
+    ASSERT_TRUE(SetFileAttributesA(replaced.c_str(), c.attributes));
+
+    Status carried = platform::copyFileProperties(replaced, version);
+    ASSERT_TRUE(carried.ok) << platform::describe(carried);
+    EXPECT_EQ(GetFileAttributesA(version.c_str()) & kShown, c.kept);
+    EXPECT_EQ(readBytes(version), "new");
+    SetFileAttributesA(replaced.c_str(), c.attributes & ~FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(platform::renameFile(version, replaced).ok);
+    EXPECT_EQ(GetFileAttributesA(replaced.c_str()) & kShown, c.kept);
+  }
+}
+
+// It takes the access rules of the file it replaces, and its creation time where the system keeps
+// one (Wine does not); a file that is not there gives nothing.
+TEST(WindowsFiles, ANewVersionTakesTheAccessRulesAndTheCreationOfTheFileItReplaces) {
+  ScopedTempDir dir;
+  const std::string replaced = dir.file("ws.hws");
+  const std::string version = dir.file(".projdup-0123456789abcdef.tmp");
+  writeBytes(replaced, "old");
+  writeBytes(version, "new");
+  ASSERT_TRUE(setProtectedDacl(replaced, "D:P(A;;FA;;;WD)"));
+  ASSERT_NE(daclText(replaced), daclText(version)) << "the fixture shows no access rule carried";
+  constexpr std::uint64_t kCreated = 126000000000000000ull;  // in 2000
+  const bool keepsCreation = setCreationTime(replaced, kCreated);
+
+  Status carried = platform::copyFileProperties(replaced, version);
+  ASSERT_TRUE(carried.ok) << platform::describe(carried);
+  EXPECT_EQ(daclText(version), daclText(replaced));
+  if (keepsCreation) {
+    EXPECT_EQ(creationTime(version), kCreated);
+  }
+  ASSERT_TRUE(platform::renameFile(version, replaced).ok);
+  EXPECT_EQ(readBytes(replaced), "new");
+
+  Status missing = platform::copyFileProperties(dir.file("gone.hws"), replaced);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.path, dir.file("gone.hws"));
+}
 
 TEST(WindowsFiles, ACopyOfAReadOnlySourceIsReadOnlyWithItsTimeAndCanBeDeleted) {
   ScopedTempDir dir;

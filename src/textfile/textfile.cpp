@@ -238,6 +238,15 @@ Status openFile(std::string_view path, OpenMode mode, FileSlot slot) {
   return openInSlot(path, fileMode, slot);
 }
 
+Status retryWhileHeld(const std::function<Status()>& attempt) {
+  for (std::uint32_t waited = 0;; waited += kHeldRetryMilliseconds) {
+    Status outcome = attempt();
+    if (outcome.ok || !outcome.heldElsewhere || waited >= kHeldWaitMilliseconds) return outcome;
+    platform::sleepMilliseconds(kHeldRetryMilliseconds);
+    if (platform::interruption() != 0) return outcome;
+  }
+}
+
 Status openNewFile(std::string_view path, FileSlot slot) {
   return openInSlot(path, platform::FileMode::createNew, slot);
 }
@@ -552,10 +561,10 @@ TemporaryFile::~TemporaryFile() {
   }
 }
 
-Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom, FileSlot slot,
+Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
                            TemporaryFile& file) {
   file.target = target;
-  file.permissionsFrom = permissionsFrom;
+  file.propertiesFrom = propertiesFrom;
   const Text directory = directoryOf(target);
   constexpr int kAttempts = 16;
   for (int attempt = 1;; ++attempt) {
@@ -580,8 +589,7 @@ Status commitTemporaryFile(TemporaryFile& file) {
   Status closed = closeFile(file.slot);
   if (!flushed.ok) return forTarget(std::move(flushed), file);
   if (!closed.ok) return forTarget(std::move(closed), file);
-  if (Status copied = platform::copyOwnerAndPermissions(file.permissionsFrom, file.path);
-      !copied.ok) {
+  if (Status copied = platform::copyFileProperties(file.propertiesFrom, file.path); !copied.ok) {
     return forTarget(std::move(copied), file);
   }
   if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {

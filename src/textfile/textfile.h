@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,14 @@ enum class OpenMode : int { readWrite = 0, read = 1, write = 2, append = 3 };
 // file. Opening a file that another slot holds fails and leaves that file untouched. On failure
 // the slot holds no file.
 Status openFile(std::string_view path, OpenMode mode, FileSlot slot);
+
+// Calls `attempt` until it succeeds or fails otherwise than by a file that another program holds
+// (Status::heldElsewhere): a program that reads or saves a file holds it for a moment, so a held
+// file is tried again every kHeldRetryMilliseconds for up to kHeldWaitMilliseconds. An
+// interruption (platform::interruption) ends the wait. Returns the last attempt's outcome.
+inline constexpr std::uint32_t kHeldWaitMilliseconds = 5000;
+inline constexpr std::uint32_t kHeldRetryMilliseconds = 100;
+Status retryWhileHeld(const std::function<Status()>& attempt);
 
 // Opens `path` in `slot` for writing as a new file: it must not exist in any form (a link is
 // never followed) and is created readable and writable by its owner only. A file the slot held
@@ -85,15 +94,19 @@ Status deleteFile(std::string_view path);
 // character whose second byte is a separator's does not end the directory.
 Text directoryOf(std::string_view path);
 
-// Opens `path` for reading in `slot` and reads it field by field into `target`, calling
-// `take(account)` after every read that did not fail (`account` tells what it read).
+// Opens `path` for reading in `slot` (a file that another program holds is waited for, as
+// retryWhileHeld does) and reads it field by field into `target`, calling `take(account)` after
+// every read that did not fail (`account` tells what it read).
 // The pass ends at the end of the file, at a read that gives no field, at a failed read, or when
 // `take` returns false; the slot is then closed. Returns the failure of the open (operation
 // "open") or of a read; `take` reports its own.
 template <typename Take>
 Status readEachField(std::string_view path, FileSlot slot, Text& target, FieldRead& account,
                      Take take) {
-  if (Status opened = openFile(path, OpenMode::read, slot); !opened.ok) return opened;
+  if (Status opened = retryWhileHeld([&] { return openFile(path, OpenMode::read, slot); });
+      !opened.ok) {
+    return opened;
+  }
   for (;;) {
     // Made in place for each read: a status is too large to assign field by field.
     Status read = readField(slot, target, account);
@@ -107,12 +120,13 @@ Status readEachField(std::string_view path, FileSlot slot, Text& target, FieldRe
 
 // A new file that replaces `target` in one step once it is complete, or else goes: created
 // exclusively beside the target under a fresh name, written through its slot, then committed
-// (flushed, closed, given the owner and permission bits of `permissionsFrom`, renamed over the
-// target, and on POSIX the directory synced). Destroyed uncommitted, it closes its slot and deletes
-// itself, and prints the path of a file it could not delete, so that the user can.
+// (flushed, closed, given the properties of `propertiesFrom` by platform::copyFileProperties,
+// renamed over the target, and on POSIX the directory synced). Destroyed uncommitted, it closes
+// its slot and deletes itself, and prints the path of a file it could not delete, so that the
+// user can.
 struct TemporaryFile {
   Text target;
-  Text permissionsFrom;
+  Text propertiesFrom;
   Text path;  // its own name while it exists; empty before it is created and once it is gone
   FileSlot slot = 0;
 
@@ -130,7 +144,7 @@ Text temporaryPathFor(std::string_view target, std::uint64_t number = 0);
 bool isTemporaryName(std::string_view name);
 
 // Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
-Status createTemporaryFile(std::string_view target, std::string_view permissionsFrom, FileSlot slot,
+Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
                            TemporaryFile& file);
 
 // Puts the completed file in place of its target. A failure names the target (the directory when

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -879,6 +880,78 @@ TEST_F(TextFileTest, PassEndsAtAReadThatGivesNoFieldBeforeTheSizeTakenAtTheOpen)
   EXPECT_TRUE(openFile(path, OpenMode::write, 2).ok);
 }
 
+// ---- Files that another program holds --------------------------------------------------------
+
+struct HeldCase {
+  const char* label;
+  int heldOpens;            // opens that find the file held by another program; -1 for all
+  bool thenMissing;         // the open after them fails otherwise, as for a file deleted meanwhile
+  std::size_t interruptAt;  // the wait after which an interruption is noted; 0 for none
+  bool opened;
+  std::size_t waits;  // of kHeldRetryMilliseconds each
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.label; }
+
+class HeldFileTest : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldFileTest, AFileThatAnotherProgramHoldsIsTriedAgainForFiveSeconds) {
+  const HeldCase& c = GetParam();
+  ScopedTempDir dir;
+  const std::string path = dir.file("ws.hws");
+  writeBytes(path, "a,b\r\n");
+  int opens = 0;
+  std::vector<std::uint32_t> waits;
+  platform::Platform table = platform::nativePlatform();
+  table.openFile = [&](const std::string& opened, platform::FileMode mode,
+                       platform::FileHandle& file) {
+    ++opens;
+    if (c.heldOpens < 0 || opens <= c.heldOpens) {
+      Status held = platform::failure("open", opened, "held by another program");
+      held.heldElsewhere = true;
+      return held;
+    }
+    if (c.thenMissing) return platform::failure("open", opened, "not found");
+    return platform::nativePlatform().openFile(opened, mode, file);
+  };
+  table.sleepMilliseconds = [&](std::uint32_t milliseconds) { waits.push_back(milliseconds); };
+  table.interruption = [&] { return c.interruptAt != 0 && waits.size() >= c.interruptAt ? 2 : 0; };
+  platform::installPlatform(table);
+  std::vector<std::string> fields;
+  Text target;
+  FieldRead account;
+  Status read = readEachField(path, 1, target, account, [&](const FieldRead& each) {
+    if (each.outcome == ReadOutcome::field) fields.push_back(target);
+    return true;
+  });
+  platform::installPlatform(platform::nativePlatform());
+
+  EXPECT_EQ(read.ok, c.opened) << platform::describe(read);
+  EXPECT_EQ(read.heldElsewhere, !c.opened && !c.thenMissing);
+  const std::vector<std::string> expected = {"a", "b"};
+  EXPECT_EQ(fields, c.opened ? expected : std::vector<std::string>());
+  EXPECT_EQ(waits, std::vector<std::uint32_t>(c.waits, kHeldRetryMilliseconds));
+  // A try after every wait, but for the wait that an interruption cut short.
+  EXPECT_EQ(static_cast<std::size_t>(opens), c.waits + (c.interruptAt != 0 ? 0 : 1));
+}
+
+// Fifty waits of 100 ms: the five seconds that a program holding the file is given.
+INSTANTIATE_TEST_SUITE_P(
+    Holders, HeldFileTest,
+    testing::Values(HeldCase{"free at once", 0, false, 0, true, 0},
+                    HeldCase{"let go after three tries", 3, false, 0, true, 3},
+                    HeldCase{"let go at the last try", 50, false, 0, true, 50},
+                    HeldCase{"held for longer than five seconds", -1, false, 0, false, 50},
+                    HeldCase{"another failure ends the wait", 2, true, 0, false, 2},
+                    HeldCase{"an interruption ends the wait", -1, false, 4, false, 4}),
+    [](const testing::TestParamInfo<HeldCase>& param) {
+      std::string name;
+      for (const char* p = param.param.label; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      }
+      return name;
+    });
+
 // ---- The end of the process -------------------------------------------------------------------
 
 // Sets the environment variable `name` for this process and the children it starts; an empty
@@ -1012,8 +1085,8 @@ TEST_F(TemporaryFileTest, IsCreatedExclusivelyAndNeverTakesAnExistingFile) {
 }
 
 TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
-  const std::string permissionsFrom = dir_.file("model.hws");
-  writeBytes(permissionsFrom, "model");
+  const std::string propertiesFrom = dir_.file("model.hws");
+  writeBytes(propertiesFrom, "model");
   // Pieces that stay in the write buffer and one larger than it.
   const std::vector<std::string> pieces = {"[WORKSPACE]\r\n", std::string(kBlock + 5, 'w'),
                                            "\r\n\0end"s};
@@ -1026,7 +1099,7 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
     std::string expected;
     {
       TemporaryFile file;
-      ASSERT_TRUE(createTemporaryFile(target_, permissionsFrom, 2, file).ok);
+      ASSERT_TRUE(createTemporaryFile(target_, propertiesFrom, 2, file).ok);
       for (const std::string& piece : pieces) {
         ASSERT_TRUE(writeText(file.slot, piece).ok);
         expected += piece;
@@ -1038,7 +1111,7 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
     }
     EXPECT_EQ(readBytes(target_), expected);
     EXPECT_EQ(names(), (std::vector<std::string>{"model.hws", "ws.hws"}));
-    EXPECT_EQ(readBytes(permissionsFrom), "model");
+    EXPECT_EQ(readBytes(propertiesFrom), "model");
     EXPECT_EQ(console.output(), "") << "a committed file is not deleted";
   }
 }
@@ -1087,7 +1160,7 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
        }},
       {"copy permissions to",
        [&](platform::Platform& table) {
-         table.copyOwnerAndPermissions = [kReason](const std::string&, const std::string& to) {
+         table.copyFileProperties = [kReason](const std::string&, const std::string& to) {
            return platform::failure("copy permissions to", to, kReason);
          };
        }},

@@ -297,6 +297,30 @@ TEST(ConsoleRunE2e, ShowsTheToolsTextsAndTheFilesNamesAsCharactersOfAWesternSyst
   EXPECT_EQ(listDirectory(copy).size(), 8u);
 }
 
+// A run that completes but told something (here: a file the project lacks, left out of the copy)
+// keeps its window open until Enter, as a failure does, so that the warning can be read.
+TEST(ConsoleRunE2e, ACompletedRunThatToldSomethingWaitsForEnter) {
+  ScopedTempDir temp;
+  CafeWorkspace ws(temp.path());
+  std::filesystem::remove(ws.dir + "/" + std::string(kCafeUtf8) + "/types_beep.h");
+  ConsoleSession console("en_US.UTF-8");
+
+  ASSERT_TRUE(console.waitFor(kAskWorkspace));
+  console.type(ws.windowsDir + "\\ws.hws\r");
+  ASSERT_TRUE(console.waitFor(kAskNumber));
+  console.type("1\r");
+  ASSERT_TRUE(console.waitFor(kAskNewName));
+  console.type(kCremeUtf8 + "\r");
+  ASSERT_TRUE(console.waitFor(std::string(kCopySkipped) + ": " + ws.windowsDir + "\\" +
+                              std::string(kCafeUtf8) + "\\types_beep.h\n"));
+  ASSERT_TRUE(console.waitFor(std::string(kDone) + "\n"));
+  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
+  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
+  console.type("\r");
+  EXPECT_EQ(console.exitCode(), 0);
+  EXPECT_EQ(readBytes(ws.file), ws.text(ws.projectLine(std::string(kCreme1252))));
+}
+
 TEST(ConsoleRunE2e, RefusesATypedCharacterThatTheCodePageCannotHoldAndWaitsForEnter) {
   ScopedTempDir temp;
   CafeWorkspace ws(temp.path());

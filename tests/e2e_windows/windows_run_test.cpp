@@ -171,6 +171,31 @@ TEST(WindowsRunE2e, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
                                       functionUtf8 + ".hws.bak"}));
 }
 
+// A workspace path typed in lower case (drive letter, folders and file alike) is taken as the
+// disk spells it, so that the new project's paths in the workspace and in its project file match
+// those the IDE wrote.
+TEST(WindowsRunE2e, ALowerCaseTypedPathIsRegisteredAsTheDiskSpellsIt) {
+  ScopedTempDir temp;
+  WindowsWorkspace ws{temp.path() + "/WorkSpace", windowsPath(temp.path() + "/WorkSpace")};
+  writeProjects(ws);
+  const std::string workspaceFile = ws.dir + "/Ws.hws";
+  writeBytes(workspaceFile, workspaceText(ws));
+  std::string typed = ws.windowsDir + "\\Ws.hws";
+  for (char& byte : typed) byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
+  ASSERT_NE(typed, ws.windowsDir + "\\Ws.hws");
+
+  e2e::RunResult result = e2e::runTool(typed + "\r\n1\r\nblink2\r\n");
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.output, completedRunOutput(ws));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readBytes(workspaceFile), workspaceText(ws, projectLine(ws.windowsDir, "blink2")));
+  EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
+            projectFileText(ws.windowsDir + "\\blink2", "blink2"));
+  EXPECT_EQ(listDirectory(ws.dir),
+            (std::vector<std::string>{"Ws.hws", "Ws.hws.bak", "blink", "blink2", "uart"}));
+}
+
 TEST(WindowsRunE2e, AMissingWorkspaceFileIsReportedWithTheSystemsReason) {
   ScopedTempDir temp;
   const std::string path = windowsPath(temp.path()) + "\\missing.hws";
@@ -451,6 +476,63 @@ TEST(WindowsRunE2e, AnInterruptionDuringACopyTakesTheNewProjectBackAndARerunComp
   EXPECT_EQ(rerun.exitCode, 0);
   expectBlink2Registered(ws, {"big.bin"});
   EXPECT_EQ(std::filesystem::file_size(copy), kBigSize);
+}
+
+// ---- A workspace that another program has open ---------------------------------------------
+
+// cmd.exe holds ws.hws as the IDE would, with its prompt "held" appended, and lets it go a moment
+// after the tool has asked for the workspace (the answers are all piped in, so the tool tries to
+// read the workspace at once): the tool waits for it and completes.
+TEST(WindowsRunE2e, AWorkspaceThatAnotherProgramLetsGoWithinFiveSecondsIsWaitedFor) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = writeWorkspace(temp.path());
+  const std::string workspaceFile = ws.dir + "/ws.hws";
+  HeldOpen held(workspaceFile, ws.windowsDir + "\\ws.hws");
+  const std::string heldWorkspace = readBytes(workspaceFile);
+  ASSERT_EQ(heldWorkspace, workspaceText(ws) + "held");
+
+  e2e::ToolProcess process = e2e::startTool(answers(ws));
+  std::string output;
+  const bool asked = readUntil(
+      process, output, [&] { return output.find(cp932::kAskWorkspace) != std::string::npos; }, 60s);
+  // What the tool writes in the next second: no menu, as it cannot read the workspace yet.
+  readUntil(
+      process, output, [] { return false; }, 1s);
+  const std::string beforeRelease = output;
+  held.release();
+  e2e::RunResult result = e2e::waitForTool(process);
+  output += result.output;
+
+  ASSERT_TRUE(asked) << output;
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(beforeRelease.find(e2e::menu({"blink", "uart"})), std::string::npos) << beforeRelease;
+  EXPECT_EQ(output, completedRunOutput(ws));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readBytes(workspaceFile),
+            workspaceText(ws, projectLine(ws.windowsDir, "blink2")) + "held");
+  EXPECT_EQ(readBytes(workspaceFile + ".bak"), heldWorkspace);
+  EXPECT_EQ(listDirectory(ws.dir + "/blink2").size(), 8u);
+}
+
+// A holder that keeps the workspace open: after five seconds the run ends with its own message,
+// which tells to close the workspace in the IDE, and makes nothing.
+TEST(WindowsRunE2e, AWorkspaceThatAnotherProgramKeepsOpenEndsTheRunBeforeAnythingIsMade) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = writeWorkspace(temp.path());
+  const std::string workspaceFile = ws.dir + "/ws.hws";
+  e2e::RunResult result;
+  {
+    HeldOpen held(workspaceFile, ws.windowsDir + "\\ws.hws");
+    result = e2e::runTool(answers(ws));
+  }
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.output, dialogueStart() + std::string(cp932::kFileHeldElsewhere) + ": " +
+                               ws.windowsDir + "\\ws.hws\r\n" + line(cp932::kCloseWorkspaceFirst) +
+                               line(cp932::kNotCompleted));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{"blink", "uart", "ws.hws"}));
+  EXPECT_EQ(readBytes(workspaceFile), workspaceText(ws) + "held");
 }
 
 }  // namespace

@@ -191,9 +191,9 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("absolutePath")) return injected("absolute path", path);
     return native.absolutePath(path, absolute);
   };
-  table.copyOwnerAndPermissions = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("copyOwnerAndPermissions")) return injected("copy permissions to", to);
-    return native.copyOwnerAndPermissions(from, to);
+  table.copyFileProperties = [&native, fails](const std::string& from, const std::string& to) {
+    if (fails("copyFileProperties")) return injected("copy permissions to", to);
+    return native.copyFileProperties(from, to);
   };
   table.stampFile = [&native, fails](const std::string& path, platform::FileStamp* stamp) {
     if (fails("stampFile")) return injected("stat", path);

@@ -179,6 +179,14 @@ class DiskModel {
 
   std::size_t pendingChanges() const { return pending_.size(); }
 
+  // The tree the model holds now, every change and all data kept: what the disk shows when every
+  // change of the run went through the table.
+  Tree currentTree() const {
+    std::set<std::size_t> allData;
+    for (std::size_t file = 0; file < files_.size(); ++file) allData.insert(file);
+    return stateOf(std::vector<bool>(pending_.size(), true), allData);
+  }
+
  private:
   std::string fullPath(const std::string& key) const {
     std::string path = dir_;
@@ -482,6 +490,10 @@ TEST(PowerLoss, AtEveryPointOfACleanRunTheDiskKeepsEveryPromise) {
       << testing_support::printable(console);
   check("the end of the run");
   EXPECT_EQ(testing_support::snapshotTree(fixture.dir), clean) << "the modelled run differs";
+  // A change made past the table (a replacement by a call the model does not know, say) would
+  // leave the model behind the disk, and the states above would not be those a loss could leave.
+  EXPECT_EQ(model.currentTree(), testing_support::snapshotTree(fixture.dir))
+      << "the model missed a change of the run";
   std::cout << "power loss: " << points << " points of a clean run, " << states
             << " states a power loss could leave\n";
   for (const std::string& sentence : broken) ADD_FAILURE() << sentence;

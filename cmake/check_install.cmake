@@ -1,0 +1,22 @@
+# Installs a Windows build into a fresh folder and checks what it puts there, which is what cpack
+# packs into the zip:
+#   cmake -DBUILD=<build directory> -DPREFIX=<folder to install into> -P this file
+cmake_policy(VERSION 3.25)
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
+                RESULT_VARIABLE installed OUTPUT_QUIET)
+if(NOT installed EQUAL 0)
+  message(FATAL_ERROR "cmake --install ${BUILD} failed")
+endif()
+file(GLOB names RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT names)
+set(expected CHANGELOG.md LICENSE README.md projdup.exe 使い方.txt)
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "installed: ${names}\nexpected: ${expected}")
+endif()
+file(READ "${PREFIX}/使い方.txt" head LIMIT 3 HEX)
+if(NOT head STREQUAL "efbbbf")
+  message(FATAL_ERROR "the installed guide is not the one built")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
