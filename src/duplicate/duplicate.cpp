@@ -114,7 +114,7 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   const bool copiedSeven = copyProjectFiles(run);
   if (!copyNamedFiles(run) || !copiedSeven || interrupted()) return abandon(run);
   printLine(kStepRewrite);
-  if (!rewriteProjectFile(run) || !syncMadeDirectories(run) || interrupted()) return abandon(run);
+  if (!rewriteProjectFile(run) || !syncNewProject(run) || interrupted()) return abandon(run);
   printLine(kStepRegister);
   if (!registerProject(run)) return abandon(run);
   reviewNewProject(run);

@@ -213,7 +213,7 @@ PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::in
 // directory the run made, the deepest first, so that their entries survive a power loss (the
 // files were forced to the disk as they were written). The new directory's entry in the
 // workspace directory is synced with the backup's, before the workspace file is replaced.
-[[nodiscard]] bool syncMadeDirectories(const DuplicationRun& run);
+[[nodiscard]] bool syncNewProject(const DuplicationRun& run);
 // Writes the new project file from the selected one with the old paths and name replaced, and
 // notes the workspace line its details fields give (run.detailsLineNoted) unless its
 // replacements could split or join the fields it writes.
@@ -255,6 +255,8 @@ const ProjectEntry& selectedProject(const DuplicationRun& run);
 inline Text workspaceDirectoryOf(std::string_view workspacePath) {
   return directoryOf(workspacePath);
 }
+// `name` in `directory` (a path without a trailing separator), joined by the system's separator.
+Text pathInDirectory(std::string_view directory, std::string_view name);
 // Prints `text` followed by CR LF in one write.
 void printLine(std::string_view text);
 // printLine of a warning (printWarning).

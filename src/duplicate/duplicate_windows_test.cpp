@@ -362,16 +362,11 @@ TEST(WindowsRun, TheRegistrationKeepsTheWorkspacesAttributesAndAccessRules) {
     ASSERT_TRUE(SetFileAttributesA(sample.workspace.c_str(), attributes));
     const std::string before = readBytes(sample.workspace);
 
-    ScriptedConsole console(sample.workspace + "\n1\nblink2\n");
-    int exitCode = -1;
-    try {
-      runDuplication();
-    } catch (const ProcessExited& exited) {
-      exitCode = exited.code;
-    }
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_FALSE(console.writes().empty());
-    EXPECT_EQ(console.writes().back(), line(kDone));
+    const testing_support::ScriptedRun run =
+        testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_FALSE(run.writes.empty());
+    EXPECT_EQ(run.writes.back(), line(kDone));
     EXPECT_NE(readBytes(sample.workspace), before) << "the workspace was not replaced";
     EXPECT_EQ(GetFileAttributesA(sample.workspace.c_str()) & kShown, attributes);
     EXPECT_EQ(GetFileAttributesA((sample.workspace + ".bak").c_str()) & kShown, attributes);
@@ -396,15 +391,10 @@ TEST(WindowsRun, AWorkspaceFolderTooDeepForTheWorkingFilesIsNamed) {
       testing_support::makeSampleWorkspace(folder + "\\ws");
   const auto before = testing_support::snapshotTree(sample.dir);
 
-  ScriptedConsole console(sample.workspace + "\n1\nblink2\n");
-  int exitCode = -1;
-  try {
-    runDuplication();
-  } catch (const ProcessExited& exited) {
-    exitCode = exited.code;
-  }
-  EXPECT_EQ(exitCode, 1);
-  const std::vector<std::string>& writes = console.writes();
+  const testing_support::ScriptedRun run =
+      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
+  EXPECT_EQ(run.exitCode, 1);
+  const std::vector<std::string>& writes = run.writes;
   ASSERT_GE(writes.size(), 2u);
   EXPECT_EQ(writes[writes.size() - 2],
             str(kFolderTooLongForWorkFiles) + ": " + sample.dir + "\r\n");

@@ -15,14 +15,6 @@
 
 namespace {
 
-// Joins path parts with the system's separator.
-Text joinPath(std::string_view directory, std::string_view name) {
-  Text path(directory);
-  path += platform::kPathSeparator;
-  path += name;
-  return path;
-}
-
 // Where the first ".src" and the first ".c" of a field stand, as findText tells places (1 for
 // the first byte, 0 for none).
 struct SourceMarks {
@@ -211,6 +203,13 @@ Text foldedBelow(std::string_view path, std::string_view directory) {
 
 }  // namespace
 
+Text pathInDirectory(std::string_view directory, std::string_view name) {
+  Text path(directory);
+  path += platform::kPathSeparator;
+  path += name;
+  return path;
+}
+
 bool scanProjectFile(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   FilePlan& plan = run.plan;
@@ -233,18 +232,20 @@ bool planDestination(DuplicationRun& run) {
   FilePlan& plan = run.plan;
   plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
   plan.newDir = joinText(plan.workspaceDir, n);
-  plan.newProjectFile = joinPath(plan.newDir, joinText(n, ".hwp"));
+  plan.newProjectFile = pathInDirectory(plan.newDir, joinText(n, ".hwp"));
   plan.copies = {{
-      {joinPath(project.directory, "defaultsession.hsf"),
-       joinPath(plan.newDir, "defaultsession.hsf")},
-      {joinPath(project.directory, joinText(project.name, ".tps")),
-       joinPath(plan.newDir, joinText(n, ".tps"))},
-      {joinPath(project.directory, joinText(project.name, ".nav")),
-       joinPath(plan.newDir, joinText(n, ".nav"))},
-      {plan.sourceSrc, joinPath(plan.newDir, joinText(n, "start.src"))},
-      {plan.sourceC, joinPath(plan.newDir, joinText(n, ".c"))},
-      {joinPath(project.directory, "types_beep.c"), joinPath(plan.newDir, "types_beep.c")},
-      {joinPath(project.directory, "types_beep.h"), joinPath(plan.newDir, "types_beep.h")},
+      {pathInDirectory(project.directory, "defaultsession.hsf"),
+       pathInDirectory(plan.newDir, "defaultsession.hsf")},
+      {pathInDirectory(project.directory, joinText(project.name, ".tps")),
+       pathInDirectory(plan.newDir, joinText(n, ".tps"))},
+      {pathInDirectory(project.directory, joinText(project.name, ".nav")),
+       pathInDirectory(plan.newDir, joinText(n, ".nav"))},
+      {plan.sourceSrc, pathInDirectory(plan.newDir, joinText(n, "start.src"))},
+      {plan.sourceC, pathInDirectory(plan.newDir, joinText(n, ".c"))},
+      {pathInDirectory(project.directory, "types_beep.c"),
+       pathInDirectory(plan.newDir, "types_beep.c")},
+      {pathInDirectory(project.directory, "types_beep.h"),
+       pathInDirectory(plan.newDir, "types_beep.h")},
   }};
   // Decided once for the passes that replace the paths field by field.
   run.searchesAfterDirectory = searchesAfterDirectory(run);

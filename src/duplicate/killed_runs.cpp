@@ -11,13 +11,6 @@
 
 namespace {
 
-Text joinPath(std::string_view directory, std::string_view name) {
-  Text path(directory);
-  if (!path.empty() && !platform::isPathSeparator(path.back())) path += platform::kPathSeparator;
-  path += name;
-  return path;
-}
-
 // Removes `path` and all it holds. A link is removed, never followed: a file's link and a
 // POSIX link to a directory go as files do, and a Windows link to a directory (a junction)
 // as an empty directory does; only a real directory is listed and emptied.
@@ -40,7 +33,7 @@ Status removeTree(const Text& path) {
   }
   for (const Text& name : names) {
     // On Windows a short name lists an entry once more; it is gone by then.
-    if (Status removed = removeTree(joinPath(path, name)); !removed.ok) return removed;
+    if (Status removed = removeTree(pathInDirectory(path, name)); !removed.ok) return removed;
   }
   return platform::removeDirectory(path);
 }
@@ -48,7 +41,7 @@ Status removeTree(const Text& path) {
 }  // namespace
 
 Text unfinishedMarkerIn(std::string_view directory) {
-  return joinPath(directory, kUnfinishedMarker);
+  return pathInDirectory(directory, kUnfinishedMarker);
 }
 
 bool clearKilledRunLeftovers(const DuplicationRun& run) {
@@ -90,7 +83,7 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
   return true;
 }
 
-bool syncMadeDirectories(const DuplicationRun& run) {
+bool syncNewProject(const DuplicationRun& run) {
   // A dry run made none.
   if (run.dryRun) return true;
   // One sync of the file system, where the system has one, makes the copies durable too.

@@ -23,13 +23,8 @@ using testing_support::ScopedTempDir;
 using testing_support::snapshotTree;
 using testing_support::writeBytes;
 
-// A run with `arguments` whose standard input stays open with nothing to read: one that read it
-// would wait until its timeout.
 e2e::RunResult runWith(const std::vector<std::string>& arguments, std::string_view input = "") {
-  e2e::RunOptions options;
-  options.arguments = arguments;
-  options.keepInputOpen = input.empty();
-  return e2e::runTool(input, options);
+  return e2e::runWithArguments(arguments, input);
 }
 
 TEST(CommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoInput) {

@@ -195,6 +195,18 @@ inline RunResult runTool(std::string_view input, const RunOptions& options = {})
   return waitForTool(process);
 }
 
+// A run with `arguments` whose standard input stays open with nothing to read, unless `input`
+// is given: one that read it would wait until `timeout`.
+inline RunResult runWithArguments(const std::vector<std::string>& arguments,
+                                  std::string_view input = "",
+                                  std::chrono::seconds timeout = RunOptions().timeout) {
+  RunOptions options;
+  options.arguments = arguments;
+  options.keepInputOpen = input.empty();
+  options.timeout = timeout;
+  return runTool(input, options);
+}
+
 // `text` with every "@W@" replaced by `directory`.
 inline std::string expand(std::string_view text, std::string_view directory) {
   std::string result;

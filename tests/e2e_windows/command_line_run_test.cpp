@@ -32,14 +32,9 @@ using testing_support::writeBytes;
 using windows_fixture::projectFileText;
 using windows_fixture::windowsPath;
 
-// A run with `arguments` whose standard input stays open with nothing to read, unless `input`
-// is given: one that read it would wait until its timeout.
+// Wine starts more slowly than a Linux program.
 e2e::RunResult runWith(const std::vector<std::string>& arguments, std::string_view input = "") {
-  e2e::RunOptions options;
-  options.arguments = arguments;
-  options.keepInputOpen = input.empty();
-  options.timeout = std::chrono::seconds(60);
-  return e2e::runTool(input, options);
+  return e2e::runWithArguments(arguments, input, std::chrono::seconds(60));
 }
 
 std::string dialogueStart() { return line(cp932::kBanner) + std::string(cp932::kAskWorkspace); }
@@ -115,12 +110,12 @@ TEST(WindowsCommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoI
 
 // 表示\機能 ws.hws, the new name ソース: characters whose second byte is "\", and a blank.
 TEST(WindowsCommandLineE2e, AJapaneseWorkspacePathWithABlankArrivesWhole) {
-  const std::string displayUtf8 = "\xe8\xa1\xa8\xe7\xa4\xba";
-  const std::string displayCp932 = "\x95\x5c\x8e\xa6";
-  const std::string functionUtf8 = "\xe6\xa9\x9f\xe8\x83\xbd";
-  const std::string functionCp932 = "\x8b\x40\x94\x5c";
-  const std::string sourceUtf8 = "\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xb9";
-  const std::string sourceCp932 = "\x83\x5c\x81\x5b\x83\x58";
+  const std::string& displayUtf8 = windows_fixture::kDisplayUtf8;
+  const std::string& displayCp932 = windows_fixture::kDisplayCp932;
+  const std::string& functionUtf8 = windows_fixture::kFunctionUtf8;
+  const std::string& functionCp932 = windows_fixture::kFunctionCp932;
+  const std::string& sourceUtf8 = windows_fixture::kSourceUtf8;
+  const std::string& sourceCp932 = windows_fixture::kSourceCp932;
   ScopedTempDir temp;
   WindowsWorkspace ws{temp.path() + "/" + displayUtf8,
                       windowsPath(temp.path()) + "\\" + displayCp932};

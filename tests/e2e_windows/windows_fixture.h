@@ -13,6 +13,15 @@
 
 namespace windows_fixture {
 
+// Names whose characters have "\" as their second byte in code page 932: 表示, 機能 and ソース,
+// in UTF-8 as Wine keeps them on disk and in code page 932 as the tool reads them.
+inline const std::string kDisplayUtf8 = "\xe8\xa1\xa8\xe7\xa4\xba";
+inline const std::string kDisplayCp932 = "\x95\x5c\x8e\xa6";
+inline const std::string kFunctionUtf8 = "\xe6\xa9\x9f\xe8\x83\xbd";
+inline const std::string kFunctionCp932 = "\x8b\x40\x94\x5c";
+inline const std::string kSourceUtf8 = "\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xb9";
+inline const std::string kSourceCp932 = "\x83\x5c\x81\x5b\x83\x58";
+
 // The project file of project `name`, listing its files under `directory` (tool form), then
 // each of `further` as a data file in that directory.
 inline std::string projectFileText(const std::string& directory, const std::string& name,

@@ -141,12 +141,12 @@ TEST(WindowsRunE2e, DuplicatesAProjectAtAWindowsPath) {
 // 表示\機能.hws and the new name ソース: each holds a character whose second byte is "\". The
 // tool reads them in code page 932; Wine keeps them on disk in UTF-8.
 TEST(WindowsRunE2e, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
-  const std::string displayUtf8 = "\xe8\xa1\xa8\xe7\xa4\xba";
-  const std::string displayCp932 = "\x95\x5c\x8e\xa6";
-  const std::string functionUtf8 = "\xe6\xa9\x9f\xe8\x83\xbd";
-  const std::string functionCp932 = "\x8b\x40\x94\x5c";
-  const std::string sourceUtf8 = "\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xb9";
-  const std::string sourceCp932 = "\x83\x5c\x81\x5b\x83\x58";
+  const std::string& displayUtf8 = windows_fixture::kDisplayUtf8;
+  const std::string& displayCp932 = windows_fixture::kDisplayCp932;
+  const std::string& functionUtf8 = windows_fixture::kFunctionUtf8;
+  const std::string& functionCp932 = windows_fixture::kFunctionCp932;
+  const std::string& sourceUtf8 = windows_fixture::kSourceUtf8;
+  const std::string& sourceCp932 = windows_fixture::kSourceCp932;
 
   ScopedTempDir temp;
   WindowsWorkspace ws{temp.path() + "/" + displayUtf8,

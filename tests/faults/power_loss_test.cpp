@@ -442,16 +442,11 @@ testing_support::SampleWorkspace makeFixture(const std::string& dir) {
 // to blink2; returns its exit code and console bytes.
 int runTool(const testing_support::SampleWorkspace& fixture, platform::Platform table,
             std::string& console) {
-  int code = -1;
-  testing_support::ScriptedConsole scripted(fixture.workspace + "\n1\nblink2\n", true,
-                                            std::move(table));
-  try {
-    runDuplication();
-  } catch (const testing_support::ProcessExited& exited) {
-    code = exited.code;
-  }
-  console = scripted.output();
-  return code;
+  const testing_support::ScriptedRun run = testing_support::runScripted(
+      runDuplication, fixture.workspace + "\n1\nblink2\n", std::move(table));
+  console.clear();
+  for (const std::string& write : run.writes) console += write;
+  return run.exitCode;
 }
 
 TEST(PowerLoss, AtEveryPointOfACleanRunTheDiskKeepsEveryPromise) {
