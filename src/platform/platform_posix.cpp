@@ -253,12 +253,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
   if (identityIsOpen(status.st_dev, status.st_ino)) {
     return abandon(errnoFailure("open", path, EBUSY));
   }
-  // Regular files never block; clear the flag that kept a FIFO from hanging the open. The flag
-  // has no effect on a regular file, so a failure here changes nothing, but a failed F_GETFL
-  // must not be taken for flags.
-  if (int statusFlags = ::fcntl(descriptor, F_GETFL); statusFlags >= 0) {
-    (void)::fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK);
-  }
+  // O_NONBLOCK stays: it kept a FIFO from hanging the open, and has no effect on a regular file.
   if (mode == FileMode::write && ::ftruncate(descriptor, 0) != 0) {
     return abandon(lastFailure("open", path));
   }
@@ -362,10 +357,66 @@ Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   return success();
 }
 
+// Moves up to `count` bytes from `input` to `output` inside the kernel: the number moved, 0 at the
+// end of the input, or -1 with errno set. ENOSYS, EXDEV, EINVAL and EOPNOTSUPP say that the system
+// cannot copy between these two files this way.
+ssize_t copyRange(int input, int output, std::size_t count) {
+#ifdef __linux__
+  ssize_t moved;
+  do {
+    moved = ::copy_file_range(input, nullptr, output, nullptr, count, 0);
+  } while (moved < 0 && errno == EINTR);
+  return moved;
+#else
+  (void)input;
+  (void)output;
+  (void)count;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+bool rangeCopyRefused(int error) {
+  return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP;
+}
+
+// Copies what is left of `input` to `copy` block by block, inside the kernel where the system can,
+// through one buffer for the whole run where it cannot, stopping at an interruption.
+Status copyBlocks(FileHandle& input, FileHandle& copy) {
+  const std::string& destination = copy.path();
+  bool inKernel = true;
+  bool movedAny = false;
+  static char* const buffer = new char[kCopyBlock];
+  for (;;) {
+    if (pendingSignal.load() != 0) return errnoFailure("copy to", destination, EINTR);
+    if (inKernel) {
+      const ssize_t moved = copyRange(descriptorOf(input), descriptorOf(copy), kCopyBlock);
+      if (moved > 0) {
+        movedAny = true;
+        continue;
+      }
+      if (moved == 0 && movedAny) return success();
+      // Nothing has been moved when the system refuses the way, and some file systems give
+      // nothing for a file that has bytes: the buffer takes over from here.
+      if (moved < 0 && !rangeCopyRefused(errno)) return lastFailure("copy to", destination);
+      inKernel = false;
+    }
+    std::size_t count = 0;
+    if (Status read = nativeReadFile(input, buffer, kCopyBlock, &count); !read.ok) {
+      read.operation = "copy from";
+      return read;
+    }
+    if (count == 0) return success();
+    if (Status written = nativeWriteFile(copy, {buffer, count}); !written.ok) {
+      written.operation = "copy to";
+      return written;
+    }
+  }
+}
+
 Status nativeCopyFile(const std::string& source, const std::string& destination, FileHandle& copy) {
   (void)nativeCloseFile(copy);
-  // As on Windows, a file that a handle holds cannot be copied.
-  if (pathIsOpen(source)) return errnoFailure("copy from", source, EBUSY);
+  // As on Windows, a file that a handle holds cannot be copied: the open refuses it.
   FileHandle input;
   if (Status opened = nativeOpenFile(source, FileMode::read, input); !opened.ok) {
     opened.operation = "copy from";
@@ -388,29 +439,8 @@ Status nativeCopyFile(const std::string& source, const std::string& destination,
   }
   openIdentities().push_back({destinationStatus.st_dev, destinationStatus.st_ino, descriptor});
   copy.adopt(descriptor, destination);
-
-  // One buffer for every copy of the run, never freed.
-  static char* const buffer = new char[kCopyBlock];
-  Status copied = success();
-  for (;;) {
-    if (pendingSignal.load() != 0) {
-      copied = errnoFailure("copy to", destination, EINTR);
-      break;
-    }
-    std::size_t count = 0;
-    if (Status read = nativeReadFile(input, buffer, kCopyBlock, &count); !read.ok) {
-      read.operation = "copy from";
-      copied = std::move(read);
-      break;
-    }
-    if (count == 0) return success();
-    if (Status written = nativeWriteFile(copy, {buffer, count}); !written.ok) {
-      written.operation = "copy to";
-      copied = std::move(written);
-      break;
-    }
-  }
-  (void)nativeCloseFile(copy);
+  Status copied = copyBlocks(input, copy);
+  if (!copied.ok) (void)nativeCloseFile(copy);
   return copied;
 }
 

@@ -64,6 +64,27 @@ TEST(PosixCopy, CopyBetweenTwoNamesOfOneFileFailsAndKeepsTheBytes) {
   }
 }
 
+// Files that the kernel copies by itself, and one that gives it no bytes though it has some (a
+// file of /proc, sized 0), which must be copied through the buffer: every byte arrives.
+TEST(PosixCopy, CopiesEveryByteWhetherTheKernelOrTheBufferMovesThem) {
+  ScopedTempDir dir;
+  std::string large;
+  for (int line = 0; large.size() < 3 * 262144 + 17; ++line) large += std::to_string(line) + "\n";
+  const std::vector<std::string> contents = {"", "one line\r\n", large};
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    SCOPED_TRACE(contents[i].size());
+    const std::string source = dir.file("source" + std::to_string(i));
+    const std::string destination = dir.file("copy" + std::to_string(i));
+    writeBytes(source, contents[i]);
+    ASSERT_TRUE(copyClosed(source, destination).ok);
+    EXPECT_EQ(readBytes(destination), contents[i]);
+  }
+  if (::access("/proc/self/cmdline", R_OK) != 0) GTEST_SKIP() << "no /proc here";
+  const std::string destination = dir.file("cmdline");
+  ASSERT_TRUE(copyClosed("/proc/self/cmdline", destination).ok);
+  EXPECT_FALSE(readBytes(destination).empty());
+}
+
 TEST(PosixText, AListingDecidesForEveryPlainAsciiName) {
   // Names are bytes here: what Windows reads otherwise is an ordinary name.
   for (std::string_view name : {"main.c.", "main.c ", "nul", "a*b", "a?b", "a:b", "a\\b"}) {
