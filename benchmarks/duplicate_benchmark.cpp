@@ -22,7 +22,8 @@ bench::Workspace* workspaceFor(benchmark::State& state) {
     bench::discardConsole();
     slot = std::make_unique<bench::Workspace>(static_cast<std::size_t>(state.range(0)));
     DuplicationRun& run = slot->run;
-    if (!scanProjectFile(run) || !planDestination(run) || !rewriteProjectFile(run)) {
+    NamedFieldScan named;
+    if (!scanProjectFile(run, named) || !planDestination(run) || !rewriteProjectFile(run)) {
       slot.reset();
       state.SkipWithError("cannot prepare the workspace");
       return nullptr;
@@ -41,18 +42,21 @@ void scanPass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
   for (auto _ : state) {
-    if (!scanProjectFile(workspace->run)) state.SkipWithError("the scan failed");
+    NamedFieldScan named;
+    if (!scanProjectFile(workspace->run, named)) state.SkipWithError("the scan failed");
   }
   reportBytes(state, *workspace);
 }
 
-// Pass 2: the copy of the files the project file names, none of which is there, in two folders
-// that are not there and in the project's directory.
+// The copy of the files the project file names, none of which is there, in two folders that
+// are not there and in the project's directory, from the fields the scan kept.
 void copyPass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
+  NamedFieldScan named;
+  if (!scanProjectFile(workspace->run, named)) state.SkipWithError("the scan failed");
   for (auto _ : state) {
-    if (!copyNamedFiles(workspace->run)) state.SkipWithError("the copy failed");
+    if (!copyNamedFiles(workspace->run, named)) state.SkipWithError("the copy failed");
   }
   reportBytes(state, *workspace);
 }
@@ -91,8 +95,9 @@ void allSteps(benchmark::State& state) {
     workspace->removeNewProject();
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
-    if (!scanProjectFile(run) || !planDestination(run)) state.SkipWithError("cannot plan");
-    if (!copyProjectFiles(run) || !copyNamedFiles(run) || !rewriteProjectFile(run) ||
+    NamedFieldScan named;
+    if (!scanProjectFile(run, named) || !planDestination(run)) state.SkipWithError("cannot plan");
+    if (!copyProjectFiles(run) || !copyNamedFiles(run, named) || !rewriteProjectFile(run) ||
         !registerProject(run)) {
       state.SkipWithError("a step failed");
     }

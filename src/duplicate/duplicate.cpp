@@ -107,12 +107,15 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
     return refuseName(run, refusal, lookUp);
   }
-  if (!clearKilledRunLeftovers(run) || !scanProjectFile(run) || interrupted()) return abandon(run);
+  NamedFieldScan named;
+  if (!clearKilledRunLeftovers(run) || !scanProjectFile(run, named) || interrupted()) {
+    return abandon(run);
+  }
   printLine(kStepDirectory);
   if (!planDestination(run) || interrupted()) return abandon(run);
   printLine(kStepCopy);
   const bool copiedSeven = copyProjectFiles(run);
-  if (!copyNamedFiles(run) || !copiedSeven || interrupted()) return abandon(run);
+  if (!copyNamedFiles(run, named) || !copiedSeven || interrupted()) return abandon(run);
   printLine(kStepRewrite);
   if (!rewriteProjectFile(run) || !syncNewProject(run) || interrupted()) return abandon(run);
   printLine(kStepRegister);

@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "duplicate/path_kinds.h"
 #include "text/replace.h"
 #include "text/text.h"
 #include "textfile/textfile.h"
@@ -76,6 +79,24 @@ struct LineReview {
   bool noted = false;  // the rewrite noted every line it wrote, and no more than fit
   std::vector<ReviewedLine> found;
   ReviewedLine current;  // the line being written
+};
+
+// A field of the selected project file that names a path in the project's directory where a
+// file may be, kept by the scan for the copy of the named files.
+struct NamedField {
+  Text field;
+  bool afterHeader = false;  // it follows a "[PROJECT_DETAILS]" header: the name is replaced in it
+};
+
+// What the scan hands to the copy of the named files: the fields whose paths may name a file in
+// the project's directory, and what it found at those paths. Beyond kNamedFieldBytes of them
+// none is kept and `complete` is false: the copy reads the project file again.
+inline constexpr std::size_t kNamedFieldBytes = std::size_t{4} << 20;
+struct NamedFieldScan {
+  std::vector<NamedField> fields;
+  std::size_t bytes = 0;
+  bool complete = true;
+  PathKinds kinds;
 };
 
 // The run's state; it lives for the whole run and every field starts empty or zero.
@@ -174,8 +195,9 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullpt
 // folder of the user's.
 inline constexpr std::string_view kUnfinishedMarker = ".projdup-incomplete";
 Text unfinishedMarkerIn(std::string_view directory);
-// Finds the startup and main C files in the selected project file.
-[[nodiscard]] bool scanProjectFile(DuplicationRun& run);
+// Finds the startup and main C files in the selected project file, and keeps in `named` the
+// fields that may name further files in the project's directory, for copyNamedFiles.
+[[nodiscard]] bool scanProjectFile(DuplicationRun& run, NamedFieldScan& named);
 // Computes the destination paths, checks what can be checked before anything is made (every
 // path within the system's limits, the workspace file and an existing backup replaceable, the
 // workspace directory taking new files), and creates the new project directory with its
@@ -192,8 +214,13 @@ Text unfinishedMarkerIn(std::string_view directory);
 // exists already are told and not copied; directories and paths that name nothing are passed
 // over. Says how many it copied; fails when a file that is there cannot be copied. The copy step
 // runs it after copyProjectFiles, even when one of the seven failed, so that every failure is
-// told.
-[[nodiscard]] bool copyNamedFiles(DuplicationRun& run);
+// told. The fields are those `named` kept, or, when it could not keep them all, the project
+// file's, read again.
+[[nodiscard]] bool copyNamedFiles(DuplicationRun& run, NamedFieldScan& named);
+// Takes one field of the scan (run.currentField) for copyNamedFiles: keeps it in `named` when a
+// path of it in the project's directory may name a file, looking the paths up, while there is
+// room. `afterHeader` says that it follows a details header.
+void keepNamedField(const DuplicationRun& run, NamedFieldScan& named, bool afterHeader);
 // Applies the rewrite's replacements to `field`, one field of the selected project file, and
 // gives it as the new project file holds it: the first whole occurrence of each search text of
 // projectSearches in turn, the name only in the field after a "[PROJECT_DETAILS]" header. The
@@ -241,9 +268,28 @@ void noteWrittenEnd(DuplicationRun& run);
 // not there. A settings file that is missing is passed over; one that cannot be read is told.
 void reviewNewProject(DuplicationRun& run);
 
-// Tells in `*exists` whether something is at `path`, as platform::pathExists does; in a dry run,
-// which makes no new directory, a path in it is there when the run would have made it by now.
-[[nodiscard]] Status lookUpMadePath(const DuplicationRun& run, const Text& path, bool* exists);
+// The paths in the new directory that the run has made, by name as the file system compares
+// names, so that whether one is there needs no look-up: the new directory holds only what the
+// run made in it.
+class MadePathIndex {
+ public:
+  // Everything in run.made.
+  explicit MadePathIndex(const DuplicationRun& run);
+  void add(const MadePath& made);
+  // Whether the run made `path`, as a directory or a file.
+  enum class Made { no, file, directory };
+  Made find(std::string_view path) const;
+
+ private:
+  std::string keyOf(std::string_view path) const;
+  const DuplicationRun& run_;
+  std::unordered_map<std::string, bool> made_;  // directory or not, by key
+};
+
+// Tells in `*exists` whether something is at `path`: a path that the run made is there, and in
+// a dry run, which makes no new directory, nothing else in it is; any other is looked up.
+[[nodiscard]] Status lookUpMadePath(const DuplicationRun& run, const MadePathIndex& index,
+                                    const Text& path, bool* exists);
 // What a dry run tells in place of what it does not do: `what` (a kDryRun message), ": " and
 // `path`, and CR LF; for a copy, kDryRunCopy, ": ", the source, " -> " and the destination.
 void tellUndone(std::string_view what, std::string_view path);

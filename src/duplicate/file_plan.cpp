@@ -210,11 +210,20 @@ Text pathInDirectory(std::string_view directory, std::string_view name) {
   return path;
 }
 
-bool scanProjectFile(DuplicationRun& run) {
+bool scanProjectFile(DuplicationRun& run, NamedFieldScan& named) {
   const ProjectEntry& project = selectedProject(run);
   FilePlan& plan = run.plan;
   plan.directoryKey = midText(project.directory, 9);
-  if (!readFieldsOf(run, project.projectFile, [&] { takeSourceField(run); })) return false;
+  // The new directory is known by its name already; the copy of the named files asks for it.
+  plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
+  plan.newDir = joinText(plan.workspaceDir, run.newName);
+  std::int8_t sectionFlag = 0;
+  if (!readFieldsOf(run, project.projectFile, [&] {
+        takeSourceField(run);
+        keepNamedField(run, named, followDetailsHeader(run.currentField, sectionFlag));
+      })) {
+    return false;
+  }
 
   // A project without such a file makes a new project without it, as it is.
   if (plan.sourceSrc.empty()) printWarningLine(kNoStartupFile);
@@ -293,16 +302,41 @@ bool copyProjectFiles(DuplicationRun& run) {
   return copiedAll;
 }
 
-Status lookUpMadePath(const DuplicationRun& run, const Text& path, bool* exists) {
-  const FilePlan& plan = run.plan;
-  if (!run.dryRun || !isInDirectory(path, plan.newDir)) return platform::pathExists(path, exists);
+MadePathIndex::MadePathIndex(const DuplicationRun& run) : run_(run) {
+  for (const MadePath& made : run.made) add(made);
+}
+
+std::string MadePathIndex::keyOf(std::string_view path) const {
+  const FilePlan& plan = run_.plan;
+  if (!isInDirectory(path, plan.newDir)) return {};
   // No link stands in what the run makes, so a "." or ".." part there means what the text says.
+  const Text folded = foldedBelow(path, plan.workspaceDir);
+  if (folded.empty() || !isInDirectory(folded, plan.newDir)) return {};
+  return platform::fileNameKey(folded);
+}
+
+void MadePathIndex::add(const MadePath& made) {
+  if (std::string key = keyOf(made.path); !key.empty()) made_[std::move(key)] = made.directory;
+}
+
+MadePathIndex::Made MadePathIndex::find(std::string_view path) const {
+  const std::string key = keyOf(path);
+  if (key.empty()) return Made::no;
+  auto found = made_.find(key);
+  if (found == made_.end()) return Made::no;
+  return found->second ? Made::directory : Made::file;
+}
+
+Status lookUpMadePath(const DuplicationRun& run, const MadePathIndex& index, const Text& path,
+                      bool* exists) {
+  *exists = index.find(path) != MadePathIndex::Made::no;
+  if (*exists) return platform::success();
+  if (!run.dryRun) return platform::pathExists(path, exists);
+  // A dry run made nothing: a path that would lead into the new directory names nothing there.
+  const FilePlan& plan = run.plan;
+  if (!isInDirectory(path, plan.newDir)) return platform::pathExists(path, exists);
   const Text folded = foldedBelow(path, plan.workspaceDir);
   if (folded.empty()) return platform::pathExists(path, exists);
   if (!isInDirectory(folded, plan.newDir)) return platform::pathExists(folded, exists);
-  // The new directory holds what the run made in it, and nothing else.
-  *exists = std::any_of(run.made.begin(), run.made.end(), [&](const MadePath& made) {
-    return platform::namesEqualAsFileNames(foldedBelow(made.path, plan.workspaceDir), folded);
-  });
   return platform::success();
 }

@@ -104,7 +104,8 @@ TEST_P(ScanTest, FindsTheStartupAndMainCFiles) {
   fixture.writeProjectFile(replaceAll(GetParam().content, "@K@", key));
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(scanProjectFile(fixture.run));
+  NamedFieldScan named;
+  ASSERT_TRUE(scanProjectFile(fixture.run, named));
   EXPECT_EQ(fixture.run.plan.directoryKey, key);
   auto expected = [&](const std::string& path) {
     return replaceAll(replaceAll(withSeparators(path), "@K@", key), "@D@", fixture.directory);
@@ -154,7 +155,8 @@ TEST(ScanProjectFile, ReportsWhatItDidNotFind) {
       "\"@D@@/@types_beep.c\"\r\n\"@D@@/@types_beep.h\"\r\n\"/elsewhere/x.c\"\r\n");
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(scanProjectFile(fixture.run));
+  NamedFieldScan named;
+  ASSERT_TRUE(scanProjectFile(fixture.run, named));
   EXPECT_TRUE(fixture.run.plan.sourceSrc.empty());
   EXPECT_TRUE(fixture.run.plan.sourceC.empty());
   EXPECT_THAT(console.writes(), ElementsAre(std::string(kNoStartupFile) + "\r\n",
@@ -167,7 +169,8 @@ TEST(ScanProjectFile, LooksAtEveryFieldWhenTheDirectoryIsShort) {
   fixture.writeProjectFile("\"/any/where/s.src\"\r\n\"/any/where/m.c\"\r\n");
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(scanProjectFile(fixture.run));
+  NamedFieldScan named;
+  ASSERT_TRUE(scanProjectFile(fixture.run, named));
   EXPECT_EQ(fixture.run.plan.directoryKey, "");
   EXPECT_EQ(fixture.run.plan.sourceSrc, "/any/where/s.src");
   EXPECT_EQ(fixture.run.plan.sourceC, "/any/where/m.c");
@@ -177,7 +180,8 @@ TEST(ScanProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
   ProjectFixture fixture;
   ScriptedConsole console("");
   takeConsole();
-  EXPECT_FALSE(scanProjectFile(fixture.run));
+  NamedFieldScan named;
+  EXPECT_FALSE(scanProjectFile(fixture.run, named));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0],
               testing::StartsWith(std::string(kCannotOpen) + ": " + fixture.projectFile + ": "));

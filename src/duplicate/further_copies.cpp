@@ -1,24 +1,21 @@
 // The files that the project file names besides the seven copies: each one in the project's
 // directory is copied to the path where the new project file names it, which the rewrite's own
 // replacements give, so that the new project file never names a file that was left behind.
-#include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
+#include "duplicate/path_kinds.h"
+#include "duplicate/rewrite_paths.h"
 #include "platform/platform.h"
 
-namespace {
+using platform::PathKind;
 
-// True when `path` begins with `directory` followed by a path separator.
-bool liesIn(std::string_view path, std::string_view directory) {
-  // The separator is looked at first: it rules out most paths at one byte.
-  return path.size() > directory.size() && platform::isPathSeparator(path[directory.size()]) &&
-         path.starts_with(directory);
-}
+namespace {
 
 // True when two paths name the same file as the file system compares names.
 bool samePath(std::string_view left, std::string_view right) {
@@ -90,149 +87,33 @@ void splitItems(std::string_view field, std::vector<std::string_view>& items) {
   });
 }
 
-// The paths last found to name nothing, and the folders last found to be there, each most
-// recently used first, so that a project file naming many paths in a few folders asks the system
-// about each folder once. A path in a folder that is not there names nothing either. Only a few
-// are kept, so memory stays flat.
-class LookUpCache {
- public:
-  // True when `path` was found to name nothing, or lies in a folder that was.
-  bool knowsAbsent(std::string_view path) {
-    return find(absent_, [&](const Text& known) { return path == known || liesIn(path, known); });
-  }
-  // True when `folder` was found to be there.
-  bool knowsPresent(std::string_view folder) {
-    return find(presentFolders_, [&](const Text& known) { return folder == known; });
-  }
-  // Keeps what a lookup found, dropping the entry used longest ago when the cache is full.
-  void noteAbsent(std::string_view path) { note(absent_, path); }
-  void notePresent(std::string_view folder) { note(presentFolders_, folder); }
-
- private:
-  static constexpr std::size_t kKept = 16;
-
-  // True when an entry matches; it moves to the front.
-  template <typename Matches>
-  static bool find(std::vector<Text>& entries, Matches matches) {
-    auto found = std::find_if(entries.begin(), entries.end(), matches);
-    if (found == entries.end()) return false;
-    std::rotate(entries.begin(), found, found + 1);
-    return true;
-  }
-  // Puts `path` first, dropping the last entry of a full cache.
-  static void note(std::vector<Text>& entries, std::string_view path) {
-    if (entries.size() == kKept) entries.pop_back();
-    entries.insert(entries.begin(), Text(path));
-  }
-
-  std::vector<Text> absent_;
-  std::vector<Text> presentFolders_;
-};
-
-// The names that listings of a few folders showed, so that a project file naming many paths in
-// one folder asks the system for the folder's names once rather than about every path. A listing
-// only ever saves lookups: one that fails, or that shows a name beyond printable ASCII (which the
-// file system may fold in ways of its own) or with a "?" (what Windows shows for a character that
-// its code page lacks), decides nothing, and a name that it shows is looked up as before. Names are
-// kept with their ASCII letters folded, since the file system may match them without regard to
-// case; only a few listings of a bounded size are kept, so memory stays flat.
-class FolderListings {
- public:
-  // True when the listing of the folder that holds `path` shows no entry by `path`'s last part;
-  // `path` lies below a folder that ends at `restStart`, its separator included.
-  bool showAbsent(std::string_view path, std::size_t restStart) {
-    std::size_t nameStart = restStart;
-    (void)forEachSeparator(path.substr(restStart), [&](std::size_t end) {
-      nameStart = restStart + end + 1;
-      return true;
-    });
-    const std::string_view name = path.substr(nameStart);
-    if (!platform::listingDecides(name)) return false;
-    const Listing& listing = listingOf(path.substr(0, nameStart - 1));
-    if (!listing.decides ||
-        std::binary_search(listing.names.begin(), listing.names.end(), name, foldedLess)) {
-      return false;
-    }
-    // The lookup would fail on a path too long, and is left to say so.
-    pathText_.assign(path);
-    return platform::checkPathLength(pathText_, false).ok;
-  }
-
- private:
-  static constexpr std::size_t kKept = 4;
-  static constexpr std::size_t kMostNames = 16384;
-
-  struct Listing {
-    Text folder;
-    bool decides = false;
-    std::vector<Text> names;  // folded and sorted
-  };
-
-  static char folded(char byte) {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-  }
-  static bool foldedLess(std::string_view left, std::string_view right) {
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
-                                        [](char a, char b) { return folded(a) < folded(b); });
-  }
-
-  // The listing of `folder`, made now when it is not kept; it becomes the most recently used.
-  const Listing& listingOf(std::string_view folder) {
-    auto kept = std::find_if(listings_.begin(), listings_.end(),
-                             [&](const Listing& listing) { return listing.folder == folder; });
-    if (kept == listings_.end()) {
-      if (listings_.size() == kKept) listings_.pop_back();
-      listings_.insert(listings_.begin(), list(folder));
-    } else {
-      std::rotate(listings_.begin(), kept, kept + 1);
-    }
-    return listings_.front();
-  }
-
-  static Listing list(std::string_view folder) {
-    Listing listing;
-    listing.folder = Text(folder);
-    // A folder named with a separator at its end is left to the lookups.
-    if (folder.empty() || platform::isPathSeparator(folder.back())) return listing;
-    bool plain = true;
-    const Status listed = platform::listDirectory(listing.folder, [&](std::string_view name) {
-      plain = listing.names.size() < kMostNames &&
-              std::all_of(name.begin(), name.end(),
-                          [](char byte) { return byte >= ' ' && byte < 127 && byte != '?'; });
-      if (plain) {
-        listing.names.emplace_back(name);
-        for (char& byte : listing.names.back()) byte = folded(byte);
-      }
-      return plain;
-    });
-    listing.decides = listed.ok && plain;
-    if (!listing.decides) {
-      listing.names.clear();
-      listing.names.shrink_to_fit();
-    }
-    std::sort(listing.names.begin(), listing.names.end());
-    return listing;
-  }
-
-  std::vector<Listing> listings_;  // the most recently used first
-  Text pathText_;                  // the path being decided, kept to spare an allocation for each
-};
-
-// The state of the pass over the project file.
+// The state of the copy step.
 struct NamedFiles {
-  std::vector<CopyPair> planned;  // the project file and the seven copies, made by their steps
-  std::vector<Text> directories;  // the named paths found to be directories, passed over
-  LookUpCache lookUps;
-  FolderListings listings;
+  explicit NamedFiles(const DuplicationRun& run) : made(run) {}
+  MadePathIndex made;
+  // The pairs met so far and those the other steps make, and the directories passed over, by
+  // their keys (pathPairKey).
+  std::unordered_set<std::string> handled;
   Text rewritten;  // the field being read, as the new project file holds it
   std::vector<std::string_view> oldItems;
   std::vector<std::string_view> newItems;
   enum class Directory { unresolved, resolved, failed };
   Directory directory = Directory::unresolved;
   Text resolvedDirectory;  // the project's directory with every link followed, once resolved
+  // The folders of the named files found, every link followed, to lie in the project's
+  // directory or not, by key.
+  std::unordered_map<std::string, bool> folderInside;
   int copied = 0;
   bool copiedAll = true;
 };
+
+// The key of a source and a destination together.
+std::string pathPairKey(std::string_view source, std::string_view destination) {
+  std::string key = platform::fileNameKey(source);
+  key += '\0';
+  key += platform::fileNameKey(destination);
+  return key;
+}
 
 // Tells that the file at `path` is not copied, and why.
 void tellNotCopied(std::string_view why, std::string_view path) {
@@ -244,74 +125,6 @@ void failCopy(NamedFiles& state, const Status& status) {
   // A copy that an interruption stopped is no failure to tell: the run is taken back anyway.
   if (platform::interruption() == 0) printFailure(kCannotCopy, status);
   state.copiedAll = false;
-}
-
-// True when the pair was met before in this pass or is one its steps make anyway.
-bool handledAlready(const DuplicationRun& run, const NamedFiles& state, const CopyPair& pair) {
-  auto same = [&](const CopyPair& other) {
-    return samePath(other.destination, pair.destination) && samePath(other.source, pair.source);
-  };
-  for (const CopyPair& other : state.planned) {
-    if (same(other)) return true;
-  }
-  for (const CopyPair& other : run.namedFiles) {
-    if (same(other)) return true;
-  }
-  for (const Text& directory : state.directories) {
-    if (samePath(directory, pair.source)) return true;
-  }
-  return false;
-}
-
-// What a named path is found to be.
-enum class Found {
-  nothing,  // no file: the path names nothing, a directory, or a link that leads nowhere
-  file,     // a file, with every link on its way followed
-  failed,   // the system could not say; reported
-};
-
-// Notes that `source`, below `directory`, names nothing, and whether the folder that holds it is
-// there. The folder's lookup only saves later ones: when it fails, nothing is noted.
-void noteAbsent(LookUpCache& cache, std::string_view directory, std::string_view source) {
-  cache.noteAbsent(source);
-  const Text folder = directoryOf(source);
-  if (folder.size() <= directory.size() + 1) return;  // the project's directory itself
-  const std::string_view path = std::string_view(folder).substr(0, folder.size() - 1);
-  if (cache.knowsPresent(path)) return;
-  bool exists = false;
-  if (!platform::pathExists(Text(path), &exists).ok) return;
-  if (exists) {
-    cache.notePresent(path);
-  } else {
-    cache.noteAbsent(path);
-  }
-}
-
-// Looks at `source`. A link that leads nowhere exists but is no directory and cannot be resolved.
-Found lookAt(const DuplicationRun& run, NamedFiles& state, const Text& source, Text& resolved) {
-  bool exists = false;
-  if (Status looked = platform::pathExists(source, &exists); !looked.ok) {
-    failCopy(state, looked);
-    return Found::failed;
-  }
-  if (!exists) {
-    noteAbsent(state.lookUps, selectedProject(run).directory, source);
-    return Found::nothing;
-  }
-  bool directory = false;
-  const Status probed = platform::isDirectory(source, &directory);
-  if (probed.ok && directory) {
-    state.directories.push_back(source);
-    return Found::nothing;
-  }
-  const Status status = platform::resolvePath(source, &resolved);
-  // A path that is there but neither resolves nor has a kind is a link that leads nowhere.
-  if (!probed.ok && !status.ok) return Found::nothing;
-  if (!probed.ok || !status.ok) {
-    failCopy(state, probed.ok ? status : probed);
-    return Found::failed;
-  }
-  return Found::file;
 }
 
 // Resolves the project's directory, with every link followed, the first time it is needed; false
@@ -326,18 +139,64 @@ bool resolveDirectory(const DuplicationRun& run, NamedFiles& state) {
   return state.directory == NamedFiles::Directory::resolved;
 }
 
-// True when nothing is at `destination` and no step will put anything there; a destination
-// that is taken is told.
-bool destinationIsFree(const DuplicationRun& run, NamedFiles& state, const Text& destination) {
-  bool exists = samePath(destination, run.plan.newProjectFile);
-  if (!exists) {
-    if (Status looked = lookUpMadePath(run, destination, &exists); !looked.ok) {
-      failCopy(state, looked);
-      return false;
-    }
+// True when `resolved`, a path with every link followed, is the resolved directory or lies in it.
+bool insideResolved(const NamedFiles& state, std::string_view resolved) {
+  return resolved == state.resolvedDirectory || liesIn(resolved, state.resolvedDirectory);
+}
+
+// Tells in `*inside` whether the file at `source`, which is no link, lies in the project's
+// directory with every link followed: whether its folder does, resolved once for all its files.
+Status fileLiesInside(NamedFiles& state, std::string_view source, bool* inside) {
+  const Text folder = directoryOf(source);
+  std::string key = platform::fileNameKey(folder);
+  if (auto known = state.folderInside.find(key); known != state.folderInside.end()) {
+    *inside = known->second;
+    return platform::success();
   }
-  if (exists) tellNotCopied(kNotCopiedDestinationExists, destination);
-  return !exists;
+  Text resolved;
+  if (Status status = platform::resolvePath(folder, &resolved); !status.ok) return status;
+  *inside = insideResolved(state, resolved);
+  state.folderInside.emplace(std::move(key), *inside);
+  return platform::success();
+}
+
+// What a named path is found to be.
+enum class Found {
+  nothing,  // no file: the path names nothing, a directory, or a link that leads nowhere
+  file,     // a file, or a link that leads to one
+  failed,   // the system could not say; reported
+};
+
+// Looks at `source`, a path that is there as `kind`. A link that leads nowhere is no directory
+// and cannot be resolved; one that leads to a directory is passed over as a directory is.
+Found lookAtLink(NamedFiles& state, const Text& source, Text& resolved) {
+  bool directory = false;
+  const Status probed = platform::isDirectory(source, &directory);
+  if (probed.ok && directory) return Found::nothing;
+  const Status status = platform::resolvePath(source, &resolved);
+  if (!probed.ok && !status.ok) return Found::nothing;
+  if (!probed.ok || !status.ok) {
+    failCopy(state, probed.ok ? status : probed);
+    return Found::failed;
+  }
+  return Found::file;
+}
+
+// True when nothing is at `destination` and no step will put anything there; a destination
+// that is taken is told. The new directory holds only what the run made in it; a name that the
+// file system takes for one of those in a way of its own is found when the copy is made.
+bool destinationIsFree(const DuplicationRun& run, const NamedFiles& state,
+                       const Text& destination) {
+  const bool taken = samePath(destination, run.plan.newProjectFile) ||
+                     state.made.find(destination) != MadePathIndex::Made::no;
+  if (taken) tellNotCopied(kNotCopiedDestinationExists, destination);
+  return !taken;
+}
+
+// Notes a path that the step made, for the removal and for the look-ups that follow.
+void noteMade(DuplicationRun& run, NamedFiles& state, MadePath made) {
+  state.made.add(made);
+  run.made.push_back(std::move(made));
 }
 
 // Makes the folders between the new directory and `destination` that the run has not made yet,
@@ -349,17 +208,10 @@ bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destinat
     // An empty part ("a//b") names the folder before it again.
     if (end == 0 || platform::isPathSeparator(rest[end - 1])) return true;
     const Text folder = destination.substr(0, restStart + end);
-    for (const MadePath& made : run.made) {
-      if (made.directory && samePath(made.path, folder)) return true;
-    }
-    // A folder on the way that is there and not made by this run is a file (one of the
-    // copies, say): the place is taken.
-    bool taken = false;
-    if (Status looked = lookUpMadePath(run, folder, &taken); !looked.ok) {
-      failCopy(state, looked);
-      return false;
-    }
-    if (taken) {
+    const MadePathIndex::Made made = state.made.find(folder);
+    if (made == MadePathIndex::Made::directory) return true;
+    // A file of the run at a folder's place (one of the copies, say): the place is taken.
+    if (made == MadePathIndex::Made::file) {
       tellNotCopied(kNotCopiedDestinationExists, destination);
       return false;
     }
@@ -369,49 +221,55 @@ bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destinat
     } else if (madeFolder.ok) {
       madeFolder = makeDirectory(folder);
     }
+    if (madeFolder.nameTaken) {
+      tellNotCopied(kNotCopiedDestinationExists, destination);
+      return false;
+    }
     if (!madeFolder.ok) {
       failCopy(state, madeFolder);
       return false;
     }
-    run.made.push_back({folder, true});
+    noteMade(run, state, {folder, true});
     return true;
   });
 }
 
-// True when `source`, a path below the project's directory, is known to name nothing without
-// asking the system about it: from an earlier lookup, or from a listing of its folder.
-bool knownAbsent(const DuplicationRun& run, NamedFiles& state, std::string_view source) {
-  // Most paths of a large project file name nothing in a few folders; those go first.
-  if (state.lookUps.knowsAbsent(source)) return true;
-  // The new directory's folders change as this pass copies into them.
-  return !liesIn(source, run.plan.newDir) &&
-         state.listings.showAbsent(source, selectedProject(run).directory.size() + 1);
-}
-
 // Copies the file that one item of the project file names in the project's directory to the
 // place that the same item of the new project file names.
-void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view source,
-                   std::string_view destination) {
+void takeNamedPath(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state,
+                   std::string_view source, std::string_view destination) {
   // A destination outside the new directory is one that the rewrite left naming the old
   // project; the run lists those lines at its end. After an interruption nothing more is copied.
   if (!liesIn(destination, run.plan.newDir) || platform::interruption() != 0) return;
+  const ProjectEntry& project = selectedProject(run);
   // The project file is the rewrite's to write, wherever a field names it again.
-  if (samePath(source, selectedProject(run).projectFile)) return;
-  if (knownAbsent(run, state, source)) return;
+  if (samePath(source, project.projectFile)) return;
   CopyPair pair{Text(source), Text(destination)};
-  if (handledAlready(run, state, pair)) return;
+  PathKind kind = PathKind::nothing;
+  if (Status looked = named.kinds.kindOf(pair.source, project.directory, &kind); !looked.ok) {
+    failCopy(state, looked);
+    return;
+  }
+  if (kind == PathKind::nothing || kind == PathKind::directory) return;
+  if (!state.handled.insert(pathPairKey(source, destination)).second) return;
   Text resolved;
-  if (lookAt(run, state, pair.source, resolved) != Found::file) return;
+  if (kind == PathKind::link && lookAtLink(state, pair.source, resolved) != Found::file) return;
   run.namedFiles.push_back(pair);
 
-  const std::size_t sourceRest = selectedProject(run).directory.size() + 1;
-  if (hasDotPart(source.substr(sourceRest)) ||
+  if (hasDotPart(source.substr(project.directory.size() + 1)) ||
       hasDotPart(destination.substr(run.plan.newDir.size() + 1))) {
     tellNotCopied(kNotCopiedDotPart, source);
     return;
   }
   if (!resolveDirectory(run, state)) return;
-  if (!liesIn(resolved, state.resolvedDirectory)) {
+  bool inside = false;
+  if (kind == PathKind::link) {
+    inside = liesIn(resolved, state.resolvedDirectory);
+  } else if (Status checked = fileLiesInside(state, source, &inside); !checked.ok) {
+    failCopy(state, checked);
+    return;
+  }
+  if (!inside) {
     tellNotCopied(kNotCopiedLeavesDirectory, source);
     return;
   }
@@ -426,9 +284,16 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   if (run.dryRun) {
     tellUndoneCopy(pair);
   } else if (Status copied = copyFile(pair.source, pair.destination); !copied.ok) {
-    failCopy(state, copied);
+    // What was there already is not the run's to remove.
+    if (copied.nameTaken) {
+      run.made.pop_back();
+      tellNotCopied(kNotCopiedDestinationExists, pair.destination);
+    } else {
+      failCopy(state, copied);
+    }
     return;
   }
+  state.made.add(run.made.back());
   ++state.copied;
 }
 
@@ -439,47 +304,98 @@ bool namesPathIn(std::string_view item, std::string_view directory) {
 }
 
 // Looks at one field of the project file: each of its items that names a path in the project's
-// directory, with the same item of the field as the new project file holds it.
-void takeNamedField(DuplicationRun& run, NamedFiles& state) {
-  const Text& field = run.currentField;
+// directory, with the same item of the field as the new project file holds it. `sectionFlag`
+// follows the details header as the rewrite does.
+void takeNamedField(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state,
+                    std::string_view field, std::int8_t& sectionFlag) {
   const Text& directory = selectedProject(run).directory;
-  // A field with no path in the directory that may name a file needs no new items; it is
-  // followed as the rewrite follows the details header all the same.
-  const bool mayNameFile = !forEachItem(field, [&](std::string_view item) {
-    return !namesPathIn(item, directory) || knownAbsent(run, state, item);
-  });
-  if (!mayNameFile) {
-    (void)followDetailsHeader(field, run.sectionFlag);
-    return;
-  }
   splitItems(field, state.oldItems);
   state.rewritten.assign(field);
-  (void)replaceProjectPaths(run, state.rewritten, run.sectionFlag, false);
+  (void)replaceProjectPaths(run, state.rewritten, sectionFlag, false);
   splitItems(state.rewritten, state.newItems);
   // A replacement that split or joined items leaves no item to pair with; the lines that still
   // name the old directory are listed at the run's end.
   if (state.oldItems.size() != state.newItems.size()) return;
   for (std::size_t i = 0; i < state.oldItems.size(); ++i) {
     if (namesPathIn(state.oldItems[i], directory)) {
-      takeNamedPath(run, state, state.oldItems[i], state.newItems[i]);
+      takeNamedPath(run, named, state, state.oldItems[i], state.newItems[i]);
     }
   }
 }
 
+// True when a field may name a file in `directory` among its paths, which are looked up (a
+// look-up that fails is left for the copy step to make again and tell).
+bool mayNameFile(const DuplicationRun& run, NamedFieldScan& named, std::string_view field,
+                 std::string_view directory) {
+  Text path;
+  return !forEachItem(field, [&](std::string_view item) {
+    if (!namesPathIn(item, directory)) return true;
+    // What the run is yet to make in its new directory is looked at by the copy step.
+    if (liesIn(item, run.plan.newDir)) return false;
+    path.assign(item);
+    PathKind kind = PathKind::nothing;
+    return named.kinds.kindOf(path, directory, &kind).ok &&
+           (kind == PathKind::nothing || kind == PathKind::directory);
+  });
+}
+
+// True when the details header stands in a field the same way before the replacements that come
+// before its search as after them, as the scan saw it: none of their texts holds a bracket.
+bool headersStayPut(const DuplicationRun& run) {
+  const auto searches = projectSearches(run);
+  for (int which : {kProjectFileSearch, kSessionFileSearch, kStartupFileSearch, kMainCFileSearch}) {
+    const SearchPair& pair = searches[static_cast<std::size_t>(which)];
+    for (std::string_view text : {pair.search, pair.replacement}) {
+      if (text.find_first_of("[]") != std::string_view::npos) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-bool copyNamedFiles(DuplicationRun& run) {
+void keepNamedField(const DuplicationRun& run, NamedFieldScan& named, bool afterHeader) {
+  const std::string_view directory = selectedProject(run).directory;
+  const Text& field = run.currentField;
+  // Without a directory no path lies in it.
+  if (!named.complete || directory.empty() || !mayNameFile(run, named, field, directory)) return;
+  named.bytes += field.size();
+  if (named.bytes > kNamedFieldBytes) {
+    named.complete = false;
+    named.fields = {};
+    return;
+  }
+  named.fields.push_back({field, afterHeader});
+}
+
+bool copyNamedFiles(DuplicationRun& run, NamedFieldScan& named) {
   const ProjectEntry& project = selectedProject(run);
   run.namedFiles.clear();
   // Without a directory no path lies in it.
   if (project.directory.empty()) return true;
-  NamedFiles state;
-  state.planned.push_back({project.projectFile, run.plan.newProjectFile});
+  NamedFiles state(run);
+  state.handled.insert(pathPairKey(project.projectFile, run.plan.newProjectFile));
   for (const CopyPair& pair : run.plan.copies) {
-    if (!pair.source.empty()) state.planned.push_back(pair);
+    if (!pair.source.empty()) state.handled.insert(pathPairKey(pair.source, pair.destination));
   }
-  run.sectionFlag = 0;
-  const bool read = readFieldsOf(run, project.projectFile, [&] { takeNamedField(run, state); });
+  bool read = true;
+  if (named.complete && headersStayPut(run)) {
+    for (const NamedField& kept : named.fields) {
+      std::int8_t sectionFlag = kept.afterHeader ? 1 : 0;
+      takeNamedField(run, named, state, kept.field, sectionFlag);
+    }
+  } else {
+    // The fields were too many to keep: the project file is read again. A field with no path
+    // that may name a file is only followed for the details header.
+    std::int8_t sectionFlag = 0;
+    read = readFieldsOf(run, project.projectFile, [&] {
+      if (mayNameFile(run, named, run.currentField, project.directory)) {
+        takeNamedField(run, named, state, run.currentField, sectionFlag);
+      } else {
+        (void)followDetailsHeader(run.currentField, sectionFlag);
+      }
+    });
+  }
   // A dry run has told each copy on its own line.
   if (state.copied > 0 && !run.dryRun) {
     printPieces({ownText(kNamedFilesCopied), ownText(": "),

@@ -142,75 +142,34 @@ TEST(FurtherCopies, CopiesAFileNamedTwiceOnce) {
   EXPECT_EQ(readBytes(fixture.paths("@N@@/@lib@/@a.lib")), "library bytes\r\n");
 }
 
-// A project file that names many files its directory does not hold, in a folder that holds a
-// few: one listing of the folder answers for all of them, and wherever a listing cannot be
-// trusted every path is looked up, with the same outcome.
-TEST(FurtherCopies, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
+// A project file that names many paths its directory does not hold, in a folder that is there
+// and in one that is not: none is copied, the file named beside them is, and the missing folder
+// is asked about once rather than each path in it.
+TEST(FurtherCopies, PathsThatNameNothingAreLookedUpOnceAndLeftOut) {
   constexpr int kAbsent = 300;
-  struct ListingCase {
-    const char* name;
-    const char* extraFile;  // another file in the project's directory, or nullptr
-    bool listingFails;
-    int absentLookUps;  // lookups of the paths that name nothing
-    int moreNames = 0;  // names the listing gives besides the folder's own
-  };
-  std::vector<ListingCase> cases = {
-      {"a listing of plain names", nullptr, false, 0},
-      {"a listing that fails", nullptr, true, kAbsent},
-      // Such a name may match another spelling by the file system's own rules.
-      {"a name beyond ASCII in the folder", "caf\xe9.c", false, kAbsent},
-      // A listing is kept only up to a bound, so that memory stays flat.
-      {"a folder of many names", nullptr, false, 0, 16000},
-      {"a folder of more names than a listing keeps", nullptr, false, kAbsent, 16384},
-  };
-  // What Windows lists for a character its code page lacks; no name there can hold it.
-  if (platform::kPathSeparator == '/') {
-    cases.push_back({"a question mark in the folder", "odd?.c", false, kAbsent});
+  NamedFilesFixture fixture;
+  // The last C file named is the project's main one.
+  std::string projectFile = "\"@P@@/@util.c\"\r\n\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n";
+  for (int i = 0; i < kAbsent; ++i) {
+    projectFile += "\t-x \"@P@@/@include" + std::to_string(i) + ".h\" \"@P@@/@missing@/@m" +
+                   std::to_string(i) + ".h\"\r\n";
   }
-  for (const ListingCase& listingCase : cases) {
-    SCOPED_TRACE(listingCase.name);
-    NamedFilesFixture fixture;
-    // The last C file named is the project's main one.
-    std::string projectFile =
-        "\"@P@@/@util.c\"\r\n\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n";
-    for (int i = 0; i < kAbsent; ++i) {
-      projectFile += "\t-include=\"@P@@/@include" + std::to_string(i) + "\" -nologo\r\n";
-    }
-    fixture.writeProjectFile(projectFile);
-    fixture.write("@P@@/@util.c", "int util(void);\r\n");
-    if (listingCase.extraFile != nullptr) {
-      fixture.write(std::string("@P@@/@") + listingCase.extraFile, "x");
-    }
-    const std::string absentPrefix = fixture.paths("@P@@/@include");
-    int absentLookUps = 0;
-    platform::Platform table = platform::nativePlatform();
-    table.pathExists = [&](const std::string& path, bool* exists) {
-      if (path.starts_with(absentPrefix)) ++absentLookUps;
-      return platform::nativePlatform().pathExists(path, exists);
-    };
-    if (listingCase.listingFails) {
-      table.listDirectory = [](const std::string& folder,
-                               const std::function<bool(std::string_view)>&) {
-        return platform::failure("list", folder, "refused by the test");
-      };
-    } else if (listingCase.moreNames > 0) {
-      table.listDirectory = [&](const std::string& folder,
-                                const std::function<bool(std::string_view)>& take) {
-        for (int i = 0; i < listingCase.moreNames; ++i) {
-          if (!take("other" + std::to_string(i) + ".c")) return platform::success();
-        }
-        return platform::nativePlatform().listDirectory(folder, take);
-      };
-    }
-    ScriptedRun result = fixture.run(table);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(absentLookUps, listingCase.absentLookUps);
-    EXPECT_EQ(readBytes(fixture.paths("@N@@/@util.c")), "int util(void);\r\n");
-    EXPECT_FALSE(fileExists(fixture.paths("@N@@/@include0")));
-    // The same console output, whoever answered.
-    EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite),
-                ElementsAre(line(std::string(kNamedFilesCopied) + ": 1")));
-  }
+  fixture.writeProjectFile(projectFile);
+  fixture.write("@P@@/@util.c", "int util(void);\r\n");
+  const std::string missingFolder = fixture.paths("@P@@/@missing");
+  int missingLookUps = 0;
+  platform::Platform table = platform::nativePlatform();
+  table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
+    if (path.starts_with(missingFolder)) ++missingLookUps;
+    return platform::nativePlatform().lookUpPath(path, kind);
+  };
+  ScriptedRun result = fixture.run(table);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_LE(missingLookUps, 2);
+  EXPECT_EQ(readBytes(fixture.paths("@N@@/@util.c")), "int util(void);\r\n");
+  EXPECT_FALSE(fileExists(fixture.paths("@N@@/@include0.h")));
+  EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite),
+              ElementsAre(line(std::string(kNamedFilesCopied) + ": 1")));
 }
 
 // The copy step computes each destination with the rewrite's own replacements, run without
@@ -231,7 +190,8 @@ TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   run.newName = "ws2";
   testing_support::ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(scanProjectFile(run));
+  NamedFieldScan named;
+  ASSERT_TRUE(scanProjectFile(run, named));
   ASSERT_TRUE(planDestination(run));
   ASSERT_TRUE(rewriteProjectFile(run));
   const std::size_t echoes = console.writes().size();
@@ -373,10 +333,10 @@ TEST_P(FurtherFailureTest, FailsTheRunAndRemovesTheNewProject) {
       return platform::nativePlatform().makeDirectory(path);
     };
   } else {
-    table.pathExists = [&](const std::string& path, bool* exists) {
-      *exists = false;
+    table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
+      *kind = platform::PathKind::nothing;
       if (fails(path)) return platform::failure("look up", path, "no access");
-      return platform::nativePlatform().pathExists(path, exists);
+      return platform::nativePlatform().lookUpPath(path, kind);
     };
   }
   ScriptedRun result = fixture.run(table);
@@ -402,10 +362,96 @@ INSTANTIATE_TEST_SUITE_P(
                                        "@N@@/@inc@/@util.h", kCannotCopy},
                     FurtherFailureCase{"the folder on its way", "makeDirectory", "@N@@/@inc",
                                        kCannotCopy},
-                    FurtherFailureCase{"the lookup of a named file", "pathExists",
+                    FurtherFailureCase{"the lookup of a named file", "lookUpPath",
                                        "@P@@/@blink.sub", kCannotCopy}),
     [](const testing::TestParamInfo<FurtherFailureCase>& param) {
       return std::string(param.param.call);
     });
+
+}  // namespace
+
+namespace {
+
+// The files under `directory`, by their paths below it.
+std::vector<std::string> filesBelow(const std::string& directory) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), directory).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The fields that the scan keeps for the copy, or the project file read again when they are
+// more than the scan keeps or when a bracket in the new paths could move a details header: the
+// same files are copied, with the same messages.
+TEST(FurtherCopies, CopiesTheSameWhetherTheScanKeptTheFieldsOrTheFileIsReadAgain) {
+  struct ReadCase {
+    const char* name;
+    const char* newName;
+    int repeats;  // more lines naming util.h, to pass the room the scan keeps
+  };
+  const std::vector<ReadCase> cases = {
+      {"fields kept by the scan", "ws2", 0},
+      {"more fields than the scan keeps", "ws2", 90000},
+      {"a bracket in the new paths", "w[2]", 0},
+  };
+  std::vector<std::string> expected;
+  std::vector<std::string> expectedCopyStep;
+  for (const ReadCase& readCase : cases) {
+    SCOPED_TRACE(readCase.name);
+    ProjectWithFurtherFiles fixture;
+    if (readCase.repeats > 0) {
+      std::string projectFile = fixture.paths(named_files_test::kFurtherFilesProjectFile);
+      const std::string repeated = fixture.paths("\"@P@@/@inc@/@util.h\" \"Header, again\"\r\n");
+      for (int i = 0; i < readCase.repeats; ++i) projectFile += repeated;
+      testing_support::writeBytes(fixture.paths("@P@@/@blink.hwp"), projectFile);
+    }
+    fixture.newName = readCase.newName;
+    fixture.newDir = fixture.temp.file(readCase.newName);
+    ScriptedRun result = fixture.run();
+    ASSERT_EQ(result.exitCode, 0);
+    std::vector<std::string> files = filesBelow(fixture.newDir);
+    std::erase(files, std::string(readCase.newName) + ".hwp");
+    std::erase(files, std::string(readCase.newName) + ".c");
+    EXPECT_THAT(files, Contains("util.c"));
+    EXPECT_THAT(files, Contains(joinPath("inc", "util.h")));
+    if (readCase.newName != std::string("ws2")) continue;
+    // Each fixture has a folder of its own; the messages are compared below it.
+    std::vector<std::string> copyStep = writesBetween(result.writes, kStepCopy, kStepRewrite);
+    for (std::string& write : copyStep) {
+      write = testing_support::replaceAll(write, fixture.temp.path(), "@W@");
+    }
+    if (expected.empty()) {
+      expected = files;
+      expectedCopyStep = copyStep;
+    } else {
+      EXPECT_EQ(files, expected);
+      EXPECT_EQ(copyStep, expectedCopyStep);
+    }
+  }
+}
+
+// A copy that the file system refuses because its name is taken (by another spelling of a
+// file the run made, say) is told as a taken destination; the run completes and removes
+// nothing of what was there.
+TEST(FurtherCopies, ACopyWhoseNameIsTakenIsToldAndTheFileThereKept) {
+  ProjectWithFurtherFiles fixture;
+  const std::string taken = fixture.paths("@N@@/@util.c");
+  platform::Platform table = platform::nativePlatform();
+  table.copyFile = [&](const std::string& source, const std::string& destination,
+                       platform::FileHandle& copy) {
+    if (destination != taken) return platform::nativePlatform().copyFile(source, destination, copy);
+    testing_support::writeBytes(taken, "already there\r\n");
+    platform::Status refused = platform::failure("copy to", destination, "File exists");
+    refused.nameTaken = true;
+    return refused;
+  };
+  ScriptedRun result = fixture.run(table);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.writes, Contains(told(kNotCopiedDestinationExists, taken)));
+  EXPECT_EQ(readBytes(taken), "already there\r\n");
+  EXPECT_EQ(readBytes(fixture.paths("@N@@/@inc@/@util.h")), "int util(void);\r\n");
+}
 
 }  // namespace

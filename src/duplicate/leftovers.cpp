@@ -3,6 +3,7 @@
 // its project file names in the new directory but that are not there. Nothing is changed.
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "console/console.h"
@@ -162,9 +163,9 @@ void noteLine(LineReview& review, const ReviewedLine& line) {
 // Reviews a settings file that was copied into the new project; one that the old project
 // lacked, and so the new one too, is passed over. A dry run, which made no copy, reads the file
 // that the copy is of byte for byte.
-void reviewSettingsFile(DuplicationRun& run, const CopyPair& copy) {
+void reviewSettingsFile(DuplicationRun& run, const MadePathIndex& made, const CopyPair& copy) {
   bool exists = false;
-  if (Status looked = lookUpMadePath(run, copy.destination, &exists); !looked.ok) {
+  if (Status looked = lookUpMadePath(run, made, copy.destination, &exists); !looked.ok) {
     printFailure(kCannotLookUp, looked);
     return;
   }
@@ -173,17 +174,12 @@ void reviewSettingsFile(DuplicationRun& run, const CopyPair& copy) {
 
 // Tells each file that the new project file names in place of a file of the old project and
 // that is not there.
-void reviewNamedFiles(const DuplicationRun& run) {
-  std::vector<const Text*> looked;
+void reviewNamedFiles(const DuplicationRun& run, const MadePathIndex& made) {
+  std::unordered_set<std::string> looked;
   for (const CopyPair& pair : run.namedFiles) {
-    bool again = false;
-    for (const Text* path : looked) {
-      again = again || platform::namesEqualAsFileNames(*path, pair.destination);
-    }
-    if (again) continue;
-    looked.push_back(&pair.destination);
+    if (!looked.insert(platform::fileNameKey(pair.destination)).second) continue;
     bool exists = false;
-    if (Status status = lookUpMadePath(run, pair.destination, &exists); !status.ok) {
+    if (Status status = lookUpMadePath(run, made, pair.destination, &exists); !status.ok) {
       printFailure(kCannotLookUp, status);
     } else if (!exists) {
       printWarning({ownText(kNewProjectLacksFile), ownText(": "), fileText(pair.destination),
@@ -196,11 +192,12 @@ void reviewNamedFiles(const DuplicationRun& run) {
 
 void reviewNewProject(DuplicationRun& run) {
   const FilePlan& plan = run.plan;
+  const MadePathIndex made(run);
   // Without an old directory there is nothing that could name it.
   if (!selectedProject(run).directory.empty()) {
     // The settings files as they were copied: the tools, the navigation, the session.
     for (const CopyPair* copy : {&plan.copies[1], &plan.copies[2], &plan.copies[0]}) {
-      reviewSettingsFile(run, *copy);
+      reviewSettingsFile(run, made, *copy);
     }
     const LineReview& noted = run.newFileReview;
     if (noted.noted) {
@@ -211,7 +208,7 @@ void reviewNewProject(DuplicationRun& run) {
       reviewLines(run, plan.newProjectFile, plan.newProjectFile);
     }
   }
-  reviewNamedFiles(run);
+  reviewNamedFiles(run, made);
 }
 
 void noteWrittenRead(DuplicationRun& run, ReadOutcome outcome, const PrefixPlaces& directory) {

@@ -88,6 +88,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.syncFileSystem, native.syncFileSystem);
   fallBack(replacement.pathExists, native.pathExists);
   fallBack(replacement.isDirectory, native.isDirectory);
+  fallBack(replacement.lookUpPath, native.lookUpPath);
   fallBack(replacement.listDirectory, native.listDirectory);
   fallBack(replacement.resolvePath, native.resolvePath);
   fallBack(replacement.absolutePath, native.absolutePath);
@@ -101,6 +102,7 @@ void installPlatform(Platform replacement) {
   fallBack(replacement.isWholeText, native.isWholeText);
   fallBack(replacement.textsEqualInLocale, native.textsEqualInLocale);
   fallBack(replacement.namesEqualAsFileNames, native.namesEqualAsFileNames);
+  fallBack(replacement.fileNameKey, native.fileNameKey);
   table() = std::move(replacement);
 }
 
@@ -117,6 +119,8 @@ bool textsEqualInLocale(std::string_view left, std::string_view right) {
 bool namesEqualAsFileNames(std::string_view left, std::string_view right) {
   return table().namesEqualAsFileNames(left, right);
 }
+
+std::string fileNameKey(std::string_view name) { return table().fileNameKey(name); }
 
 void takeConsole() { table().takeConsole(); }
 
@@ -209,6 +213,10 @@ Status pathExists(const std::string& path, bool* exists) {
 
 Status isDirectory(const std::string& path, bool* directory) {
   return table().isDirectory(path, directory);
+}
+
+Status lookUpPath(const std::string& path, PathKind* kind) {
+  return table().lookUpPath(path, kind);
 }
 
 Status listDirectory(const std::string& directory,

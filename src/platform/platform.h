@@ -26,6 +26,8 @@ struct [[nodiscard]] Status {
   // The call failed because another program has the file open in a way that excludes it (a
   // sharing violation on Windows; never on POSIX, whose opens exclude no one).
   bool heldElsewhere = false;
+  // The call failed because something is at the name it was to create.
+  bool nameTaken = false;
 };
 
 // Default-initialised, not value-initialised: `return {}` would zero the whole record before
@@ -123,6 +125,15 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// What is at a path, a link at its end not followed.
+enum class PathKind {
+  nothing,    // no entry, or a file on the way ("a.c/x.h")
+  file,       // a regular file
+  directory,  // a real directory, no link to one
+  link,       // a symbolic link, or on Windows any reparse point (a junction, a cloud placeholder)
+  other,      // a device, a pipe or a socket
+};
+
 // Everything the tool asks of the system. Each member is a plain function of the operation the
 // free function of the same name below describes; the native table fills all of them. A test
 // copies the native table, replaces the members it needs (a scripted console, a recording clock,
@@ -165,6 +176,7 @@ struct Platform {
   std::function<Status(const std::string&)> syncFileSystem;
   std::function<Status(const std::string&, bool*)> pathExists;
   std::function<Status(const std::string&, bool*)> isDirectory;
+  std::function<Status(const std::string&, PathKind*)> lookUpPath;
   std::function<Status(const std::string&, const std::function<bool(std::string_view)>&)>
       listDirectory;
   std::function<Status(const std::string&, std::string*)> resolvePath;
@@ -180,6 +192,7 @@ struct Platform {
   std::function<bool(std::string_view)> isWholeText;
   std::function<bool(std::string_view, std::string_view)> textsEqualInLocale;
   std::function<bool(std::string_view, std::string_view)> namesEqualAsFileNames;
+  std::function<std::string(std::string_view)> fileNameKey;
 };
 
 // The table of this system's own operations.
@@ -211,6 +224,11 @@ bool textsEqualInLocale(std::string_view left, std::string_view right);
 // Equality of two file names as the file system compares them: without regard to letter case
 // on Windows, byte for byte on POSIX.
 bool namesEqualAsFileNames(std::string_view left, std::string_view right);
+
+// A text by which to keep file names in a hash table: two names have the same key exactly when
+// namesEqualAsFileNames takes them for one (the name itself on POSIX, its sort key without
+// regard to letter case on Windows).
+std::string fileNameKey(std::string_view name);
 
 // Takes the process's standard output and standard input and sets the process up for the run
 // (on POSIX a closed pipe or a file-size limit then fails the write instead of ending the
@@ -360,18 +378,15 @@ Status pathExists(const std::string& path, bool* exists);
 // that names nothing fails, as any other error does.
 Status isDirectory(const std::string& path, bool* directory);
 
+// Tells in `*kind` what is at `path`, without following a link at its end: the one look-up that
+// says both whether something is there and what it is. The errors are those of pathExists.
+Status lookUpPath(const std::string& path, PathKind* kind);
+
 // Calls `take(name)` for each name by which an entry of `directory` can be opened there (on
 // Windows an entry's short name too, when it has one), "." and ".." left out, until `take`
 // returns false. The names are in the system's code page; the order is the system's.
 Status listDirectory(const std::string& directory,
                      const std::function<bool(std::string_view)>& take);
-
-// True when a listing of a folder decides whether the folder holds `name`: a name of printable
-// ASCII characters other than "." and "..", which the system finds by no other spelling than
-// one that differs from it in the case of its letters. On Windows a name that ends in "." or a
-// blank, holds a wildcard, a stream's colon or a byte no name may hold, or is a device name
-// does not qualify.
-bool listingDecides(std::string_view name);
 
 // True when `name` is one of the device names that Windows reserves in every directory (CON,
 // PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit

@@ -28,17 +28,12 @@ const bool kSyncsWholeFileSystems = true;
 const bool kSyncsWholeFileSystems = false;
 #endif
 
-bool listingDecides(std::string_view name) {
-  // A file system may fold letter case (vfat, a case-folding ext4), so only names whose letters
-  // all fold alike everywhere qualify: ASCII.
-  return !name.empty() && name != "." && name != ".." &&
-         std::all_of(name.begin(), name.end(), [](char byte) { return byte >= ' ' && byte < 127; });
-}
-
 namespace {
 
 Status errnoFailure(std::string_view operation, std::string_view path, int error) {
-  return failure(operation, path, std::strerror(error));
+  Status failed = failure(operation, path, std::strerror(error));
+  failed.nameTaken = error == EEXIST;
+  return failed;
 }
 
 Status lastFailure(std::string_view operation, std::string_view path) {
@@ -511,6 +506,25 @@ Status nativeIsDirectory(const std::string& path, bool* directory) {
   return success();
 }
 
+Status nativeLookUpPath(const std::string& path, PathKind* kind) {
+  struct stat status {};
+  *kind = PathKind::nothing;
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return success();
+    return lastFailure("look up", path);
+  }
+  if (S_ISREG(status.st_mode)) {
+    *kind = PathKind::file;
+  } else if (S_ISDIR(status.st_mode)) {
+    *kind = PathKind::directory;
+  } else if (S_ISLNK(status.st_mode)) {
+    *kind = PathKind::link;
+  } else {
+    *kind = PathKind::other;
+  }
+  return success();
+}
+
 Status nativeListDirectory(const std::string& directory,
                            const std::function<bool(std::string_view)>& take) {
   DIR* listing = ::opendir(directory.c_str());
@@ -682,6 +696,7 @@ const Platform& nativePlatform() {
       .syncFileSystem = nativeSyncFileSystem,
       .pathExists = nativePathExists,
       .isDirectory = nativeIsDirectory,
+      .lookUpPath = nativeLookUpPath,
       .listDirectory = nativeListDirectory,
       .resolvePath = nativeResolvePath,
       .absolutePath = nativeAbsolutePath,
@@ -695,6 +710,7 @@ const Platform& nativePlatform() {
       .isWholeText = anyBytes,
       .textsEqualInLocale = bytesEqual,
       .namesEqualAsFileNames = bytesEqual,
+      .fileNameKey = [](std::string_view name) { return std::string(name); },
   };
   return *table;
 }

@@ -85,14 +85,21 @@ TEST(PosixCopy, CopiesEveryByteWhetherTheKernelOrTheBufferMovesThem) {
   EXPECT_FALSE(readBytes(destination).empty());
 }
 
-TEST(PosixText, AListingDecidesForEveryPlainAsciiName) {
-  // Names are bytes here: what Windows reads otherwise is an ordinary name.
-  for (std::string_view name : {"main.c.", "main.c ", "nul", "a*b", "a?b", "a:b", "a\\b"}) {
-    EXPECT_TRUE(platform::listingDecides(name)) << name;
+// A link is told as a link, wherever it leads or whether it leads anywhere.
+TEST(PosixPaths, LookUpPathTellsALinkWithoutFollowingIt) {
+  ScopedTempDir dir;
+  writeBytes(dir.file("main.c"), "int main;\n");
+  ASSERT_EQ(::symlink(dir.file("main.c").c_str(), dir.file("to-main.c").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("gone.c").c_str(), dir.file("to-gone.c").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.path().c_str(), dir.file("to-dir").c_str()), 0);
+  for (const char* name : {"to-main.c", "to-gone.c", "to-dir"}) {
+    SCOPED_TRACE(name);
+    platform::PathKind kind = platform::PathKind::nothing;
+    ASSERT_TRUE(platform::lookUpPath(dir.file(name), &kind).ok);
+    EXPECT_EQ(kind, platform::PathKind::link);
   }
 }
 
-// The superscript digits that Windows takes for device numbers, as UTF-8 writes them.
 TEST(PosixText, SuperscriptDigitsMakeDeviceNames) {
   for (std::string_view name : {"COM\xC2\xB9", "lpt\xC2\xB2.c", "COM\xC2\xB3"}) {
     EXPECT_TRUE(platform::isDeviceName(name)) << name;

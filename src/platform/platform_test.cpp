@@ -230,24 +230,37 @@ TEST(PlatformListing, GivesEveryEntryOnceWithoutDotsAndStopsWhenAsked) {
   EXPECT_EQ(taken, 2);
 }
 
-TEST(PlatformListing, DecidesOnlyForPlainAsciiNames) {
-  const std::vector<std::pair<std::string_view, bool>> cases = {
-      {"main.c", true},
-      {"Util.H", true},
-      {"my file.c", true},
-      {"a-b_c.d.e", true},
-      {"", false},
-      {".", false},
-      {"..", false},
-      {"\xe9t\xe9.c", false},
-      {"\x83"
-       "e.c",
-       false},
-      {"tab\there", false},
-      {"del\x7f", false},
+// The keys by which the run keeps names in hash tables agree with the file system's comparison.
+TEST(PlatformText, FileNameKeysAreEqualExactlyForNamesTheSystemTakesForOne) {
+  const std::vector<std::pair<std::string_view, std::string_view>> pairs = {
+      {"main.c", "main.c"}, {"main.c", "MAIN.C"}, {"main.c", "main.h"},       {"a", ""}, {"", ""},
+      {"Util.H", "util.h"}, {"dir/x", "dir/x "},  {"\xe9t\xe9", "\xc9t\xc9"},
   };
-  for (const auto& [name, decides] : cases) {
-    EXPECT_EQ(platform::listingDecides(name), decides) << testing::PrintToString(name);
+  for (const auto& [left, right] : pairs) {
+    SCOPED_TRACE(testing::PrintToString(left) + " / " + testing::PrintToString(right));
+    EXPECT_EQ(platform::fileNameKey(left) == platform::fileNameKey(right),
+              platform::namesEqualAsFileNames(left, right));
+  }
+}
+
+// One look-up tells what is at a path, a link at its end not followed.
+TEST(PlatformFiles, LookUpPathTellsWhatIsThere) {
+  ScopedTempDir dir;
+  writeBytes(dir.file("main.c"), "int main;\r\n");
+  ASSERT_TRUE(platform::makeDirectory(dir.file("Debug")).ok);
+  const std::vector<std::pair<std::string, platform::PathKind>> cases = {
+      {dir.file("main.c"), platform::PathKind::file},
+      {dir.file("Debug"), platform::PathKind::directory},
+      {dir.file("gone.c"), platform::PathKind::nothing},
+      {dir.file("gone") + platform::kPathSeparator + "x.c", platform::PathKind::nothing},
+      // A file on the way names nothing below it.
+      {dir.file("main.c") + platform::kPathSeparator + "x.h", platform::PathKind::nothing},
+  };
+  for (const auto& [path, expected] : cases) {
+    SCOPED_TRACE(path);
+    platform::PathKind kind = platform::PathKind::other;
+    ASSERT_TRUE(platform::lookUpPath(path, &kind).ok);
+    EXPECT_EQ(kind, expected);
   }
 }
 

@@ -23,20 +23,6 @@ namespace platform {
 const char kPathSeparator = '\\';
 const bool kSyncsWholeFileSystems = false;
 
-bool listingDecides(std::string_view name) {
-  // The system drops a name's trailing dots and blanks, reads "*" and "?" as wildcards and ":"
-  // as a stream, refuses the other bytes no name may hold, and finds a device under its name in
-  // every folder; such names are left to a lookup of their own. Names beyond ASCII may fold with
-  // the volume's own case table.
-  if (name.empty() || name.back() == '.' || name.back() == ' ' || isDeviceName(name)) {
-    return false;
-  }
-  return std::all_of(name.begin(), name.end(), [](char byte) {
-    return byte >= ' ' && byte < 127 &&
-           std::string_view("*?:\"<>|").find(byte) == std::string_view::npos;
-  });
-}
-
 namespace {
 
 // ---- Code page ----------------------------------------------------------------------------
@@ -80,6 +66,25 @@ bool nativeNamesEqualAsFileNames(std::string_view left, std::string_view right) 
   return compareEqual(NORM_IGNORECASE, left, right);
 }
 
+// The sort key of `name` under the flags of namesEqualAsFileNames: sort keys are equal exactly
+// when CompareStringA finds the texts equal. A name the call cannot take is its own key, with a
+// byte no sort key holds first, so that it matches only itself.
+std::string nativeFileNameKey(std::string_view name) {
+  const char* bytes = name.empty() ? "" : name.data();
+  if (name.size() < INT_MAX / 8) {
+    const int length = static_cast<int>(name.size());
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    const int size = LCMapStringA(LOCALE_SYSTEM_DEFAULT, flags, bytes, length, nullptr, 0);
+    if (size > 0) {
+      std::string key(static_cast<std::size_t>(size), '\0');
+      if (LCMapStringA(LOCALE_SYSTEM_DEFAULT, flags, bytes, length, key.data(), size) == size) {
+        return key;
+      }
+    }
+  }
+  return std::string("\xff") + std::string(name);
+}
+
 // ---- Failures -----------------------------------------------------------------------------
 
 // The system's text for an error code, in the system code page, without its line end.
@@ -96,6 +101,7 @@ std::string systemText(DWORD code) {
 Status codeFailure(std::string_view operation, std::string_view path, DWORD code) {
   Status failed = failure(operation, path, systemText(code));
   failed.heldElsewhere = code == ERROR_SHARING_VIOLATION;
+  failed.nameTaken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
   return failed;
 }
 
@@ -536,6 +542,34 @@ Status nativeIsDirectory(const std::string& path, bool* directory) {
   return success();
 }
 
+Status nativeLookUpPath(const std::string& path, PathKind* kind) {
+  *kind = PathKind::nothing;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_DIRECTORY) {
+      return success();
+    }
+    // A file that another program holds is there all the same; opening it tells the rest.
+    if (error == ERROR_SHARING_VIOLATION) {
+      *kind = PathKind::file;
+      return success();
+    }
+    return codeFailure("look up", path, error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    *kind = PathKind::link;
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *kind = PathKind::directory;
+  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    *kind = PathKind::other;
+  } else {
+    *kind = PathKind::file;
+  }
+  return success();
+}
+
 Status nativeListDirectory(const std::string& directory,
                            const std::function<bool(std::string_view)>& take) {
   WIN32_FIND_DATAA entry{};
@@ -956,6 +990,7 @@ const Platform& nativePlatform() {
       .syncFileSystem = nativeSyncFileSystem,
       .pathExists = nativePathExists,
       .isDirectory = nativeIsDirectory,
+      .lookUpPath = nativeLookUpPath,
       .listDirectory = nativeListDirectory,
       .resolvePath = nativeResolvePath,
       .absolutePath = nativeAbsolutePath,
@@ -969,6 +1004,7 @@ const Platform& nativePlatform() {
       .isWholeText = nativeIsWholeText,
       .textsEqualInLocale = nativeTextsEqualInLocale,
       .namesEqualAsFileNames = nativeNamesEqualAsFileNames,
+      .fileNameKey = nativeFileNameKey,
   };
   return *table;
 }

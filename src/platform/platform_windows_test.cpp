@@ -461,16 +461,6 @@ TEST(WindowsText, SeparatorsAreBothSlashes) {
   EXPECT_FALSE(platform::isPathSeparator(':'));
 }
 
-TEST(WindowsText, AListingDecidesNoNameThatTheSystemFindsByAnotherSpelling) {
-  // Trailing dots and blanks are dropped, wildcards match, a colon opens a stream, and device
-  // names are found in every folder; the bytes no name may hold fail the lookup.
-  for (std::string_view name : {"main.c.", "main.c ", "nul", "NUL.txt", "com1.c", "a*b", "a?b",
-                                "a:b", "a<b", "a>b", "a|b", "a\"b"}) {
-    EXPECT_FALSE(platform::listingDecides(name)) << name;
-  }
-  EXPECT_TRUE(platform::listingDecides("CONSOLE.c"));
-}
-
 TEST(WindowsText, NextCharacterStepsOverDoubleByteCharactersOfCodePage932) {
   if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
   struct StepCase {
@@ -535,6 +525,9 @@ TEST(WindowsText, FileNamesCompareWithoutRegardToCase) {
     SCOPED_TRACE(std::string(name.left) + " / " + std::string(name.right));
     EXPECT_EQ(platform::namesEqualAsFileNames(name.left, name.right), name.asFileNames);
     EXPECT_EQ(platform::textsEqualInLocale(name.left, name.right), name.inLocale);
+    // The keys by which names are kept in hash tables agree with the comparison.
+    EXPECT_EQ(platform::fileNameKey(name.left) == platform::fileNameKey(name.right),
+              name.asFileNames);
   }
 }
 
@@ -544,6 +537,11 @@ TEST(WindowsText, DoubleByteNamesCompareWholeCharacters) {
   EXPECT_FALSE(platform::namesEqualAsFileNames(kSource, kDisplay));
   // Upper-casing the second byte of a double-byte character would make these equal.
   EXPECT_FALSE(platform::namesEqualAsFileNames("\x83\x61", "\x83\x41"));
+  EXPECT_NE(platform::fileNameKey("\x83\x61"), platform::fileNameKey("\x83\x41"));
+  EXPECT_NE(platform::fileNameKey(kSource), platform::fileNameKey(kDisplay));
+  // Full-width letters fold as the file system folds them.
+  EXPECT_EQ(platform::namesEqualAsFileNames("\x82\x60", "\x82\x81"),
+            platform::fileNameKey("\x82\x60") == platform::fileNameKey("\x82\x81"));
 }
 
 // ---- The console's conversions ------------------------------------------------------------

@@ -178,6 +178,11 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("pathExists")) return injected("look up", path);
     return native.pathExists(path, exists);
   };
+  table.lookUpPath = [&native, fails](const std::string& path, platform::PathKind* kind) {
+    *kind = platform::PathKind::nothing;
+    if (fails("lookUpPath")) return injected("look up", path);
+    return native.lookUpPath(path, kind);
+  };
   table.isDirectory = [&native, fails](const std::string& path, bool* directory) {
     *directory = false;
     if (fails("isDirectory")) return injected("look up", path);
