@@ -9,10 +9,15 @@
 # the seven, and repeats its directory in option lines as project files do. In turn, in one
 # loop: the tool (answers on standard input, console output to /dev/null); the job by hand
 # (cp -r of the project, sed over the project file renamed, the project line appended to the
-# workspace: nothing synced). Prints the medians of the wall time and the ratio of the tool to
-# the job by hand, and the tool's system calls per named file when strace is installed. The tool
-# is the binary named by the PROJDUP variable, or else build-bench/projdup, brought up to date
-# first with the bench preset.
+# workspace: nothing synced); and least_copy.c, the least a program can do with the tool's
+# durability (the tree copied with copy_file_range, the project file rewritten, one syncfs, then
+# the backup and the new workspace fsynced, renamed into place and their folder fsynced). Prints
+# the medians of the wall time and the ratios of the tool to the job by hand (target: at most
+# 1.2) and to the least copy (target: at most 1.15); with strace installed, the tool's system
+# calls per named file, and, when wine and the Windows build are there, those of the Windows
+# build under Wine on the same workspace (the build is the file that PROJDUP_WINDOWS names, or
+# else build-windows/projdup.exe; it is not built here). The tool is the binary named by the
+# PROJDUP variable, or else build-bench/projdup, brought up to date first with the bench preset.
 set -eu
 
 runs=${1:-9}
@@ -21,6 +26,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 prefix=realistic
 # shellcheck source=bench_setup.sh
 . "$here/bench_setup.sh"
+cc -O2 -o "$base/least_copy" "$here/least_copy.c"
 ws=$base/ws
 old=$ws/big
 
@@ -59,16 +65,21 @@ done=$(printf '\345\207\246\347\220\206\345\256\214\344\272\206')
 
 : >"$base/tool.times"
 : >"$base/hand.times"
+: >"$base/least.times"
 printf '%s\n%s\n%s\n' "$ws/ws.hws" 1 big2 >"$base/answers"
-run=1
-while [ "$run" -le "$runs" ]; do
+runTool() {
   reset
   # The run's work ends where it prints its last message; the pause after it is not counted.
   start=$(seconds)
   end=$("$binary" <"$base/answers" | awk -W interactive -v done="$done" 'index($0, done) { system("date +%s.%N"); exit }' 2>/dev/null)
-  [ -n "$end" ] && [ -f "$ws/big2/big2.hwp" ] || { echo "the duplication failed" >&2; exit 1; }
+  if [ -z "$end" ] || [ ! -f "$ws/big2/big2.hwp" ]; then
+    echo "the duplication failed" >&2
+    exit 1
+  fi
   echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$base/tool.times"
+}
 
+runHand() {
   reset
   start=$(seconds)
   cp -r "$old" "$ws/big2"
@@ -77,17 +88,46 @@ while [ "$run" -le "$runs" ]; do
   printf '"big2" "%s/big2" "%s/big2/big2.hwp" 0\r\n' "$ws" "$ws" >>"$ws/ws.hws"
   end=$(seconds)
   echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$base/hand.times"
+}
+
+runLeast() {
+  reset
+  start=$(seconds)
+  "$base/least_copy" "$old" "$ws/big2" big.hwp big2.hwp "$ws/ws.hws" \
+    "\"big2\" \"$ws/big2\" \"$ws/big2/big2.hwp\" 0"
+  end=$(seconds)
+  if [ ! -f "$ws/big2/big2.hwp" ] || [ ! -f "$ws/ws.hws.bak" ]; then
+    echo "the least copy failed" >&2
+    exit 1
+  fi
+  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$base/least.times"
+}
+
+run=1
+while [ "$run" -le "$runs" ]; do
+  # Turning which goes first spreads the effect of caches and of what the one before left to
+  # write back (each syncfs writes all of the file system's) over all three.
+  case $((run % 3)) in
+    1) runTool; runHand; runLeast ;;
+    2) runHand; runLeast; runTool ;;
+    *) runLeast; runTool; runHand ;;
+  esac
   run=$((run + 1))
 done
 
 tool=$(median "$base/tool.times" 1)
 hand=$(median "$base/hand.times" 1)
+least=$(median "$base/least.times" 1)
 printf 'realistic workspace: %d named files, project file %d KB, medians of %d runs\n' \
   "$files" $(($(wc -c <"$old/big.hwp") / 1024)) "$runs"
 printf '%-28s %10s\n' "wall time" "ms"
-awk -v t="$tool" -v h="$hand" 'BEGIN {
+awk -v t="$tool" -v h="$hand" -v l="$least" 'BEGIN {
   printf "%-28s %10.1f\n%-28s %10.1f\n%-28s %10.2f\n", "projdup", t * 1000, "by hand (cp, sed, mv)", \
-    h * 1000, "projdup / by hand", t / h }'
+    h * 1000, "projdup / by hand", t / h
+  printf "%-28s %10.1f\n", "least with durability", l * 1000
+  printf "%-28s %10.2f\n", "projdup / least", t / l
+  printf "targets: projdup / by hand at most 1.2: %s; projdup / least at most 1.15: %s\n", \
+    t / h <= 1.2 ? "met" : "not met", t / l <= 1.15 ? "met" : "not met" }'
 if command -v strace >/dev/null; then
   reset
   strace -f -c -o "$base/calls" -e inject=nanosleep:retval=0 "$binary" <"$base/answers" >/dev/null
