@@ -1,12 +1,15 @@
 /* The file I/O that duplicating a project must do on its project file, and nothing else: the
  * floor that benchmarks/compare.sh measures the tool against.
  *
- *   bare_io <project file> <new file>
+ *   bare_io <project file> <new file> [io2]
  *
  * Reads the project file through once (the scan), reads it again writing every block to the new
  * file and to standard output (the rewrite and its echo), forces the new file to the disk, and
  * reads the new file back through (the registration reads the new project file). All in 64 KiB
- * blocks, with no parsing. Exits 1 with a message on the first failure. */
+ * blocks, with no parsing. With io2 it stops after the fsync: two reads of the project file, the
+ * write and echo of every line and the sync, which any correct run pays even with the scan and
+ * the copy of the named files in one pass and the registration reading nothing back. Exits 1
+ * with a message on the first failure. */
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -51,10 +54,11 @@ static int readThrough(const char* path, int copy, const char* copyPath) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: bare_io <project file> <new file>\n");
+  if (argc < 3 || argc > 4 || (argc == 4 && strcmp(argv[3], "io2") != 0)) {
+    fprintf(stderr, "usage: bare_io <project file> <new file> [io2]\n");
     return 2;
   }
+  const int readBack = argc == 3;
   const char* source = argv[1];
   const char* target = argv[2];
   int failed = readThrough(source, -1, NULL);
@@ -65,5 +69,5 @@ int main(int argc, char** argv) {
   if (failed) return failed;
   if (fsync(out) != 0) return fail("fsync", target);
   if (close(out) != 0) return fail("close", target);
-  return readThrough(target, -1, NULL);
+  return readBack ? readThrough(target, -1, NULL) : 0;
 }
