@@ -246,7 +246,8 @@ void takeNamedPath(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state
   if (samePath(source, project.projectFile)) return;
   CopyPair pair{Text(source), Text(destination)};
   PathKind kind = PathKind::nothing;
-  if (Status looked = named.kinds.kindOf(pair.source, project.directory, &kind); !looked.ok) {
+  if (Status looked = named.kinds.kindOf(pair.source, project.directory, run.plan.newDir, &kind);
+      !looked.ok) {
     failCopy(state, looked);
     return;
   }
@@ -334,7 +335,7 @@ bool mayNameFile(const DuplicationRun& run, NamedFieldScan& named, std::string_v
     if (liesIn(item, run.plan.newDir)) return false;
     path.assign(item);
     PathKind kind = PathKind::nothing;
-    return named.kinds.kindOf(path, directory, &kind).ok &&
+    return named.kinds.kindOf(path, directory, run.plan.newDir, &kind).ok &&
            (kind == PathKind::nothing || kind == PathKind::directory);
   });
 }

@@ -18,8 +18,9 @@ void PathKinds::keep(const Text& path, PathKind kind) {
   if (kinds_.size() < kMostKinds) kinds_.emplace(platform::fileNameKey(path), kind);
 }
 
-platform::Status PathKinds::kindOf(const Text& path, std::string_view directory, PathKind* kind) {
-  if (liesInMissingFolder(path)) {
+platform::Status PathKinds::kindOf(const Text& path, std::string_view directory,
+                                   std::string_view changing, PathKind* kind) {
+  if (liesInMissingFolder(path) || (!liesIn(path, changing) && listings_.showAbsent(path))) {
     *kind = PathKind::nothing;
     return platform::success();
   }
@@ -37,7 +38,7 @@ platform::Status PathKinds::kindOf(const Text& path, std::string_view directory,
   if (folder.size() <= directory.size() + 1) return platform::success();
   folder.pop_back();
   PathKind folderKind = PathKind::nothing;
-  if (kindOf(folder, directory, &folderKind).ok && folderKind == PathKind::nothing &&
+  if (kindOf(folder, directory, changing, &folderKind).ok && folderKind == PathKind::nothing &&
       !liesInMissingFolder(folder)) {
     if (missingFolders_.size() == kMissingFolders) missingFolders_.pop_back();
     missingFolders_.insert(missingFolders_.begin(), std::move(folder));

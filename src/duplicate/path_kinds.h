@@ -2,6 +2,7 @@
 // for the scan and the copy of the named files together.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "text/text.h"
+#include "textfile/textfile.h"
 
 // True when `path` begins with `directory` followed by a path separator.
 inline bool liesIn(std::string_view path, std::string_view directory) {
@@ -18,17 +20,104 @@ inline bool liesIn(std::string_view path, std::string_view directory) {
          path.starts_with(directory);
 }
 
-// The kinds of the paths looked up so far, up to a bound so that memory stays flat, and the last
-// few folders found missing: a project file that names many paths in a folder that is not there
-// asks the system about the folder once.
+// The names that listings of a few folders showed, so that a project file naming many paths in
+// one folder asks the system for the folder's names once rather than about every path. A listing
+// only ever saves lookups: one that fails, or that shows a name beyond printable ASCII (which the
+// file system may fold in ways of its own) or with a "?" (what Windows shows for a character that
+// its code page lacks), decides nothing, and a name that it shows is looked up as before. Names are
+// kept with their ASCII letters folded, since the file system may match them without regard to
+// case; only a few listings of a bounded size are kept, so memory stays flat.
+class FolderListings {
+ public:
+  // True when the listing of the folder that holds `path` shows no entry by `path`'s last part.
+  bool showAbsent(std::string_view path) {
+    const std::size_t nameStart = directoryOf(path).size();
+    if (nameStart == 0) return false;
+    const std::string_view name = path.substr(nameStart);
+    if (!platform::listingDecides(name)) return false;
+    const Listing& listing = listingOf(path.substr(0, nameStart - 1));
+    if (!listing.decides ||
+        std::binary_search(listing.names.begin(), listing.names.end(), name, foldedLess)) {
+      return false;
+    }
+    // The lookup would fail on a path too long, and is left to say so.
+    pathText_.assign(path);
+    return platform::checkPathLength(pathText_, false).ok;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  static constexpr std::size_t kMostNames = 16384;
+
+  struct Listing {
+    Text folder;
+    bool decides = false;
+    std::vector<Text> names;  // folded and sorted
+  };
+
+  static char folded(char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+  }
+  static bool foldedLess(std::string_view left, std::string_view right) {
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                        [](char a, char b) { return folded(a) < folded(b); });
+  }
+
+  // The listing of `folder`, made now when it is not kept; it becomes the most recently used.
+  const Listing& listingOf(std::string_view folder) {
+    auto kept = std::find_if(listings_.begin(), listings_.end(),
+                             [&](const Listing& listing) { return listing.folder == folder; });
+    if (kept == listings_.end()) {
+      if (listings_.size() == kKept) listings_.pop_back();
+      listings_.insert(listings_.begin(), list(folder));
+    } else {
+      std::rotate(listings_.begin(), kept, kept + 1);
+    }
+    return listings_.front();
+  }
+
+  static Listing list(std::string_view folder) {
+    Listing listing;
+    listing.folder = Text(folder);
+    // A folder named with a separator at its end is left to the lookups.
+    if (folder.empty() || platform::isPathSeparator(folder.back())) return listing;
+    bool plain = true;
+    const Status listed = platform::listDirectory(listing.folder, [&](std::string_view name) {
+      plain = listing.names.size() < kMostNames &&
+              std::all_of(name.begin(), name.end(),
+                          [](char byte) { return byte >= ' ' && byte < 127 && byte != '?'; });
+      if (plain) {
+        listing.names.emplace_back(name);
+        for (char& byte : listing.names.back()) byte = folded(byte);
+      }
+      return plain;
+    });
+    listing.decides = listed.ok && plain;
+    if (!listing.decides) {
+      listing.names.clear();
+      listing.names.shrink_to_fit();
+    }
+    std::sort(listing.names.begin(), listing.names.end());
+    return listing;
+  }
+
+  std::vector<Listing> listings_;  // the most recently used first
+  Text pathText_;                  // the path being decided, kept to spare an allocation for each
+};
+
+// The kinds of the paths looked up so far, up to a bound so that memory stays flat, the last few
+// folders found missing, and the listings of a few folders: a project file that names many paths
+// that are not there, in a folder that is there or not, asks the system about the folder once.
 class PathKinds {
  public:
   // Tells in `*kind` what is at `path`, a path below `directory`: as found before, or looked up
-  // now. A look-up that fails is returned and nothing is kept of it.
-  platform::Status kindOf(const Text& path, std::string_view directory, platform::PathKind* kind);
+  // now. A look-up that fails is returned and nothing is kept of it. What the folder `changing`
+  // holds changes as the run goes (it is the new directory), so no listing of it is kept.
+  platform::Status kindOf(const Text& path, std::string_view directory, std::string_view changing,
+                          platform::PathKind* kind);
 
  private:
-  static constexpr std::size_t kMostKinds = 1 << 16;
+  static constexpr std::size_t kMostKinds = 4096;
   static constexpr std::size_t kMissingFolders = 16;
 
   bool liesInMissingFolder(std::string_view path);
@@ -36,4 +125,5 @@ class PathKinds {
 
   std::unordered_map<std::string, platform::PathKind> kinds_;  // by platform::fileNameKey
   std::vector<Text> missingFolders_;                           // the last found first
+  FolderListings listings_;
 };

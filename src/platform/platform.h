@@ -388,6 +388,13 @@ Status lookUpPath(const std::string& path, PathKind* kind);
 Status listDirectory(const std::string& directory,
                      const std::function<bool(std::string_view)>& take);
 
+// True when a listing of a folder decides whether the folder holds `name`: a name of printable
+// ASCII characters other than "." and "..", which the system finds by no other spelling than
+// one that differs from it in the case of its letters. On Windows a name that ends in "." or a
+// blank, holds a wildcard, a stream's colon or a byte no name may hold, or is a device name
+// does not qualify.
+bool listingDecides(std::string_view name);
+
 // True when `name` is one of the device names that Windows reserves in every directory (CON,
 // PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit
 // also one of the superscripts ¹ ² ³ as the system's code page writes them), with or without an

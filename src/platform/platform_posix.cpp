@@ -28,6 +28,13 @@ const bool kSyncsWholeFileSystems = true;
 const bool kSyncsWholeFileSystems = false;
 #endif
 
+bool listingDecides(std::string_view name) {
+  // A file system may fold letter case (vfat, a case-folding ext4), so only names whose letters
+  // all fold alike everywhere qualify: ASCII.
+  return !name.empty() && name != "." && name != ".." &&
+         std::all_of(name.begin(), name.end(), [](char byte) { return byte >= ' ' && byte < 127; });
+}
+
 namespace {
 
 Status errnoFailure(std::string_view operation, std::string_view path, int error) {

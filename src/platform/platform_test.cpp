@@ -230,6 +230,27 @@ TEST(PlatformListing, GivesEveryEntryOnceWithoutDotsAndStopsWhenAsked) {
   EXPECT_EQ(taken, 2);
 }
 
+TEST(PlatformListing, DecidesOnlyForPlainAsciiNames) {
+  const std::vector<std::pair<std::string_view, bool>> cases = {
+      {"main.c", true},
+      {"Util.H", true},
+      {"my file.c", true},
+      {"a-b_c.d.e", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"\xe9t\xe9.c", false},
+      {"\x83"
+       "e.c",
+       false},
+      {"tab\there", false},
+      {"del\x7f", false},
+  };
+  for (const auto& [name, decides] : cases) {
+    EXPECT_EQ(platform::listingDecides(name), decides) << testing::PrintToString(name);
+  }
+}
+
 // The keys by which the run keeps names in hash tables agree with the file system's comparison.
 TEST(PlatformText, FileNameKeysAreEqualExactlyForNamesTheSystemTakesForOne) {
   const std::vector<std::pair<std::string_view, std::string_view>> pairs = {

@@ -23,6 +23,20 @@ namespace platform {
 const char kPathSeparator = '\\';
 const bool kSyncsWholeFileSystems = false;
 
+bool listingDecides(std::string_view name) {
+  // The system drops a name's trailing dots and blanks, reads "*" and "?" as wildcards and ":"
+  // as a stream, refuses the other bytes no name may hold, and finds a device under its name in
+  // every folder; such names are left to a lookup of their own. Names beyond ASCII may fold with
+  // the volume's own case table.
+  if (name.empty() || name.back() == '.' || name.back() == ' ' || isDeviceName(name)) {
+    return false;
+  }
+  return std::all_of(name.begin(), name.end(), [](char byte) {
+    return byte >= ' ' && byte < 127 &&
+           std::string_view("*?:\"<>|").find(byte) == std::string_view::npos;
+  });
+}
+
 namespace {
 
 // ---- Code page ----------------------------------------------------------------------------

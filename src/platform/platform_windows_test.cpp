@@ -461,6 +461,16 @@ TEST(WindowsText, SeparatorsAreBothSlashes) {
   EXPECT_FALSE(platform::isPathSeparator(':'));
 }
 
+TEST(WindowsText, AListingDecidesNoNameThatTheSystemFindsByAnotherSpelling) {
+  // Trailing dots and blanks are dropped, wildcards match, a colon opens a stream, and device
+  // names are found in every folder; the bytes no name may hold fail the lookup.
+  for (std::string_view name : {"main.c.", "main.c ", "nul", "NUL.txt", "com1.c", "a*b", "a?b",
+                                "a:b", "a<b", "a>b", "a|b", "a\"b"}) {
+    EXPECT_FALSE(platform::listingDecides(name)) << name;
+  }
+  EXPECT_TRUE(platform::listingDecides("CONSOLE.c"));
+}
+
 TEST(WindowsText, NextCharacterStepsOverDoubleByteCharactersOfCodePage932) {
   if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
   struct StepCase {
