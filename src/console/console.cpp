@@ -25,7 +25,12 @@ struct ConsoleState {
   RunStyle style = RunStyle::dialogue;
   // True once a warning or a failure has been printed: the run has told something to read.
   bool told = false;
+  // Text from files printed by printGathered and not yet written.
+  std::string gathered;
 };
+
+// The most printGathered holds before it writes.
+constexpr std::size_t kGatheredBytes = 64 * 1024;
 
 ConsoleState& state() {
   static ConsoleState instance;
@@ -204,9 +209,30 @@ void takeConsole() {
   console.told = false;
 }
 
+void writeGathered() {
+  std::string& gathered = state().gathered;
+  if (gathered.empty()) return;
+  const platform::ConsolePiece piece = fileText(gathered);
+  platform::writeConsolePieces(std::span(&piece, 1));
+  gathered.clear();
+}
+
+void printGathered(std::string_view text) {
+  std::string& gathered = state().gathered;
+  if (gathered.size() + text.size() > kGatheredBytes) writeGathered();
+  if (text.size() >= kGatheredBytes) {
+    printFileText(text);
+    return;
+  }
+  if (gathered.capacity() < kGatheredBytes) gathered.reserve(kGatheredBytes);
+  gathered.append(text);
+}
+
 void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
   // Each text goes to the system as it is printed, on a pipe or a file as on a console, so that
-  // a log shows everything up to the moment a run was interrupted or killed.
+  // a log shows everything up to the moment a run was interrupted or killed; only the echo of a
+  // rewrite is gathered, and written before anything else.
+  writeGathered();
   for (const platform::ConsolePiece& piece : pieces) {
     if (!piece.bytes.empty()) {
       platform::writeConsolePieces(std::span(pieces.begin(), pieces.size()));
@@ -308,6 +334,7 @@ std::int8_t toSigned8(double value) {
 }
 
 void finishRun(std::uint32_t milliseconds, int exitCode) {
+  writeGathered();
   ConsoleState& console = state();
   if (console.refused && exitCode == 0 && console.style != RunStyle::dialogue) {
     exitCode = kRefusedExitCode;

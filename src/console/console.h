@@ -39,6 +39,14 @@ void printText(std::string_view text);
 // printPieces of `text` from a file, an answer or the system alone.
 void printFileText(std::string_view text);
 
+// Prints `text` from a file as printFileText does, gathered with the texts printed so before it
+// into writes of up to 64 KiB: for an echo of many lines, which one write a line would slow
+// down. Whatever else is printed, and the end of the run, write what is gathered first; a run
+// killed outright may lose the last of it.
+void printGathered(std::string_view text);
+// Writes what printGathered holds now.
+void writeGathered();
+
 // Prints "<what>: <path>: <reason>" and CR LF in one write: the tool's text for what failed,
 // then the file and the system's reason that `status` holds. A failure is told as a warning is.
 void printFailure(std::string_view what, const platform::Status& status);

@@ -770,3 +770,34 @@ TEST(FinishRunStyleTest, TakeConsoleStartsWithTheDialoguesWay) {
   EXPECT_THAT(console.events(),
               ElementsAre("write " + std::string(kNameEmpty) + "\r\n", "wait 2000"));
 }
+
+namespace {
+
+// The echo of a rewrite is gathered into writes of up to 64 KiB, and whatever else is printed
+// comes after all of it, in order.
+TEST(PrintGathered, WritesTheEchoInFewWritesBeforeAnythingElse) {
+  ScriptedConsole console("");
+  takeConsole();
+  std::string echoed;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string line = "\"echoed line " + std::to_string(i) + "\"\r\n";
+    printGathered(line);
+    echoed += line;
+  }
+  printText("next step\r\n");
+  printGathered("last echo\r\n");
+  writeGathered();
+  const std::vector<std::string>& writes = console.writes();
+  ASSERT_GE(writes.size(), 4u);
+  EXPECT_LT(writes.size(), 10u);
+  std::string first;
+  for (std::size_t i = 0; i + 2 < writes.size(); ++i) {
+    EXPECT_LE(writes[i].size(), 64u * 1024);
+    first += writes[i];
+  }
+  EXPECT_EQ(first, echoed);
+  EXPECT_EQ(writes[writes.size() - 2], "next step\r\n");
+  EXPECT_EQ(writes.back(), "last echo\r\n");
+}
+
+}  // namespace

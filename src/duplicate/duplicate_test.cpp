@@ -112,6 +112,16 @@ TEST(RunDuplication, DuplicatesTheProjectAndRegistersIt) {
   const std::string n = fixture.temp.file("ws2");
   const std::string b = fixture.blink;
   const std::string target = " \"H8S/2600 sample target, big endian\"";
+  const std::string echo =
+      line("\"blink\" \"" + b + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target) +
+      line("\"ws2\" \"" + b + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target) +
+      line("\"ws2\" \"" + n + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target) +
+      line("\"" + joinPath(n, "ws2start.src") + "\" \"Assembly source\"") +
+      line("\"" + joinPath(n, "ws2.c") + "\" \"C source\"") +
+      line("\"" + joinPath(n, "types_beep.c") + "\" \"C source\"") +
+      line("\"" + joinPath(n, "types_beep.h") + "\" \"Header\"") +
+      line("\"" + joinPath(n, "defaultsession.hsf") + "\"") +
+      line("\"output\" \"" + joinPath(n, "Debug") + "\"");
   std::vector<std::string> expected = {
       line(kBanner),
       std::string(kAskWorkspace),
@@ -131,15 +141,8 @@ TEST(RunDuplication, DuplicatesTheProjectAndRegistersIt) {
       line(kStepDirectory),
       line(kStepCopy),
       line(kStepRewrite),
-      line("\"blink\" \"" + b + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target),
-      line("\"ws2\" \"" + b + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target),
-      line("\"ws2\" \"" + n + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target),
-      line("\"" + joinPath(n, "ws2start.src") + "\" \"Assembly source\""),
-      line("\"" + joinPath(n, "ws2.c") + "\" \"C source\""),
-      line("\"" + joinPath(n, "types_beep.c") + "\" \"C source\""),
-      line("\"" + joinPath(n, "types_beep.h") + "\" \"Header\""),
-      line("\"" + joinPath(n, "defaultsession.hsf") + "\""),
-      line("\"output\" \"" + joinPath(n, "Debug") + "\""),
+      // The echo of the rewrite, gathered into one write.
+      echo,
       line(kStepRegister),
       line(kDone),
   };

@@ -265,7 +265,7 @@ TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   ASSERT_TRUE(scanProjectFile(run, named));
   ASSERT_TRUE(planDestination(run));
   ASSERT_TRUE(rewriteProjectFile(run));
-  const std::size_t echoes = console.writes().size();
+  const std::size_t echoes = testing_support::linesOf(console.writes()).size();
   EXPECT_GT(echoes, 4u);
 
   std::string replaced;
@@ -284,7 +284,7 @@ TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
                               });
   ASSERT_TRUE(read.ok) << platform::describe(read);
   EXPECT_EQ(replaced, readBytes(run.plan.newProjectFile));
-  EXPECT_EQ(console.writes().size(), echoes);
+  EXPECT_EQ(testing_support::linesOf(console.writes()).size(), echoes);
 }
 
 // Paths outside the project's directory (another folder, a sibling whose name begins with the

@@ -11,16 +11,15 @@ namespace {
 
 // Replaces the first whole occurrence of `search` in `field` (looked for only where the old
 // directory stands when `afterDirectory`) and, when it did and `echo` is set, shows the new
-// field on the console with CR LF in one write (added only for the write).
+// field on the console with CR LF, gathered with the other echoes.
 void replaceAndEcho(Text& field, const SearchPair& pair, PrefixPlaces& directory,
                     bool afterDirectory, bool echo) {
   if (!replaceWholeOnceAfter(field, pair.search, pair.replacement, directory, afterDirectory) ||
       !echo) {
     return;
   }
-  field.append("\r\n");
-  printFileText(field);
-  field.resize(field.size() - 2);
+  printGathered(field);
+  printGathered("\r\n");
 }
 
 // Writes what one read consumed, with the field as replaced. The ending is put after the field
@@ -133,6 +132,8 @@ bool rewriteProjectFile(DuplicationRun& run) {
     noteWrittenRead(run, outcome, directory);
     return true;
   });
+  // The echo is on the console before the syncs that follow, however long they take.
+  writeGathered();
   if (!rewritten) {
     (void)closeFile(kWriteSlot);
     return false;

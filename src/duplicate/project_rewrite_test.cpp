@@ -52,14 +52,14 @@ class RewriteFixture {
   }
 
   // Plans the destination, writes the old project file and rewrites it; returns the new
-  // project file's bytes. The console's writes are kept in `echoes`.
+  // project file's bytes. The lines the console shows are kept in `echoes`.
   std::string rewrite(const std::string& content) {
     ScriptedConsole console("");
     takeConsole();
     EXPECT_TRUE(planDestination(run));
     writeBytes(joinPath(oldDir, "ws.hwp"), paths(content));
     EXPECT_TRUE(rewriteProjectFile(run));
-    echoes = console.writes();
+    echoes = testing_support::linesOf(console.writes());
     return readBytes(run.plan.newProjectFile);
   }
 
@@ -276,11 +276,12 @@ TEST_P(AfterDirectoryTest, GivesWhatTheChainOfFullSearchesGives) {
   for (const std::string& original : fieldsFor(run)) {
     Text field = original;
     replaceProjectPaths(run, field, flag, true);
+    writeGathered();
     Text reference = original;
     referenceChain(run, reference, referenceFlag, changes);
     ASSERT_EQ(field, reference) << "field '" << original << "'";
     ASSERT_EQ(flag, referenceFlag) << "field '" << original << "'";
-    ASSERT_EQ(console.writes(), changes) << "field '" << original << "'";
+    ASSERT_EQ(testing_support::linesOf(console.writes()), changes) << "field '" << original << "'";
   }
   EXPECT_GT(changes.size(), 100u);
 }

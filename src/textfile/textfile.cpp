@@ -507,6 +507,13 @@ Status deleteFile(std::string_view path) { return platform::deleteFile(std::stri
 Text directoryOf(std::string_view path) {
   std::size_t end = 0;
   for (std::size_t pos = 0; pos < path.size();) {
+    // A byte below 0x80 where a character starts is a character of its own in every code page;
+    // only the others may lead two bytes.
+    if (static_cast<unsigned char>(path[pos]) < 0x80) {
+      if (platform::isPathSeparator(path[pos])) end = pos + 1;
+      ++pos;
+      continue;
+    }
     std::size_t next = platform::nextCharacter(path, pos);
     if (next == pos + 1 && platform::isPathSeparator(path[pos])) end = next;
     pos = next;

@@ -99,6 +99,19 @@ std::vector<std::string> listDirectory(const std::string& directory) {
   return names;
 }
 
+std::vector<std::string> linesOf(const std::vector<std::string>& writes) {
+  std::string all;
+  for (const std::string& write : writes) all += write;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < all.size();) {
+    std::size_t end = all.find("\r\n", start);
+    end = end == std::string::npos ? all.size() : end + 2;
+    lines.push_back(all.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
 ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::Platform base,
                                  std::vector<platform::Argument> arguments)
     : input_(std::move(input)) {

@@ -54,6 +54,10 @@ std::string replaceAll(std::string text, std::string_view marker, std::string_vi
 // The names in `directory`, sorted, without "." and "..".
 std::vector<std::string> listDirectory(const std::string& directory);
 
+// What `writes` printed, cut into lines, each with its CR LF (a last piece without one too):
+// for output whose writes may each hold several lines.
+std::vector<std::string> linesOf(const std::vector<std::string>& writes);
+
 // Thrown by the scripted exit so that a test regains control where the tool ends the process.
 struct ProcessExited {
   int code;
