@@ -55,8 +55,8 @@ class FolderListings {
     std::vector<Text> names;  // folded and sorted
   };
 
-  static char folded(char byte) {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+  static char folded(char letter) {
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
   }
   static bool foldedLess(std::string_view left, std::string_view right) {
     return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
@@ -84,11 +84,12 @@ class FolderListings {
     bool plain = true;
     const Status listed = platform::listDirectory(listing.folder, [&](std::string_view name) {
       plain = listing.names.size() < kMostNames &&
-              std::all_of(name.begin(), name.end(),
-                          [](char byte) { return byte >= ' ' && byte < 127 && byte != '?'; });
+              std::all_of(name.begin(), name.end(), [](char letter) {
+                return letter >= ' ' && letter < 127 && letter != '?';
+              });
       if (plain) {
         listing.names.emplace_back(name);
-        for (char& byte : listing.names.back()) byte = folded(byte);
+        for (char& letter : listing.names.back()) letter = folded(letter);
       }
       return plain;
     });
