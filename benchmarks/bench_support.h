@@ -36,6 +36,7 @@ class Workspace {
   void removeNewProject() const;
 
   DuplicationRun run;
+  RewriteNotes notes;  // what the last rewrite noted, for the registration
   std::uint64_t projectFileBytes = 0;
   std::string root;  // the folder that holds everything
   std::string workspaceDir;

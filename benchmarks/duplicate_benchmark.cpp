@@ -23,7 +23,8 @@ bench::Workspace* workspaceFor(benchmark::State& state) {
     slot = std::make_unique<bench::Workspace>(static_cast<std::size_t>(state.range(0)));
     DuplicationRun& run = slot->run;
     NamedFieldScan named;
-    if (!scanProjectFile(run, named) || !planDestination(run) || !rewriteProjectFile(run)) {
+    if (!scanProjectFile(run, named) || !planDestination(run) ||
+        !rewriteProjectFile(run, slot->notes)) {
       slot.reset();
       state.SkipWithError("cannot prepare the workspace");
       return nullptr;
@@ -66,7 +67,9 @@ void rewritePass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
   for (auto _ : state) {
-    if (!rewriteProjectFile(workspace->run)) state.SkipWithError("the rewrite failed");
+    if (!rewriteProjectFile(workspace->run, workspace->notes)) {
+      state.SkipWithError("the rewrite failed");
+    }
   }
   reportBytes(state, *workspace);
 }
@@ -80,7 +83,9 @@ void registerPass(benchmark::State& state) {
     state.PauseTiming();
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
-    if (!registerProject(workspace->run)) state.SkipWithError("the registration failed");
+    if (!registerProject(workspace->run, workspace->notes)) {
+      state.SkipWithError("the registration failed");
+    }
   }
   reportBytes(state, *workspace);
 }
@@ -97,11 +102,12 @@ void allSteps(benchmark::State& state) {
     state.ResumeTiming();
     NamedFieldScan named;
     if (!scanProjectFile(run, named) || !planDestination(run)) state.SkipWithError("cannot plan");
-    if (!copyProjectFiles(run) || !copyNamedFiles(run, named) || !rewriteProjectFile(run) ||
-        !registerProject(run)) {
+    RewriteNotes notes;
+    if (!copyProjectFiles(run) || !copyNamedFiles(run, named) || !rewriteProjectFile(run, notes) ||
+        !registerProject(run, notes)) {
       state.SkipWithError("a step failed");
     }
-    reviewNewProject(run);
+    reviewNewProject(run, notes);
     // The run's record is used again: what the last round made is not this round's.
     run.made.clear();
     run.namedFiles.clear();

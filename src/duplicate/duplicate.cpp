@@ -117,10 +117,13 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   const bool copiedSeven = copyProjectFiles(run);
   if (!copyNamedFiles(run, named) || !copiedSeven || interrupted()) return abandon(run);
   printLine(kStepRewrite);
-  if (!rewriteProjectFile(run) || !syncNewProject(run) || interrupted()) return abandon(run);
+  RewriteNotes notes;
+  if (!rewriteProjectFile(run, notes) || !syncNewProject(run) || interrupted()) {
+    return abandon(run);
+  }
   printLine(kStepRegister);
-  if (!registerProject(run)) return abandon(run);
-  reviewNewProject(run);
+  if (!registerProject(run, notes)) return abandon(run);
+  reviewNewProject(run, notes);
 
   printLine(run.dryRun ? kDryRunDone : kDone);
   return {3000, 0};

@@ -81,6 +81,36 @@ struct LineReview {
   ReviewedLine current;  // the line being written
 };
 
+// How the passes that replace the paths field by field make their searches, decided once from
+// the plan (planSearches): on a large project file most fields name the old directory, and
+// looking for it once spares a search for each text that begins with it.
+struct SearchPlan {
+  // Bit ProjectSearch (duplicate/rewrite_paths.h) set for each search text of the rewrite that
+  // begins with the selected project's directory: replaceProjectPaths looks for it only where
+  // the directory stands in a field.
+  std::uint8_t afterDirectory = 0;
+  // The new directory begins with the old one and holds it nowhere else
+  // (holdsPrefixOnlyAtStart): a field whose only place of the old directory is replaced by it
+  // then holds the old directory there alone, so its places stay known.
+  bool newDirHoldsOldOnlyAtStart = false;
+};
+
+// What the rewrite noted as it wrote the new project file, handed to the registration and the
+// review so that neither reads the file again. A rewrite whose replacements could make the file
+// divide into fields otherwise than as written (replacementsMaySplitFields) notes nothing: the
+// file is then read back.
+struct RewriteNotes {
+  // The workspace line that the new file's details fields give, in `detailsLine` (empty when
+  // none gives one): the line that reading the file back would give.
+  bool detailsLineNoted = false;
+  Text detailsLine;
+  // The file's last field is a "[PROJECT_DETAILS]" header: a search of the file read back
+  // begins after one.
+  bool endsAfterHeader = false;
+  // The lines that still name the old directory, for reviewNewProject.
+  LineReview review;
+};
+
 // A field of the selected project file that names a path in the project's directory where a
 // file may be, kept by the scan for the copy of the named files.
 struct NamedField {
@@ -112,25 +142,7 @@ struct DuplicationRun {
   bool byName = false;
   Text newName;
   FilePlan plan;
-  // Bit ProjectSearch (duplicate/rewrite_paths.h) set for each search text of the rewrite that
-  // begins with the selected project's directory, whose search replaceProjectPaths makes only
-  // where the directory stands in a field. Decided from the plan by planDestination; 0 (every
-  // text searched for in full) before.
-  std::uint8_t searchesAfterDirectory = 0;
-  // Set by planDestination when the new directory begins with the old one and holds it nowhere
-  // else (holdsPrefixOnlyAtStart): a field whose only place of the old directory is replaced by
-  // it then holds the old directory there alone, so its places stay known.
-  bool newDirHoldsOldOnlyAtStart = false;
   Text newProjectLine;  // the new project's line in the workspace file, made by the registration
-  // Set by a rewrite that wrote the new project file and noted, as it wrote each field, the
-  // workspace line its details fields give: `writtenDetailsLine`, empty when none gives one. It
-  // is the line that reading the file back would give, so the registration takes it instead. A
-  // rewrite whose replacements could make the file divide into fields otherwise than as written
-  // (replacementsMaySplitFields) leaves it unset, and the registration reads the file back.
-  bool detailsLineNoted = false;
-  Text writtenDetailsLine;
-  // Noted by the same rewrite, under the same condition, for reviewNewProject.
-  LineReview newFileReview;
   Text currentField;    // every field of every pass is read into this one text
   FieldRead fieldRead;  // what the last readField consumed besides the field
   std::int8_t sectionFlag = 0;
@@ -224,13 +236,15 @@ void keepNamedField(const DuplicationRun& run, NamedFieldScan& named, bool after
 // Applies the rewrite's replacements to `field`, one field of the selected project file, and
 // gives it as the new project file holds it: the first whole occurrence of each search text of
 // projectSearches in turn, the name only in the field after a "[PROJECT_DETAILS]" header. The
-// texts that run.searchesAfterDirectory marks are searched for only where the old directory
-// stands in the field as it stands then, and not at all when it does not. `sectionFlag` carries
-// the details header from one field of a pass to the next (0 at the start of a pass). With
-// `echo` each change shows the field on the console. Returns what is known of where the old
-// directory stands in the field as replaced (nothing sought when it cannot tell).
-PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
-                                 bool echo);
+// texts that `searches` marks are searched for only where the old directory stands in the field
+// as it stands then, and not at all when it does not. `sectionFlag` carries the details header
+// from one field of a pass to the next (0 at the start of a pass). With `echo` each change shows
+// the field on the console. Returns what is known of where the old directory stands in the
+// field as replaced (nothing sought when it cannot tell).
+PrefixPlaces replaceProjectPaths(const DuplicationRun& run, const SearchPlan& searches, Text& field,
+                                 std::int8_t& sectionFlag, bool echo);
+// The searches for the plan as it stands (after planDestination).
+SearchPlan planSearches(const DuplicationRun& run);
 // Follows the details header from one field of a pass to the next, as replaceProjectPaths does:
 // a field holding "[PROJECT_DETAILS]" sets `sectionFlag`, and the field after it clears it.
 // Returns true for that field after the header, the one whose project name is replaced.
@@ -242,9 +256,8 @@ PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::in
 // workspace directory is synced with the backup's, before the workspace file is replaced.
 [[nodiscard]] bool syncNewProject(const DuplicationRun& run);
 // Writes the new project file from the selected one with the old paths and name replaced, and
-// notes the workspace line its details fields give (run.detailsLineNoted) unless its
-// replacements could split or join the fields it writes.
-[[nodiscard]] bool rewriteProjectFile(DuplicationRun& run);
+// gives in `notes` what the registration and the review take from it.
+[[nodiscard]] bool rewriteProjectFile(DuplicationRun& run, RewriteNotes& notes);
 // Removes what run.made holds, the last made first, unless the workspace already names the new
 // project; tells that the new project was removed, and names whatever could not be.
 void removeMadePaths(DuplicationRun& run);
@@ -254,19 +267,21 @@ void removeMadePaths(DuplicationRun& run);
 // line is the one the rewrite noted, or else the one read from the new project file's details
 // fields (the last header wins); without one, or when it names another project, it is made from
 // the new project's own name and paths.
-[[nodiscard]] bool registerProject(DuplicationRun& run);
-// Notes in run.newFileReview the read that the rewrite has just written: run.fieldRead and, when
+[[nodiscard]] bool registerProject(DuplicationRun& run, const RewriteNotes& notes);
+// Notes in `review` the read that the rewrite has just written: run.fieldRead and, when
 // `outcome` is a field, the field as replaced in run.currentField, with what replaceProjectPaths
 // knew of where the old directory stands in it (`directory`).
-void noteWrittenRead(DuplicationRun& run, ReadOutcome outcome, const PrefixPlaces& directory);
+void noteWrittenRead(const DuplicationRun& run, LineReview& review, ReadOutcome outcome,
+                     const PrefixPlaces& directory);
 // Ends those notes after the rewrite's last read: a last line without a line end counts too.
-void noteWrittenEnd(DuplicationRun& run);
+void noteWrittenEnd(LineReview& review);
 // Tells what the new project still takes from the old one, changing nothing and never failing
 // the run: every line of the copied settings files and of the new project file where the old
 // directory stands as a whole path (file, line number, the line cut to a readable length), and
 // every file of run.namedFiles that the new project file names in the new directory and that is
 // not there. A settings file that is missing is passed over; one that cannot be read is told.
-void reviewNewProject(DuplicationRun& run);
+// The new project file's lines are those the rewrite noted, or else read from it.
+void reviewNewProject(DuplicationRun& run, const RewriteNotes& notes);
 
 // The paths in the new directory that the run has made, by name as the file system compares
 // names, so that whether one is there needs no look-up: the new directory holds only what the

@@ -256,9 +256,6 @@ bool planDestination(DuplicationRun& run) {
       {pathInDirectory(project.directory, "types_beep.h"),
        pathInDirectory(plan.newDir, "types_beep.h")},
   }};
-  // Decided once for the passes that replace the paths field by field.
-  run.searchesAfterDirectory = searchesAfterDirectory(run);
-  run.newDirHoldsOldOnlyAtStart = holdsPrefixOnlyAtStart(plan.newDir, project.directory);
   if (!checkBeforeMaking(run)) return false;
   if (run.dryRun) {
     planNewDirectory(run);

@@ -89,8 +89,9 @@ void splitItems(std::string_view field, std::vector<std::string_view>& items) {
 
 // The state of the copy step.
 struct NamedFiles {
-  explicit NamedFiles(const DuplicationRun& run) : made(run) {}
+  explicit NamedFiles(const DuplicationRun& run) : made(run), searches(planSearches(run)) {}
   MadePathIndex made;
+  SearchPlan searches;
   // The pairs met so far and those the other steps make, and the directories passed over, by
   // their keys (pathPairKey).
   std::unordered_set<std::string> handled;
@@ -312,7 +313,7 @@ void takeNamedField(DuplicationRun& run, NamedFieldScan& named, NamedFiles& stat
   const Text& directory = selectedProject(run).directory;
   splitItems(field, state.oldItems);
   state.rewritten.assign(field);
-  (void)replaceProjectPaths(run, state.rewritten, sectionFlag, false);
+  (void)replaceProjectPaths(run, state.searches, state.rewritten, sectionFlag, false);
   splitItems(state.rewritten, state.newItems);
   // A replacement that split or joined items leaves no item to pair with; the lines that still
   // name the old directory are listed at the run's end.

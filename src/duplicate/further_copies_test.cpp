@@ -264,7 +264,8 @@ TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   NamedFieldScan named;
   ASSERT_TRUE(scanProjectFile(run, named));
   ASSERT_TRUE(planDestination(run));
-  ASSERT_TRUE(rewriteProjectFile(run));
+  RewriteNotes notes;
+  ASSERT_TRUE(rewriteProjectFile(run, notes));
   const std::size_t echoes = testing_support::linesOf(console.writes()).size();
   EXPECT_GT(echoes, 4u);
 
@@ -272,16 +273,16 @@ TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   Text field;
   FieldRead account;
   std::int8_t sectionFlag = 0;
-  Status read = readEachField(fixture.paths("@P@@/@blink.hwp"), 1, field, account,
-                              [&](const FieldRead& what) {
-                                replaced += what.skipped;
-                                if (what.outcome == ReadOutcome::field) {
-                                  replaceProjectPaths(run, field, sectionFlag, false);
-                                  replaced += field;
-                                  replaced += endingBytes(what.ending);
-                                }
-                                return true;
-                              });
+  Status read = readEachField(
+      fixture.paths("@P@@/@blink.hwp"), 1, field, account, [&](const FieldRead& what) {
+        replaced += what.skipped;
+        if (what.outcome == ReadOutcome::field) {
+          replaceProjectPaths(run, planSearches(run), field, sectionFlag, false);
+          replaced += field;
+          replaced += endingBytes(what.ending);
+        }
+        return true;
+      });
   ASSERT_TRUE(read.ok) << platform::describe(read);
   EXPECT_EQ(replaced, readBytes(run.plan.newProjectFile));
   EXPECT_EQ(testing_support::linesOf(console.writes()).size(), echoes);

@@ -138,11 +138,12 @@ void reviewLines(DuplicationRun& run, const Text& path, const Text& shownAs) {
 void reviewRewrittenLines(DuplicationRun& run) {
   ReviewedLine line;
   std::int8_t sectionFlag = 0;
+  const SearchPlan searches = planSearches(run);
   auto tell = [&](const ReviewedLine& found) { tellLine(run.plan.newProjectFile, found); };
   (void)readPass(run, selectedProject(run).projectFile, [&](ReadOutcome outcome) {
     PrefixPlaces directory;
     if (outcome == ReadOutcome::field) {
-      directory = replaceProjectPaths(run, run.currentField, sectionFlag, false);
+      directory = replaceProjectPaths(run, searches, run.currentField, sectionFlag, false);
     }
     reviewRead(run, line, run.fieldRead, outcome, run.currentField, directory, tell);
     return true;
@@ -190,7 +191,7 @@ void reviewNamedFiles(const DuplicationRun& run, const MadePathIndex& made) {
 
 }  // namespace
 
-void reviewNewProject(DuplicationRun& run) {
+void reviewNewProject(DuplicationRun& run, const RewriteNotes& notes) {
   const FilePlan& plan = run.plan;
   const MadePathIndex made(run);
   // Without an old directory there is nothing that could name it.
@@ -199,7 +200,7 @@ void reviewNewProject(DuplicationRun& run) {
     for (const CopyPair* copy : {&plan.copies[1], &plan.copies[2], &plan.copies[0]}) {
       reviewSettingsFile(run, made, *copy);
     }
-    const LineReview& noted = run.newFileReview;
+    const LineReview& noted = notes.review;
     if (noted.noted) {
       for (const ReviewedLine& line : noted.found) tellLine(plan.newProjectFile, line);
     } else if (run.dryRun) {
@@ -211,14 +212,13 @@ void reviewNewProject(DuplicationRun& run) {
   reviewNamedFiles(run, made);
 }
 
-void noteWrittenRead(DuplicationRun& run, ReadOutcome outcome, const PrefixPlaces& directory) {
-  LineReview& review = run.newFileReview;
+void noteWrittenRead(const DuplicationRun& run, LineReview& review, ReadOutcome outcome,
+                     const PrefixPlaces& directory) {
   if (!review.noted) return;
   reviewRead(run, review.current, run.fieldRead, outcome, run.currentField, directory,
              [&](const ReviewedLine& line) { noteLine(review, line); });
 }
 
-void noteWrittenEnd(DuplicationRun& run) {
-  LineReview& review = run.newFileReview;
+void noteWrittenEnd(LineReview& review) {
   if (review.noted && review.current.namesOld) noteLine(review, review.current);
 }

@@ -61,7 +61,7 @@ class ReviewFixture {
   std::vector<std::string> review(platform::Platform base = platform::nativePlatform()) {
     ScriptedConsole console("", true, std::move(base));
     takeConsole();
-    reviewNewProject(run);
+    reviewNewProject(run, RewriteNotes());
     return console.writes();
   }
 

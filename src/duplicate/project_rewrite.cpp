@@ -49,17 +49,22 @@ bool followDetailsHeader(std::string_view field, std::int8_t& sectionFlag) {
   return true;
 }
 
-PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
-                                 bool echo) {
+SearchPlan planSearches(const DuplicationRun& run) {
+  return {searchesAfterDirectory(run),
+          holdsPrefixOnlyAtStart(run.plan.newDir, selectedProject(run).directory)};
+}
+
+PrefixPlaces replaceProjectPaths(const DuplicationRun& run, const SearchPlan& searches, Text& field,
+                                 std::int8_t& sectionFlag, bool echo) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
   // Where the old directory stands, sought once for the searches that begin with it and again
   // after each change of the field: a field without it is not searched for them. The pairs are
   // those of projectSearches, named here so that no array of them is built for every field.
   PrefixPlaces directory{project.directory};
-  if (run.newDirHoldsOldOnlyAtStart) directory.leadingReplacement = plan.newDir;
+  if (searches.newDirHoldsOldOnlyAtStart) directory.leadingReplacement = plan.newDir;
   auto replace = [&](ProjectSearch which, std::string_view search, std::string_view replacement) {
-    const bool afterDirectory = ((run.searchesAfterDirectory >> which) & 1u) != 0;
+    const bool afterDirectory = ((searches.afterDirectory >> which) & 1u) != 0;
     replaceAndEcho(field, {search, replacement}, directory, afterDirectory, echo);
   };
   // Full paths come before the directory alone, so a field holding a full path is rewritten as a
@@ -74,25 +79,23 @@ PrefixPlaces replaceProjectPaths(const DuplicationRun& run, Text& field, std::in
   return directory;
 }
 
-bool rewriteProjectFile(DuplicationRun& run) {
+bool rewriteProjectFile(DuplicationRun& run, RewriteNotes& notes) {
   const ProjectEntry& project = selectedProject(run);
   const Text& target = run.plan.newProjectFile;
-  run.newProjectLine.clear();
-  run.sectionFlag = 0;
-  run.detailsLineNoted = false;
-  run.writtenDetailsLine.clear();
+  const SearchPlan searches = planSearches(run);
+  notes = RewriteNotes();
+  std::int8_t sectionFlag = 0;
   // The fields the new file holds are those written, unless a replacement brings in or takes
   // out bytes that end or split a field; only then is the file read back for its details line.
   // A dry run writes no file to read back, and takes the fields as written.
   const bool noting = run.dryRun || !replacementsMaySplitFields(run);
   // The lines that still name the old directory are noted for the review under the same
   // condition; a project without a directory has none.
-  run.newFileReview = LineReview();
-  run.newFileReview.noted = noting && !project.directory.empty();
+  notes.review.noted = noting && !project.directory.empty();
   DetailsLineSearch details;
-  // A file read back starts its search on the header this pass ends on (run.sectionFlag): a
-  // "[PROJECT_DETAILS]" last in the file makes its first field a details field. That field's
-  // line is kept for that case.
+  // A file read back starts its search on the header this pass ends on: a "[PROJECT_DETAILS]"
+  // last in the file makes its first field a details field. That field's line is kept for that
+  // case.
   bool firstField = true;
   bool firstFieldCuts = false;
   Text firstFieldLine;
@@ -113,7 +116,7 @@ bool rewriteProjectFile(DuplicationRun& run) {
     }
     PrefixPlaces directory;
     if (outcome == ReadOutcome::field) {
-      directory = replaceProjectPaths(run, run.currentField, run.sectionFlag, true);
+      directory = replaceProjectPaths(run, searches, run.currentField, sectionFlag, true);
       if (noting) {
         if (firstField && !isDetailsHeader(run.currentField)) {
           firstFieldCuts = cutDetailsLine(run.currentField, firstFieldLine);
@@ -129,7 +132,7 @@ bool rewriteProjectFile(DuplicationRun& run) {
         return false;
       }
     }
-    noteWrittenRead(run, outcome, directory);
+    noteWrittenRead(run, notes.review, outcome, directory);
     return true;
   });
   // The echo is on the console before the syncs that follow, however long they take.
@@ -148,15 +151,16 @@ bool rewriteProjectFile(DuplicationRun& run) {
       return false;
     }
   }
-  noteWrittenEnd(run);
+  noteWrittenEnd(notes.review);
+  notes.endsAfterHeader = sectionFlag == 1;
   if (noting) {
     // The first field's line counts only when no later details field gave one.
     if (details.found) {
-      run.writtenDetailsLine = std::move(details.line);
-    } else if (run.sectionFlag == 1 && firstFieldCuts) {
-      run.writtenDetailsLine = std::move(firstFieldLine);
+      notes.detailsLine = std::move(details.line);
+    } else if (notes.endsAfterHeader && firstFieldCuts) {
+      notes.detailsLine = std::move(firstFieldLine);
     }
-    run.detailsLineNoted = true;
+    notes.detailsLineNoted = true;
   }
   return true;
 }

@@ -58,7 +58,7 @@ class RewriteFixture {
     takeConsole();
     EXPECT_TRUE(planDestination(run));
     writeBytes(joinPath(oldDir, "ws.hwp"), paths(content));
-    EXPECT_TRUE(rewriteProjectFile(run));
+    EXPECT_TRUE(rewriteProjectFile(run, notes));
     echoes = testing_support::linesOf(console.writes());
     return readBytes(run.plan.newProjectFile);
   }
@@ -67,6 +67,7 @@ class RewriteFixture {
   std::string oldDir;
   std::string newDir;
   DuplicationRun run;
+  RewriteNotes notes;
   std::vector<std::string> echoes;
 };
 
@@ -161,7 +162,7 @@ TEST(RewriteProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
-  EXPECT_FALSE(rewriteProjectFile(fixture.run));
+  EXPECT_FALSE(rewriteProjectFile(fixture.run, fixture.notes));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
                                                        joinPath(fixture.oldDir, "ws.hwp") + ": "));
@@ -229,7 +230,6 @@ DuplicationRun runOf(const PlanCase& c) {
                     joinPath(plan.newDir, "defaultsession.hsf")};
   plan.copies[3] = {plan.sourceSrc, joinPath(plan.newDir, "ws2start.src")};
   plan.copies[4] = {plan.sourceC, joinPath(plan.newDir, "ws2.c")};
-  run.searchesAfterDirectory = searchesAfterDirectory(run);
   return run;
 }
 
@@ -267,7 +267,8 @@ class AfterDirectoryTest : public testing::TestWithParam<PlanCase> {};
 
 TEST_P(AfterDirectoryTest, GivesWhatTheChainOfFullSearchesGives) {
   const DuplicationRun run = runOf(GetParam());
-  EXPECT_EQ(run.searchesAfterDirectory, GetParam().afterDirectory);
+  const SearchPlan searches = planSearches(run);
+  EXPECT_EQ(searches.afterDirectory, GetParam().afterDirectory);
   ScriptedConsole console("");
   takeConsole();
   std::int8_t flag = 0;
@@ -275,7 +276,7 @@ TEST_P(AfterDirectoryTest, GivesWhatTheChainOfFullSearchesGives) {
   std::vector<std::string> changes;
   for (const std::string& original : fieldsFor(run)) {
     Text field = original;
-    replaceProjectPaths(run, field, flag, true);
+    replaceProjectPaths(run, searches, field, flag, true);
     writeGathered();
     Text reference = original;
     referenceChain(run, reference, referenceFlag, changes);
@@ -331,7 +332,7 @@ TEST(RewriteProjectFile, ThePlanDecidesWhichSearchesBeginWithTheDirectory) {
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
-  EXPECT_EQ(fixture.run.searchesAfterDirectory,
+  EXPECT_EQ(planSearches(fixture.run).afterDirectory,
             1u << kProjectFileSearch | 1u << kSessionFileSearch | 1u << kStartupFileSearch | kDir);
 }
 

@@ -68,7 +68,7 @@ class RegisterFixture {
   bool registerIt() {
     ScriptedConsole console("");
     takeConsole();
-    bool ok = registerProject(run);
+    bool ok = registerProject(run, notes);
     writes = console.writes();
     return ok;
   }
@@ -77,6 +77,7 @@ class RegisterFixture {
 
   ScopedTempDir temp;
   DuplicationRun run;
+  RewriteNotes notes;  // nothing noted: the registration reads the new project file
   std::vector<std::string> writes;
 };
 
@@ -118,9 +119,8 @@ class RewriteRegisterFixture {
     ScriptedConsole console("");
     takeConsole();
     writeBytes(paths("@D@@/@ws.hwp"), paths(projectFile));
-    if (!planDestination(run) || !rewriteProjectFile(run)) return false;
-    rewriteSectionFlag = run.sectionFlag;
-    const bool ok = registerProject(run);
+    if (!planDestination(run) || !rewriteProjectFile(run, notes)) return false;
+    const bool ok = registerProject(run, notes);
     line = run.newProjectLine;
     workspace = readBytes(run.workspacePath);
     return ok;
@@ -133,11 +133,11 @@ class RewriteRegisterFixture {
     ScriptedConsole console("");
     takeConsole();
     writeBytes(run.workspacePath, workspaceBefore);
-    run.detailsLineNoted = false;
-    run.writtenDetailsLine = "not the line";
+    RewriteNotes readBack;
+    readBack.detailsLine = "not the line";
+    readBack.endsAfterHeader = notes.endsAfterHeader;
     run.newProjectLine.clear();
-    run.sectionFlag = rewriteSectionFlag;
-    if (!registerProject(run)) return "(the registration failed)";
+    if (!registerProject(run, readBack)) return "(the registration failed)";
     workspaceReadBack = readBytes(run.workspacePath);
     return run.newProjectLine;
   }
@@ -150,8 +150,8 @@ class RewriteRegisterFixture {
   std::string oldDir;
   std::string newDir;
   DuplicationRun run;
+  RewriteNotes notes;  // what the rewrite noted
   std::string workspaceBefore;
-  std::int8_t rewriteSectionFlag = 0;
   std::string line;  // the line the first registration registered
   std::string workspace;
   std::string workspaceReadBack;

@@ -21,19 +21,18 @@ bool beginsWithItem(std::string_view line, std::string_view name) {
 // or else as the file read back gives it; the last details header wins. Without a usable one,
 // or when the one found names another project (a details line left from elsewhere), the line is
 // made from the new project's own name and paths.
-bool buildProjectLine(DuplicationRun& run) {
+bool buildProjectLine(DuplicationRun& run, const RewriteNotes& notes) {
   bool found = false;
-  if (run.detailsLineNoted) {
-    found = !run.writtenDetailsLine.empty();
-    run.newProjectLine = run.writtenDetailsLine;
+  if (notes.detailsLineNoted) {
+    found = !notes.detailsLine.empty();
+    run.newProjectLine = notes.detailsLine;
   } else {
     // The search goes on from the details header the rewrite's own search ended on, so that a
     // header last in the file makes its first field a details field.
     DetailsLineSearch details;
-    details.afterHeader = run.sectionFlag == 1;
+    details.afterHeader = notes.endsAfterHeader;
     const bool read = readFieldsOf(run, run.plan.newProjectFile,
                                    [&] { takeDetailsField(details, run.currentField); });
-    run.sectionFlag = details.afterHeader ? 1 : 0;
     if (!read) return false;
     found = details.found;
     if (found) run.newProjectLine = std::move(details.line);
@@ -205,8 +204,8 @@ bool takeOutUnfinishedMarker(const DuplicationRun& run) {
 
 }  // namespace
 
-bool registerProject(DuplicationRun& run) {
-  if (!buildProjectLine(run)) return false;
+bool registerProject(DuplicationRun& run, const RewriteNotes& notes) {
+  if (!buildProjectLine(run, notes)) return false;
 
   // A workspace path that is a link: the file it points to is replaced and the link stays.
   Text workspace;

@@ -125,7 +125,7 @@ TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsALineFeed) {
   RewriteRegisterFixture fixture("a\nb", "p");
   ASSERT_TRUE(fixture.rewriteAndRegister(
       "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
-  EXPECT_FALSE(fixture.run.detailsLineNoted);
+  EXPECT_FALSE(fixture.notes.detailsLineNoted);
   EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
             fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" \"H8S\"\r\n"));
   EXPECT_EQ(fixture.line, fixture.ownLine());
@@ -138,7 +138,7 @@ TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsACarriageReturn) {
   RewriteRegisterFixture fixture("a\rb", "p");
   ASSERT_TRUE(fixture.rewriteAndRegister(
       "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
-  EXPECT_TRUE(fixture.run.detailsLineNoted);
+  EXPECT_TRUE(fixture.notes.detailsLineNoted);
   EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" 0"));
   EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }

@@ -234,7 +234,7 @@ TEST_P(NotedLineTest, RegistersWhatReadingTheNewFileBackGives) {
   const NotedCase& c = GetParam();
   RewriteRegisterFixture fixture;
   ASSERT_TRUE(fixture.rewriteAndRegister(c.projectFile));
-  EXPECT_TRUE(fixture.run.detailsLineNoted);
+  EXPECT_TRUE(fixture.notes.detailsLineNoted);
   if (!c.readBackOnly) {
     EXPECT_EQ(fixture.line, c.line.empty() ? fixture.ownLine() : fixture.paths(c.line));
   }
@@ -302,11 +302,11 @@ TEST(RegisterProject, TakesTheNotedLineWithoutReadingTheNewFile) {
   writeBytes(fixture.paths("@D@@/@ws.hwp"),
              fixture.paths("[PROJECT_DETAILS]\r\n\"ws\" \"@D@@/@x\" \"@D@@/@ws.hwp\" \"H8S\"\r\n"));
   ASSERT_TRUE(planDestination(fixture.run));
-  ASSERT_TRUE(rewriteProjectFile(fixture.run));
+  ASSERT_TRUE(rewriteProjectFile(fixture.run, fixture.notes));
   // What the file holds now is not read: the line is the one written.
   writeBytes(fixture.run.plan.newProjectFile,
              "[PROJECT_DETAILS]\r\n\"ws2\" \"y\" \"z\" \"H8S\"\r\n");
-  ASSERT_TRUE(registerProject(fixture.run));
+  ASSERT_TRUE(registerProject(fixture.run, fixture.notes));
   EXPECT_EQ(fixture.run.newProjectLine, fixture.paths("\"ws2\" \"@N@@/@x\" \"@N@@/@ws2.hwp\" 0"));
 }
 
@@ -316,7 +316,7 @@ TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsAComma) {
   RewriteRegisterFixture fixture("a,b", "p");
   ASSERT_TRUE(
       fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
-  EXPECT_FALSE(fixture.run.detailsLineNoted);
+  EXPECT_FALSE(fixture.notes.detailsLineNoted);
   EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
             fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"q\" \"r\" @N@ \"H8S\"\r\n"));
   EXPECT_EQ(fixture.line, fixture.ownLine());
@@ -328,7 +328,7 @@ TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsABlank) {
   RewriteRegisterFixture fixture("a b", "p");
   ASSERT_TRUE(
       fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
-  EXPECT_TRUE(fixture.run.detailsLineNoted);
+  EXPECT_TRUE(fixture.notes.detailsLineNoted);
   EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"q\" \"r\" @N@ 0"));
   EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }

@@ -43,7 +43,7 @@ inline std::array<SearchPair, kProjectSearches> projectSearches(const Duplicatio
   }};
 }
 
-// The bits of run.searchesAfterDirectory for the plan as it stands: bit ProjectSearch set for
+// The bits of SearchPlan::afterDirectory for the plan as it stands: bit ProjectSearch set for
 // each search text that begins with the old directory (none when the directory is empty).
 inline std::uint8_t searchesAfterDirectory(const DuplicationRun& run) {
   const std::string_view directory = selectedProject(run).directory;
