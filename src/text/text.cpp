@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "text/byte_lanes.h"
+#include "text/noinline.h"
 
 namespace {
 
@@ -170,8 +171,8 @@ std::size_t groupedFind(const unsigned char* data, std::size_t size, std::size_t
 }
 
 // The counted search, kept out of line so that the search for short needles stays as small.
-[[gnu::noinline]] std::size_t findLongBytes(const unsigned char* data, std::size_t size,
-                                            std::size_t from, std::string_view needle) {
+PROJDUP_NOINLINE std::size_t findLongBytes(const unsigned char* data, std::size_t size,
+                                           std::size_t from, std::string_view needle) {
   return groupedFind<true>(data, size, from, needle);
 }
 
