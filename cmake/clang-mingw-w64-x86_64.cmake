@@ -10,6 +10,10 @@ set(CMAKE_C_COMPILER ${PROJDUP_CLANG})
 set(CMAKE_C_COMPILER_TARGET ${CLANG_TARGET})
 set(CMAKE_CXX_COMPILER ${PROJDUP_CLANGXX})
 set(CMAKE_CXX_COMPILER_TARGET ${CLANG_TARGET})
+# The archiver of LLVM, or else that of the MinGW binutils, which knows the objects' format.
+find_program(CMAKE_AR NAMES llvm-ar-14 llvm-ar ${MINGW_TRIPLET}-ar REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(CMAKE_RANLIB NAMES llvm-ranlib-14 llvm-ranlib ${MINGW_TRIPLET}-ranlib REQUIRED
+             NO_CMAKE_FIND_ROOT_PATH)
 
 # clang does not recognise Debian's GCC folder "12-posix" as a GCC version, so the C++ library's
 # headers and archives of the newest posix-threads GCC are named here.
