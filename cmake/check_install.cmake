@@ -1,6 +1,7 @@
-# Installs a Windows build into a fresh folder and checks what it puts there, which is what cpack
-# packs into the zip:
-#   cmake -DBUILD=<build directory> -DPREFIX=<folder to install into> -P this file
+# Installs a build into a fresh folder and checks what it puts there (on Windows, what cpack packs
+# into the zip):
+#   cmake -DBUILD=<build directory> -DPREFIX=<folder to install into>
+#         -DEXPECTED=<the files, relative to PREFIX> -DGUIDE=<the guide among them> -P this file
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
@@ -8,14 +9,14 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREF
 if(NOT installed EQUAL 0)
   message(FATAL_ERROR "cmake --install ${BUILD} failed")
 endif()
-file(GLOB names RELATIVE "${PREFIX}" "${PREFIX}/*")
+file(GLOB_RECURSE names RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT names)
-set(expected CHANGELOG.md README.md projdup.exe 使い方.txt)
+set(expected ${EXPECTED})
 list(SORT expected)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "installed: ${names}\nexpected: ${expected}")
 endif()
-file(READ "${PREFIX}/使い方.txt" head LIMIT 3 HEX)
+file(READ "${PREFIX}/${GUIDE}" head LIMIT 3 HEX)
 if(NOT head STREQUAL "efbbbf")
   message(FATAL_ERROR "the installed guide is not the one built")
 endif()

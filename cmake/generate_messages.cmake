@@ -1,21 +1,13 @@
-# Turns the UTF-8 messages file into a header of byte constants in one encoding.
-# Usage: cmake -DINPUT=messages.txt -DOUTPUT=messages.h -DICONV=/usr/bin/iconv
-#              -DENCODING=UTF-8|CP932 [-DNAMESPACE=name] -P this file
-# ENCODING is the encoding of the texts in the header: UTF-8 (checked by iconv, then kept as it
-# is) or CP932. With NAMESPACE, the constants are declared in that namespace.
+# Turns a messages file into a header of byte constants, the texts' bytes as the file holds them.
+# Usage: cmake -DINPUT=messages.txt -DOUTPUT=messages.h -DENCODING=UTF-8|CP932 [-DNAMESPACE=name]
+#              -P this file
+# ENCODING names the encoding of INPUT, which the header keeps: src/console/messages.txt in UTF-8,
+# or its code page 932 form src/console/messages_cp932.txt. With NAMESPACE, the constants are
+# declared in that namespace.
 if(NOT ENCODING MATCHES "^(UTF-8|CP932)$")
   message(FATAL_ERROR "generate_messages.cmake: ENCODING must be UTF-8 or CP932, not '${ENCODING}'")
 endif()
-execute_process(
-  COMMAND "${ICONV}" -f UTF-8 -t ${ENCODING} "${INPUT}"
-  OUTPUT_FILE "${OUTPUT}.converted"
-  RESULT_VARIABLE iconv_result)
-if(NOT iconv_result EQUAL 0)
-  file(REMOVE "${OUTPUT}.converted")
-  message(FATAL_ERROR "iconv could not convert ${INPUT} to ${ENCODING}")
-endif()
-file(READ "${OUTPUT}.converted" hex HEX)
-file(REMOVE "${OUTPUT}.converted")
+file(READ "${INPUT}" hex HEX)
 string(REGEX MATCHALL ".." bytes "${hex}")
 
 set(body "")
@@ -74,7 +66,8 @@ if(ENCODING STREQUAL "CP932")
 else()
   set(encoding_text "UTF-8")
 endif()
-set(content "// Generated from console/messages.txt by cmake/generate_messages.cmake; do not edit.\n")
+get_filename_component(source_name "${INPUT}" NAME)
+set(content "// Generated from console/${source_name} by cmake/generate_messages.cmake; do not edit.\n")
 string(APPEND content "// Each constant holds the ${encoding_text} bytes of its text.\n")
 string(APPEND content "#pragma once\n\n#include <string_view>\n\n")
 if(NAMESPACE)

@@ -11,7 +11,7 @@ seconds=${1:-20}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets="field_reader number project_line replace"
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPROJDUP_FUZZ=ON \
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPROJDUP_FUZZ=ON -DPROJDUP_WERROR=ON \
   -DPROJDUP_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j8
 

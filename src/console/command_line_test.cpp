@@ -256,13 +256,14 @@ TEST(CommandLineTexts, TheHelpIsTheUsageALineForEachOptionAndTheExitCodes) {
   EXPECT_THAT(std::string(kHelpExitInterrupted), testing::StartsWith("  128+"));
 }
 
-TEST(CommandLineTexts, TheVersionIsTheBuildsOwnAsTheBannerShowsIt) {
+TEST(CommandLineTexts, TheVersionIsProjdupsOwnNotTheBanners) {
   ScriptedConsole console("");
   takeConsole();
   printVersion();
   EXPECT_THAT(console.writes(), ElementsAre("projdup " + std::string(kVersion) + "\r\n"));
-  // The dialogue's banner, kept as the earlier tool wrote it, names the same version.
-  EXPECT_THAT(std::string(kBanner), testing::HasSubstr("Ver." + std::string(kVersion) + "("));
+  // The dialogue's banner keeps the earlier tool's "Ver.1.20", whatever projdup's version is.
+  EXPECT_THAT(std::string(kBanner), testing::HasSubstr("Ver.1.20("));
+  EXPECT_THAT(std::string(kBanner), testing::Not(testing::HasSubstr(std::string(kVersion))));
 }
 
 TEST(CommandLineTexts, AUsageErrorTellsWhatIsWrongThenTheUsage) {

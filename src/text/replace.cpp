@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "text/noinline.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ bool standsAt(std::string_view line, std::size_t pos, std::string_view replaceme
 
 // The line with `length` bytes at `pos` replaced by `replacement`, in a buffer of exactly the
 // size it needs, so that a long line that outgrows its buffer is not held at twice its size.
-[[gnu::noinline]] void rebuildReplaced(Text& line, std::size_t pos, std::size_t length,
-                                       std::string_view replacement) {
+PROJDUP_NOINLINE void rebuildReplaced(Text& line, std::size_t pos, std::size_t length,
+                                      std::string_view replacement) {
   Text replaced;
   replaced.reserve(line.size() - length + replacement.size());
   replaced.append(line, 0, pos);

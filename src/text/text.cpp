@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "text/byte_lanes.h"
+#include "text/noinline.h"
 
 namespace {
 
@@ -137,8 +138,8 @@ std::size_t groupedFind(const unsigned char* data, std::size_t size, std::size_t
   // the two-way search takes over: a few times the text passed over, and a few needles.
   std::size_t compared = 0;
   if (lastStart - at >= kLanes - 1) {
-    const ByteLanes first = ByteLanes{} + sought[0];
-    const ByteLanes last = ByteLanes{} + sought[lastOffset];
+    const ByteLanes first = splatLanes(sought[0]);
+    const ByteLanes last = splatLanes(sought[lastOffset]);
     for (;;) {
       // The last group may overlap the one before, whose starts were ruled out already.
       at = std::min(at, lastStart - (kLanes - 1));
@@ -170,8 +171,8 @@ std::size_t groupedFind(const unsigned char* data, std::size_t size, std::size_t
 }
 
 // The counted search, kept out of line so that the search for short needles stays as small.
-[[gnu::noinline]] std::size_t findLongBytes(const unsigned char* data, std::size_t size,
-                                            std::size_t from, std::string_view needle) {
+PROJDUP_NOINLINE std::size_t findLongBytes(const unsigned char* data, std::size_t size,
+                                           std::size_t from, std::string_view needle) {
   return groupedFind<true>(data, size, from, needle);
 }
 

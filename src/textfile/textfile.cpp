@@ -100,10 +100,10 @@ void beginWriting(SlotEntry& entry) {
 // found sixteen bytes at a time; at `stop` or beyond when there is none before `stop`. The
 // bytes up to kLanes past `stop` may be read and must not be among those four.
 std::size_t nextEndCandidate(const char* data, std::size_t at, std::size_t stop) {
-  const ByteLanes nul = ByteLanes{};
-  const ByteLanes lineFeed = nul + '\n';
-  const ByteLanes carriageReturn = nul + '\r';
-  const ByteLanes comma = nul + ',';
+  const ByteLanes nul = splatLanes(0);
+  const ByteLanes lineFeed = splatLanes('\n');
+  const ByteLanes carriageReturn = splatLanes('\r');
+  const ByteLanes comma = splatLanes(',');
   for (; at < stop; at += kLanes) {
     const ByteLanes bytes = loadLanes(data + at);
     const LaneMask mask =
@@ -117,7 +117,7 @@ std::size_t nextEndCandidate(const char* data, std::size_t at, std::size_t stop)
 // Whether the bytes [from, to) of `data` hold an odd number of double quotes. Only a comma and
 // the end of a block need it, so the quotes are counted then.
 bool oddQuotes(const char* data, std::size_t from, std::size_t to) {
-  const ByteLanes quote = ByteLanes{} + '"';
+  const ByteLanes quote = splatLanes('"');
   // Every matching lane is 0xFF; folding them all together by XOR leaves their parity.
   std::uint64_t folded = 0;
   std::size_t at = from;
