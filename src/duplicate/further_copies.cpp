@@ -329,14 +329,12 @@ void takeNamedField(DuplicationRun& run, NamedFieldScan& named, NamedFiles& stat
 // look-up that fails is left for the copy step to make again and tell).
 bool mayNameFile(const DuplicationRun& run, NamedFieldScan& named, std::string_view field,
                  std::string_view directory) {
-  Text path;
   return !forEachItem(field, [&](std::string_view item) {
     if (!namesPathIn(item, directory)) return true;
     // What the run is yet to make in its new directory is looked at by the copy step.
     if (liesIn(item, run.plan.newDir)) return false;
-    path.assign(item);
     PathKind kind = PathKind::nothing;
-    return named.kinds.kindOf(path, directory, run.plan.newDir, &kind).ok &&
+    return named.kinds.kindOf(item, directory, run.plan.newDir, &kind).ok &&
            (kind == PathKind::nothing || kind == PathKind::directory);
   });
 }

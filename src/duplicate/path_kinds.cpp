@@ -14,11 +14,11 @@ bool PathKinds::liesInMissingFolder(std::string_view path) {
   return true;
 }
 
-void PathKinds::keep(const Text& path, PathKind kind) {
+void PathKinds::keep(std::string_view path, PathKind kind) {
   if (kinds_.size() < kMostKinds) kinds_.emplace(platform::fileNameKey(path), kind);
 }
 
-platform::Status PathKinds::kindOf(const Text& path, std::string_view directory,
+platform::Status PathKinds::kindOf(std::string_view path, std::string_view directory,
                                    std::string_view changing, PathKind* kind) {
   if (liesInMissingFolder(path) || (!liesIn(path, changing) && listings_.showAbsent(path))) {
     *kind = PathKind::nothing;
@@ -29,7 +29,7 @@ platform::Status PathKinds::kindOf(const Text& path, std::string_view directory,
     *kind = known->second;
     return platform::success();
   }
-  if (platform::Status looked = platform::lookUpPath(path, kind); !looked.ok) return looked;
+  if (platform::Status looked = platform::lookUpPath(Text(path), kind); !looked.ok) return looked;
   keep(path, *kind);
   if (*kind != PathKind::nothing) return platform::success();
   // Nothing there: when its folder is missing too, so is everything else in it. The folder's

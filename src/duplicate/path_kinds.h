@@ -31,7 +31,7 @@ class FolderListings {
  public:
   // True when the listing of the folder that holds `path` shows no entry by `path`'s last part.
   bool showAbsent(std::string_view path) {
-    const std::size_t nameStart = directoryOf(path).size();
+    const std::size_t nameStart = directoryLength(path);
     if (nameStart == 0) return false;
     const std::string_view name = path.substr(nameStart);
     if (!platform::listingDecides(name)) return false;
@@ -41,8 +41,7 @@ class FolderListings {
       return false;
     }
     // The lookup would fail on a path too long, and is left to say so.
-    pathText_.assign(path);
-    return platform::checkPathLength(pathText_, false).ok;
+    return platform::fitsPathLimits(path, false);
   }
 
  private:
@@ -103,7 +102,6 @@ class FolderListings {
   }
 
   std::vector<Listing> listings_;  // the most recently used first
-  Text pathText_;                  // the path being decided, kept to spare an allocation for each
 };
 
 // The kinds of the paths looked up so far, up to a bound so that memory stays flat, the last few
@@ -114,15 +112,15 @@ class PathKinds {
   // Tells in `*kind` what is at `path`, a path below `directory`: as found before, or looked up
   // now. A look-up that fails is returned and nothing is kept of it. What the folder `changing`
   // holds changes as the run goes (it is the new directory), so no listing of it is kept.
-  platform::Status kindOf(const Text& path, std::string_view directory, std::string_view changing,
-                          platform::PathKind* kind);
+  platform::Status kindOf(std::string_view path, std::string_view directory,
+                          std::string_view changing, platform::PathKind* kind);
 
  private:
   static constexpr std::size_t kMostKinds = 4096;
   static constexpr std::size_t kMissingFolders = 16;
 
   bool liesInMissingFolder(std::string_view path);
-  void keep(const Text& path, platform::PathKind kind);
+  void keep(std::string_view path, platform::PathKind kind);
 
   std::unordered_map<std::string, platform::PathKind> kinds_;  // by platform::fileNameKey
   std::vector<Text> missingFolders_;                           // the last found first

@@ -504,7 +504,9 @@ Status copyFile(std::string_view source, std::string_view destination) {
 
 Status deleteFile(std::string_view path) { return platform::deleteFile(std::string(path)); }
 
-Text directoryOf(std::string_view path) {
+Text directoryOf(std::string_view path) { return Text(path.substr(0, directoryLength(path))); }
+
+std::size_t directoryLength(std::string_view path) {
   std::size_t end = 0;
   for (std::size_t pos = 0; pos < path.size();) {
     // A byte below 0x80 where a character starts is a character of its own in every code page;
@@ -518,7 +520,7 @@ Text directoryOf(std::string_view path) {
     if (next == pos + 1 && platform::isPathSeparator(path[pos])) end = next;
     pos = next;
   }
-  return Text(path.substr(0, end));
+  return end;
 }
 
 // ---- Temporary files ----------------------------------------------------------------------

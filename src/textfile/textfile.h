@@ -93,6 +93,8 @@ Status deleteFile(std::string_view path);
 // The path up to and including its last path separator; empty when it has none. A double-byte
 // character whose second byte is a separator's does not end the directory.
 Text directoryOf(std::string_view path);
+// The size of directoryOf(path), found without a copy.
+std::size_t directoryLength(std::string_view path);
 
 // Opens `path` for reading in `slot` (a file that another program holds is waited for, as
 // retryWhileHeld does) and reads it field by field into `target`, calling `take(account)` after
