@@ -5,6 +5,7 @@
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
 #include "duplicate/rewrite_paths.h"
+#include "platform/platform.h"
 #include "text/replace.h"
 
 namespace {
@@ -141,9 +142,10 @@ bool rewriteProjectFile(DuplicationRun& run, RewriteNotes& notes) {
     (void)closeFile(kWriteSlot);
     return false;
   }
-  // The workspace will name this file, so it must be complete on disk before that happens.
+  // The workspace will name this file, so it must be complete on disk before that happens: by
+  // the one sync of the file system before the registration where there is one, or else now.
   if (!run.dryRun) {
-    Status closed = flushSlot(kWriteSlot);
+    Status closed = platform::kSyncsWholeFileSystems ? platform::success() : flushSlot(kWriteSlot);
     Status closedToo = closeFile(kWriteSlot);
     if (closed.ok) closed = closedToo;
     if (!closed.ok) {
