@@ -168,8 +168,9 @@ enum class Found {
   failed,   // the system could not say; reported
 };
 
-// Looks at `source`, a path that is there as `kind`. A link that leads nowhere is no directory
-// and cannot be resolved; one that leads to a directory is passed over as a directory is.
+// Looks at `source`, a link, and gives in `resolved` where it leads. A link that leads nowhere is
+// no directory and cannot be resolved; one that leads to a directory is passed over as a
+// directory is.
 Found lookAtLink(NamedFiles& state, const Text& source, Text& resolved) {
   bool directory = false;
   const Status probed = platform::isDirectory(source, &directory);

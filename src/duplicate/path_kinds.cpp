@@ -6,6 +6,75 @@
 
 using platform::PathKind;
 
+namespace {
+
+constexpr std::size_t kKeptListings = 4;
+constexpr std::size_t kMostNames = 16384;
+
+char folded(char letter) {
+  return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+}
+
+bool foldedLess(std::string_view left, std::string_view right) {
+  return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                      [](char a, char b) { return folded(a) < folded(b); });
+}
+
+}  // namespace
+
+bool FolderListings::showAbsent(std::string_view path) {
+  const std::size_t nameStart = directoryLength(path);
+  if (nameStart == 0) return false;
+  const std::string_view name = path.substr(nameStart);
+  if (!platform::listingDecides(name)) return false;
+  const Listing& listing = listingOf(path.substr(0, nameStart - 1));
+  if (!listing.decides ||
+      std::binary_search(listing.names.begin(), listing.names.end(), name, foldedLess)) {
+    return false;
+  }
+  // The lookup would fail on a path too long, and is left to say so.
+  return platform::fitsPathLimits(path, false);
+}
+
+const FolderListings::Listing& FolderListings::listingOf(std::string_view folder) {
+  auto kept = std::find_if(listings_.begin(), listings_.end(),
+                           [&](const Listing& listing) { return listing.folder == folder; });
+  if (kept == listings_.end()) {
+    if (listings_.size() == kKeptListings) listings_.pop_back();
+    listings_.insert(listings_.begin(), list(folder));
+  } else {
+    std::rotate(listings_.begin(), kept, kept + 1);
+  }
+  return listings_.front();
+}
+
+FolderListings::Listing FolderListings::list(std::string_view folder) {
+  Listing listing;
+  listing.folder = Text(folder);
+  // A folder named with a separator at its end is left to the lookups.
+  if (folder.empty() || platform::isPathSeparator(folder.back())) return listing;
+  bool plain = true;
+  const platform::Status listed =
+      platform::listDirectory(listing.folder, [&](std::string_view name) {
+        plain = listing.names.size() < kMostNames &&
+                std::all_of(name.begin(), name.end(), [](char letter) {
+                  return letter >= ' ' && letter < 127 && letter != '?';
+                });
+        if (plain) {
+          listing.names.emplace_back(name);
+          for (char& letter : listing.names.back()) letter = folded(letter);
+        }
+        return plain;
+      });
+  listing.decides = listed.ok && plain;
+  if (!listing.decides) {
+    listing.names.clear();
+    listing.names.shrink_to_fit();
+  }
+  std::sort(listing.names.begin(), listing.names.end());
+  return listing;
+}
+
 bool PathKinds::liesInMissingFolder(std::string_view path) {
   auto found = std::find_if(missingFolders_.begin(), missingFolders_.end(),
                             [&](const Text& folder) { return liesIn(path, folder); });

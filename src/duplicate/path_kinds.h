@@ -2,7 +2,6 @@
 // for the scan and the copy of the named files together.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,7 +10,6 @@
 
 #include "platform/platform.h"
 #include "text/text.h"
-#include "textfile/textfile.h"
 
 // True when `path` begins with `directory` followed by a path separator.
 inline bool liesIn(std::string_view path, std::string_view directory) {
@@ -30,76 +28,18 @@ inline bool liesIn(std::string_view path, std::string_view directory) {
 class FolderListings {
  public:
   // True when the listing of the folder that holds `path` shows no entry by `path`'s last part.
-  bool showAbsent(std::string_view path) {
-    const std::size_t nameStart = directoryLength(path);
-    if (nameStart == 0) return false;
-    const std::string_view name = path.substr(nameStart);
-    if (!platform::listingDecides(name)) return false;
-    const Listing& listing = listingOf(path.substr(0, nameStart - 1));
-    if (!listing.decides ||
-        std::binary_search(listing.names.begin(), listing.names.end(), name, foldedLess)) {
-      return false;
-    }
-    // The lookup would fail on a path too long, and is left to say so.
-    return platform::fitsPathLimits(path, false);
-  }
+  bool showAbsent(std::string_view path);
 
  private:
-  static constexpr std::size_t kKept = 4;
-  static constexpr std::size_t kMostNames = 16384;
-
   struct Listing {
     Text folder;
     bool decides = false;
     std::vector<Text> names;  // folded and sorted
   };
 
-  static char folded(char letter) {
-    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
-  }
-  static bool foldedLess(std::string_view left, std::string_view right) {
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
-                                        [](char a, char b) { return folded(a) < folded(b); });
-  }
-
   // The listing of `folder`, made now when it is not kept; it becomes the most recently used.
-  const Listing& listingOf(std::string_view folder) {
-    auto kept = std::find_if(listings_.begin(), listings_.end(),
-                             [&](const Listing& listing) { return listing.folder == folder; });
-    if (kept == listings_.end()) {
-      if (listings_.size() == kKept) listings_.pop_back();
-      listings_.insert(listings_.begin(), list(folder));
-    } else {
-      std::rotate(listings_.begin(), kept, kept + 1);
-    }
-    return listings_.front();
-  }
-
-  static Listing list(std::string_view folder) {
-    Listing listing;
-    listing.folder = Text(folder);
-    // A folder named with a separator at its end is left to the lookups.
-    if (folder.empty() || platform::isPathSeparator(folder.back())) return listing;
-    bool plain = true;
-    const Status listed = platform::listDirectory(listing.folder, [&](std::string_view name) {
-      plain = listing.names.size() < kMostNames &&
-              std::all_of(name.begin(), name.end(), [](char letter) {
-                return letter >= ' ' && letter < 127 && letter != '?';
-              });
-      if (plain) {
-        listing.names.emplace_back(name);
-        for (char& letter : listing.names.back()) letter = folded(letter);
-      }
-      return plain;
-    });
-    listing.decides = listed.ok && plain;
-    if (!listing.decides) {
-      listing.names.clear();
-      listing.names.shrink_to_fit();
-    }
-    std::sort(listing.names.begin(), listing.names.end());
-    return listing;
-  }
+  const Listing& listingOf(std::string_view folder);
+  static Listing list(std::string_view folder);
 
   std::vector<Listing> listings_;  // the most recently used first
 };

@@ -497,14 +497,6 @@ Status nativeSyncFileSystem(const std::string& directory) {
 #endif
 }
 
-Status nativePathExists(const std::string& path, bool* exists) {
-  struct stat status {};
-  *exists = ::lstat(path.c_str(), &status) == 0;
-  // A file on the way ("a.c/x.h") is the system's word that nothing is there, as "not found" is.
-  if (*exists || errno == ENOENT || errno == ENOTDIR) return success();
-  return lastFailure("look up", path);
-}
-
 Status nativeIsDirectory(const std::string& path, bool* directory) {
   struct stat status {};
   *directory = false;
@@ -530,6 +522,14 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
     *kind = PathKind::other;
   }
   return success();
+}
+
+// Whether something is there is what the one look-up of its kind tells.
+Status nativePathExists(const std::string& path, bool* exists) {
+  PathKind kind = PathKind::nothing;
+  Status looked = nativeLookUpPath(path, &kind);
+  *exists = kind != PathKind::nothing;
+  return looked;
 }
 
 Status nativeListDirectory(const std::string& directory,

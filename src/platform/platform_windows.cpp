@@ -532,22 +532,6 @@ Status nativeSyncFileSystem(const std::string& directory) {
   return codeFailure("sync", directory, ERROR_NOT_SUPPORTED);
 }
 
-Status nativePathExists(const std::string& path, bool* exists) {
-  *exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (*exists) return success();
-  DWORD error = GetLastError();
-  // A file on the way ("a.c\x.h") says that nothing is there too.
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
-    return success();
-  }
-  // A file that another program holds is there all the same.
-  if (error == ERROR_SHARING_VIOLATION) {
-    *exists = true;
-    return success();
-  }
-  return codeFailure("look up", path, error);
-}
-
 Status nativeIsDirectory(const std::string& path, bool* directory) {
   *directory = false;
   DWORD attributes = GetFileAttributesA(path.c_str());
@@ -582,6 +566,14 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
     *kind = PathKind::file;
   }
   return success();
+}
+
+// Whether something is there is what the one look-up of its kind tells.
+Status nativePathExists(const std::string& path, bool* exists) {
+  PathKind kind = PathKind::nothing;
+  Status looked = nativeLookUpPath(path, &kind);
+  *exists = kind != PathKind::nothing;
+  return looked;
 }
 
 Status nativeListDirectory(const std::string& directory,
