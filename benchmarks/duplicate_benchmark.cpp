@@ -10,6 +10,7 @@
 
 #include "bench_support.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 
 namespace {
 

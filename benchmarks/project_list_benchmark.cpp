@@ -11,6 +11,7 @@
 
 #include "bench_support.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "textfile/textfile.h"
 

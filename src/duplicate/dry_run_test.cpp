@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 #include "named_files_fixture.h"
 #include "platform/platform.h"
 #include "sample_workspace.h"

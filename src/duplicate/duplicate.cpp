@@ -6,6 +6,7 @@
 #include "console/command_line.h"
 #include "console/console.h"
 #include "console/messages.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "text/text.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/messages.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

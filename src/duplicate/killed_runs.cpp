@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/paths.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 #include "sample_workspace.h"
 #include "test_support.h"
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

@@ -2,6 +2,8 @@
 
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/paths.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 #include "test_support.h"
 
 namespace {

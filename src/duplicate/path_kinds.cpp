@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "duplicate/paths.h"
 #include "textfile/textfile.h"
 
 using platform::PathKind;

@@ -11,13 +11,6 @@
 #include "platform/platform.h"
 #include "text/text.h"
 
-// True when `path` begins with `directory` followed by a path separator.
-inline bool liesIn(std::string_view path, std::string_view directory) {
-  // The separator is looked at first: it rules out most paths at one byte.
-  return path.size() > directory.size() && platform::isPathSeparator(path[directory.size()]) &&
-         path.starts_with(directory);
-}
-
 // The names that listings of a few folders showed, so that a project file naming many paths in
 // one folder asks the system for the folder's names once rather than about every path. A listing
 // only ever saves lookups: one that fails, or that shows a name beyond printable ASCII (which the

@@ -8,6 +8,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 
 namespace {

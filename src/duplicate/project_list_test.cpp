@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 #include "test_support.h"
 
 namespace {

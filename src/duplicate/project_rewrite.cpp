@@ -5,6 +5,7 @@
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
 #include "duplicate/rewrite_paths.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "text/replace.h"
 
@@ -71,9 +72,10 @@ PrefixPlaces replaceProjectPaths(const DuplicationRun& run, const SearchPlan& se
   // Full paths come before the directory alone, so a field holding a full path is rewritten as a
   // whole first.
   replace(kProjectFileSearch, project.projectFile, plan.newProjectFile);
-  replace(kSessionFileSearch, plan.copies[0].source, plan.copies[0].destination);
-  replace(kStartupFileSearch, plan.sourceSrc, plan.copies[3].destination);
-  replace(kMainCFileSearch, plan.sourceC, plan.copies[4].destination);
+  replace(kSessionFileSearch, plan.copies[kSessionCopy].source,
+          plan.copies[kSessionCopy].destination);
+  replace(kStartupFileSearch, plan.sourceSrc, plan.copies[kStartupCopy].destination);
+  replace(kMainCFileSearch, plan.sourceC, plan.copies[kMainCCopy].destination);
   // The project's name is replaced once, in the field that follows the details header.
   if (followDetailsHeader(field, sectionFlag)) replace(kNameSearch, project.name, run.newName);
   replace(kDirectorySearch, project.directory, plan.newDir);

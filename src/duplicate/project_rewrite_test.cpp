@@ -9,6 +9,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/rewrite_paths.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "text/replace.h"
@@ -182,9 +183,9 @@ void referenceChain(const DuplicationRun& run, Text& field, std::int8_t& section
     if (replaceWholeOnce(field, search, replacement)) changes.push_back(field + "\r\n");
   };
   step(project.projectFile, plan.newProjectFile);
-  step(plan.copies[0].source, plan.copies[0].destination);
-  step(plan.sourceSrc, plan.copies[3].destination);
-  step(plan.sourceC, plan.copies[4].destination);
+  step(plan.copies[kSessionCopy].source, plan.copies[kSessionCopy].destination);
+  step(plan.sourceSrc, plan.copies[kStartupCopy].destination);
+  step(plan.sourceC, plan.copies[kMainCCopy].destination);
   if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
     sectionFlag = 1;
   } else if (sectionFlag > 0) {
@@ -226,10 +227,10 @@ DuplicationRun runOf(const PlanCase& c) {
   plan.newProjectFile = joinPath(plan.newDir, "ws2.hwp");
   plan.sourceSrc = filled(c.sourceSrc);
   plan.sourceC = filled(c.sourceC);
-  plan.copies[0] = {joinPath(run.projects.rows[0].directory, "defaultsession.hsf"),
-                    joinPath(plan.newDir, "defaultsession.hsf")};
-  plan.copies[3] = {plan.sourceSrc, joinPath(plan.newDir, "ws2start.src")};
-  plan.copies[4] = {plan.sourceC, joinPath(plan.newDir, "ws2.c")};
+  plan.copies[kSessionCopy] = {joinPath(run.projects.rows[0].directory, "defaultsession.hsf"),
+                               joinPath(plan.newDir, "defaultsession.hsf")};
+  plan.copies[kStartupCopy] = {plan.sourceSrc, joinPath(plan.newDir, "ws2start.src")};
+  plan.copies[kMainCCopy] = {plan.sourceC, joinPath(plan.newDir, "ws2.c")};
   return run;
 }
 

@@ -5,6 +5,7 @@
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
 #include "duplicate/rewrite_paths.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/register_fixture.h"
+#include "duplicate/steps.h"
 #include "test_support.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/register_fixture.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

@@ -35,9 +35,9 @@ inline std::array<SearchPair, kProjectSearches> projectSearches(const Duplicatio
   const FilePlan& plan = run.plan;
   return {{
       {project.projectFile, plan.newProjectFile},
-      {plan.copies[0].source, plan.copies[0].destination},
-      {plan.sourceSrc, plan.copies[3].destination},
-      {plan.sourceC, plan.copies[4].destination},
+      {plan.copies[kSessionCopy].source, plan.copies[kSessionCopy].destination},
+      {plan.sourceSrc, plan.copies[kStartupCopy].destination},
+      {plan.sourceC, plan.copies[kMainCCopy].destination},
       {project.name, run.newName},
       {project.directory, plan.newDir},
   }};

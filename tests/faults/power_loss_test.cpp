@@ -21,6 +21,7 @@
 
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "promises.h"
 #include "sample_workspace.h"

@@ -10,6 +10,8 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
+#include "duplicate/made_paths.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "text/replace.h"
 
@@ -197,7 +199,8 @@ void reviewNewProject(DuplicationRun& run, const RewriteNotes& notes) {
   // Without an old directory there is nothing that could name it.
   if (!selectedProject(run).directory.empty()) {
     // The settings files as they were copied: the tools, the navigation, the session.
-    for (const CopyPair* copy : {&plan.copies[1], &plan.copies[2], &plan.copies[0]}) {
+    for (const CopyPair* copy :
+         {&plan.copies[kTpsCopy], &plan.copies[kNavCopy], &plan.copies[kSessionCopy]}) {
       reviewSettingsFile(run, made, *copy);
     }
     const LineReview& noted = notes.review;

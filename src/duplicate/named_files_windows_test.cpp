@@ -8,6 +8,7 @@
 
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/steps.h"
 #include "named_files_fixture.h"
 #include "test_support.h"
 

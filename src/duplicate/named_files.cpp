@@ -9,46 +9,16 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/field_pass.h"
+#include "duplicate/made_paths.h"
 #include "duplicate/path_kinds.h"
+#include "duplicate/paths.h"
 #include "duplicate/rewrite_paths.h"
+#include "duplicate/steps.h"
 #include "platform/platform.h"
 
 using platform::PathKind;
 
 namespace {
-
-// True when two paths name the same file as the file system compares names.
-bool samePath(std::string_view left, std::string_view right) {
-  return platform::namesEqualAsFileNames(left, right);
-}
-
-// Calls `take(end)` for each path separator of `rest` (a path below a directory), by the
-// position it stands at, walking whole characters so that the second byte of a double-byte
-// character is never taken for one; returns false as soon as `take` does.
-template <typename Take>
-bool forEachSeparator(std::string_view rest, Take take) {
-  for (std::size_t pos = 0; pos < rest.size();) {
-    const auto byte = static_cast<unsigned char>(rest[pos]);
-    if (platform::isPathSeparator(rest[pos]) && !take(pos)) return false;
-    // A byte below 0x80 is a character of its own in every code page; only others may lead two.
-    pos = byte < 0x80 ? pos + 1 : platform::nextCharacter(rest, pos);
-  }
-  return true;
-}
-
-// True when a part of `rest` is "." or "..", which would name a place other than the one its
-// text shows.
-bool hasDotPart(std::string_view rest) {
-  std::size_t start = 0;
-  auto isDots = [&](std::size_t end) {
-    const std::string_view part = rest.substr(start, end - start);
-    start = end + 1;
-    return part == "." || part == "..";
-  };
-  const bool separatorsClean =
-      forEachSeparator(rest, [&](std::size_t end) { return !isDots(end); });
-  return !separatorsClean || isDots(rest.size());
-}
 
 // The items of a field: each double-quoted stretch without its quotes, and each stretch between
 // blanks or tabs outside double quotes. No second byte of a double-byte character is a blank, a

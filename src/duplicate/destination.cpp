@@ -1,0 +1,150 @@
+// Step 3: the new project's paths, the checks made before anything is created, and the new
+// directory made with its unfinished marker.
+#include <string_view>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/field_pass.h"
+#include "duplicate/paths.h"
+#include "duplicate/steps.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Fails, reported, when `status` did.
+bool passes(std::string_view what, const Status& status) {
+  if (!status.ok) printFailure(what, status);
+  return status.ok;
+}
+
+// `directory` as a folder is named to the user: without the separator that ends it, but for the
+// root of a drive or of the file system.
+Text folderName(std::string_view directory) {
+  if (directory.size() > 1 && platform::isPathSeparator(directory.back()) &&
+      directory[directory.size() - 2] != ':') {
+    directory.remove_suffix(1);
+  }
+  return Text(directory);
+}
+
+// Fails, told, when `path` would pass the system's limits. A path that the run makes under a name
+// of its own (a temporary name, the unfinished marker) is told by the folder it would go in,
+// `folder`, as that is what the user can shorten; any other path by itself.
+bool fitsLimits(const Text& path, bool directory, std::string_view folder = {}) {
+  if (platform::checkPathLength(path, directory).ok) return true;
+  if (folder.empty()) {
+    printWarning({ownText(kPathTooLong), ownText(": "), fileText(path), ownText("\r\n")});
+  } else {
+    printWarning({ownText(kFolderTooLongForWorkFiles), ownText(": "), fileText(folderName(folder)),
+                  ownText("\r\n")});
+  }
+  return false;
+}
+
+// The checks made before anything is created, so that what the system can tell now does not
+// end the run half-way.
+bool checkBeforeMaking(const DuplicationRun& run) {
+  const FilePlan& plan = run.plan;
+  Text workspace;
+  if (!passes(kCannotOpen, platform::resolvePath(run.workspacePath, &workspace))) return false;
+  const Text backup = joinText(run.workspacePath, ".bak");
+  const Text workspaceDirectory = workspaceDirectoryOf(workspace);
+  const Text backupDirectory = workspaceDirectoryOf(backup);
+  if (!fitsLimits(plan.newDir, true)) return false;
+  // The new directory is made under a temporary name first (see makeNewDirectory).
+  const Text staging = temporaryPathFor(plan.newDir);
+  if (!fitsLimits(staging, true, plan.workspaceDir) ||
+      !fitsLimits(unfinishedMarkerIn(staging), false, plan.workspaceDir) ||
+      !fitsLimits(plan.newProjectFile, false) ||
+      !fitsLimits(unfinishedMarkerIn(plan.newDir), false, plan.newDir) ||
+      !fitsLimits(backup, false) ||
+      !fitsLimits(temporaryPathFor(workspace), false, workspaceDirectory) ||
+      !fitsLimits(temporaryPathFor(backup), false, backupDirectory)) {
+    return false;
+  }
+  for (const CopyPair& pair : plan.copies) {
+    if (!fitsLimits(pair.destination, false)) return false;
+  }
+  // A program that holds the workspace file may let it go in a moment, as at every open of it.
+  if (Status replaceable = retryWhileHeld([&] { return platform::checkReplaceable(workspace); });
+      !replaceable.ok) {
+    reportFailure(kCannotReplace, replaceable);
+    return false;
+  }
+  bool backupExists = false;
+  if (!passes(kCannotReplace, platform::pathExists(backup, &backupExists))) return false;
+  if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;
+  // Each directory that gets a temporary file must take a new file now.
+  if (!passes(kCannotWrite, platform::checkDirectoryTakesFiles(workspaceDirectory))) return false;
+  return backupDirectory == workspaceDirectory ||
+         passes(kCannotWrite, platform::checkDirectoryTakesFiles(backupDirectory));
+}
+
+// Makes the new directory with its unfinished marker inside. Both are made under a temporary
+// name that is then renamed to the new directory, so that the new directory is never there
+// without the marker, whenever the run is killed; what a killed run leaves under the temporary
+// name is cleared by the next run as its temporary files are.
+bool makeNewDirectory(DuplicationRun& run) {
+  const Text& newDir = run.plan.newDir;
+  const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
+  if (Status made = makeDirectory(staging); !made.ok) {
+    printFailure(kCannotMakeDirectory, made);
+    return false;
+  }
+  run.made.push_back({staging, true});
+  const Text marker = unfinishedMarkerIn(staging);
+  run.made.push_back({marker, false});
+  if (Status marked = openNewFile(marker, kWriteSlot); !marked.ok) {
+    printFailure(kCannotWrite, marked);
+    return false;
+  }
+  if (Status closed = closeFile(kWriteSlot); !closed.ok) {
+    printFailure(kCannotWrite, closed);
+    return false;
+  }
+  if (Status renamed = platform::renameDirectory(staging, newDir); !renamed.ok) {
+    printFailure(kCannotMakeDirectory, renamed);
+    return false;
+  }
+  run.made = {{newDir, true}, {unfinishedMarkerIn(newDir), false}};
+  return true;
+}
+
+// A dry run tells the new directory, and notes it with its marker as made, as the real run has
+// them by now.
+void planNewDirectory(DuplicationRun& run) {
+  const Text& newDir = run.plan.newDir;
+  tellUndone(kDryRunMakeDirectory, newDir);
+  run.made = {{newDir, true}, {unfinishedMarkerIn(newDir), false}};
+}
+
+}  // namespace
+
+bool planDestination(DuplicationRun& run) {
+  const ProjectEntry& project = selectedProject(run);
+  const Text& n = run.newName;
+  FilePlan& plan = run.plan;
+  plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
+  plan.newDir = joinText(plan.workspaceDir, n);
+  plan.newProjectFile = pathInDirectory(plan.newDir, joinText(n, ".hwp"));
+  plan.copies = {{
+      {pathInDirectory(project.directory, "defaultsession.hsf"),
+       pathInDirectory(plan.newDir, "defaultsession.hsf")},
+      {pathInDirectory(project.directory, joinText(project.name, ".tps")),
+       pathInDirectory(plan.newDir, joinText(n, ".tps"))},
+      {pathInDirectory(project.directory, joinText(project.name, ".nav")),
+       pathInDirectory(plan.newDir, joinText(n, ".nav"))},
+      {plan.sourceSrc, pathInDirectory(plan.newDir, joinText(n, "start.src"))},
+      {plan.sourceC, pathInDirectory(plan.newDir, joinText(n, ".c"))},
+      {pathInDirectory(project.directory, "types_beep.c"),
+       pathInDirectory(plan.newDir, "types_beep.c")},
+      {pathInDirectory(project.directory, "types_beep.h"),
+       pathInDirectory(plan.newDir, "types_beep.h")},
+  }};
+  if (!checkBeforeMaking(run)) return false;
+  if (run.dryRun) {
+    planNewDirectory(run);
+    return true;
+  }
+  return makeNewDirectory(run);
+}

@@ -1,0 +1,42 @@
+#include "duplicate/made_paths.h"
+
+#include "duplicate/paths.h"
+
+MadePathIndex::MadePathIndex(const DuplicationRun& run) : run_(run) {
+  for (const MadePath& made : run.made) add(made);
+}
+
+std::string MadePathIndex::keyOf(std::string_view path) const {
+  const FilePlan& plan = run_.plan;
+  if (!isInDirectory(path, plan.newDir)) return {};
+  // No link stands in what the run makes, so a "." or ".." part there means what the text says.
+  const Text folded = foldedBelow(path, plan.workspaceDir);
+  if (folded.empty() || !isInDirectory(folded, plan.newDir)) return {};
+  return platform::fileNameKey(folded);
+}
+
+void MadePathIndex::add(const MadePath& made) {
+  if (std::string key = keyOf(made.path); !key.empty()) made_[std::move(key)] = made.directory;
+}
+
+MadePathIndex::Made MadePathIndex::find(std::string_view path) const {
+  const std::string key = keyOf(path);
+  if (key.empty()) return Made::no;
+  auto found = made_.find(key);
+  if (found == made_.end()) return Made::no;
+  return found->second ? Made::directory : Made::file;
+}
+
+Status lookUpMadePath(const DuplicationRun& run, const MadePathIndex& index, const Text& path,
+                      bool* exists) {
+  *exists = index.find(path) != MadePathIndex::Made::no;
+  if (*exists) return platform::success();
+  if (!run.dryRun) return platform::pathExists(path, exists);
+  // A dry run made nothing: a path that would lead into the new directory names nothing there.
+  const FilePlan& plan = run.plan;
+  if (!isInDirectory(path, plan.newDir)) return platform::pathExists(path, exists);
+  const Text folded = foldedBelow(path, plan.workspaceDir);
+  if (folded.empty()) return platform::pathExists(path, exists);
+  if (!isInDirectory(folded, plan.newDir)) return platform::pathExists(folded, exists);
+  return platform::success();
+}

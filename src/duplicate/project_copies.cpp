@@ -1,0 +1,40 @@
+// Step 4, first part: the seven files copied into the new directory under their new names.
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/steps.h"
+#include "platform/platform.h"
+
+bool copyProjectFiles(DuplicationRun& run) {
+  bool copiedAll = true;
+  for (const CopyPair& pair : run.plan.copies) {
+    // After an interruption nothing more is copied; the run is taken back.
+    if (platform::interruption() != 0) return false;
+    if (pair.source.empty()) {
+      // The scan found no such file and said so; no path names it, so its kind is told.
+      const bool startup = &pair == &run.plan.copies[kStartupCopy];
+      printWarning({ownText(kCopySkipped), ownText(": "),
+                    ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
+      continue;
+    }
+    bool sourceExists = false;
+    Status copied = platform::pathExists(pair.source, &sourceExists);
+    if (copied.ok && !sourceExists) {
+      printWarning({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
+      continue;
+    }
+    if (copied.ok) {
+      // Noted before the copy: one that fails half-way may leave its destination.
+      run.made.push_back({pair.destination, false});
+      if (run.dryRun) {
+        tellUndoneCopy(pair);
+      } else {
+        copied = copyFile(pair.source, pair.destination);
+      }
+    }
+    if (!copied.ok) {
+      if (platform::interruption() == 0) printFailure(kCannotCopy, copied);
+      copiedAll = false;
+    }
+  }
+  return copiedAll;
+}
