@@ -30,7 +30,7 @@ struct ConsoleState {
 };
 
 // The most printGathered holds before it writes.
-constexpr std::size_t kGatheredBytes = 64 * 1024;
+constexpr std::size_t kGatheredBytes = std::size_t{64} * 1024;
 
 ConsoleState& state() {
   static ConsoleState instance;

@@ -27,10 +27,10 @@ bool samePath(std::string_view left, std::string_view right);
 template <typename Take>
 bool forEachSeparator(std::string_view rest, Take take) {
   for (std::size_t pos = 0; pos < rest.size();) {
-    const auto byte = static_cast<unsigned char>(rest[pos]);
+    const auto lead = static_cast<unsigned char>(rest[pos]);
     if (platform::isPathSeparator(rest[pos]) && !take(pos)) return false;
     // A byte below 0x80 is a character of its own in every code page; only others may lead two.
-    pos = byte < 0x80 ? pos + 1 : platform::nextCharacter(rest, pos);
+    pos = lead < 0x80 ? pos + 1 : platform::nextCharacter(rest, pos);
   }
   return true;
 }

@@ -18,7 +18,7 @@ constexpr FileSlot kFirstSlot = 1;
 constexpr FileSlot kLastSlot = 256;
 
 // Bytes are read, and written, in blocks of this size.
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
 // One entry of the slot table. Its logical position is base + next + pending.size(): while
 // reading, `base` is the file offset of buffer[0]; while writing, that of pending[0]. Only one

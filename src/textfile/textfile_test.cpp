@@ -796,7 +796,7 @@ TEST_F(TextFileTest, CopyMakesANewFileAndNeverOverwrites) {
   ASSERT_TRUE(copied.ok) << copied.reason;
   EXPECT_EQ(readBytes(destination), "new\r\n");
   EXPECT_EQ(flushed, platform::kSyncsWholeFileSystems ? std::vector<std::string>{}
-                                                     : std::vector<std::string>{destination});
+                                                      : std::vector<std::string>{destination});
 
   const std::string taken = dir_.file("taken.hwp");
   writeBytes(taken, "the user's\r\n");
