@@ -8,6 +8,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "platform/platform.h"
+#include "textfile/temporary_file.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "duplicate/field_pass.h"
 #include "duplicate/rewrite_paths.h"
 #include "platform/platform.h"
+#include "textfile/temporary_file.h"
 
 namespace {
 
