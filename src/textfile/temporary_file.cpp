@@ -4,8 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "console/console.h"
-#include "console/messages.h"
 #include "platform/platform.h"
 
 namespace {
@@ -47,11 +45,8 @@ Text temporaryPathFor(std::string_view target, std::uint64_t number) {
   return temporaryName(directoryOf(target), number);
 }
 
-TemporaryFile::~TemporaryFile() {
-  if (Status discarded = discardTemporaryFile(*this); !discarded.ok) {
-    printFailure(kCannotDelete, discarded);
-  }
-}
+// The last resort of an owner that did not discard it; the owner, not the file, tells the user.
+TemporaryFile::~TemporaryFile() { (void)discardTemporaryFile(*this); }
 
 Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
                            TemporaryFile& file) {

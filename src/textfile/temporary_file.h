@@ -12,9 +12,10 @@
 // A new file that replaces `target` in one step once it is complete, or else goes: created
 // exclusively beside the target under a fresh name, written through its slot, then committed
 // (flushed, closed, given the properties of `propertiesFrom` by platform::copyFileProperties,
-// renamed over the target, and on POSIX the directory synced). Destroyed uncommitted, it closes
-// its slot and deletes itself, and prints the path of a file it could not delete, so that the
-// user can.
+// renamed over the target, and on POSIX the directory synced). It prints nothing: an owner that
+// does not commit it discards it (discardTemporaryFile) and tells the user of a file that could
+// not be deleted. Destroyed while it still exists, it is discarded all the same, and a deletion
+// that fails then goes untold.
 struct TemporaryFile {
   Text target;
   Text propertiesFrom;
@@ -39,8 +40,10 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
                            TemporaryFile& file);
 
 // Puts the completed file in place of its target. A failure names the target (the directory when
-// only the sync failed, after the rename); the file is then left to its destruction.
+// only the sync failed, after the rename); a file not renamed is then left to be discarded.
 Status commitTemporaryFile(TemporaryFile& file);
 
-// Closes the file's slot and deletes the file; a failed deletion names the temporary file.
+// Closes the file's slot and deletes the file, once: a file that was never created, or was
+// committed or discarded before, is left alone and succeeds. A failed deletion names the
+// temporary file, which stays for the owner to name to the user.
 Status discardTemporaryFile(TemporaryFile& file);

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/messages.h"
 #include "test_support.h"
 #include "textfile/temporary_file.h"
 #include "textfile/textfile.h"
@@ -59,12 +58,13 @@ TEST_F(TemporaryFilePosixTest, CommittedFileTakesThePermissionBitsAndReplacesThe
   EXPECT_EQ(readBytes(oldName), "old\r\n");
 }
 
-TEST_F(TemporaryFilePosixTest, AFileThatCannotBeDeletedIsShownWithItsPath) {
+TEST_F(TemporaryFilePosixTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
   const std::string directory = dir_.file("locked");
   ASSERT_TRUE(makeDirectory(directory).ok);
   const std::string target = directory + "/ws.hws";
   writeBytes(target, "old\r\n");
   std::string temporary;
+  Status discarded;
   std::string output;
   bool enforced = false;
   {
@@ -82,13 +82,16 @@ TEST_F(TemporaryFilePosixTest, AFileThatCannotBeDeletedIsShownWithItsPath) {
         ::close(descriptor);
         ::unlink(probe.c_str());
       }
+      discarded = discardTemporaryFile(file);
     }
     output = console.output();
   }
   ASSERT_EQ(::chmod(directory.c_str(), 0700), 0);
   if (!enforced) GTEST_SKIP() << "permissions are not enforced for this user";
-  EXPECT_EQ(output,
-            std::string(kCannotDelete) + ": " + temporary + ": " + std::strerror(EACCES) + "\r\n");
+  EXPECT_FALSE(discarded.ok);
+  EXPECT_EQ(discarded.path, temporary);
+  EXPECT_EQ(discarded.reason, std::strerror(EACCES));
+  EXPECT_EQ(output, "");
   EXPECT_TRUE(fileExists(temporary));
   EXPECT_EQ(readBytes(target), "old\r\n");
 }

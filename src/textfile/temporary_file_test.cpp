@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console/messages.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "textfile/textfile.h"
@@ -251,24 +250,41 @@ TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
   EXPECT_EQ(readBytes(occupied + platform::kPathSeparator + "kept"), "kept");
 }
 
-TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsShownWithItsPath) {
+// The owner names such a file to the user from the failure that the discarding returns; the file
+// itself prints nothing, discarded or destroyed.
+TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
+  std::vector<std::string> deletions;
   platform::Platform table = platform::nativePlatform();
-  table.deleteFile = [](const std::string& path) {
+  table.deleteFile = [&deletions](const std::string& path) {
+    deletions.push_back(path);
     return platform::failure("delete", path, "the test refuses");
   };
-  Text path;
+  Text discardedPath;
+  Text destroyedPath;
   {
     testing_support::ScriptedConsole console("", true, table);
     {
       TemporaryFile file;
       ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
-      path = file.path;
+      discardedPath = file.path;
+      Status discarded = discardTemporaryFile(file);
+      EXPECT_FALSE(discarded.ok);
+      EXPECT_EQ(discarded.operation, "delete");
+      EXPECT_EQ(discarded.path, discardedPath);
+      EXPECT_EQ(discarded.reason, "the test refuses");
+      EXPECT_TRUE(discardTemporaryFile(file).ok) << "discarded once, it is not tried again";
     }
-    EXPECT_EQ(console.output(),
-              std::string(kCannotDelete) + ": " + path + ": the test refuses\r\n");
+    {
+      TemporaryFile file;
+      ASSERT_TRUE(createTemporaryFile(target_, target_, 3, file).ok);
+      destroyedPath = file.path;
+    }
+    EXPECT_EQ(deletions, (std::vector<std::string>{discardedPath, destroyedPath}));
+    EXPECT_EQ(console.output(), "");
   }
-  // It was closed before the deletion was tried, so that it can be deleted by hand.
-  EXPECT_TRUE(deleteFile(path).ok);
+  // Each was closed before its deletion was tried, so that it can be deleted by hand.
+  EXPECT_TRUE(deleteFile(discardedPath).ok);
+  EXPECT_TRUE(deleteFile(destroyedPath).ok);
   EXPECT_EQ(readBytes(target_), "old\r\n");
 }
 
