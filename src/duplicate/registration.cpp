@@ -177,9 +177,10 @@ Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, Temporary
   for (TemporaryFile* file : {&backup, &newVersion}) {
     // The last moment an interruption can still take the run back.
     if (platform::interruption() != 0) return Attempt::failed;
-    Status committed = commitTemporaryFile(*file);
+    bool replaced = false;
+    Status committed = commitTemporaryFile(*file, &replaced);
     // Once renamed, the workspace names the new project, whatever fails after.
-    if (file == &newVersion && file->path.empty()) run.registered = true;
+    if (file == &newVersion && replaced) run.registered = true;
     if (!committed.ok) {
       reportFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
       return Attempt::failed;

@@ -71,7 +71,8 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
   }
 }
 
-Status commitTemporaryFile(TemporaryFile& file) {
+Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
+  *replaced = false;
   Status flushed = flushSlot(file.slot);
   Status closed = closeFile(file.slot);
   if (!flushed.ok) return forTarget(std::move(flushed), file);
@@ -83,6 +84,7 @@ Status commitTemporaryFile(TemporaryFile& file) {
     return forTarget(std::move(renamed), file);
   }
   file.path.clear();
+  *replaced = true;
   return platform::syncDirectory(directoryOf(file.target));
 }
 

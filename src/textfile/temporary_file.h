@@ -39,9 +39,11 @@ bool isTemporaryName(std::string_view name);
 Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
                            TemporaryFile& file);
 
-// Puts the completed file in place of its target. A failure names the target (the directory when
-// only the sync failed, after the rename); a file not renamed is then left to be discarded.
-Status commitTemporaryFile(TemporaryFile& file);
+// Puts the completed file in place of its target; `*replaced` tells whether it was renamed over
+// the target, which then holds the new bytes whatever the status says. A failure names the target
+// (the directory when only the sync failed, after the rename); a file not renamed is then left to
+// be discarded.
+Status commitTemporaryFile(TemporaryFile& file, bool* replaced);
 
 // Closes the file's slot and deletes the file, once: a file that was never created, or was
 // committed or discarded before, is left alone and succeeds. A failed deletion names the

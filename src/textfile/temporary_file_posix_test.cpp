@@ -48,7 +48,9 @@ TEST_F(TemporaryFilePosixTest, CommittedFileTakesThePermissionBitsAndReplacesThe
     ASSERT_TRUE(createTemporaryFile(target, model, 2, file).ok);
     const std::string temporary = file.path;
     ASSERT_TRUE(writeText(2, "new " + std::to_string(mode) + "\r\n").ok);
-    ASSERT_TRUE(commitTemporaryFile(file).ok);
+    bool replaced = false;
+    ASSERT_TRUE(commitTemporaryFile(file, &replaced).ok);
+    EXPECT_TRUE(replaced);
     struct stat status {};
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, mode);

@@ -37,6 +37,14 @@ class TemporaryFileTest : public testing::Test {
     for (FileSlot slot = 1; slot <= 3; ++slot) (void)closeFile(slot);
   }
 
+  // Creates `file` for the target, writes "new\r\n" through its slot and commits it.
+  Status commitNewBytes(TemporaryFile& file, bool* replaced) {
+    Status created = createTemporaryFile(target_, target_, 2, file);
+    EXPECT_TRUE(created.ok) << platform::describe(created);
+    EXPECT_TRUE(writeText(2, "new\r\n").ok);
+    return commitTemporaryFile(file, replaced);
+  }
+
   // The names in the test's directory.
   std::vector<std::string> names() const { return testing_support::listDirectory(dir_.path()); }
 
@@ -130,8 +138,10 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
         ASSERT_TRUE(writeText(file.slot, piece).ok);
         expected += piece;
       }
-      Status committed = commitTemporaryFile(file);
+      bool replaced = false;
+      Status committed = commitTemporaryFile(file, &replaced);
       ASSERT_TRUE(committed.ok) << platform::describe(committed);
+      EXPECT_TRUE(replaced);
       EXPECT_EQ(file.path, "");
       EXPECT_FALSE(writeText(2, "x").ok) << "the slot is closed";
     }
@@ -204,10 +214,10 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
     testing_support::ScriptedConsole console("", true, table);
     {
       TemporaryFile file;
-      ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
-      ASSERT_TRUE(writeText(2, "new\r\n").ok);
-      Status committed = commitTemporaryFile(file);
+      bool replaced = true;
+      Status committed = commitNewBytes(file, &replaced);
       EXPECT_FALSE(committed.ok);
+      EXPECT_FALSE(replaced);
       EXPECT_EQ(committed.operation, failure.name);
       EXPECT_EQ(committed.path, target_);
       EXPECT_EQ(committed.reason, kReason);
@@ -216,6 +226,26 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
     EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"}) << "the failed file is gone";
     EXPECT_EQ(console.output(), "");
   }
+}
+
+// When the directory's sync fails after the rename, the target holds the new bytes: the commit
+// fails, naming the directory, but tells that it replaced the target, and nothing is left.
+TEST_F(TemporaryFileTest, ASyncFailingAfterTheRenameStillTellsTheTargetReplaced) {
+  platform::Platform table = platform::nativePlatform();
+  table.syncDirectory = [](const std::string& directory) {
+    return platform::failure("sync directory", directory, "the test refuses");
+  };
+  testing_support::ScriptedConsole console("", true, table);
+  TemporaryFile file;
+  bool replaced = false;
+  Status committed = commitNewBytes(file, &replaced);
+  EXPECT_FALSE(committed.ok);
+  EXPECT_EQ(committed.operation, "sync directory");
+  EXPECT_EQ(committed.path, directoryOf(target_));
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(readBytes(target_), "new\r\n");
+  EXPECT_EQ(file.path, "");
+  EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"});
 }
 
 TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
@@ -240,8 +270,10 @@ TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
     TemporaryFile file;
     ASSERT_TRUE(createTemporaryFile(occupied, target_, 2, file).ok);
     ASSERT_TRUE(writeText(2, "new\r\n").ok);
-    Status committed = commitTemporaryFile(file);
+    bool replaced = true;
+    Status committed = commitTemporaryFile(file, &replaced);
     EXPECT_FALSE(committed.ok);
+    EXPECT_FALSE(replaced);
     EXPECT_EQ(committed.operation, "rename");
     EXPECT_EQ(committed.path, occupied);
     EXPECT_FALSE(committed.reason.empty());
