@@ -1,5 +1,6 @@
 #include "textfile/temporary_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
