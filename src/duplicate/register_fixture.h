@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -66,8 +67,9 @@ class RegisterFixture {
   // The line registered for a new project built from its own name and paths.
   std::string ownLine() const { return paths("\"@NAME@\" \"@N@\" \"@N@@/@@NAME@.hwp\" 0"); }
 
-  bool registerIt() {
-    ScriptedConsole console("");
+  // Registers through `base`, keeping what was printed in `writes`.
+  bool registerIt(platform::Platform base = platform::nativePlatform()) {
+    ScriptedConsole console("", true, std::move(base));
     takeConsole();
     bool ok = registerProject(run, notes);
     writes = console.writes();

@@ -7,6 +7,7 @@
 #include "duplicate/rewrite_paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
+#include "textfile/temporary_file.h"
 
 namespace {
 
@@ -141,10 +142,11 @@ bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const In
 // How one attempt at the registration ended.
 enum class Attempt { done, failed, workspaceChanged };
 
-// Writes the backup and the new version of `workspace` from what it holds now and puts both in
-// place, unless the workspace file changed since it was read (another program saved it): then
-// nothing is put in place.
-Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
+// Writes the backup and the new version of `workspace` from what it holds now, into `newVersion`
+// and `backup`, and puts both in place, unless the workspace file changed since it was read
+// (another program saved it): then nothing is put in place.
+Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, TemporaryFile& newVersion,
+                           TemporaryFile& backup) {
   platform::FileStamp read;
   if (Status stamped = platform::stampFile(workspace, &read); !stamped.ok) {
     printFailure(kCannotOpen, stamped);
@@ -154,8 +156,6 @@ Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
   if (!locateInsertion(run, workspace, insertion)) return Attempt::failed;
 
   // Both take the workspace file's properties: its permissions, or its attributes and DACL.
-  TemporaryFile newVersion;
-  TemporaryFile backup;
   Status created = createTemporaryFile(workspace, workspace, kWriteSlot, newVersion);
   if (created.ok) {
     created =
@@ -178,15 +178,30 @@ Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
   for (TemporaryFile* file : {&backup, &newVersion}) {
     // The last moment an interruption can still take the run back.
     if (platform::interruption() != 0) return Attempt::failed;
-    Status committed = commitTemporaryFile(*file);
+    bool replaced = false;
+    Status committed = commitTemporaryFile(*file, &replaced);
     // Once renamed, the workspace names the new project, whatever fails after.
-    if (file == &newVersion && file->path.empty()) run.registered = true;
+    if (file == &newVersion && replaced) run.registered = true;
     if (!committed.ok) {
       reportFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
       return Attempt::failed;
     }
   }
   return Attempt::done;
+}
+
+// One attempt, after which what was not put in place goes: a file that stays is named after the
+// failure that left it, so that the user can delete it, the backup's before the new version's.
+Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
+  TemporaryFile newVersion;
+  TemporaryFile backup;
+  const Attempt attempt = putVersionsInPlace(run, workspace, newVersion, backup);
+  for (TemporaryFile* file : {&backup, &newVersion}) {
+    if (Status discarded = discardTemporaryFile(*file); !discarded.ok) {
+      printFailure(kCannotDelete, discarded);
+    }
+  }
+  return attempt;
 }
 
 // The new project is no unfinished copy once the workspace names it: the last step of the

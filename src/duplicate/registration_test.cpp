@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -214,6 +218,136 @@ TEST(RegisterProject, LeavesTheWorkspaceAloneWithoutTheNewProjectFile) {
   EXPECT_THAT(fixture.writes[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
                                                      fixture.run.plan.newProjectFile + ": "));
   EXPECT_THAT(listDirectory(fixture.temp.path()), ElementsAre("ws.hws", "ws2"));
+}
+
+// ---- Temporary files that cannot be deleted ------------------------------------------------
+
+// A registration that goes wrong once its temporary files exist, and how it is made to.
+struct UndeletedCase {
+  const char* label;
+  // Breaks one step; `created` holds the temporary files made so far, the new version's first.
+  std::function<void(platform::Platform&, const std::vector<std::string>& created)> breakStep;
+  // Every line printed, in order: "@W@" stands for the workspace file, "@B@" for its backup, "@S@"
+  // for the directory synced last, "@0@" to "@5@" for the temporary files by their creation.
+  std::vector<std::string> lines;
+  bool registered = false;
+};
+
+// Every temporary file left by a failed registration is named, so that the user can delete it:
+// after the failure that left it, the backup's before the new version's, before a later attempt.
+TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
+  const std::string kReason = "the test refuses";
+  auto refused = [kReason](std::string_view what, std::string_view path) {
+    return std::string(what) + ": " + std::string(path) + ": " + kReason;
+  };
+  const std::string deleted0 = refused(kCannotDelete, "@0@");
+  const std::string deleted1 = refused(kCannotDelete, "@1@");
+  const std::vector<UndeletedCase> cases = {
+      {"the backup cannot be created",
+       [kReason](platform::Platform& table, const std::vector<std::string>& created) {
+         table.openFile = [kReason, &created](const std::string& path, platform::FileMode mode,
+                                              platform::FileHandle& file) {
+           if (mode == platform::FileMode::createNew && created.size() == 1) {
+             return platform::failure("open", path, kReason);
+           }
+           return platform::nativePlatform().openFile(path, mode, file);
+         };
+       },
+       {refused(kCannotWrite, "@B@"), deleted0}},
+      {"a write is refused",
+       [kReason](platform::Platform& table, const std::vector<std::string>&) {
+         table.writeFile = [kReason](platform::FileHandle& file, std::string_view) {
+           return platform::failure("write", file.path(), kReason);
+         };
+       },
+       {refused(kCannotWrite, "@B@"), deleted1, deleted0}},
+      {"the workspace cannot be replaced",
+       [kReason](platform::Platform& table, const std::vector<std::string>&) {
+         table.renameFile = [kReason](const std::string& from, const std::string& to) {
+           if (to.ends_with(".hws")) return platform::failure("rename", to, kReason);
+           return platform::nativePlatform().renameFile(from, to);
+         };
+       },
+       {refused(kCannotReplace, "@W@"), deleted0}},
+      {"interrupted before the commit",
+       [](platform::Platform& table, const std::vector<std::string>& created) {
+         table.interruption = [&created] { return created.size() == 2 ? 2 : 0; };
+       },
+       {deleted1, deleted0}},
+      {"the workspace keeps changing",
+       [](platform::Platform& table, const std::vector<std::string>&) {
+         table.stampFile = [changes = 0](const std::string& path,
+                                         platform::FileStamp* stamp) mutable {
+           Status stamped = platform::nativePlatform().stampFile(path, stamp);
+           stamp->modified += static_cast<std::uint64_t>(++changes);
+           return stamped;
+         };
+       },
+       {deleted1, deleted0, refused(kCannotDelete, "@3@"), refused(kCannotDelete, "@2@"),
+        refused(kCannotDelete, "@5@"), refused(kCannotDelete, "@4@"),
+        std::string(kWorkspaceChanged)}},
+      // Nothing is left; the workspace names the new project once it is renamed.
+      {"the directory is not synced after the workspace is replaced",
+       [kReason](platform::Platform& table, const std::vector<std::string>&) {
+         table.syncDirectory = [kReason, syncs = 0](const std::string& directory) mutable {
+           if (++syncs == 2) return platform::failure("sync directory", directory, kReason);
+           return platform::nativePlatform().syncDirectory(directory);
+         };
+       },
+       {refused(kCannotWrite, "@S@")},
+       true},
+  };
+  for (const UndeletedCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    RegisterFixture fixture;
+    fixture.writeWorkspace(kWorkspace);
+    const std::string old = fixture.workspace();
+    fixture.newProject("ws2");
+    std::vector<std::string> created;
+    std::string synced;
+    platform::Platform table = platform::nativePlatform();
+    c.breakStep(table, created);
+    table.openFile = [&created, open = table.openFile](const std::string& path,
+                                                       platform::FileMode mode,
+                                                       platform::FileHandle& file) {
+      Status opened = open(path, mode, file);
+      if (opened.ok && mode == platform::FileMode::createNew) created.push_back(path);
+      return opened;
+    };
+    table.syncDirectory = [&synced, sync = table.syncDirectory](const std::string& directory) {
+      synced = directory;
+      return sync(directory);
+    };
+    table.deleteFile = [kReason](const std::string& path) {
+      if (path.find(".projdup-") != std::string::npos) {
+        return platform::failure("delete", path, kReason);
+      }
+      return platform::nativePlatform().deleteFile(path);
+    };
+    EXPECT_FALSE(fixture.registerIt(table));
+    EXPECT_EQ(fixture.run.registered, c.registered);
+    std::vector<std::string> expected;
+    for (std::string line : c.lines) {
+      line = replaceAll(line, "@W@", fixture.run.workspacePath);
+      line = replaceAll(line, "@B@", fixture.run.workspacePath + ".bak");
+      line = replaceAll(line, "@S@", synced);
+      for (std::size_t index = 0; index < created.size(); ++index) {
+        line = replaceAll(line, "@" + std::to_string(index) + "@", created[index]);
+      }
+      expected.push_back(line + "\r\n");
+    }
+    EXPECT_EQ(fixture.writes, expected);
+    if (!c.registered) {
+      EXPECT_EQ(fixture.workspace(), old);
+    }
+    for (const std::string& path : created) {
+      SCOPED_TRACE(path);
+      const bool named = std::any_of(
+          fixture.writes.begin(), fixture.writes.end(),
+          [&](const std::string& write) { return write.find(path) != std::string::npos; });
+      EXPECT_EQ(fileExists(path), named) << "a file left is named, and a file named is left";
+    }
+  }
 }
 
 // ---- The line the rewrite noted -----------------------------------------------------------

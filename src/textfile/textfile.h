@@ -119,39 +119,3 @@ Status readEachField(std::string_view path, FileSlot slot, Text& target, FieldRe
     }
   }
 }
-
-// A new file that replaces `target` in one step once it is complete, or else goes: created
-// exclusively beside the target under a fresh name, written through its slot, then committed
-// (flushed, closed, given the properties of `propertiesFrom` by platform::copyFileProperties,
-// renamed over the target, and on POSIX the directory synced). Destroyed uncommitted, it closes
-// its slot and deletes itself, and prints the path of a file it could not delete, so that the
-// user can.
-struct TemporaryFile {
-  Text target;
-  Text propertiesFrom;
-  Text path;  // its own name while it exists; empty before it is created and once it is gone
-  FileSlot slot = 0;
-
-  TemporaryFile() = default;
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile();
-};
-
-// A path for a temporary file or folder beside `target`: ".projdup-", `number` in sixteen hex
-// digits and ".tmp", in the target's directory. Every one is as long, whatever the number.
-Text temporaryPathFor(std::string_view target, std::uint64_t number = 0);
-
-// True when `name`, a file name without its directory, is shaped as temporaryPathFor names them.
-bool isTemporaryName(std::string_view name);
-
-// Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
-Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
-                           TemporaryFile& file);
-
-// Puts the completed file in place of its target. A failure names the target (the directory when
-// only the sync failed, after the rename); the file is then left to its destruction.
-Status commitTemporaryFile(TemporaryFile& file);
-
-// Closes the file's slot and deletes the file; a failed deletion names the temporary file.
-Status discardTemporaryFile(TemporaryFile& file);

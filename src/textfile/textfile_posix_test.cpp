@@ -1,9 +1,8 @@
-// POSIX behaviour of the file slots and temporary files: owner-only modes and permission bits,
-// links, a file changed by another name while a slot reads it, and a directory that refuses.
+// POSIX behaviour of the file slots: owner-only modes, links, and a file changed by another name
+// while a slot reads it.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "console/messages.h"
 #include "test_support.h"
 #include "textfile/textfile.h"
 
@@ -133,68 +131,6 @@ TEST_F(TextFilePosixTest, ALongFieldOfAFileTruncatedBeforeItIsReadBackEndsAtTheN
     EXPECT_THAT(endings, testing::ElementsAre(FieldEnding::comma, FieldEnding::crLf,
                                               FieldEnding::endOfFile, FieldEnding::endOfFile));
   }
-}
-
-TEST_F(TextFilePosixTest, CommittedFileTakesThePermissionBitsAndReplacesTheTargetInOneStep) {
-  const std::string target = dir_.file("ws.hws");
-  const std::string model = dir_.file("model.hws");
-  const std::string oldName = dir_.file("old-name.hws");
-  writeBytes(target, "old\r\n");
-  writeBytes(model, "model");
-  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
-  ASSERT_EQ(::chmod(model.c_str(), 0644), 0);
-  // A second name of the old file: a target rewritten in place would change it too.
-  ASSERT_EQ(::link(target.c_str(), oldName.c_str()), 0);
-
-  for (mode_t mode : {0644, 0640, 0604, 0400}) {
-    SCOPED_TRACE(mode);
-    ASSERT_EQ(::chmod(model.c_str(), mode), 0);
-    TemporaryFile file;
-    ASSERT_TRUE(createTemporaryFile(target, model, 2, file).ok);
-    const std::string temporary = file.path;
-    ASSERT_TRUE(writeText(2, "new " + std::to_string(mode) + "\r\n").ok);
-    ASSERT_TRUE(commitTemporaryFile(file).ok);
-    struct stat status {};
-    ASSERT_EQ(::stat(target.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, mode);
-    EXPECT_EQ(readBytes(target), "new " + std::to_string(mode) + "\r\n");
-    EXPECT_FALSE(fileExists(temporary));
-  }
-  EXPECT_EQ(readBytes(oldName), "old\r\n");
-}
-
-TEST_F(TextFilePosixTest, AFileThatCannotBeDeletedIsShownWithItsPath) {
-  const std::string directory = dir_.file("locked");
-  ASSERT_TRUE(makeDirectory(directory).ok);
-  const std::string target = directory + "/ws.hws";
-  writeBytes(target, "old\r\n");
-  std::string temporary;
-  std::string output;
-  bool enforced = false;
-  {
-    testing_support::ScriptedConsole console("");
-    {
-      TemporaryFile file;
-      ASSERT_TRUE(createTemporaryFile(target, target, 2, file).ok);
-      temporary = file.path;
-      ASSERT_EQ(::chmod(directory.c_str(), 0500), 0);
-      // A process that may change any directory (root) is not refused.
-      const std::string probe = directory + "/probe";
-      int descriptor = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      enforced = descriptor < 0;
-      if (!enforced) {
-        ::close(descriptor);
-        ::unlink(probe.c_str());
-      }
-    }
-    output = console.output();
-  }
-  ASSERT_EQ(::chmod(directory.c_str(), 0700), 0);
-  if (!enforced) GTEST_SKIP() << "permissions are not enforced for this user";
-  EXPECT_EQ(output,
-            std::string(kCannotDelete) + ": " + temporary + ": " + std::strerror(EACCES) + "\r\n");
-  EXPECT_TRUE(fileExists(temporary));
-  EXPECT_EQ(readBytes(target), "old\r\n");
 }
 
 }  // namespace

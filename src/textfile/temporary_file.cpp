@@ -1,0 +1,98 @@
+#include "textfile/temporary_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace {
+
+// A failure of the temporary file reported under the name of the file it stands for.
+Status forTarget(Status status, const TemporaryFile& file) {
+  if (!status.ok) status.path = file.target;
+  return status;
+}
+
+// ".projdup-", the number in sixteen hex digits, and ".tmp", in `directory`: short, so that a
+// deep workspace directory still takes it.
+Text temporaryName(std::string_view directory, std::uint64_t number) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  Text name(directory);
+  name += ".projdup-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(number >> shift) & 0xF];
+  name += ".tmp";
+  return name;
+}
+
+}  // namespace
+
+bool isTemporaryName(std::string_view name) {
+  constexpr std::string_view kStart = ".projdup-";
+  constexpr std::string_view kEnd = ".tmp";
+  constexpr std::size_t kDigits = 16;
+  if (name.size() != kStart.size() + kDigits + kEnd.size() || !name.starts_with(kStart) ||
+      !name.ends_with(kEnd)) {
+    return false;
+  }
+  for (char byte : name.substr(kStart.size(), kDigits)) {
+    if (!((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f'))) return false;
+  }
+  return true;
+}
+
+Text temporaryPathFor(std::string_view target, std::uint64_t number) {
+  return temporaryName(directoryOf(target), number);
+}
+
+// The last resort of an owner that did not discard it; the owner, not the file, tells the user.
+TemporaryFile::~TemporaryFile() { (void)discardTemporaryFile(*this); }
+
+Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
+                           TemporaryFile& file) {
+  file.target = target;
+  file.propertiesFrom = propertiesFrom;
+  const Text directory = directoryOf(target);
+  constexpr int kAttempts = 16;
+  for (int attempt = 1;; ++attempt) {
+    Text name = temporaryName(directory, platform::uniqueNumber());
+    // A name that is taken is passed over before the open. The last one is tried whatever it
+    // finds, so the system tells why none could be had; a failed open is not tried again, so a
+    // failure leaves one file behind at most, which its reason names.
+    // A name the system cannot look up is passed over like a taken one.
+    bool taken = false;
+    if (attempt < kAttempts && (!platform::pathExists(name, &taken).ok || taken)) continue;
+    if (Status created = openNewFile(name, slot); !created.ok) {
+      return forTarget(std::move(created), file);
+    }
+    file.path = std::move(name);
+    file.slot = slot;
+    return platform::success();
+  }
+}
+
+Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
+  *replaced = false;
+  Status flushed = flushSlot(file.slot);
+  Status closed = closeFile(file.slot);
+  if (!flushed.ok) return forTarget(std::move(flushed), file);
+  if (!closed.ok) return forTarget(std::move(closed), file);
+  if (Status copied = platform::copyFileProperties(file.propertiesFrom, file.path); !copied.ok) {
+    return forTarget(std::move(copied), file);
+  }
+  if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {
+    return forTarget(std::move(renamed), file);
+  }
+  file.path.clear();
+  *replaced = true;
+  return platform::syncDirectory(directoryOf(file.target));
+}
+
+Status discardTemporaryFile(TemporaryFile& file) {
+  if (file.path.empty()) return platform::success();
+  (void)closeFile(file.slot);
+  Status deleted = platform::deleteFile(file.path);
+  file.path.clear();
+  return deleted;
+}

@@ -1,0 +1,323 @@
+// Temporary files: created exclusively beside their target, committed in one step, and gone
+// when they are not committed.
+#include "textfile/temporary_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "test_support.h"
+#include "textfile/textfile.h"
+
+namespace {
+
+using testing_support::fileExists;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::writeBytes;
+using namespace std::string_literals;
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+// A directory holding the target "ws.hws" with the bytes "old\r\n"; the slots the tests use are
+// closed after each test.
+class TemporaryFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    target_ = dir_.file("ws.hws");
+    writeBytes(target_, "old\r\n");
+  }
+
+  void TearDown() override {
+    for (FileSlot slot = 1; slot <= 3; ++slot) (void)closeFile(slot);
+  }
+
+  // Creates `file` for the target, writes "new\r\n" through its slot and commits it.
+  Status commitNewBytes(TemporaryFile& file, bool* replaced) {
+    Status created = createTemporaryFile(target_, target_, 2, file);
+    EXPECT_TRUE(created.ok) << platform::describe(created);
+    EXPECT_TRUE(writeText(2, "new\r\n").ok);
+    return commitTemporaryFile(file, replaced);
+  }
+
+  // The names in the test's directory.
+  std::vector<std::string> names() const { return testing_support::listDirectory(dir_.path()); }
+
+  ScopedTempDir dir_;
+  std::string target_;
+};
+
+TEST_F(TemporaryFileTest, IsCreatedBesideItsTargetUnderAFreshName) {
+  TemporaryFile first;
+  TemporaryFile second;
+  ASSERT_TRUE(createTemporaryFile(target_, target_, 2, first).ok);
+  ASSERT_TRUE(createTemporaryFile(target_, target_, 3, second).ok);
+  EXPECT_EQ(first.target, target_);
+  EXPECT_EQ(first.slot, 2);
+  EXPECT_EQ(second.slot, 3);
+  EXPECT_NE(first.path, second.path);
+  for (const Text& path : {first.path, second.path}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(directoryOf(path), directoryOf(target_));
+    EXPECT_TRUE(fileExists(path));
+  }
+  EXPECT_EQ(names().size(), 3u);
+  EXPECT_EQ(readBytes(target_), "old\r\n");
+}
+
+TEST_F(TemporaryFileTest, IsCreatedExclusivelyAndNeverTakesAnExistingFile) {
+  // Every temporary name comes from the next number of the script.
+  std::vector<std::uint64_t> numbers;
+  std::size_t nextNumber = 0;
+  platform::Platform table = platform::nativePlatform();
+  table.uniqueNumber = [&] { return numbers[std::min(nextNumber++, numbers.size() - 1)]; };
+  testing_support::ScriptedConsole installed("", true, table);
+
+  // The name that the number 7 gives, learnt from a file that then goes.
+  numbers = {7};
+  Text taken;
+  {
+    TemporaryFile probe;
+    ASSERT_TRUE(createTemporaryFile(target_, target_, 2, probe).ok);
+    taken = probe.path;
+  }
+  ASSERT_FALSE(fileExists(taken));
+  writeBytes(taken, "someone else's");
+
+  // A name that exists is passed over for the next one.
+  numbers = {7, 8};
+  nextNumber = 0;
+  {
+    TemporaryFile file;
+    ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
+    EXPECT_NE(file.path, taken);
+    ASSERT_TRUE(writeText(2, "mine").ok);
+  }
+  EXPECT_EQ(readBytes(taken), "someone else's");
+
+  // When every name is taken the creation fails, names the target and takes nothing.
+  numbers = {7};
+  nextNumber = 0;
+  {
+    TemporaryFile file;
+    Status created = createTemporaryFile(target_, target_, 2, file);
+    EXPECT_FALSE(created.ok);
+    EXPECT_EQ(created.path, target_);
+    EXPECT_FALSE(created.reason.empty());
+    EXPECT_EQ(file.path, "");
+    EXPECT_FALSE(writeText(2, "x").ok) << "the slot holds no file";
+  }
+  EXPECT_EQ(readBytes(taken), "someone else's");
+  EXPECT_EQ(readBytes(target_), "old\r\n");
+  EXPECT_EQ(names().size(), 2u);
+  EXPECT_EQ(installed.output(), "");
+}
+
+TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
+  const std::string propertiesFrom = dir_.file("model.hws");
+  writeBytes(propertiesFrom, "model");
+  // Pieces that stay in the write buffer and one larger than it.
+  const std::vector<std::string> pieces = {"[WORKSPACE]\r\n", std::string(kBlock + 5, 'w'),
+                                           "\r\n\0end"s};
+  for (bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "over an existing target" : "as a new file");
+    if (!targetExists) {
+      ASSERT_TRUE(deleteFile(target_).ok);
+    }
+    testing_support::ScriptedConsole console("");
+    std::string expected;
+    {
+      TemporaryFile file;
+      ASSERT_TRUE(createTemporaryFile(target_, propertiesFrom, 2, file).ok);
+      for (const std::string& piece : pieces) {
+        ASSERT_TRUE(writeText(file.slot, piece).ok);
+        expected += piece;
+      }
+      bool replaced = false;
+      Status committed = commitTemporaryFile(file, &replaced);
+      ASSERT_TRUE(committed.ok) << platform::describe(committed);
+      EXPECT_TRUE(replaced);
+      EXPECT_EQ(file.path, "");
+      EXPECT_FALSE(writeText(2, "x").ok) << "the slot is closed";
+    }
+    EXPECT_EQ(readBytes(target_), expected);
+    EXPECT_EQ(names(), (std::vector<std::string>{"model.hws", "ws.hws"}));
+    EXPECT_EQ(readBytes(propertiesFrom), "model");
+    EXPECT_EQ(console.output(), "") << "a committed file is not deleted";
+  }
+}
+
+TEST_F(TemporaryFileTest, DestroyedUncommittedItClosesItsSlotAndIsGone) {
+  testing_support::ScriptedConsole console("");
+  Text path;
+  {
+    TemporaryFile file;
+    ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
+    ASSERT_TRUE(writeText(2, std::string(kBlock + 1, 'n')).ok);
+    path = file.path;
+  }
+  EXPECT_FALSE(fileExists(path));
+  EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"});
+  EXPECT_EQ(readBytes(target_), "old\r\n");
+  Status written = writeText(2, "x");
+  EXPECT_FALSE(written.ok) << "the slot holds no file";
+  EXPECT_EQ(console.output(), "");
+}
+
+// A commit that fails at one step of its own: how that step is made to fail.
+struct CommitFailure {
+  const char* name;
+  std::function<void(platform::Platform&)> breakStep;
+};
+
+TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
+  const std::string kReason = "the test refuses";
+  auto refuse = [kReason](std::string_view operation) {
+    return [kReason, operation = std::string(operation)](platform::FileHandle& file) {
+      return platform::failure(operation, file.path(), kReason);
+    };
+  };
+  const std::vector<CommitFailure> cases = {
+      {"flush", [&](platform::Platform& table) { table.flushFile = refuse("flush"); }},
+      {"close",
+       [&](platform::Platform& table) {
+         // Still releases the handle, as a replaced close must.
+         table.closeFile = [kReason](platform::FileHandle& file) {
+           if (!file.isOpen()) return platform::success();
+           std::string path = file.path();
+           (void)platform::nativePlatform().closeFile(file);
+           return platform::failure("close", path, kReason);
+         };
+       }},
+      {"copy permissions to",
+       [&](platform::Platform& table) {
+         table.copyFileProperties = [kReason](const std::string&, const std::string& to) {
+           return platform::failure("copy permissions to", to, kReason);
+         };
+       }},
+      {"rename",
+       [&](platform::Platform& table) {
+         table.renameFile = [kReason](const std::string& from, const std::string&) {
+           return platform::failure("rename", from, kReason);
+         };
+       }},
+  };
+  for (const CommitFailure& failure : cases) {
+    SCOPED_TRACE(failure.name);
+    platform::Platform table = platform::nativePlatform();
+    failure.breakStep(table);
+    testing_support::ScriptedConsole console("", true, table);
+    {
+      TemporaryFile file;
+      bool replaced = true;
+      Status committed = commitNewBytes(file, &replaced);
+      EXPECT_FALSE(committed.ok);
+      EXPECT_FALSE(replaced);
+      EXPECT_EQ(committed.operation, failure.name);
+      EXPECT_EQ(committed.path, target_);
+      EXPECT_EQ(committed.reason, kReason);
+      EXPECT_EQ(readBytes(target_), "old\r\n");
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"}) << "the failed file is gone";
+    EXPECT_EQ(console.output(), "");
+  }
+}
+
+// When the directory's sync fails after the rename, the target holds the new bytes: the commit
+// fails, naming the directory, but tells that it replaced the target, and nothing is left.
+TEST_F(TemporaryFileTest, ASyncFailingAfterTheRenameStillTellsTheTargetReplaced) {
+  platform::Platform table = platform::nativePlatform();
+  table.syncDirectory = [](const std::string& directory) {
+    return platform::failure("sync directory", directory, "the test refuses");
+  };
+  testing_support::ScriptedConsole console("", true, table);
+  TemporaryFile file;
+  bool replaced = false;
+  Status committed = commitNewBytes(file, &replaced);
+  EXPECT_FALSE(committed.ok);
+  EXPECT_EQ(committed.operation, "sync directory");
+  EXPECT_EQ(committed.path, directoryOf(target_));
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(readBytes(target_), "new\r\n");
+  EXPECT_EQ(file.path, "");
+  EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"});
+}
+
+TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
+  // Creation in a directory that does not exist.
+  const std::string noDirectory = dir_.file("missing") + platform::kPathSeparator + "ws.hws";
+  {
+    TemporaryFile file;
+    Status created = createTemporaryFile(noDirectory, target_, 2, file);
+    EXPECT_FALSE(created.ok);
+    EXPECT_EQ(created.operation, "open");
+    EXPECT_EQ(created.path, noDirectory);
+    EXPECT_FALSE(created.reason.empty());
+    EXPECT_EQ(file.path, "");
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"});
+
+  // A commit onto a directory that holds a file: the rename is refused.
+  const std::string occupied = dir_.file("occupied.hws");
+  ASSERT_TRUE(makeDirectory(occupied).ok);
+  writeBytes(occupied + platform::kPathSeparator + "kept", "kept");
+  {
+    TemporaryFile file;
+    ASSERT_TRUE(createTemporaryFile(occupied, target_, 2, file).ok);
+    ASSERT_TRUE(writeText(2, "new\r\n").ok);
+    bool replaced = true;
+    Status committed = commitTemporaryFile(file, &replaced);
+    EXPECT_FALSE(committed.ok);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(committed.operation, "rename");
+    EXPECT_EQ(committed.path, occupied);
+    EXPECT_FALSE(committed.reason.empty());
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"occupied.hws", "ws.hws"}));
+  EXPECT_EQ(readBytes(occupied + platform::kPathSeparator + "kept"), "kept");
+}
+
+// The owner names such a file to the user from the failure that the discarding returns; the file
+// itself prints nothing, discarded or destroyed.
+TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
+  std::vector<std::string> deletions;
+  platform::Platform table = platform::nativePlatform();
+  table.deleteFile = [&deletions](const std::string& path) {
+    deletions.push_back(path);
+    return platform::failure("delete", path, "the test refuses");
+  };
+  Text discardedPath;
+  Text destroyedPath;
+  {
+    testing_support::ScriptedConsole console("", true, table);
+    {
+      TemporaryFile file;
+      ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
+      discardedPath = file.path;
+      Status discarded = discardTemporaryFile(file);
+      EXPECT_FALSE(discarded.ok);
+      EXPECT_EQ(discarded.operation, "delete");
+      EXPECT_EQ(discarded.path, discardedPath);
+      EXPECT_EQ(discarded.reason, "the test refuses");
+      EXPECT_TRUE(discardTemporaryFile(file).ok) << "discarded once, it is not tried again";
+    }
+    {
+      TemporaryFile file;
+      ASSERT_TRUE(createTemporaryFile(target_, target_, 3, file).ok);
+      destroyedPath = file.path;
+    }
+    EXPECT_EQ(deletions, (std::vector<std::string>{discardedPath, destroyedPath}));
+    EXPECT_EQ(console.output(), "");
+  }
+  // Each was closed before its deletion was tried, so that it can be deleted by hand.
+  EXPECT_TRUE(deleteFile(discardedPath).ok);
+  EXPECT_TRUE(deleteFile(destroyedPath).ok);
+  EXPECT_EQ(readBytes(target_), "old\r\n");
+}
+
+}  // namespace
