@@ -8,6 +8,7 @@
 #include "duplicate/paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
+#include "textfile/temporary_file.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "duplicate/path_kinds.h"
 #include "text/text.h"
-#include "textfile/temporary_file.h"
 #include "textfile/textfile.h"
 
 // One project line of the workspace file: three double-quoted items separated by single blanks.
