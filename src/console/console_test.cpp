@@ -39,8 +39,10 @@ class PiecewiseConsole {
                             bool ownWindow = false)
       : pieces_(std::move(pieces)) {
     platform::Platform hooks;
-    hooks.writeConsole = [this](std::string_view bytes) {
-      events_.push_back("write " + std::string(bytes));
+    hooks.writeConsolePieces = [this](std::span<const platform::ConsolePiece> text) {
+      std::string write = "write ";
+      for (const platform::ConsolePiece& piece : text) write += piece.bytes;
+      events_.push_back(write);
     };
     hooks.readConsoleAnswer = [this](char* buffer, std::size_t capacity) -> platform::ConsoleRead {
       capacities_.push_back(capacity);
@@ -455,7 +457,6 @@ class OriginConsole {
       }
       writes_.push_back(write);
     };
-    hooks.writeConsole = [](std::string_view) { ADD_FAILURE() << "bytes written past the pieces"; };
     hooks.consoleIsTerminal = [] { return true; };
     platform::installPlatform(std::move(hooks));
   }

@@ -58,9 +58,7 @@ const Platform& installedPlatform() { return table(); }
 void installPlatform(Platform replacement) {
   const Platform& native = nativePlatform();
   fallBack(replacement.takeConsole, native.takeConsole);
-  fallBack(replacement.writeConsole, native.writeConsole);
   fallBack(replacement.writeConsolePieces, native.writeConsolePieces);
-  fallBack(replacement.readConsole, native.readConsole);
   fallBack(replacement.readConsoleAnswer, native.readConsoleAnswer);
   fallBack(replacement.consoleIsTerminal, native.consoleIsTerminal);
   fallBack(replacement.consoleIsOwnWindow, native.consoleIsOwnWindow);
@@ -124,14 +122,8 @@ std::string fileNameKey(std::string_view name) { return table().fileNameKey(name
 
 void takeConsole() { table().takeConsole(); }
 
-void writeConsole(std::string_view bytes) { table().writeConsole(bytes); }
-
 void writeConsolePieces(std::span<const ConsolePiece> pieces) {
   table().writeConsolePieces(pieces);
-}
-
-std::size_t readConsole(char* buffer, std::size_t capacity) {
-  return table().readConsole(buffer, capacity);
 }
 
 ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity) {

@@ -140,13 +140,9 @@ enum class PathKind {
 // an exit that returns control by throwing the test's own exception, a call that fails) and
 // installs the copy. A replaced closeFile must still release the handle.
 struct Platform {
-  // Console and process. The native writeConsolePieces and readConsoleAnswer reach a Windows
-  // console themselves only while writeConsole and readConsole are the native ones: a table with
-  // its own writeConsole gets every piece through it, one with its own readConsole every answer.
+  // Console and process.
   std::function<void()> takeConsole;
-  std::function<void(std::string_view)> writeConsole;
   std::function<void(std::span<const ConsolePiece>)> writeConsolePieces;
-  std::function<std::size_t(char*, std::size_t)> readConsole;
   std::function<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
   std::function<bool()> consoleIsTerminal;
   std::function<bool()> consoleIsOwnWindow;
@@ -235,25 +231,17 @@ std::string fileNameKey(std::string_view name);
 // process). Called before anything is written or read; calling it again changes nothing.
 void takeConsole();
 
-// Writes all bytes to standard output, unbuffered. Failures are ignored by design: a closed
-// console must not stop the run.
-void writeConsole(std::string_view bytes);
-
-// Writes the pieces to standard output as one text, failures ignored. On a Windows console
-// (GetConsoleMode succeeds on standard output) each piece is converted to UTF-16 from the code
-// page of its origin (932 for the tool's texts, the ANSI code page for the rest) and the whole
-// goes out in one WriteConsoleW; anywhere else the pieces' bytes go out joined, as writeConsole
-// writes them.
+// Writes the pieces to standard output as one text, unbuffered. Failures are ignored by design:
+// a closed console must not stop the run. On a Windows console (GetConsoleMode succeeds on
+// standard output) each piece is converted to UTF-16 from the code page of its origin (932 for
+// the tool's texts, the ANSI code page for the rest) and the whole goes out in one WriteConsoleW;
+// anywhere else the pieces' bytes go out joined, unchanged.
 void writeConsolePieces(std::span<const ConsolePiece> pieces);
 
-// Reads at most `capacity` bytes from standard input with one read; returns the count
-// delivered, 0 when the input has ended or the read failed.
-std::size_t readConsole(char* buffer, std::size_t capacity);
-
-// As readConsole, for the answers of the dialogue. From a Windows console the typed characters
-// are read as UTF-16 (ReadConsoleW) and converted to the ANSI code page, which the file calls
-// take; a character that code page cannot hold, exactly and without a best fit, makes the read
-// unheld. Elsewhere the bytes arrive as they are.
+// Reads the answers of the dialogue from standard input, at most `capacity` bytes with one read.
+// From a Windows console the typed characters are read as UTF-16 (ReadConsoleW) and converted to
+// the ANSI code page, which the file calls take; a character that code page cannot hold, exactly
+// and without a best fit, makes the read unheld. Elsewhere the bytes arrive as they are.
 ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity);
 
 // True when standard output is an interactive console (a terminal), where each write must

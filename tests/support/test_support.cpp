@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -116,15 +117,20 @@ ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::P
                                  std::vector<platform::Argument> arguments)
     : input_(std::move(input)) {
   platform::Platform& table = base;
-  table.writeConsole = [this](std::string_view bytes) { writes_.emplace_back(bytes); };
-  table.readConsole = [this](char* buffer, std::size_t capacity) -> std::size_t {
+  // The pieces of one text are one write, as the native table writes them anywhere but on a
+  // Windows console.
+  table.writeConsolePieces = [this](std::span<const platform::ConsolePiece> pieces) {
+    std::string& write = writes_.emplace_back();
+    for (const platform::ConsolePiece& piece : pieces) write += piece.bytes;
+  };
+  table.readConsoleAnswer = [this](char* buffer, std::size_t capacity) -> platform::ConsoleRead {
     ++reads_;
     std::size_t end = input_.find('\n', inputPos_);
     end = end == std::string::npos ? input_.size() : end + 1;
     std::size_t count = std::min(capacity, end - inputPos_);
     std::copy_n(input_.data() + inputPos_, count, buffer);
     inputPos_ += count;
-    return count;
+    return {count, false};
   };
   table.consoleIsTerminal = [isTerminal] { return isTerminal; };
   table.sleepMilliseconds = [this](std::uint32_t milliseconds) { waits_.push_back(milliseconds); };

@@ -64,8 +64,9 @@ struct ProcessExited {
 };
 
 // Installs `base` (the native table unless given) with a scripted console for its lifetime:
-// standard input is `input`, delivered one line per read as a console would (a final piece
-// without a line end is delivered as it stands); every write is recorded; waits are recorded and
+// standard input is `input`, delivered one line per read of an answer as a console would (a
+// final piece without a line end is delivered as it stands); every write is recorded, its pieces
+// joined, as the native table writes them anywhere but on a Windows console; waits are recorded and
 // take no time; the exit throws ProcessExited; the program's arguments are `arguments` (none
 // unless given, whatever the test program was started with). Restores the native table when
 // destroyed.
