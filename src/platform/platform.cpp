@@ -46,63 +46,17 @@ Platform& table() {
   return *installed;
 }
 
-template <typename Member>
-void fallBack(Member& member, const Member& native) {
-  if (!member) member = native;
-}
-
 }  // namespace
 
 const Platform& installedPlatform() { return table(); }
 
-void installPlatform(Platform replacement) {
-  const Platform& native = nativePlatform();
-  fallBack(replacement.takeConsole, native.takeConsole);
-  fallBack(replacement.writeConsolePieces, native.writeConsolePieces);
-  fallBack(replacement.readConsoleAnswer, native.readConsoleAnswer);
-  fallBack(replacement.consoleIsTerminal, native.consoleIsTerminal);
-  fallBack(replacement.consoleIsOwnWindow, native.consoleIsOwnWindow);
-  fallBack(replacement.discardTypedInput, native.discardTypedInput);
-  fallBack(replacement.sleepMilliseconds, native.sleepMilliseconds);
-  fallBack(replacement.exitProcess, native.exitProcess);
-  fallBack(replacement.arguments, native.arguments);
-  fallBack(replacement.openFile, native.openFile);
-  fallBack(replacement.readFile, native.readFile);
-  fallBack(replacement.writeFile, native.writeFile);
-  fallBack(replacement.fileSize, native.fileSize);
-  fallBack(replacement.seekFile, native.seekFile);
-  fallBack(replacement.flushFile, native.flushFile);
-  fallBack(replacement.closeFile, native.closeFile);
-  fallBack(replacement.makeDirectory, native.makeDirectory);
-  fallBack(replacement.removeDirectory, native.removeDirectory);
-  fallBack(replacement.checkPathLength, native.checkPathLength);
-  fallBack(replacement.checkReplaceable, native.checkReplaceable);
-  fallBack(replacement.checkDirectoryTakesFiles, native.checkDirectoryTakesFiles);
-  fallBack(replacement.copyFile, native.copyFile);
-  fallBack(replacement.deleteFile, native.deleteFile);
-  fallBack(replacement.renameFile, native.renameFile);
-  fallBack(replacement.renameDirectory, native.renameDirectory);
-  fallBack(replacement.syncDirectory, native.syncDirectory);
-  fallBack(replacement.syncFileSystem, native.syncFileSystem);
-  fallBack(replacement.pathExists, native.pathExists);
-  fallBack(replacement.isDirectory, native.isDirectory);
-  fallBack(replacement.lookUpPath, native.lookUpPath);
-  fallBack(replacement.listDirectory, native.listDirectory);
-  fallBack(replacement.resolvePath, native.resolvePath);
-  fallBack(replacement.absolutePath, native.absolutePath);
-  fallBack(replacement.copyFileProperties, native.copyFileProperties);
-  fallBack(replacement.stampFile, native.stampFile);
-  fallBack(replacement.tryLockDirectory, native.tryLockDirectory);
-  fallBack(replacement.uniqueNumber, native.uniqueNumber);
-  fallBack(replacement.watchInterruptions, native.watchInterruptions);
-  fallBack(replacement.interruption, native.interruption);
-  fallBack(replacement.nextCharacter, native.nextCharacter);
-  fallBack(replacement.isWholeText, native.isWholeText);
-  fallBack(replacement.textsEqualInLocale, native.textsEqualInLocale);
-  fallBack(replacement.namesEqualAsFileNames, native.namesEqualAsFileNames);
-  fallBack(replacement.fileNameKey, native.fileNameKey);
-  table() = std::move(replacement);
-}
+void installPlatform(Platform replacement) { table() = std::move(replacement); }
+
+ScopedPlatform::ScopedPlatform() : previous_(installedPlatform()), table_(previous_) {}
+
+ScopedPlatform::~ScopedPlatform() { installPlatform(std::move(previous_)); }
+
+void ScopedPlatform::install() { installPlatform(table_); }
 
 std::size_t nextCharacter(std::string_view text, std::size_t pos) {
   return table().nextCharacter(text, pos);

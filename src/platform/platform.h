@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -134,61 +136,77 @@ enum class PathKind {
   other,      // a device, a pipe or a socket
 };
 
-// Everything the tool asks of the system. Each member is a plain function of the operation the
-// free function of the same name below describes; the native table fills all of them. A test
-// copies the native table, replaces the members it needs (a scripted console, a recording clock,
-// an exit that returns control by throwing the test's own exception, a call that fails) and
-// installs the copy. A replaced closeFile must still release the handle.
+// What a member of the table may be made from: a function, not a null pointer, and not another
+// member (which the copy takes).
+template <typename Callable, typename Member>
+concept MemberFunction = !std::is_same_v<std::remove_cvref_t<Callable>, Member> &&
+                         !std::is_null_pointer_v<std::remove_cvref_t<Callable>>;
+
+// One member of the table: a std::function that cannot be made without a function, so that a
+// table that leaves a member out does not compile (`Platform table;` or an initializer without
+// the member). The constructor is implicit, so that a member is written `.member = function`.
+template <typename Signature>
+class Operation : public std::function<Signature> {
+ public:
+  template <MemberFunction<Operation> Callable>
+  Operation(Callable&& callable) : std::function<Signature>(std::forward<Callable>(callable)) {}
+};
+
+// Everything the tool asks of the system that a test may replace. Each member is the operation
+// that the free function of the same name below describes; the native table fills every one, and
+// a table cannot be made without all of them. A test copies the table in force (ScopedPlatform),
+// replaces the members it needs (a scripted console, a recording clock, an exit that returns
+// control by throwing the test's own exception, a call that fails) and installs the copy. A
+// replaced closeFile must still release the handle.
 struct Platform {
   // Console and process.
-  std::function<void()> takeConsole;
-  std::function<void(std::span<const ConsolePiece>)> writeConsolePieces;
-  std::function<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
-  std::function<bool()> consoleIsTerminal;
-  std::function<bool()> consoleIsOwnWindow;
-  std::function<void()> discardTypedInput;
-  std::function<void(std::uint32_t)> sleepMilliseconds;
-  std::function<void(int)> exitProcess;
-  std::function<std::vector<Argument>()> arguments;
+  Operation<void()> takeConsole;
+  Operation<void(std::span<const ConsolePiece>)> writeConsolePieces;
+  Operation<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
+  Operation<bool()> consoleIsTerminal;
+  Operation<bool()> consoleIsOwnWindow;
+  Operation<void()> discardTypedInput;
+  Operation<void(std::uint32_t)> sleepMilliseconds;
+  Operation<void(int)> exitProcess;
+  Operation<std::vector<Argument>()> arguments;
   // Open files.
-  std::function<Status(const std::string&, FileMode, FileHandle&)> openFile;
-  std::function<Status(FileHandle&, char*, std::size_t, std::size_t*)> readFile;
-  std::function<Status(FileHandle&, std::string_view)> writeFile;
-  std::function<Status(FileHandle&, std::uint64_t*)> fileSize;
-  std::function<Status(FileHandle&, std::uint64_t)> seekFile;
-  std::function<Status(FileHandle&)> flushFile;
-  std::function<Status(FileHandle&)> closeFile;
+  Operation<Status(const std::string&, FileMode, FileHandle&)> openFile;
+  Operation<Status(FileHandle&, char*, std::size_t, std::size_t*)> readFile;
+  Operation<Status(FileHandle&, std::string_view)> writeFile;
+  Operation<Status(FileHandle&, std::uint64_t*)> fileSize;
+  Operation<Status(FileHandle&, std::uint64_t)> seekFile;
+  Operation<Status(FileHandle&)> flushFile;
+  Operation<Status(FileHandle&)> closeFile;
   // Whole files and directories.
-  std::function<Status(const std::string&)> makeDirectory;
-  std::function<Status(const std::string&)> removeDirectory;
-  std::function<Status(const std::string&, bool)> checkPathLength;
-  std::function<Status(const std::string&)> checkReplaceable;
-  std::function<Status(const std::string&)> checkDirectoryTakesFiles;
-  std::function<Status(const std::string&, const std::string&, FileHandle&)> copyFile;
-  std::function<Status(const std::string&)> deleteFile;
-  std::function<Status(const std::string&, const std::string&)> renameFile;
-  std::function<Status(const std::string&, const std::string&)> renameDirectory;
-  std::function<Status(const std::string&)> syncDirectory;
-  std::function<Status(const std::string&)> syncFileSystem;
-  std::function<Status(const std::string&, bool*)> pathExists;
-  std::function<Status(const std::string&, bool*)> isDirectory;
-  std::function<Status(const std::string&, PathKind*)> lookUpPath;
-  std::function<Status(const std::string&, const std::function<bool(std::string_view)>&)>
-      listDirectory;
-  std::function<Status(const std::string&, std::string*)> resolvePath;
-  std::function<Status(const std::string&, std::string*)> absolutePath;
-  std::function<Status(const std::string&, const std::string&)> copyFileProperties;
-  std::function<Status(const std::string&, FileStamp*)> stampFile;
-  std::function<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
-  std::function<std::uint64_t()> uniqueNumber;
-  std::function<void()> watchInterruptions;
-  std::function<int()> interruption;
+  Operation<Status(const std::string&)> makeDirectory;
+  Operation<Status(const std::string&)> removeDirectory;
+  Operation<Status(const std::string&, bool)> checkPathLength;
+  Operation<Status(const std::string&)> checkReplaceable;
+  Operation<Status(const std::string&)> checkDirectoryTakesFiles;
+  Operation<Status(const std::string&, const std::string&, FileHandle&)> copyFile;
+  Operation<Status(const std::string&)> deleteFile;
+  Operation<Status(const std::string&, const std::string&)> renameFile;
+  Operation<Status(const std::string&, const std::string&)> renameDirectory;
+  Operation<Status(const std::string&)> syncDirectory;
+  Operation<Status(const std::string&)> syncFileSystem;
+  Operation<Status(const std::string&, bool*)> pathExists;
+  Operation<Status(const std::string&, bool*)> isDirectory;
+  Operation<Status(const std::string&, PathKind*)> lookUpPath;
+  Operation<Status(const std::string&, const std::function<bool(std::string_view)>&)> listDirectory;
+  Operation<Status(const std::string&, std::string*)> resolvePath;
+  Operation<Status(const std::string&, std::string*)> absolutePath;
+  Operation<Status(const std::string&, const std::string&)> copyFileProperties;
+  Operation<Status(const std::string&, FileStamp*)> stampFile;
+  Operation<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
+  Operation<std::uint64_t()> uniqueNumber;
+  Operation<void()> watchInterruptions;
+  Operation<int()> interruption;
   // The code page.
-  std::function<std::size_t(std::string_view, std::size_t)> nextCharacter;
-  std::function<bool(std::string_view)> isWholeText;
-  std::function<bool(std::string_view, std::string_view)> textsEqualInLocale;
-  std::function<bool(std::string_view, std::string_view)> namesEqualAsFileNames;
-  std::function<std::string(std::string_view)> fileNameKey;
+  Operation<std::size_t(std::string_view, std::size_t)> nextCharacter;
+  Operation<bool(std::string_view)> isWholeText;
+  Operation<bool(std::string_view, std::string_view)> textsEqualInLocale;
+  Operation<bool(std::string_view, std::string_view)> namesEqualAsFileNames;
+  Operation<std::string(std::string_view)> fileNameKey;
 };
 
 // The table of this system's own operations.
@@ -197,9 +215,27 @@ const Platform& nativePlatform();
 // The table in force: the native one unless a test installed another.
 const Platform& installedPlatform();
 
-// Puts `table` in force for the rest of the process, or until called again; a member left empty
-// falls back to the native one. Only tests call it, with no file open through the old table.
+// Puts `table`, a whole table, in force for the rest of the process, or until called again. Only
+// tests call it, with no file open through the old table; most do through ScopedPlatform.
 void installPlatform(Platform table);
+
+// Replaces members of the table in force for a scope (tests only): the guard starts from a copy of
+// the table in force, a test replaces members of table() and puts it in force with install(), and
+// the destructor puts back the table that was in force when the guard was made.
+class ScopedPlatform {
+ public:
+  ScopedPlatform();
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+  Platform& table() { return table_; }
+  void install();
+
+ private:
+  Platform previous_;
+  Platform table_;
+};
 
 // ---- The operations, through the table in force -------------------------------------------
 

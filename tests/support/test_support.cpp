@@ -116,7 +116,8 @@ std::vector<std::string> linesOf(const std::vector<std::string>& writes) {
 ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::Platform base,
                                  std::vector<platform::Argument> arguments)
     : input_(std::move(input)) {
-  platform::Platform& table = base;
+  platform::Platform& table = platform_.table();
+  table = std::move(base);
   // The pieces of one text are one write, as the native table writes them anywhere but on a
   // Windows console.
   table.writeConsolePieces = [this](std::span<const platform::ConsolePiece> pieces) {
@@ -136,10 +137,8 @@ ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::P
   table.sleepMilliseconds = [this](std::uint32_t milliseconds) { waits_.push_back(milliseconds); };
   table.exitProcess = [](int code) { throw ProcessExited{code}; };
   table.arguments = [given = std::move(arguments)] { return given; };
-  platform::installPlatform(std::move(table));
+  platform_.install();
 }
-
-ScriptedConsole::~ScriptedConsole() { platform::installPlatform({}); }
 
 namespace {
 
@@ -168,14 +167,15 @@ ScriptedRun runScriptedWith(std::vector<platform::Argument> arguments,
 ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
                         platform::Platform base, const std::function<void(std::size_t)>& onWait) {
   ScriptedConsole console(std::move(input), true, std::move(base));
+  platform::ScopedPlatform watched;
   if (onWait) {
-    platform::Platform table = platform::installedPlatform();
+    platform::Platform& table = watched.table();
     auto record = table.sleepMilliseconds;
     table.sleepMilliseconds = [record, &onWait, count = std::size_t{0}](std::uint32_t ms) mutable {
       onWait(++count);
       record(ms);
     };
-    platform::installPlatform(std::move(table));
+    watched.install();
   }
   return runOnConsole(console, tool);
 }
