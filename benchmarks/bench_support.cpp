@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <system_error>
 
 #include "console/console.h"
@@ -34,7 +35,7 @@ std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + 
 
 void discardConsole() {
   platform::Platform table = platform::nativePlatform();
-  table.writeConsole = [](std::string_view) {};
+  table.writeConsolePieces = [](std::span<const platform::ConsolePiece>) {};
   table.consoleIsTerminal = [] { return false; };
   platform::installPlatform(std::move(table));
   takeConsole();

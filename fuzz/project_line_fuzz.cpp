@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,10 @@ void checkLookUp(DuplicationRun& run, const Text& name, bool listed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool hooked = [] {
-    platform::Platform hooks;
-    hooks.writeConsole = [](std::string_view bytes) { captured().append(bytes); };
+    platform::Platform hooks = platform::nativePlatform();
+    hooks.writeConsolePieces = [](std::span<const platform::ConsolePiece> pieces) {
+      for (const platform::ConsolePiece& piece : pieces) captured().append(piece.bytes);
+    };
     platform::installPlatform(std::move(hooks));
     return true;
   }();

@@ -38,9 +38,11 @@ class PiecewiseConsole {
   explicit PiecewiseConsole(std::vector<std::string> pieces, bool isTerminal = false,
                             bool ownWindow = false)
       : pieces_(std::move(pieces)) {
-    platform::Platform hooks;
-    hooks.writeConsole = [this](std::string_view bytes) {
-      events_.push_back("write " + std::string(bytes));
+    platform::Platform& hooks = platform_.table();
+    hooks.writeConsolePieces = [this](std::span<const platform::ConsolePiece> text) {
+      std::string write = "write ";
+      for (const platform::ConsolePiece& piece : text) write += piece.bytes;
+      events_.push_back(write);
     };
     hooks.readConsoleAnswer = [this](char* buffer, std::size_t capacity) -> platform::ConsoleRead {
       capacities_.push_back(capacity);
@@ -64,9 +66,8 @@ class PiecewiseConsole {
       events_.push_back("wait " + std::to_string(ms));
     };
     hooks.exitProcess = [](int code) { throw ProcessExited{code}; };
-    platform::installPlatform(std::move(hooks));
+    platform_.install();
   }
-  ~PiecewiseConsole() { platform::installPlatform({}); }
   PiecewiseConsole(const PiecewiseConsole&) = delete;
   PiecewiseConsole& operator=(const PiecewiseConsole&) = delete;
 
@@ -78,6 +79,7 @@ class PiecewiseConsole {
   std::size_t next_ = 0;
   std::vector<std::string> events_;
   std::vector<std::size_t> capacities_;
+  platform::ScopedPlatform platform_;
 };
 
 Text askTextOnce(const std::string& input) {
@@ -446,7 +448,7 @@ TEST(PrintTextTest, ALargePieceListIsOneWrite) {
 class OriginConsole {
  public:
   OriginConsole() {
-    platform::Platform hooks;
+    platform::Platform& hooks = platform_.table();
     hooks.writeConsolePieces = [this](std::span<const platform::ConsolePiece> pieces) {
       std::vector<std::string> write;
       for (const platform::ConsolePiece& piece : pieces) {
@@ -455,11 +457,9 @@ class OriginConsole {
       }
       writes_.push_back(write);
     };
-    hooks.writeConsole = [](std::string_view) { ADD_FAILURE() << "bytes written past the pieces"; };
     hooks.consoleIsTerminal = [] { return true; };
-    platform::installPlatform(std::move(hooks));
+    platform_.install();
   }
-  ~OriginConsole() { platform::installPlatform({}); }
   OriginConsole(const OriginConsole&) = delete;
   OriginConsole& operator=(const OriginConsole&) = delete;
 
@@ -467,6 +467,7 @@ class OriginConsole {
 
  private:
   std::vector<std::vector<std::string>> writes_;
+  platform::ScopedPlatform platform_;
 };
 
 TEST(PrintTextTest, TellsTheConsoleWhichBytesAreOursAndWhichComeFromFiles) {

@@ -111,15 +111,14 @@ TEST(NewName, ALookUpThatFailsRefusesTheNameWithItsReason) {
   DuplicationRun run;
   run.workspacePath = dir.file("ws.hws");
   run.newName = "ws2";
-  platform::Platform table = platform::nativePlatform();
-  table.pathExists = [](const std::string& path, bool* exists) {
+  platform::ScopedPlatform failing;
+  failing.table().pathExists = [](const std::string& path, bool* exists) {
     *exists = false;
     return platform::failure("look up", path, "The network path was not found");
   };
-  platform::installPlatform(table);
+  failing.install();
   Status lookUp;
   std::string_view refusal = checkNewName(run, &lookUp);
-  platform::installPlatform({});
   EXPECT_EQ(refusal, kNameNotLookedUp);
   EXPECT_FALSE(lookUp.ok);
   EXPECT_EQ(lookUp.path, dir.file("ws2"));

@@ -1,5 +1,5 @@
 // The part of the platform layer that is the same on every system: the status texts, the file
-// handle's ownership, and the table in force with the free functions that call through it.
+// handle's ownership, the table in force and its guard, the exit, and the device names.
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -46,182 +46,23 @@ Platform& table() {
   return *installed;
 }
 
-template <typename Member>
-void fallBack(Member& member, const Member& native) {
-  if (!member) member = native;
-}
-
 }  // namespace
 
 const Platform& installedPlatform() { return table(); }
 
-void installPlatform(Platform replacement) {
-  const Platform& native = nativePlatform();
-  fallBack(replacement.takeConsole, native.takeConsole);
-  fallBack(replacement.writeConsole, native.writeConsole);
-  fallBack(replacement.writeConsolePieces, native.writeConsolePieces);
-  fallBack(replacement.readConsole, native.readConsole);
-  fallBack(replacement.readConsoleAnswer, native.readConsoleAnswer);
-  fallBack(replacement.consoleIsTerminal, native.consoleIsTerminal);
-  fallBack(replacement.consoleIsOwnWindow, native.consoleIsOwnWindow);
-  fallBack(replacement.discardTypedInput, native.discardTypedInput);
-  fallBack(replacement.sleepMilliseconds, native.sleepMilliseconds);
-  fallBack(replacement.exitProcess, native.exitProcess);
-  fallBack(replacement.arguments, native.arguments);
-  fallBack(replacement.openFile, native.openFile);
-  fallBack(replacement.readFile, native.readFile);
-  fallBack(replacement.writeFile, native.writeFile);
-  fallBack(replacement.fileSize, native.fileSize);
-  fallBack(replacement.seekFile, native.seekFile);
-  fallBack(replacement.flushFile, native.flushFile);
-  fallBack(replacement.closeFile, native.closeFile);
-  fallBack(replacement.makeDirectory, native.makeDirectory);
-  fallBack(replacement.removeDirectory, native.removeDirectory);
-  fallBack(replacement.checkPathLength, native.checkPathLength);
-  fallBack(replacement.checkReplaceable, native.checkReplaceable);
-  fallBack(replacement.checkDirectoryTakesFiles, native.checkDirectoryTakesFiles);
-  fallBack(replacement.copyFile, native.copyFile);
-  fallBack(replacement.deleteFile, native.deleteFile);
-  fallBack(replacement.renameFile, native.renameFile);
-  fallBack(replacement.renameDirectory, native.renameDirectory);
-  fallBack(replacement.syncDirectory, native.syncDirectory);
-  fallBack(replacement.syncFileSystem, native.syncFileSystem);
-  fallBack(replacement.pathExists, native.pathExists);
-  fallBack(replacement.isDirectory, native.isDirectory);
-  fallBack(replacement.lookUpPath, native.lookUpPath);
-  fallBack(replacement.listDirectory, native.listDirectory);
-  fallBack(replacement.resolvePath, native.resolvePath);
-  fallBack(replacement.absolutePath, native.absolutePath);
-  fallBack(replacement.copyFileProperties, native.copyFileProperties);
-  fallBack(replacement.stampFile, native.stampFile);
-  fallBack(replacement.tryLockDirectory, native.tryLockDirectory);
-  fallBack(replacement.uniqueNumber, native.uniqueNumber);
-  fallBack(replacement.watchInterruptions, native.watchInterruptions);
-  fallBack(replacement.interruption, native.interruption);
-  fallBack(replacement.nextCharacter, native.nextCharacter);
-  fallBack(replacement.isWholeText, native.isWholeText);
-  fallBack(replacement.textsEqualInLocale, native.textsEqualInLocale);
-  fallBack(replacement.namesEqualAsFileNames, native.namesEqualAsFileNames);
-  fallBack(replacement.fileNameKey, native.fileNameKey);
-  table() = std::move(replacement);
-}
+void installPlatform(Platform replacement) { table() = std::move(replacement); }
 
-std::size_t nextCharacter(std::string_view text, std::size_t pos) {
-  return table().nextCharacter(text, pos);
-}
+ScopedPlatform::ScopedPlatform() : previous_(installedPlatform()), table_(previous_) {}
 
-bool isWholeText(std::string_view text) { return table().isWholeText(text); }
+ScopedPlatform::~ScopedPlatform() { installPlatform(std::move(previous_)); }
 
-bool textsEqualInLocale(std::string_view left, std::string_view right) {
-  return table().textsEqualInLocale(left, right);
-}
-
-bool namesEqualAsFileNames(std::string_view left, std::string_view right) {
-  return table().namesEqualAsFileNames(left, right);
-}
-
-std::string fileNameKey(std::string_view name) { return table().fileNameKey(name); }
-
-void takeConsole() { table().takeConsole(); }
-
-void writeConsole(std::string_view bytes) { table().writeConsole(bytes); }
-
-void writeConsolePieces(std::span<const ConsolePiece> pieces) {
-  table().writeConsolePieces(pieces);
-}
-
-std::size_t readConsole(char* buffer, std::size_t capacity) {
-  return table().readConsole(buffer, capacity);
-}
-
-ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity) {
-  return table().readConsoleAnswer(buffer, capacity);
-}
-
-bool consoleIsTerminal() { return table().consoleIsTerminal(); }
-
-bool consoleIsOwnWindow() { return table().consoleIsOwnWindow(); }
-
-void discardTypedInput() { table().discardTypedInput(); }
-
-void sleepMilliseconds(std::uint32_t milliseconds) { table().sleepMilliseconds(milliseconds); }
+void ScopedPlatform::install() { installPlatform(table_); }
 
 void exitProcess(int code) {
   table().exitProcess(code);
   // A table whose exit returned: the process ends all the same.
   nativePlatform().exitProcess(code);
   std::abort();
-}
-
-std::vector<Argument> arguments() { return table().arguments(); }
-
-Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
-  return table().openFile(path, mode, file);
-}
-
-Status readFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
-  return table().readFile(file, buffer, capacity, count);
-}
-
-Status writeFile(FileHandle& file, std::string_view bytes) {
-  return table().writeFile(file, bytes);
-}
-
-Status fileSize(FileHandle& file, std::uint64_t* size) { return table().fileSize(file, size); }
-
-Status seekFile(FileHandle& file, std::uint64_t offset) { return table().seekFile(file, offset); }
-
-Status flushFile(FileHandle& file) { return table().flushFile(file); }
-
-Status closeFile(FileHandle& file) { return table().closeFile(file); }
-
-Status makeDirectory(const std::string& path) { return table().makeDirectory(path); }
-
-Status removeDirectory(const std::string& path) { return table().removeDirectory(path); }
-
-Status checkPathLength(const std::string& path, bool directory) {
-  return table().checkPathLength(path, directory);
-}
-
-Status checkReplaceable(const std::string& path) { return table().checkReplaceable(path); }
-
-Status checkDirectoryTakesFiles(const std::string& directory) {
-  return table().checkDirectoryTakesFiles(directory);
-}
-
-Status copyFile(const std::string& source, const std::string& destination, FileHandle& copy) {
-  return table().copyFile(source, destination, copy);
-}
-
-Status deleteFile(const std::string& path) { return table().deleteFile(path); }
-
-Status renameFile(const std::string& from, const std::string& to) {
-  return table().renameFile(from, to);
-}
-
-Status renameDirectory(const std::string& from, const std::string& to) {
-  return table().renameDirectory(from, to);
-}
-
-Status syncDirectory(const std::string& directory) { return table().syncDirectory(directory); }
-
-Status syncFileSystem(const std::string& directory) { return table().syncFileSystem(directory); }
-
-Status pathExists(const std::string& path, bool* exists) {
-  return table().pathExists(path, exists);
-}
-
-Status isDirectory(const std::string& path, bool* directory) {
-  return table().isDirectory(path, directory);
-}
-
-Status lookUpPath(const std::string& path, PathKind* kind) {
-  return table().lookUpPath(path, kind);
-}
-
-Status listDirectory(const std::string& directory,
-                     const std::function<bool(std::string_view)>& take) {
-  return table().listDirectory(directory, take);
 }
 
 bool isDeviceName(std::string_view name) {
@@ -240,31 +81,5 @@ bool isDeviceName(std::string_view name) {
   const std::string_view prefix = stem.substr(0, 3);
   return equalsIgnoringCase(prefix, "COM") || equalsIgnoringCase(prefix, "LPT");
 }
-
-Status resolvePath(const std::string& path, std::string* resolved) {
-  return table().resolvePath(path, resolved);
-}
-
-Status absolutePath(const std::string& path, std::string* absolute) {
-  return table().absolutePath(path, absolute);
-}
-
-Status copyFileProperties(const std::string& from, const std::string& to) {
-  return table().copyFileProperties(from, to);
-}
-
-Status stampFile(const std::string& path, FileStamp* stamp) {
-  return table().stampFile(path, stamp);
-}
-
-Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
-  return table().tryLockDirectory(directory, lock, busy);
-}
-
-std::uint64_t uniqueNumber() { return table().uniqueNumber(); }
-
-void watchInterruptions() { table().watchInterruptions(); }
-
-int interruption() { return table().interruption(); }
 
 }  // namespace platform

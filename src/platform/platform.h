@@ -1,6 +1,15 @@
-// The operating-system layer: everything the tool asks of the system goes through one table of
-// functions, `Platform`. Each system's implementation (platform_posix.cpp, platform_windows.cpp,
-// chosen by the build) fills the native table, which is in force unless a test installs its own.
+// The operating-system layer. What a test may replace goes through one table of functions,
+// `Platform`: the console and the process, open files, whole files and directories, the
+// interruptions, and the code page's steps and comparisons. Each system's implementation
+// (platform_posix.cpp, platform_windows.cpp, chosen by the build) fills the native table, which
+// is in force unless a test installs a changed copy of it (ScopedPlatform); a native function
+// calls the native ones it needs directly, never through the table in force. A FileHandle is
+// closed through the table in force when it is destroyed.
+// Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
+// isPathSeparator), the path limits (fitsPathLimits), the reserved device names (isDeviceName,
+// isDeviceNumber), the names a folder's listing decides (listingDecides), whether one sync
+// covers a whole file system (kSyncsWholeFileSystems), keepArguments and interruptedExitCode;
+// and the statuses (success, failure, describe), the same everywhere.
 // Paths are byte strings handed to the system unchanged.
 #pragma once
 
@@ -10,6 +19,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -134,65 +145,77 @@ enum class PathKind {
   other,      // a device, a pipe or a socket
 };
 
-// Everything the tool asks of the system. Each member is a plain function of the operation the
-// free function of the same name below describes; the native table fills all of them. A test
-// copies the native table, replaces the members it needs (a scripted console, a recording clock,
-// an exit that returns control by throwing the test's own exception, a call that fails) and
-// installs the copy. A replaced closeFile must still release the handle.
+// What a member of the table may be made from: a function, not a null pointer, and not another
+// member (which the copy takes).
+template <typename Callable, typename Member>
+concept MemberFunction = !std::is_same_v<std::remove_cvref_t<Callable>, Member> &&
+                         !std::is_null_pointer_v<std::remove_cvref_t<Callable>>;
+
+// One member of the table: a std::function that cannot be made without a function, so that a
+// table that leaves a member out does not compile (`Platform table;` or an initializer without
+// the member). The constructor is implicit, so that a member is written `.member = function`.
+template <typename Signature>
+class Operation : public std::function<Signature> {
+ public:
+  template <MemberFunction<Operation> Callable>
+  Operation(Callable&& callable) : std::function<Signature>(std::forward<Callable>(callable)) {}
+};
+
+// Everything the tool asks of the system that a test may replace. Each member is the operation
+// that the free function of the same name below describes; the native table fills every one, and
+// a table cannot be made without all of them. A test copies the table in force (ScopedPlatform),
+// replaces the members it needs (a scripted console, a recording clock, an exit that returns
+// control by throwing the test's own exception, a call that fails) and installs the copy. A
+// replaced closeFile must still release the handle.
 struct Platform {
-  // Console and process. The native writeConsolePieces and readConsoleAnswer reach a Windows
-  // console themselves only while writeConsole and readConsole are the native ones: a table with
-  // its own writeConsole gets every piece through it, one with its own readConsole every answer.
-  std::function<void()> takeConsole;
-  std::function<void(std::string_view)> writeConsole;
-  std::function<void(std::span<const ConsolePiece>)> writeConsolePieces;
-  std::function<std::size_t(char*, std::size_t)> readConsole;
-  std::function<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
-  std::function<bool()> consoleIsTerminal;
-  std::function<bool()> consoleIsOwnWindow;
-  std::function<void()> discardTypedInput;
-  std::function<void(std::uint32_t)> sleepMilliseconds;
-  std::function<void(int)> exitProcess;
-  std::function<std::vector<Argument>()> arguments;
+  // Console and process.
+  Operation<void()> takeConsole;
+  Operation<void(std::span<const ConsolePiece>)> writeConsolePieces;
+  Operation<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
+  Operation<bool()> consoleIsTerminal;
+  Operation<bool()> consoleIsOwnWindow;
+  Operation<void()> discardTypedInput;
+  Operation<void(std::uint32_t)> sleepMilliseconds;
+  Operation<void(int)> exitProcess;
+  Operation<std::vector<Argument>()> arguments;
   // Open files.
-  std::function<Status(const std::string&, FileMode, FileHandle&)> openFile;
-  std::function<Status(FileHandle&, char*, std::size_t, std::size_t*)> readFile;
-  std::function<Status(FileHandle&, std::string_view)> writeFile;
-  std::function<Status(FileHandle&, std::uint64_t*)> fileSize;
-  std::function<Status(FileHandle&, std::uint64_t)> seekFile;
-  std::function<Status(FileHandle&)> flushFile;
-  std::function<Status(FileHandle&)> closeFile;
+  Operation<Status(const std::string&, FileMode, FileHandle&)> openFile;
+  Operation<Status(FileHandle&, char*, std::size_t, std::size_t*)> readFile;
+  Operation<Status(FileHandle&, std::string_view)> writeFile;
+  Operation<Status(FileHandle&, std::uint64_t*)> fileSize;
+  Operation<Status(FileHandle&, std::uint64_t)> seekFile;
+  Operation<Status(FileHandle&)> flushFile;
+  Operation<Status(FileHandle&)> closeFile;
   // Whole files and directories.
-  std::function<Status(const std::string&)> makeDirectory;
-  std::function<Status(const std::string&)> removeDirectory;
-  std::function<Status(const std::string&, bool)> checkPathLength;
-  std::function<Status(const std::string&)> checkReplaceable;
-  std::function<Status(const std::string&)> checkDirectoryTakesFiles;
-  std::function<Status(const std::string&, const std::string&, FileHandle&)> copyFile;
-  std::function<Status(const std::string&)> deleteFile;
-  std::function<Status(const std::string&, const std::string&)> renameFile;
-  std::function<Status(const std::string&, const std::string&)> renameDirectory;
-  std::function<Status(const std::string&)> syncDirectory;
-  std::function<Status(const std::string&)> syncFileSystem;
-  std::function<Status(const std::string&, bool*)> pathExists;
-  std::function<Status(const std::string&, bool*)> isDirectory;
-  std::function<Status(const std::string&, PathKind*)> lookUpPath;
-  std::function<Status(const std::string&, const std::function<bool(std::string_view)>&)>
-      listDirectory;
-  std::function<Status(const std::string&, std::string*)> resolvePath;
-  std::function<Status(const std::string&, std::string*)> absolutePath;
-  std::function<Status(const std::string&, const std::string&)> copyFileProperties;
-  std::function<Status(const std::string&, FileStamp*)> stampFile;
-  std::function<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
-  std::function<std::uint64_t()> uniqueNumber;
-  std::function<void()> watchInterruptions;
-  std::function<int()> interruption;
+  Operation<Status(const std::string&)> makeDirectory;
+  Operation<Status(const std::string&)> removeDirectory;
+  Operation<Status(const std::string&, bool)> checkPathLength;
+  Operation<Status(const std::string&)> checkReplaceable;
+  Operation<Status(const std::string&)> checkDirectoryTakesFiles;
+  Operation<Status(const std::string&, const std::string&, FileHandle&)> copyFile;
+  Operation<Status(const std::string&)> deleteFile;
+  Operation<Status(const std::string&, const std::string&)> renameFile;
+  Operation<Status(const std::string&, const std::string&)> renameDirectory;
+  Operation<Status(const std::string&)> syncDirectory;
+  Operation<Status(const std::string&)> syncFileSystem;
+  Operation<Status(const std::string&, bool*)> pathExists;
+  Operation<Status(const std::string&, bool*)> isDirectory;
+  Operation<Status(const std::string&, PathKind*)> lookUpPath;
+  Operation<Status(const std::string&, const std::function<bool(std::string_view)>&)> listDirectory;
+  Operation<Status(const std::string&, std::string*)> resolvePath;
+  Operation<Status(const std::string&, std::string*)> absolutePath;
+  Operation<Status(const std::string&, const std::string&)> copyFileProperties;
+  Operation<Status(const std::string&, FileStamp*)> stampFile;
+  Operation<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
+  Operation<std::uint64_t()> uniqueNumber;
+  Operation<void()> watchInterruptions;
+  Operation<int()> interruption;
   // The code page.
-  std::function<std::size_t(std::string_view, std::size_t)> nextCharacter;
-  std::function<bool(std::string_view)> isWholeText;
-  std::function<bool(std::string_view, std::string_view)> textsEqualInLocale;
-  std::function<bool(std::string_view, std::string_view)> namesEqualAsFileNames;
-  std::function<std::string(std::string_view)> fileNameKey;
+  Operation<std::size_t(std::string_view, std::size_t)> nextCharacter;
+  Operation<bool(std::string_view)> isWholeText;
+  Operation<bool(std::string_view, std::string_view)> textsEqualInLocale;
+  Operation<bool(std::string_view, std::string_view)> namesEqualAsFileNames;
+  Operation<std::string(std::string_view)> fileNameKey;
 };
 
 // The table of this system's own operations.
@@ -201,76 +224,100 @@ const Platform& nativePlatform();
 // The table in force: the native one unless a test installed another.
 const Platform& installedPlatform();
 
-// Puts `table` in force for the rest of the process, or until called again; a member left empty
-// falls back to the native one. Only tests call it, with no file open through the old table.
+// Puts `table`, a whole table, in force for the rest of the process, or until called again. Only
+// tests call it, with no file open through the old table; most do through ScopedPlatform.
 void installPlatform(Platform table);
 
-// ---- The operations, through the table in force -------------------------------------------
+// Replaces members of the table in force for a scope (tests only): the guard starts from a copy of
+// the table in force, a test replaces members of table() and puts it in force with install(), and
+// the destructor puts back the table that was in force when the guard was made.
+class ScopedPlatform {
+ public:
+  ScopedPlatform();
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+  Platform& table() { return table_; }
+  void install();
+
+ private:
+  Platform previous_;
+  Platform table_;
+};
+
+// ---- The operations, through the table in force where it holds them ----------------------
 
 // The position of the character after the one that starts at `pos` in `text`, in the system's
 // code page: pos + 2 for a double-byte character on Windows; on POSIX, where texts are UTF-8 or
 // bytes, past a whole valid UTF-8 sequence; pos + 1 otherwise. Never moves past text.size().
-std::size_t nextCharacter(std::string_view text, std::size_t pos);
+inline std::size_t nextCharacter(std::string_view text, std::size_t pos) {
+  return installedPlatform().nextCharacter(text, pos);
+}
 
 // True when `text` is made of whole, valid characters of the system's code page: on Windows the
 // system converts it without an invalid sequence and it does not end in a lead byte; on POSIX,
 // where names are bytes, any text.
-bool isWholeText(std::string_view text);
+inline bool isWholeText(std::string_view text) { return installedPlatform().isWholeText(text); }
 
 // Equality under the system default locale's comparison (CompareStringA on Windows; byte
 // equality on POSIX).
-bool textsEqualInLocale(std::string_view left, std::string_view right);
+inline bool textsEqualInLocale(std::string_view left, std::string_view right) {
+  return installedPlatform().textsEqualInLocale(left, right);
+}
 
 // Equality of two file names as the file system compares them: without regard to letter case
 // on Windows, byte for byte on POSIX.
-bool namesEqualAsFileNames(std::string_view left, std::string_view right);
+inline bool namesEqualAsFileNames(std::string_view left, std::string_view right) {
+  return installedPlatform().namesEqualAsFileNames(left, right);
+}
 
 // A text by which to keep file names in a hash table: two names have the same key exactly when
 // namesEqualAsFileNames takes them for one (the name itself on POSIX, its sort key without
 // regard to letter case on Windows).
-std::string fileNameKey(std::string_view name);
+inline std::string fileNameKey(std::string_view name) {
+  return installedPlatform().fileNameKey(name);
+}
 
 // Takes the process's standard output and standard input and sets the process up for the run
 // (on POSIX a closed pipe or a file-size limit then fails the write instead of ending the
 // process). Called before anything is written or read; calling it again changes nothing.
-void takeConsole();
+inline void takeConsole() { installedPlatform().takeConsole(); }
 
-// Writes all bytes to standard output, unbuffered. Failures are ignored by design: a closed
-// console must not stop the run.
-void writeConsole(std::string_view bytes);
+// Writes the pieces to standard output as one text, unbuffered. Failures are ignored by design:
+// a closed console must not stop the run. On a Windows console (GetConsoleMode succeeds on
+// standard output) each piece is converted to UTF-16 from the code page of its origin (932 for
+// the tool's texts, the ANSI code page for the rest) and the whole goes out in one WriteConsoleW;
+// anywhere else the pieces' bytes go out joined, unchanged.
+inline void writeConsolePieces(std::span<const ConsolePiece> pieces) {
+  installedPlatform().writeConsolePieces(pieces);
+}
 
-// Writes the pieces to standard output as one text, failures ignored. On a Windows console
-// (GetConsoleMode succeeds on standard output) each piece is converted to UTF-16 from the code
-// page of its origin (932 for the tool's texts, the ANSI code page for the rest) and the whole
-// goes out in one WriteConsoleW; anywhere else the pieces' bytes go out joined, as writeConsole
-// writes them.
-void writeConsolePieces(std::span<const ConsolePiece> pieces);
-
-// Reads at most `capacity` bytes from standard input with one read; returns the count
-// delivered, 0 when the input has ended or the read failed.
-std::size_t readConsole(char* buffer, std::size_t capacity);
-
-// As readConsole, for the answers of the dialogue. From a Windows console the typed characters
-// are read as UTF-16 (ReadConsoleW) and converted to the ANSI code page, which the file calls
-// take; a character that code page cannot hold, exactly and without a best fit, makes the read
-// unheld. Elsewhere the bytes arrive as they are.
-ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity);
+// Reads the answers of the dialogue from standard input, at most `capacity` bytes with one read.
+// From a Windows console the typed characters are read as UTF-16 (ReadConsoleW) and converted to
+// the ANSI code page, which the file calls take; a character that code page cannot hold, exactly
+// and without a best fit, makes the read unheld. Elsewhere the bytes arrive as they are.
+inline ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity) {
+  return installedPlatform().readConsoleAnswer(buffer, capacity);
+}
 
 // True when standard output is an interactive console (a terminal), where each write must
 // reach the user at once.
-bool consoleIsTerminal();
+inline bool consoleIsTerminal() { return installedPlatform().consoleIsTerminal(); }
 
 // True when the console is a window of this process alone, which closes when it ends (Windows,
 // started from Explorer: GetConsoleProcessList lists this process only, and standard input and
 // output are that console). Never on POSIX.
-bool consoleIsOwnWindow();
+inline bool consoleIsOwnWindow() { return installedPlatform().consoleIsOwnWindow(); }
 
 // Drops what was typed on a Windows console and not read yet (FlushConsoleInputBuffer), so that
 // the next read waits for new keys; nothing anywhere else.
-void discardTypedInput();
+inline void discardTypedInput() { installedPlatform().discardTypedInput(); }
 
 // Waits `milliseconds`, less when an interruption comes (see watchInterruptions).
-void sleepMilliseconds(std::uint32_t milliseconds);
+inline void sleepMilliseconds(std::uint32_t milliseconds) {
+  installedPlatform().sleepMilliseconds(milliseconds);
+}
 
 // Ends the process with `code`. Never returns (a test's table throws instead).
 [[noreturn]] void exitProcess(int code);
@@ -283,36 +330,50 @@ void keepArguments(int count, char** values);
 // main received (keepArguments); on Windows the system's UTF-16 command line (GetCommandLineW,
 // split by CommandLineToArgvW), each argument converted to the ANSI code page exactly, as a
 // typed answer is (readConsoleAnswer), or else marked unheld.
-std::vector<Argument> arguments();
+inline std::vector<Argument> arguments() { return installedPlatform().arguments(); }
 
 // Opens `path`; on failure `file` holds no file. A file that `file` held before is closed first.
-Status openFile(const std::string& path, FileMode mode, FileHandle& file);
+inline Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
+  return installedPlatform().openFile(path, mode, file);
+}
 
 // Reads up to `capacity` bytes at the file's position; `*count` receives the number read,
 // 0 at the end of the file.
-Status readFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count);
+inline Status readFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
+  return installedPlatform().readFile(file, buffer, capacity, count);
+}
 
 // Writes all of `bytes` at the file's position; a short write is a failure.
-Status writeFile(FileHandle& file, std::string_view bytes);
+inline Status writeFile(FileHandle& file, std::string_view bytes) {
+  return installedPlatform().writeFile(file, bytes);
+}
 
 // The file's current size in bytes.
-Status fileSize(FileHandle& file, std::uint64_t* size);
+inline Status fileSize(FileHandle& file, std::uint64_t* size) {
+  return installedPlatform().fileSize(file, size);
+}
 
 // Moves the position to `offset` bytes from the start.
-Status seekFile(FileHandle& file, std::uint64_t offset);
+inline Status seekFile(FileHandle& file, std::uint64_t offset) {
+  return installedPlatform().seekFile(file, offset);
+}
 
 // Forces written data to the storage device.
-Status flushFile(FileHandle& file);
+inline Status flushFile(FileHandle& file) { return installedPlatform().flushFile(file); }
 
 // Closes the file; the handle then holds no file, whatever the outcome. Closing a handle that
 // holds no file succeeds. A failed close can mean that written data was lost.
-Status closeFile(FileHandle& file);
+inline Status closeFile(FileHandle& file) { return installedPlatform().closeFile(file); }
 
 // Creates one directory; its parent must exist. An existing path is a failure.
-Status makeDirectory(const std::string& path);
+inline Status makeDirectory(const std::string& path) {
+  return installedPlatform().makeDirectory(path);
+}
 
 // Removes one empty directory.
-Status removeDirectory(const std::string& path);
+inline Status removeDirectory(const std::string& path) {
+  return installedPlatform().removeDirectory(path);
+}
 
 // True when a file at `path` (a directory, when `directory` is true) is within the system's
 // limits that checkPathLength tells; a path beyond them can name nothing. Any length of `path`
@@ -322,16 +383,22 @@ bool fitsPathLimits(std::string_view path, bool directory);
 // Fails, with the system's reason for a name too long, when a file at `path` (a directory, when
 // `directory` is true) would pass the system's limits: on Windows 259 characters for a file and
 // 247 for a directory; on POSIX PATH_MAX bytes for the path and NAME_MAX for each part of it.
-Status checkPathLength(const std::string& path, bool directory);
+inline Status checkPathLength(const std::string& path, bool directory) {
+  return installedPlatform().checkPathLength(path, directory);
+}
 
 // Fails when the file at `path` could not now be replaced by a rename: it is no regular file, or
 // on Windows it is read-only or held by a program that does not share it for deletion.
-Status checkReplaceable(const std::string& path);
+inline Status checkReplaceable(const std::string& path) {
+  return installedPlatform().checkReplaceable(path);
+}
 
 // Fails when `directory` ("" for the current one) would not take a new file now: on POSIX when
 // this process may not write and search it; on Windows when a file created there (and deleted by
 // the system as it is closed) cannot be.
-Status checkDirectoryTakesFiles(const std::string& directory);
+inline Status checkDirectoryTakesFiles(const std::string& directory) {
+  return installedPlatform().checkDirectoryTakesFiles(directory);
+}
 
 // Copies the bytes of `source` to `destination`, a new file: the call fails when the path is
 // there in any form (a link is never followed), so nothing is overwritten. The copy is left open
@@ -341,23 +408,32 @@ Status checkDirectoryTakesFiles(const std::string& directory);
 // Between blocks the copy stops once interruption() tells of one. A failure names the side that
 // failed ("copy from" the source, "copy to" the destination) and leaves `copy` closed, and a
 // destination it created still there.
-Status copyFile(const std::string& source, const std::string& destination, FileHandle& copy);
+inline Status copyFile(const std::string& source, const std::string& destination,
+                       FileHandle& copy) {
+  return installedPlatform().copyFile(source, destination, copy);
+}
 
 // Deletes one file; on Windows a read-only file too, its attribute cleared first (a copy of a
 // read-only source is read-only, and the run must be able to take back what it made).
-Status deleteFile(const std::string& path);
+inline Status deleteFile(const std::string& path) { return installedPlatform().deleteFile(path); }
 
 // Renames `from` to `to` in one step, replacing an existing `to` (a link at `to` is replaced,
 // not followed).
-Status renameFile(const std::string& from, const std::string& to);
+inline Status renameFile(const std::string& from, const std::string& to) {
+  return installedPlatform().renameFile(from, to);
+}
 
 // Renames the directory `from` to `to` in one step; `to` must not exist in any form (an empty
 // directory there is not replaced either).
-Status renameDirectory(const std::string& from, const std::string& to);
+inline Status renameDirectory(const std::string& from, const std::string& to) {
+  return installedPlatform().renameDirectory(from, to);
+}
 
 // Makes a completed rename in `directory` durable (fsync of the directory on POSIX; nothing to
 // do on Windows, where the rename is written through).
-Status syncDirectory(const std::string& directory);
+inline Status syncDirectory(const std::string& directory) {
+  return installedPlatform().syncDirectory(directory);
+}
 
 // True where one syncFileSystem makes every write and name change on a file system durable, so
 // that a run need not force each file it makes to the disk as it goes (Linux, by syncfs). Where
@@ -367,26 +443,36 @@ extern const bool kSyncsWholeFileSystems;
 // Forces every write and every name change on the file system that holds `directory` to the
 // storage device, whoever made them (syncfs on Linux). Fails where kSyncsWholeFileSystems is
 // false.
-Status syncFileSystem(const std::string& directory);
+inline Status syncFileSystem(const std::string& directory) {
+  return installedPlatform().syncFileSystem(directory);
+}
 
 // Tells in `*exists` whether something is at `path` (a file, a directory or a link, even a
 // dangling one). Only the system's own "not found" means nothing is there; any other error (no
 // access, a name too long or invalid, a network path that cannot be reached) fails.
-Status pathExists(const std::string& path, bool* exists);
+inline Status pathExists(const std::string& path, bool* exists) {
+  return installedPlatform().pathExists(path, exists);
+}
 
 // Tells in `*directory` whether `path`, every link on the way followed, is a directory. A path
 // that names nothing fails, as any other error does.
-Status isDirectory(const std::string& path, bool* directory);
+inline Status isDirectory(const std::string& path, bool* directory) {
+  return installedPlatform().isDirectory(path, directory);
+}
 
 // Tells in `*kind` what is at `path`, without following a link at its end: the one look-up that
 // says both whether something is there and what it is. The errors are those of pathExists.
-Status lookUpPath(const std::string& path, PathKind* kind);
+inline Status lookUpPath(const std::string& path, PathKind* kind) {
+  return installedPlatform().lookUpPath(path, kind);
+}
 
 // Calls `take(name)` for each name by which an entry of `directory` can be opened there (on
 // Windows an entry's short name too, when it has one), "." and ".." left out, until `take`
 // returns false. The names are in the system's code page; the order is the system's.
-Status listDirectory(const std::string& directory,
-                     const std::function<bool(std::string_view)>& take);
+inline Status listDirectory(const std::string& directory,
+                            const std::function<bool(std::string_view)>& take) {
+  return installedPlatform().listDirectory(directory, take);
+}
 
 // True when a listing of a folder decides whether the folder holds `name`: a name of printable
 // ASCII characters other than "." and "..", which the system finds by no other spelling than
@@ -407,7 +493,9 @@ bool isDeviceNumber(std::string_view digit);
 
 // The path of the file that `path` finally names once every link on the way is followed
 // (POSIX); on Windows `path` itself.
-Status resolvePath(const std::string& path, std::string* resolved);
+inline Status resolvePath(const std::string& path, std::string* resolved) {
+  return installedPlatform().resolvePath(path, resolved);
+}
 
 // `path` as an absolute path with the system's separators: on Windows the system's full path
 // (GetFullPathNameA: the current drive and directory put in, "/" made "\", a "\\?\" prefix
@@ -415,7 +503,9 @@ Status resolvePath(const std::string& path, std::string* resolved);
 // case, a short 8.3 name as its long name, the drive letter in capitals; a long form that the
 // ANSI code page cannot hold exactly is not taken); on POSIX a relative path joined to the current
 // directory.
-Status absolutePath(const std::string& path, std::string* absolute);
+inline Status absolutePath(const std::string& path, std::string* absolute) {
+  return installedPlatform().absolutePath(path, absolute);
+}
 
 // Gives `to`, a new version of `from` about to be renamed over it (or its backup), what the
 // system keeps of a file beside its bytes and its name. On POSIX: the permission bits, and the
@@ -423,30 +513,36 @@ Status absolutePath(const std::string& path, std::string* absolute);
 // content indexed (never read-only, so that it can be replaced and deleted in turn; archive set,
 // as for any file written anew), the creation time and the access rules (the DACL, protected
 // from inheritance as it was; none on a volume without them); the owner stays this process's.
-Status copyFileProperties(const std::string& from, const std::string& to);
+inline Status copyFileProperties(const std::string& from, const std::string& to) {
+  return installedPlatform().copyFileProperties(from, to);
+}
 
 // The stamp of the file that `path` names (a link followed).
-Status stampFile(const std::string& path, FileStamp* stamp);
+inline Status stampFile(const std::string& path, FileStamp* stamp) {
+  return installedPlatform().stampFile(path, stamp);
+}
 
 // Tries once to take the lock that runs of this tool hold on `directory`, held by `lock` until
 // it is closed or the process ends in any way (the system releases it: flock on the directory on
 // POSIX, a lock file opened with share mode 0 and deleted on close on Windows). When another
 // holder has it, fails with `*busy` set.
-Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy);
+inline Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
+  return installedPlatform().tryLockDirectory(directory, lock, busy);
+}
 
 // A number that differs between calls and between processes, for naming temporary files.
-std::uint64_t uniqueNumber();
+inline std::uint64_t uniqueNumber() { return installedPlatform().uniqueNumber(); }
 
 // From now on the user's interruptions (SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl+C, Ctrl+Break
 // and a closed console window on Windows) no longer end the process: each is noted for
 // interruption() to tell, and nothing else is done when it comes. A wait (sleepMilliseconds) and
 // a copy (copyFile) end early on one. A closed Windows console gives the process a few seconds,
 // in which the run must end. Calling it again changes nothing.
-void watchInterruptions();
+inline void watchInterruptions() { installedPlatform().watchInterruptions(); }
 
 // The first interruption noted since watchInterruptions: the signal's number on POSIX, 1 + the
 // console control event on Windows; 0 for none.
-int interruption();
+inline int interruption() { return installedPlatform().interruption(); }
 
 // The exit code of a run that an interruption ended: 128 + the signal's number on POSIX, as the
 // shells report a process that a signal ended; 1 on Windows.

@@ -158,28 +158,30 @@ void nativeTakeConsole() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-void nativeWriteConsole(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
+// All of `bytes` to standard output, failures ignored.
+void writeOutput(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
 
 // Texts of every origin are bytes to a terminal as well. A text of one piece (a long echoed
 // line, say) goes out as it is; the pieces of one text go out joined, in one write.
 void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
   if (pieces.size() == 1) {
-    writeConsole(pieces.front().bytes);
+    writeOutput(pieces.front().bytes);
     return;
   }
   std::string joined;
   for (const ConsolePiece& piece : pieces) joined += piece.bytes;
-  writeConsole(joined);
+  writeOutput(joined);
 }
 
-std::size_t nativeReadConsole(char* buffer, std::size_t capacity) {
+// One read of standard input: the count delivered, 0 at its end or on a failure.
+std::size_t readInput(char* buffer, std::size_t capacity) {
   ssize_t count = readSome(STDIN_FILENO, buffer, capacity);
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 // Answers are bytes as they arrive, which any file call takes.
 ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
-  return {readConsole(buffer, capacity), false};
+  return {readInput(buffer, capacity), false};
 }
 
 bool nativeConsoleIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
@@ -211,8 +213,10 @@ std::vector<Argument> nativeArguments() { return keptArguments(); }
 
 // ---- Open files ---------------------------------------------------------------------------
 
+Status nativeCloseFile(FileHandle& file);
+
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) {
-  (void)closeFile(file);
+  (void)nativeCloseFile(file);
   // Never truncate at open: the file may be the one another handle is reading.
   int flags = O_CLOEXEC | O_NONBLOCK;
   mode_t permissions = 0666;
@@ -607,7 +611,7 @@ Status nativeStampFile(const std::string& path, FileStamp* stamp) {
 
 Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
   *busy = false;
-  (void)closeFile(lock);
+  (void)nativeCloseFile(lock);
   const std::string path = directory.empty() ? "." : directory;
   // The directory itself carries the lock: nothing is created, and the lock goes with the
   // descriptor, whatever ends the process.
@@ -673,9 +677,7 @@ const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{
       .takeConsole = nativeTakeConsole,
-      .writeConsole = nativeWriteConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
-      .readConsole = nativeReadConsole,
       .readConsoleAnswer = nativeReadConsoleAnswer,
       .consoleIsTerminal = nativeConsoleIsTerminal,
       .consoleIsOwnWindow = nativeConsoleIsOwnWindow,

@@ -1,5 +1,6 @@
 // The platform layer's statuses and copies, as every system must give them: a failure names the
 // operation, the file it concerns and the system's reason, and a copy never destroys its source.
+// The table in force is changed only whole, and each guard puts back the table before it.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "test_support.h"
@@ -34,6 +36,32 @@ void expectFailure(const Status& status, std::string_view operation, const std::
   EXPECT_EQ(status.operation, operation);
   EXPECT_EQ(status.path, path);
   EXPECT_FALSE(status.reason.empty());
+}
+
+// Nothing makes a table, or a member of one, without its functions: a table that leaves a member
+// out does not compile, and no member is emptied by accident.
+static_assert(!std::is_default_constructible_v<platform::Platform>);
+static_assert(!std::is_default_constructible_v<platform::Operation<void()>>);
+static_assert(!std::is_assignable_v<platform::Operation<void()>&, std::nullptr_t>);
+static_assert(std::is_copy_assignable_v<platform::Platform>);
+
+TEST(PlatformTable, AGuardStartsFromTheTableInForceAndPutsItBack) {
+  {
+    platform::ScopedPlatform outer;
+    outer.table().uniqueNumber = [] { return std::uint64_t{1}; };
+    outer.install();
+    {
+      platform::ScopedPlatform inner;
+      EXPECT_EQ(inner.table().uniqueNumber(), 1u);
+      inner.table().uniqueNumber = [] { return std::uint64_t{2}; };
+      EXPECT_EQ(platform::uniqueNumber(), 1u) << "in force before it was installed";
+      inner.install();
+      EXPECT_EQ(platform::uniqueNumber(), 2u);
+    }
+    EXPECT_EQ(platform::uniqueNumber(), 1u);
+  }
+  // The native table again, whose numbers differ between calls.
+  EXPECT_NE(platform::uniqueNumber(), platform::uniqueNumber());
 }
 
 TEST(PlatformStatus, DescribeGivesThePathAndTheReason) {

@@ -194,45 +194,38 @@ Console& console() {
 
 void nativeTakeConsole() { (void)console(); }
 
-void nativeWriteConsole(std::string_view bytes) { (void)writeAll(console().output, bytes); }
+// All of `bytes` to standard output as they are, failures ignored.
+void writeOutput(std::string_view bytes) { (void)writeAll(console().output, bytes); }
 
-std::size_t nativeReadConsole(char* buffer, std::size_t capacity) {
+// One read of standard input's bytes: the count delivered, 0 at its end or on a failure.
+std::size_t readInput(char* buffer, std::size_t capacity) {
   DWORD count = 0;
   if (!ReadFile(console().input, buffer, transferSize(capacity), &count, nullptr)) return 0;
   return count;
 }
 
-// True when the table in force holds `native` in `member`: a test's own console stays in charge.
-template <typename Function, typename Native>
-bool holdsNative(const std::function<Function>& member, Native native) {
-  const Native* held = member.template target<Native>();
-  return held != nullptr && *held == native;
-}
-
 void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
-  if (console().outputIsConsole &&
-      holdsNative(installedPlatform().writeConsole, &nativeWriteConsole)) {
+  if (console().outputIsConsole) {
     windows_console::writePieces(reinterpret_cast<std::intptr_t>(console().output), pieces);
     return;
   }
   // Files, pipes, NUL and COM ports get the bytes as they are; a text of one piece (a long
   // echoed line, say) without a copy of it.
   if (pieces.size() == 1) {
-    writeConsole(pieces.front().bytes);
+    writeOutput(pieces.front().bytes);
     return;
   }
   std::string joined;
   for (const ConsolePiece& piece : pieces) joined += piece.bytes;
-  writeConsole(joined);
+  writeOutput(joined);
 }
 
 ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
-  if (console().inputIsConsole &&
-      holdsNative(installedPlatform().readConsole, &nativeReadConsole)) {
+  if (console().inputIsConsole) {
     return windows_console::readAnswer(reinterpret_cast<std::intptr_t>(console().input), buffer,
                                        capacity);
   }
-  return {readConsole(buffer, capacity), false};
+  return {readInput(buffer, capacity), false};
 }
 
 bool nativeConsoleIsTerminal() { return GetFileType(console().output) == FILE_TYPE_CHAR; }
@@ -267,7 +260,7 @@ std::vector<Argument> nativeArguments() { return windows_console::argumentsOf(Ge
 Status nativeCloseFile(FileHandle& file);
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) {
-  (void)closeFile(file);
+  (void)nativeCloseFile(file);
   DWORD access;
   DWORD disposition;
   switch (mode) {
@@ -742,7 +735,7 @@ Status nativeStampFile(const std::string& path, FileStamp* stamp) {
 
 Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
   *busy = false;
-  (void)closeFile(lock);
+  (void)nativeCloseFile(lock);
   std::string path = directory;
   if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
   path += ".projdup.lock";
@@ -966,9 +959,7 @@ const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{
       .takeConsole = nativeTakeConsole,
-      .writeConsole = nativeWriteConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
-      .readConsole = nativeReadConsole,
       .readConsoleAnswer = nativeReadConsoleAnswer,
       .consoleIsTerminal = nativeConsoleIsTerminal,
       .consoleIsOwnWindow = nativeConsoleIsOwnWindow,

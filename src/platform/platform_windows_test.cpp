@@ -675,24 +675,17 @@ TEST(WindowsConsole, OnlyAConsoleIsAConsoleNotEveryCharacterDevice) {
   for (HANDLE handle : {file, nul, pipeRead, pipeWrite}) CloseHandle(handle);
 }
 
-TEST(WindowsConsole, ATableWithItsOwnConsoleGetsEveryPieceAndAnswerAsBytes) {
-  // Even when this process's standard output is a console, a test's own write gets the bytes.
-  std::vector<std::string> writes;
-  platform::Platform table = platform::nativePlatform();
-  table.writeConsole = [&writes](std::string_view bytes) { writes.emplace_back(bytes); };
-  table.readConsole = [](char* buffer, std::size_t) -> std::size_t {
-    buffer[0] = '\xe9';
-    return 1;
-  };
-  platform::installPlatform(std::move(table));
+TEST(WindowsConsole, AScriptedConsoleGetsEveryPieceAndAnswerAsBytes) {
+  // Even when this process's standard output is a console, the test's own console gets the
+  // bytes: it stands in for the pieces and the answers themselves.
+  testing_support::ScriptedConsole console("\xe9");
   platform::takeConsole();
   const platform::ConsolePiece pieces[] = {{platform::TextOrigin::tool, "\x8f\x88"},
                                            {platform::TextOrigin::file, ": caf\xe9"}};
   platform::writeConsolePieces(pieces);
   char buffer[8];
   platform::ConsoleRead read = platform::readConsoleAnswer(buffer, sizeof buffer);
-  platform::installPlatform({});
-  EXPECT_EQ(writes, std::vector<std::string>{"\x8f\x88: caf\xe9"});
+  EXPECT_EQ(console.writes(), std::vector<std::string>{"\x8f\x88: caf\xe9"});
   EXPECT_EQ(read.count, 1u);
   EXPECT_FALSE(read.unheld);
   EXPECT_EQ(buffer[0], '\xe9');

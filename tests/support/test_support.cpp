@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -115,25 +116,29 @@ std::vector<std::string> linesOf(const std::vector<std::string>& writes) {
 ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::Platform base,
                                  std::vector<platform::Argument> arguments)
     : input_(std::move(input)) {
-  platform::Platform& table = base;
-  table.writeConsole = [this](std::string_view bytes) { writes_.emplace_back(bytes); };
-  table.readConsole = [this](char* buffer, std::size_t capacity) -> std::size_t {
+  platform::Platform& table = platform_.table();
+  table = std::move(base);
+  // The pieces of one text are one write, as the native table writes them anywhere but on a
+  // Windows console.
+  table.writeConsolePieces = [this](std::span<const platform::ConsolePiece> pieces) {
+    std::string& write = writes_.emplace_back();
+    for (const platform::ConsolePiece& piece : pieces) write += piece.bytes;
+  };
+  table.readConsoleAnswer = [this](char* buffer, std::size_t capacity) -> platform::ConsoleRead {
     ++reads_;
     std::size_t end = input_.find('\n', inputPos_);
     end = end == std::string::npos ? input_.size() : end + 1;
     std::size_t count = std::min(capacity, end - inputPos_);
     std::copy_n(input_.data() + inputPos_, count, buffer);
     inputPos_ += count;
-    return count;
+    return {count, false};
   };
   table.consoleIsTerminal = [isTerminal] { return isTerminal; };
   table.sleepMilliseconds = [this](std::uint32_t milliseconds) { waits_.push_back(milliseconds); };
   table.exitProcess = [](int code) { throw ProcessExited{code}; };
   table.arguments = [given = std::move(arguments)] { return given; };
-  platform::installPlatform(std::move(table));
+  platform_.install();
 }
-
-ScriptedConsole::~ScriptedConsole() { platform::installPlatform({}); }
 
 namespace {
 
@@ -162,14 +167,15 @@ ScriptedRun runScriptedWith(std::vector<platform::Argument> arguments,
 ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
                         platform::Platform base, const std::function<void(std::size_t)>& onWait) {
   ScriptedConsole console(std::move(input), true, std::move(base));
+  platform::ScopedPlatform watched;
   if (onWait) {
-    platform::Platform table = platform::installedPlatform();
+    platform::Platform& table = watched.table();
     auto record = table.sleepMilliseconds;
     table.sleepMilliseconds = [record, &onWait, count = std::size_t{0}](std::uint32_t ms) mutable {
       onWait(++count);
       record(ms);
     };
-    platform::installPlatform(std::move(table));
+    watched.install();
   }
   return runOnConsole(console, tool);
 }

@@ -64,17 +64,17 @@ struct ProcessExited {
 };
 
 // Installs `base` (the native table unless given) with a scripted console for its lifetime:
-// standard input is `input`, delivered one line per read as a console would (a final piece
-// without a line end is delivered as it stands); every write is recorded; waits are recorded and
+// standard input is `input`, delivered one line per read of an answer as a console would (a
+// final piece without a line end is delivered as it stands); every write is recorded, its pieces
+// joined, as the native table writes them anywhere but on a Windows console; waits are recorded and
 // take no time; the exit throws ProcessExited; the program's arguments are `arguments` (none
-// unless given, whatever the test program was started with). Restores the native table when
-// destroyed.
+// unless given, whatever the test program was started with). Puts back the table that was in
+// force before it when destroyed.
 class ScriptedConsole {
  public:
   explicit ScriptedConsole(std::string input, bool isTerminal = true,
                            platform::Platform base = platform::nativePlatform(),
                            std::vector<platform::Argument> arguments = {});
-  ~ScriptedConsole();
   ScriptedConsole(const ScriptedConsole&) = delete;
   ScriptedConsole& operator=(const ScriptedConsole&) = delete;
 
@@ -93,6 +93,8 @@ class ScriptedConsole {
   std::size_t reads_ = 0;
   std::vector<std::string> writes_;
   std::vector<std::uint32_t> waits_;
+  // Last, so that the table whose members record into the others is taken out first.
+  platform::ScopedPlatform platform_;
 };
 
 // How a scripted run of the whole tool ended.
