@@ -91,8 +91,7 @@ struct LineReview {
 };
 
 // How the passes that replace the paths field by field make their searches, decided once from
-// the plan (planSearches): on a large project file most fields name the old directory, and
-// looking for it once spares a search for each text that begins with it.
+// the plan (planSearches).
 struct SearchPlan {
   // Bit ProjectSearch (duplicate/rewrite_paths.h) set for each search text of the rewrite that
   // begins with the selected project's directory: replaceProjectPaths looks for it only where

@@ -1,3 +1,7 @@
+// A project file may name a great many paths in one folder, most of them not there: the 64 MB
+// benchmark names a quarter of a million in the project's directory. A listing of the folder asks
+// the system once; without the listings that run took 1.57 s and 11.9 MB against 0.45 s and
+// 3.5 MB, mostly in lookups and a table of kinds filling up.
 #include "duplicate/path_kinds.h"
 
 #include <algorithm>

@@ -11,13 +11,13 @@
 #include "platform/platform.h"
 #include "text/text.h"
 
-// The names that listings of a few folders showed, so that a project file naming many paths in
-// one folder asks the system for the folder's names once rather than about every path. A listing
-// only ever saves lookups: one that fails, or that shows a name beyond printable ASCII (which the
-// file system may fold in ways of its own) or with a "?" (what Windows shows for a character that
-// its code page lacks), decides nothing, and a name that it shows is looked up as before. Names are
-// kept with their ASCII letters folded, since the file system may match them without regard to
-// case; only a few listings of a bounded size are kept, so memory stays flat.
+// The names that listings of a few folders showed, which answer for the paths in those folders
+// that are not there. A listing only ever saves lookups: one that fails, or that shows a name
+// beyond printable ASCII (which the file system may fold in ways of its own) or with a "?" (what
+// Windows shows for a character that its code page lacks), decides nothing, and a name that it
+// shows is looked up as before. Names are kept with their ASCII letters folded, since the file
+// system may match them without regard to case; only a few listings of a bounded size are kept, so
+// memory stays flat.
 class FolderListings {
  public:
   // True when the listing of the folder that holds `path` shows no entry by `path`'s last part.
