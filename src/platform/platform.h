@@ -157,8 +157,11 @@ concept MemberFunction = !std::is_same_v<std::remove_cvref_t<Callable>, Member> 
 template <typename Signature>
 class Operation : public std::function<Signature> {
  public:
+  // The concept keeps an Operation itself away from this constructor, which clang-tidy 14 does
+  // not see through, so the copy and the move stay the class's own.
   template <MemberFunction<Operation> Callable>
-  Operation(Callable&& callable) : std::function<Signature>(std::forward<Callable>(callable)) {}
+  Operation(Callable&& callable)  // NOLINT(bugprone-forwarding-reference-overload)
+      : std::function<Signature>(std::forward<Callable>(callable)) {}
 };
 
 // Everything the tool asks of the system that a test may replace. Each member is the operation
