@@ -91,7 +91,8 @@ TEST(CommandLineRun, EveryAnswerGivenRunsAsTheDialogueAndPausesWaitsAndReadsNoth
   std::vector<std::string> expected;
   for (const std::string& write : placeless(dialogue.writes, typed.dir)) {
     if (write == kAskWorkspace) {
-      expected.push_back(write + joinPath(testing_support::kDirPlaceholder, "sample.hws") + "\r\n");
+      expected.push_back(write + joinPath(testing_support::kWorkspaceDirPlaceholder, "sample.hws") +
+                         "\r\n");
     } else if (write == kAskNumber) {
       expected.push_back(write + "1\r\n");
     } else if (write == kAskNewName) {

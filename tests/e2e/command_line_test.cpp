@@ -40,7 +40,7 @@ TEST(CommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoInput) {
   // The log reads as the dialogue's, each answer after its question.
   std::string expected = normalized(dialogue.output, typed.dir);
   for (const auto& [question, answer] :
-       {std::pair{kAskWorkspace, std::string("@DIR@/ws.hws")},
+       {std::pair{kAskWorkspace, std::string("@W@/ws.hws")},
         std::pair{kAskNumber, std::string("1")}, std::pair{kAskNewName, std::string("blink2")}}) {
     const std::size_t at = expected.find(question);
     ASSERT_NE(at, std::string::npos);
@@ -94,10 +94,9 @@ TEST(CommandLineE2e, ARefusedAnswerEndsWithCode2AndMakesNothing) {
   // A path without ".hws", from the working directory's own files.
   ScopedTempDir temp;
   e2e::RunOptions options;
-  options.arguments = {"ws.HWS", "1", "b2"};
   options.workingDirectory = temp.path();
   options.keepInputOpen = true;
-  const e2e::RunResult run = e2e::runTool("", options);
+  const e2e::RunResult run = e2e::runTool("", options, {"ws.HWS", "1", "b2"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.output, e2e::dialogueStart() + "ws.HWS\r\n" + line(kNotWorkspaceFile));
   EXPECT_TRUE(listDirectory(temp.path()).empty());
@@ -221,10 +220,9 @@ TEST(CommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNothing) {
     SCOPED_TRACE(expected.arguments[0]);
     ScopedTempDir temp;
     e2e::RunOptions options;
-    options.arguments = expected.arguments;
     options.workingDirectory = temp.path();
     options.keepInputOpen = true;
-    const e2e::RunResult run = e2e::runTool("", options);
+    const e2e::RunResult run = e2e::runTool("", options, expected.arguments);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, expected.exitCode);
     EXPECT_EQ(run.output, expected.output);

@@ -67,7 +67,7 @@ TEST(FailuresE2e, MissingProjectFileEndsRunBeforeAnythingIsCreated) {
   e2e::Workspace ws = e2e::writeWorkspace(temp.path());
   const std::string projectFile = ws.dir + "/blink/blink.hwp";
   std::filesystem::remove(projectFile);
-  auto before = e2e::snapshotTree(temp.path());
+  auto before = testing_support::snapshotTree(temp.path());
 
   e2e::RunResult result = e2e::runTool(ws.file + "\n1\nblink2\n");
 
@@ -76,7 +76,7 @@ TEST(FailuresE2e, MissingProjectFileEndsRunBeforeAnythingIsCreated) {
                                line(kStepScan) + failureLine(kCannotOpen, projectFile, ENOENT) +
                                line(kNotCompleted));
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(e2e::snapshotTree(temp.path()), before);
+  EXPECT_EQ(testing_support::snapshotTree(temp.path()), before);
 }
 
 // Checks what a run that failed in its last two steps leaves: the message, exit code 1, the
@@ -162,7 +162,7 @@ TEST(FailuresE2e, BackupThatCannotBePutInPlaceKeepsWorkspace) {
 TEST(FailuresE2e, RunUnderAFileSizeLimitEndsWithANamedFailure) {
   ScopedTempDir temp;
   e2e::Workspace ws = e2e::writeWorkspace(temp.path());
-  constexpr rlim_t kLimit = 4096;
+  constexpr std::uint64_t kLimit = 4096;
   std::string information;
   for (int note = 0; information.size() <= kLimit; ++note) {
     information += "\"note " + std::to_string(note) + " of the fixture workspace\"\r\n";

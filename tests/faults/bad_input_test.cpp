@@ -19,10 +19,8 @@ using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-constexpr double kTimeLimit = 60;
-
 ProcessResult runTool(std::string_view input) {
-  return faults::runProcess({faults::toolPath()}, input, kTimeLimit);
+  return faults::runProcess({faults::toolPath()}, input);
 }
 
 // No crash, no hang, nothing on standard error, and exit code 0 (done or refused) or 1 (failed,

@@ -106,9 +106,8 @@ void checkFollowingRun(SignalledRun& run, const std::string& dir, const Tree& be
   }
 
   faults::Fixture fixture{dir, dir + "/sample.hws"};
-  faults::ProcessResult process =
-      faults::runProcess(faults::tracedTool(dir + ".trace2", {}),
-                         faults::answersFor(fixture, newDir), faults::kRunSeconds);
+  faults::ProcessResult process = faults::runProcess(faults::tracedTool(dir + ".trace2", {}),
+                                                     faults::answersFor(fixture, newDir));
   const Tree after = faults::snapshotTree(dir);
   if (!process.started || process.timedOut) {
     run.broken.push_back("the following run did not end in time");

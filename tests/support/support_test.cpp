@@ -53,7 +53,7 @@ TEST(TestSupport, SampleCopyNamesItsOwnFilesWithThisSystemsSeparator) {
   }
   // The text that is no path keeps its slash.
   EXPECT_NE(project.find("\"H8S/2600 sample target, big endian\""), std::string::npos);
-  EXPECT_EQ(project.find(testing_support::kDirPlaceholder), std::string::npos);
+  EXPECT_EQ(project.find(testing_support::kWorkspaceDirPlaceholder), std::string::npos);
 }
 
 TEST(TestSupport, SnapshotsOfCopiesInDifferentPlacesCompareEqual) {
@@ -64,7 +64,7 @@ TEST(TestSupport, SnapshotsOfCopiesInDifferentPlacesCompareEqual) {
   EXPECT_EQ(one, testing_support::snapshotTree(temp.file("two")));
   ASSERT_EQ(one.count("blink/blink.hwp"), 1u);
   EXPECT_EQ(one.at("blink").kind, Entry::Kind::directory);
-  EXPECT_NE(one.at("sample.hws").bytes.find("\"@DIR@"), std::string::npos);
+  EXPECT_NE(one.at("sample.hws").bytes.find("\"@W@"), std::string::npos);
 }
 
 TEST(TestSupport, TemporaryNamesAreOursAlone) {

@@ -61,6 +61,39 @@ std::string ScopedTempDir::file(std::string_view name) const {
   return path_ + platform::kPathSeparator + std::string(name);
 }
 
+std::string joinPath(std::string_view directory, std::string_view name, char separator) {
+  std::string path(directory);
+  path += separator;
+  path += name;
+  return path;
+}
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+std::string fillIn(std::string_view text, const Places& places) {
+  const std::string separator(1, places.separator);
+  const std::pair<std::string_view, std::string_view> marks[] = {
+      {kWorkspaceDirPlaceholder, places.workspaceDir},
+      {"@D@", places.oldDir},
+      {"@N@", places.newDir},
+      {"@/@", separator}};
+  std::string filled;
+  filled.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    bool replaced = false;
+    for (const auto& [mark, place] : marks) {
+      if (!place.empty() && text.substr(pos, mark.size()) == mark) {
+        filled += place;
+        pos += mark.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) filled += text[pos++];
+  }
+  return filled;
+}
+
 void writeBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
