@@ -44,24 +44,6 @@ TEST(FailuresE2e, MissingWorkspaceFileIsReported) {
   EXPECT_TRUE(listDirectory(temp.path()).empty());
 }
 
-TEST(FailuresE2e, WorkspacePathThatIsADirectoryIsReported) {
-  ScopedTempDir temp;
-  const std::string path = temp.file("folder.hws");
-  std::filesystem::create_directory(path);
-
-  e2e::RunResult result = e2e::runTool(path + "\n1\nblink2\n");
-
-  ASSERT_FALSE(result.timedOut);
-  const std::string opening = e2e::dialogueStart() + std::string(kCannotOpen) + ": " + path + ": ";
-  const std::string ending = "\r\n" + line(kNotCompleted);
-  EXPECT_TRUE(result.output.starts_with(opening)) << result.output;
-  EXPECT_TRUE(result.output.ends_with(ending)) << result.output;
-  // A reason stands between the path and the line end.
-  EXPECT_GT(result.output.size(), opening.size() + ending.size()) << result.output;
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(listDirectory(temp.path()), std::vector<std::string>{"folder.hws"});
-}
-
 TEST(FailuresE2e, MissingProjectFileEndsRunBeforeAnythingIsCreated) {
   ScopedTempDir temp;
   e2e::Workspace ws = e2e::writeWorkspace(temp.path());

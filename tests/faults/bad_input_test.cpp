@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using faults::contains;
 using faults::ProcessResult;
 using faults::Tree;
+using testing_support::line;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
@@ -293,7 +294,13 @@ TEST(BadInput, WorkspacePathThatIsNoRegularFileIsReported) {
     ProcessResult result = runTool(path + "\n1\nblink2\n");
     expectSound(result);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(contains(result.output, std::string(kCannotOpen) + ": " + path + ": "));
+    const std::string opening =
+        line(kBanner) + std::string(kAskWorkspace) + std::string(kCannotOpen) + ": " + path + ": ";
+    const std::string ending = "\r\n" + line(kNotCompleted);
+    EXPECT_TRUE(result.output.starts_with(opening)) << result.output;
+    EXPECT_TRUE(result.output.ends_with(ending)) << result.output;
+    // A reason stands between the path and the line end.
+    EXPECT_GT(result.output.size(), opening.size() + ending.size()) << result.output;
     EXPECT_EQ(faults::snapshotTree(temp.path()), before);
   }
 }
