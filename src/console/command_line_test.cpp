@@ -17,6 +17,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing_support::line;
 using testing_support::ProcessExited;
 using testing_support::ScriptedConsole;
 
@@ -230,8 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 const std::vector<std::string> kUsageLines = {line(kUsage), line(kUsageHelp), line(kUsageVersion)};
 

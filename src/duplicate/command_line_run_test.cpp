@@ -24,10 +24,11 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 using testing::Not;
+using testing_support::joinPath;
+using testing_support::line;
 using testing_support::makeSampleWorkspace;
 using testing_support::normalized;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::runScripted;
 using testing_support::runScriptedWith;
 using testing_support::SampleWorkspace;
@@ -35,8 +36,6 @@ using testing_support::ScopedTempDir;
 using testing_support::ScriptedRun;
 using testing_support::snapshotTree;
 using testing_support::writeBytes;
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 // A case's label as a test name: its letters and digits, every other character "_".
 template <typename Case>
@@ -46,10 +45,6 @@ std::string labelName(const testing::TestParamInfo<Case>& param) {
     name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   }
   return name;
-}
-
-std::string joinPath(std::string_view directory, std::string_view name) {
-  return std::string(directory) + platform::kPathSeparator + std::string(name);
 }
 
 // The arguments `texts`, each one the code page holds.
@@ -179,7 +174,8 @@ TEST(CommandLineRun, ANumberIsARowAsTheMenuShowsItBeforeItIsAName) {
 
 struct RefusalCase {
   const char* label;
-  std::vector<platform::Argument> arguments;  // "@WS@" stands for the workspace file
+  // Templates of the test support's (testing_support::fillIn), "@W@" the sample's folder.
+  std::vector<platform::Argument> arguments;
   std::string_view message;
   std::string_view question;  // the question of the answer refused
 };
@@ -196,7 +192,7 @@ TEST_P(CommandLineRefusalTest, RefusesTheAnswerAsTypedAndEndsWithTheRefusalsCode
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   std::vector<platform::Argument> arguments = c.arguments;
   for (platform::Argument& argument : arguments) {
-    argument.bytes = replaceAll(argument.bytes, "@WS@", sample.workspace);
+    argument.bytes = testing_support::fillIn(argument.bytes, sample.dir);
   }
   const auto before = snapshotTree(sample.dir);
   const ScriptedRun run = runScriptedWith(arguments, runDuplication, "typed\n");
@@ -222,19 +218,29 @@ INSTANTIATE_TEST_SUITE_P(
                     kAskWorkspace},
         RefusalCase{
             "a comma in the workspace", {{"a,b.hws"}, {"1"}, {"b2"}}, kTooManyItems, kAskWorkspace},
-        RefusalCase{"a row not listed", {{"@WS@"}, {"3"}, {"b2"}}, kInvalidProject, kAskNumber},
         RefusalCase{
-            "a name in other letters", {{"@WS@"}, {"Blink"}, {"b2"}}, kInvalidProject, kAskNumber},
-        RefusalCase{"an empty project", {{"@WS@"}, {""}, {"b2"}}, kInvalidProject, kAskNumber},
-        RefusalCase{"an empty name", {{"@WS@"}, {"1"}, {""}}, kNameEmpty, kAskNewName},
+            "a row not listed", {{"@W@@/@sample.hws"}, {"3"}, {"b2"}}, kInvalidProject, kAskNumber},
+        RefusalCase{"a name in other letters",
+                    {{"@W@@/@sample.hws"}, {"Blink"}, {"b2"}},
+                    kInvalidProject,
+                    kAskNumber},
+        RefusalCase{
+            "an empty project", {{"@W@@/@sample.hws"}, {""}, {"b2"}}, kInvalidProject, kAskNumber},
+        RefusalCase{"an empty name", {{"@W@@/@sample.hws"}, {"1"}, {""}}, kNameEmpty, kAskNewName},
         RefusalCase{"a separator in the name",
-                    {{"@WS@"}, {"blink"}, {"a/b"}},
+                    {{"@W@@/@sample.hws"}, {"blink"}, {"a/b"}},
                     kNameBadCharacter,
                     kAskNewName},
-        RefusalCase{"a listed name", {{"@WS@"}, {"1"}, {"uart"}}, kNameTakenByProject, kAskNewName},
-        RefusalCase{"a comma in the name", {{"@WS@"}, {"1"}, {"a,b"}}, kTooManyItems, kAskNewName},
+        RefusalCase{"a listed name",
+                    {{"@W@@/@sample.hws"}, {"1"}, {"uart"}},
+                    kNameTakenByProject,
+                    kAskNewName},
+        RefusalCase{"a comma in the name",
+                    {{"@W@@/@sample.hws"}, {"1"}, {"a,b"}},
+                    kTooManyItems,
+                    kAskNewName},
         RefusalCase{"a name the code page cannot hold",
-                    {{"@WS@"}, {"1"}, {"b?", true}},
+                    {{"@W@@/@sample.hws"}, {"1"}, {"b?", true}},
                     kAnswerNotInCodePage,
                     kAskNewName}),
     labelName<RefusalCase>);

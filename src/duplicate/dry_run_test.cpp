@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "named_files_fixture.h"
+#include "named_files_test_fixture.h"
 #include "platform/platform.h"
 #include "sample_workspace.h"
 #include "test_support.h"
@@ -27,6 +27,7 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 using testing::Not;
+using testing_support::line;
 using testing_support::makeSampleWorkspace;
 using testing_support::normalized;
 using testing_support::runScriptedWith;
@@ -36,8 +37,6 @@ using testing_support::ScriptedRun;
 using testing_support::snapshotTree;
 using testing_support::Tree;
 using testing_support::writeBytes;
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 std::vector<platform::Argument> given(const std::vector<std::string>& texts) {
   std::vector<platform::Argument> arguments;
@@ -168,7 +167,7 @@ TEST(DryRun, TellsTheFurtherFilesTheFoldersTheFilesPassedOverAndTheReview) {
   const Told told = toldBy(dry.writes);
   // The folder and the files that the project file names beyond the seven.
   EXPECT_THAT(told.directories, ElementsAre(fixture.newDir, fixture.paths("@N@@/@inc")));
-  EXPECT_THAT(told.copies, Contains(std::pair(fixture.paths("@P@@/@inc@/@util.h"),
+  EXPECT_THAT(told.copies, Contains(std::pair(fixture.paths("@D@@/@inc@/@util.h"),
                                               fixture.paths("@N@@/@inc@/@util.h"))));
   EXPECT_THAT(told.copies, testing::SizeIs(7 + 3));
   EXPECT_EQ(snapshotTree(dir), before);
@@ -179,8 +178,8 @@ TEST(DryRun, TellsTheFurtherFilesTheFoldersTheFilesPassedOverAndTheReview) {
 // run, with no file to read back, makes them again from the old project file.
 TEST(DryRun, TellsEveryLineThatStillNamesTheOldDirectoryBeyondThoseTheRewriteKeeps) {
   NamedFilesFixture fixture;
-  std::string text = "\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n";
-  for (int i = 0; i < 1005; ++i) text += "\"@P@@/@a" + std::to_string(i) + ".c\" \"@P@\"\r\n";
+  std::string text = "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
+  for (int i = 0; i < 1005; ++i) text += "\"@D@@/@a" + std::to_string(i) + ".c\" \"@D@\"\r\n";
   fixture.writeProjectFile(text);
   expectDryRunTellsTheRun({fixture.workspacePath, "1", "ws2"}, fixture.temp.path(),
                           fixture.workspacePath);

@@ -21,6 +21,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing_support::daclText;
+using testing_support::line;
 using testing_support::ProcessExited;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
@@ -279,8 +280,6 @@ TEST(WindowsPaths, WorkspaceDirectoryEndsAtTheLastRealSeparator) {
   EXPECT_EQ(workspaceDirectoryOf("Z:\\tmp/" + function + ".hws"), "Z:\\tmp/");
   EXPECT_EQ(workspaceDirectoryOf(function + ".hws"), "");
 }
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 // A whole run on dir\表示\機能.hws, whose project "blink" is copied as ソース.
 TEST(WindowsRun, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {

@@ -16,12 +16,11 @@ namespace {
 
 using testing::Contains;
 using testing::Not;
+using testing_support::line;
 using testing_support::makeSampleWorkspace;
 using testing_support::SampleWorkspace;
 using testing_support::ScopedTempDir;
 using testing_support::snapshotTree;
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 using RunResult = testing_support::ScriptedRun;
 

@@ -10,23 +10,17 @@
 #include "platform/platform.h"
 #include "sample_workspace.h"
 #include "test_support.h"
+#include "workspace_files.h"
 
 namespace {
 
 using testing::Contains;
 using testing::Not;
+using testing_support::line;
+using testing_support::projectLine;
 using testing_support::ScopedTempDir;
 using testing_support::snapshotTree;
 using testing_support::writeBytes;
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
-// A project line for `name` in the directory `top`, its paths joined with the system's separator.
-std::string projectLine(const std::string& top, const std::string& name) {
-  const std::string directory = top + platform::kPathSeparator + name;
-  return "\"" + name + "\" \"" + directory + "\" \"" + directory + platform::kPathSeparator + name +
-         ".hwp\" 0\r\n";
-}
 
 // A workspace in `top` whose "[PROJECTS]" list holds `first` as its first row, 19 more rows, and
 // `beyond` on the line after the 20 rows, which the menu does not show.

@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/register_fixture.h"
+#include "duplicate/registration_test_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -22,14 +22,13 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing_support::listDirectory;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 
-using register_fixture::kWorkspace;
-using register_fixture::RegisterFixture;
-using register_fixture::RewriteRegisterFixture;
+using registration_test::kWorkspace;
+using registration_test::RegisterFixture;
+using registration_test::RewriteRegisterFixture;
 
 // ---- Permission bits and links ----------------------------------------------------------
 
@@ -80,8 +79,7 @@ TEST(RegisterProject, RewritesTheTargetOfAWorkspaceLink) {
   RegisterFixture fixture;
   fs::create_directory(fixture.temp.file("real"));
   const std::string target = fixture.temp.file("real/ws.hws");
-  writeBytes(target,
-             replaceAll(register_fixture::withSeparators(kWorkspace), "@T@", fixture.temp.path()));
+  writeBytes(target, fixture.paths(kWorkspace));
   const std::string old = readBytes(target);
   fs::create_symlink(target, fixture.run.workspacePath);
   fixture.newProject("ws2");

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/register_fixture.h"
+#include "duplicate/registration_test_fixture.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -21,24 +21,21 @@ using testing::IsEmpty;
 using testing_support::fileExists;
 using testing_support::listDirectory;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 using namespace std::string_literals;
 
-using register_fixture::kDetails;
-using register_fixture::kWorkspace;
-using register_fixture::RegisterFixture;
-using register_fixture::RewriteRegisterFixture;
-using register_fixture::withSeparators;
+using registration_test::kWorkspace;
+using registration_test::RegisterFixture;
+using registration_test::RewriteRegisterFixture;
 
 // ---- Where the line goes ------------------------------------------------------------------
 
 struct PlacementCase {
   const char* label;
   std::string before;
-  std::string after;  // "@L@" stands for the new project line
+  std::string after;
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.label; }
@@ -51,54 +48,56 @@ TEST_P(PlacementTest, InsertsTheLineOnceAtTheEndOfTheList) {
   fixture.newProject("ws2");
   ASSERT_TRUE(fixture.registerIt());
   EXPECT_EQ(fixture.run.newProjectLine, fixture.ownLine());
-  EXPECT_EQ(fixture.workspace(),
-            replaceAll(replaceAll(withSeparators(GetParam().after), "@T@", fixture.temp.path()),
-                       "@L@", fixture.ownLine()));
+  EXPECT_EQ(fixture.workspace(), fixture.paths(GetParam().after));
   EXPECT_THAT(fixture.writes, IsEmpty());
 }
 
 const std::string kList = "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0\r\n";
 const std::string kListLf = "[PROJECTS]\n\"a\" \"d\" \"f\" 0\n";
+// The line registered for the new project "ws2", as a template.
+const std::string kLine = "\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0";
 
 INSTANTIATE_TEST_SUITE_P(
     Workspaces, PlacementTest,
     testing::Values(
         PlacementCase{"before the header", kWorkspace,
-                      "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n"
-                      "\"ws\" \"@T@@/@ws\" \"@T@@/@ws@/@ws.hwp\" 0\r\n@L@\r\n[INFORMATION]\r\n"
-                      "\"about\"\r\n"},
+                      "[WORKSPACE]\r\n\"ws\" \"@W@\"\r\n[PROJECTS]\r\n"
+                      "\"ws\" \"@W@@/@ws\" \"@W@@/@ws@/@ws.hwp\" 0\r\n" +
+                          kLine +
+                          "\r\n[INFORMATION]\r\n"
+                          "\"about\"\r\n"},
         PlacementCase{"LF-only file keeps LF", kListLf + "[INFORMATION]\n\"i\"\n",
-                      kListLf + "@L@\n[INFORMATION]\n\"i\"\n"},
+                      kListLf + kLine + "\n[INFORMATION]\n\"i\"\n"},
         PlacementCase{"the header line's own end", kList + "[INFORMATION]\n",
-                      kList + "@L@\n[INFORMATION]\n"},
+                      kList + kLine + "\n[INFORMATION]\n"},
         PlacementCase{"header line without an end", kListLf + "[INFORMATION]",
-                      kListLf + "@L@\r\n[INFORMATION]"},
+                      kListLf + kLine + "\r\n[INFORMATION]"},
         PlacementCase{"after a blank line", kList + "\r\n[INFORMATION]\r\n",
-                      kList + "\r\n@L@\r\n[INFORMATION]\r\n"},
+                      kList + "\r\n" + kLine + "\r\n[INFORMATION]\r\n"},
         PlacementCase{"before the blanks of the header line", kList + " \t[INFORMATION]\r\n",
-                      kList + "@L@\r\n \t[INFORMATION]\r\n"},
+                      kList + kLine + "\r\n \t[INFORMATION]\r\n"},
         PlacementCase{"before the line's first field", kList + "x,[INFORMATION],y\r\n",
-                      kList + "@L@\r\nx,[INFORMATION],y\r\n"},
+                      kList + kLine + "\r\nx,[INFORMATION],y\r\n"},
         PlacementCase{"two headers, one line", kList + "[INFORMATION]\r\n[INFORMATION]\r\n",
-                      kList + "@L@\r\n[INFORMATION]\r\n[INFORMATION]\r\n"},
+                      kList + kLine + "\r\n[INFORMATION]\r\n[INFORMATION]\r\n"},
         PlacementCase{"a header before the list is passed over",
                       "[INFORMATION]\r\n\"i\"\r\n" + kList + "[INFORMATION]\r\n",
-                      "[INFORMATION]\r\n\"i\"\r\n" + kList + "@L@\r\n[INFORMATION]\r\n"},
+                      "[INFORMATION]\r\n\"i\"\r\n" + kList + kLine + "\r\n[INFORMATION]\r\n"},
         PlacementCase{"after the last list",
                       kList + "[INFORMATION]\r\n" + kList + "[INFORMATION]\r\n",
-                      kList + "[INFORMATION]\r\n" + kList + "@L@\r\n[INFORMATION]\r\n"},
-        PlacementCase{"no header: at the end", kList, kList + "@L@\r\n"},
-        PlacementCase{"no header, LF-only", kListLf, kListLf + "@L@\n"},
+                      kList + "[INFORMATION]\r\n" + kList + kLine + "\r\n[INFORMATION]\r\n"},
+        PlacementCase{"no header: at the end", kList, kList + kLine + "\r\n"},
+        PlacementCase{"no header, LF-only", kListLf, kListLf + kLine + "\n"},
         PlacementCase{"no header, no last line end", "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0",
-                      "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0\r\n@L@\r\n"},
-        PlacementCase{"no line end at all", "[PROJECTS]", "[PROJECTS]\r\n@L@\r\n"},
+                      "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0\r\n" + kLine + "\r\n"},
+        PlacementCase{"no line end at all", "[PROJECTS]", "[PROJECTS]\r\n" + kLine + "\r\n"},
         PlacementCase{"no header, blanks after the last line end", kList + " \t",
-                      kList + " \t\r\n@L@\r\n"},
+                      kList + " \t\r\n" + kLine + "\r\n"},
         PlacementCase{
             "other bytes kept",
             "\t[PROJECTS] \r\n\"a\" \"d\" \"f\" 0,x\r\n\"b\"\0z\rq\r\n"s + "[INFORMATION]\r\n  \t",
-            "\t[PROJECTS] \r\n\"a\" \"d\" \"f\" 0,x\r\n\"b\"\0z\rq\r\n"s +
-                "@L@\r\n[INFORMATION]\r\n  \t"}));
+            "\t[PROJECTS] \r\n\"a\" \"d\" \"f\" 0,x\r\n\"b\"\0z\rq\r\n"s + kLine +
+                "\r\n[INFORMATION]\r\n  \t"}));
 
 TEST(RegisterProject, InsertsAfterAListLongerThanTheReadersBuffer) {
   std::string list = "[PROJECTS]\r\n";

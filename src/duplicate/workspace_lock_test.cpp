@@ -19,14 +19,13 @@ namespace {
 using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
+using testing_support::line;
 using testing_support::makeSampleWorkspace;
 using testing_support::readBytes;
 using testing_support::SampleWorkspace;
 using testing_support::ScopedTempDir;
 using testing_support::snapshotTree;
 using testing_support::writeBytes;
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 using RunResult = testing_support::ScriptedRun;
 

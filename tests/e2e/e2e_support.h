@@ -50,9 +50,7 @@ inline RunResult runWithArguments(const std::vector<std::string>& arguments,
 
 // `text` with every "@W@" replaced by `directory`.
 inline std::string expand(std::string_view text, std::string_view directory) {
-  testing_support::Places places;
-  places.workspaceDir = directory;
-  return testing_support::fillIn(text, places);
+  return testing_support::fillIn(text, directory);
 }
 
 // The project line and the project file of project `name` kept in `<workspaceDir>/<name>`.

@@ -260,7 +260,7 @@ TEST(BadInput, ProjectFileWithoutDetailsHeaderIsRegisteredFromItsOwnPaths) {
 }
 
 TEST(BadInput, ProjectLinesWithFewerItemsFailCleanlyAndStayInTheFile) {
-  const std::string odd = "\"two\" \"@DIR@/two\"\r\n\"one\"\r\nbare\r\n\"\r\n";
+  const std::string odd = "\"two\" \"@W@/two\"\r\n\"one\"\r\nbare\r\n\"\r\n";
   // Rows 3 to 6 are the odd lines; row 1 is still a sound project.
   for (const char* number : {"3", "4", "5", "6", "1"}) {
     SCOPED_TRACE(std::string("project ") + number);

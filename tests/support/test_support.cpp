@@ -70,13 +70,14 @@ std::string joinPath(std::string_view directory, std::string_view name, char sep
 
 std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
 
-std::string fillIn(std::string_view text, const Places& places) {
-  const std::string separator(1, places.separator);
+std::string fillIn(std::string_view text, std::string_view workspaceDir, std::string_view oldDir,
+                   std::string_view newDir, char separator) {
+  const std::string separatorText(1, separator);
   const std::pair<std::string_view, std::string_view> marks[] = {
-      {kWorkspaceDirPlaceholder, places.workspaceDir},
-      {"@D@", places.oldDir},
-      {"@N@", places.newDir},
-      {"@/@", separator}};
+      {kWorkspaceDirPlaceholder, workspaceDir},
+      {"@D@", oldDir},
+      {"@N@", newDir},
+      {"@/@", separatorText}};
   std::string filled;
   filled.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {

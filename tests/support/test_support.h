@@ -50,23 +50,19 @@ std::string joinPath(std::string_view directory, std::string_view name,
 // `text` followed by CR LF, as the tool ends every line it prints.
 std::string line(std::string_view text);
 
-// The places that the placeholders of every fixture's templates stand for, one scheme for all:
+// The placeholders of every fixture's templates, one scheme for all:
 //   @W@  the workspace's folder, which holds the workspace file
 //   @D@  the old project's directory, the one copied
 //   @N@  the new project's directory
 //   @/@  the path separator
-// A placeholder whose place is empty is left as it stands.
 inline constexpr std::string_view kWorkspaceDirPlaceholder = "@W@";
-struct Places {
-  std::string workspaceDir;
-  std::string oldDir;
-  std::string newDir;
-  char separator = platform::kPathSeparator;
-};
 
-// `text` with every placeholder replaced by its place, in one pass: a place that holds a
-// placeholder's spelling is not replaced again.
-std::string fillIn(std::string_view text, const Places& places);
+// `text` with every placeholder replaced by its place, in one pass (a place that holds a
+// placeholder's spelling is not replaced again); a placeholder whose place is empty is left as it
+// stands.
+std::string fillIn(std::string_view text, std::string_view workspaceDir,
+                   std::string_view oldDir = {}, std::string_view newDir = {},
+                   char separator = platform::kPathSeparator);
 
 // Writes `bytes` to `path`, replacing it; reports trouble when it cannot.
 void writeBytes(const std::string& path, std::string_view bytes);
