@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line_e2e.h"
 #include "console/messages_cp932.h"
 #include "console/version.h"
-#include "dry_run_report.h"
 #include "e2e_support.h"
 #include "sample_workspace.h"
 #include "windows_fixture.h"
@@ -69,48 +69,36 @@ TEST(WindowsCommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoI
   };
   EXPECT_EQ(placeless(snapshotTree(given.dir), given.toolDir),
             placeless(snapshotTree(typed.dir), typed.toolDir));
-  std::string expected = normalized(dialogue.output, typed.toolDir);
-  for (const auto& [question, answer] :
-       {std::pair{cp932::kAskWorkspace, std::string("@W@\\ws.hws")},
-        std::pair{cp932::kAskNumber, std::string("1")},
-        std::pair{cp932::kAskNewName, std::string("blink2")}}) {
-    const std::size_t at = expected.find(question);
-    ASSERT_NE(at, std::string::npos);
-    expected.insert(at + question.size(), answer + "\r\n");
-  }
-  EXPECT_EQ(normalized(run.output, given.toolDir), expected);
+  EXPECT_EQ(normalized(run.output, given.toolDir),
+            command_line_e2e::withAnswers(normalized(dialogue.output, typed.toolDir),
+                                          {{cp932::kAskWorkspace, "@W@\\ws.hws"},
+                                           {cp932::kAskNumber, "1"},
+                                           {cp932::kAskNewName, "blink2"}}));
 }
 
 // 表示\機能 ws.hws, the new name ソース: characters whose second byte is "\", and a blank.
 TEST(WindowsCommandLineE2e, AJapaneseWorkspacePathWithABlankArrivesWhole) {
-  const std::string& displayUtf8 = windows_fixture::kDisplayUtf8;
-  const std::string& displayCp932 = windows_fixture::kDisplayCp932;
-  const std::string& functionUtf8 = windows_fixture::kFunctionUtf8;
-  const std::string& functionCp932 = windows_fixture::kFunctionCp932;
-  const std::string& sourceUtf8 = windows_fixture::kSourceUtf8;
-  const std::string& sourceCp932 = windows_fixture::kSourceCp932;
   ScopedTempDir temp;
-  const std::string fileName = functionUtf8 + " ws.hws";
+  const std::string fileName = windows_fixture::kFunctionUtf8 + " ws.hws";
   const WindowsWorkspace ws = windows_fixture::windowsWorkspace(
-      temp.path() + "/" + displayUtf8, windowsPath(temp.path()) + "\\" + displayCp932, fileName);
+      temp.path() + "/" + windows_fixture::kDisplayUtf8,
+      windowsPath(temp.path()) + "\\" + windows_fixture::kDisplayCp932, fileName);
   testing_support::writeWorkspace(ws, {"blink", "uart"});
 
   // The arguments in UTF-8, as a shell gives them to Wine.
-  const e2e::RunResult run = runWith(
-      {windowsPath(temp.path()) + "\\" + displayUtf8 + "\\" + fileName, "uart", sourceUtf8});
+  const e2e::RunResult run =
+      runWith({windowsPath(temp.path()) + "\\" + windows_fixture::kDisplayUtf8 + "\\" + fileName,
+               "uart", windows_fixture::kSourceUtf8});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  const std::string workspaceAsTaken = ws.toolDir + "\\" + functionCp932 + " ws.hws";
+  const std::string workspaceAsTaken =
+      ws.toolDir + "\\" + windows_fixture::kFunctionCp932 + " ws.hws";
   EXPECT_TRUE(run.output.starts_with(dialogueStart() + workspaceAsTaken + "\r\n")) << run.output;
-  EXPECT_NE(run.output.find(std::string(cp932::kAskNewName) + sourceCp932 + "\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      run.output.find(std::string(cp932::kAskNewName) + windows_fixture::kSourceCp932 + "\r\n"),
+      std::string::npos);
   EXPECT_TRUE(run.output.ends_with(line(cp932::kDone))) << run.output;
-  const std::string copy = ws.dir + "/" + sourceUtf8;
-  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".c"), readBytes(ws.dir + "/uart/uart.c"));
-  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".hwp"),
-            projectFileText(ws.toolDir + "\\" + sourceCp932, sourceCp932));
-  EXPECT_EQ(readBytes(ws.file),
-            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, sourceCp932)));
+  windows_fixture::expectUartCopiedAsSource(ws);
 }
 
 TEST(WindowsCommandLineE2e, AnArgumentTheCodePageCannotHoldIsRefusedAsATypedOne) {
@@ -154,40 +142,20 @@ TEST(WindowsCommandLineE2e, AProjectNamedBeyondTheMenusRowsIsDuplicated) {
   EXPECT_EQ(readBytes(ws.file), workspaceText(ws, names, projectLine(ws.toolDir, "copy24")));
 }
 
-const dry_run_report::Texts kTexts = {cp932::kDryRunMakeDirectory,
-                                      cp932::kDryRunCopy,
-                                      cp932::kDryRunWriteFile,
-                                      cp932::kDryRunRemoveLeftover,
-                                      cp932::kDryRunProjectLine,
-                                      cp932::kDryRunDone,
-                                      cp932::kNamedFilesCopied,
-                                      cp932::kUnfinishedCopyRemoved,
-                                      cp932::kDone};
+const command_line_e2e::Texts kTexts = {cp932::kDryRunMakeDirectory,
+                                        cp932::kDryRunCopy,
+                                        cp932::kDryRunWriteFile,
+                                        cp932::kDryRunRemoveLeftover,
+                                        cp932::kDryRunProjectLine,
+                                        cp932::kDryRunDone,
+                                        cp932::kNamedFilesCopied,
+                                        cp932::kUnfinishedCopyRemoved,
+                                        cp932::kDone};
 
-// A dry run with `answers` changes not a byte in `ws` and would complete; the real run with them
-// then does what it told.
 void expectDryRunTellsTheRun(const std::vector<std::string>& answers, const WindowsWorkspace& ws) {
-  const Tree before = snapshotTree(ws.dir);
-  std::vector<std::string> dryArguments = {"--dry-run"};
-  dryArguments.insert(dryArguments.end(), answers.begin(), answers.end());
-  const e2e::RunResult dry = runWith(dryArguments);
-  ASSERT_FALSE(dry.timedOut);
-  EXPECT_EQ(dry.exitCode, 0) << dry.output;
-  EXPECT_TRUE(dry.output.ends_with(line(cp932::kDryRunDone))) << dry.output;
-  EXPECT_EQ(snapshotTree(ws.dir), before) << "the dry run changed the workspace";
-
-  const e2e::RunResult real = runWith(answers);
-  ASSERT_FALSE(real.timedOut);
-  EXPECT_EQ(real.exitCode, 0) << real.output;
-  dry_run_report::expectSameMessages(dry.output, real.output, kTexts);
-  auto keyOf = [&](const std::string& path) {
-    std::string key = path.substr(ws.toolDir.size() + 1);
-    std::replace(key.begin(), key.end(), '\\', '/');
-    return key;
-  };
-  dry_run_report::expectToldIsMade(dry_run_report::toldBy(dry.output, kTexts), before,
-                                   snapshotTree(ws.dir), ws.file.substr(ws.dir.size() + 1), keyOf,
-                                   [](const std::string& text) { return text; });
+  command_line_e2e::expectDryRunTellsTheRun(
+      [](const std::vector<std::string>& arguments) { return runWith(arguments); }, answers, ws,
+      kTexts);
 }
 
 TEST(WindowsCommandLineE2e, ADryRunOnTheSampleChangesNothingAndTellsWhatTheRunDoes) {
@@ -244,40 +212,23 @@ TEST(WindowsCommandLineE2e, TheWorkspaceAloneAsksTheRestOnStandardInput) {
 }
 
 TEST(WindowsCommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNothing) {
-  const std::string usage =
-      line(cp932::kUsage) + line(cp932::kUsageHelp) + line(cp932::kUsageVersion);
-  std::string help = usage;
-  for (std::string_view text :
-       {cp932::kHelpAnswers, cp932::kHelpProject, cp932::kHelpDryRun, cp932::kHelpHelp,
-        cp932::kHelpVersion, cp932::kHelpExitCodes, cp932::kHelpExitDone, cp932::kHelpExitFailed,
-        cp932::kHelpExitRefused, cp932::kHelpExitInterrupted, cp932::kHelpNoArguments}) {
-    help += line(text);
-  }
-  struct TextRun {
-    std::vector<std::string> arguments;
-    int exitCode;
-    std::string output;
-  };
-  const std::vector<TextRun> runs = {
-      {{"--help"}, 0, help},
-      {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
-      // No option of Windows' own: an answer, which is no workspace file's path.
-      {{"/?"}, 2, dialogueStart() + "/?\r\n" + line(cp932::kNotWorkspaceFile)},
-      {{"-x"}, 2, line(std::string(cp932::kUnknownOption) + ": -x") + usage},
-  };
-  for (const TextRun& expected : runs) {
-    SCOPED_TRACE(expected.arguments[0]);
-    ScopedTempDir temp;
-    e2e::RunOptions options;
-    options.workingDirectory = temp.path();
-    options.keepInputOpen = true;
-    options.timeout = std::chrono::seconds(60);
-    const e2e::RunResult run = e2e::runTool("", options, expected.arguments);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, expected.exitCode);
-    EXPECT_EQ(run.output, expected.output);
-    EXPECT_TRUE(listDirectory(temp.path()).empty());
-  }
+  using command_line_e2e::lines;
+  const std::string usage = lines({cp932::kUsage, cp932::kUsageHelp, cp932::kUsageVersion});
+  const std::string help =
+      usage + lines({cp932::kHelpAnswers, cp932::kHelpProject, cp932::kHelpDryRun, cp932::kHelpHelp,
+                     cp932::kHelpVersion, cp932::kHelpExitCodes, cp932::kHelpExitDone,
+                     cp932::kHelpExitFailed, cp932::kHelpExitRefused, cp932::kHelpExitInterrupted,
+                     cp932::kHelpNoArguments});
+  // Wine starts more slowly than a Linux program.
+  command_line_e2e::expectTextRuns(
+      {
+          {{"--help"}, 0, help},
+          {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
+          // No option of Windows' own: an answer, which is no workspace file's path.
+          {{"/?"}, 2, dialogueStart() + "/?\r\n" + line(cp932::kNotWorkspaceFile)},
+          {{"-x"}, 2, line(std::string(cp932::kUnknownOption) + ": -x") + usage},
+      },
+      std::chrono::seconds(60));
 }
 
 }  // namespace

@@ -59,6 +59,18 @@ inline std::string workspaceText(const Workspace& ws,
   return testing_support::workspaceText(ws.toolDir, names, '\\', extraLine);
 }
 
+// Checks that a run copied the project uart of `ws` as ソース and registered it: its main C file,
+// its project file and the workspace file.
+inline void expectUartCopiedAsSource(const Workspace& ws) {
+  using testing_support::readBytes;
+  const std::string copy = ws.dir + "/" + kSourceUtf8;
+  EXPECT_EQ(readBytes(copy + "/" + kSourceUtf8 + ".c"), readBytes(ws.dir + "/uart/uart.c"));
+  EXPECT_EQ(readBytes(copy + "/" + kSourceUtf8 + ".hwp"),
+            projectFileText(ws.toolDir + "\\" + kSourceCp932, kSourceCp932));
+  EXPECT_EQ(readBytes(ws.file),
+            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, kSourceCp932)));
+}
+
 // The banner and the first prompt as the Windows executable writes them to a pipe.
 inline std::string dialogueStart() {
   return testing_support::line(cp932::kBanner) + std::string(cp932::kAskWorkspace);

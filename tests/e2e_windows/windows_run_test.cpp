@@ -109,35 +109,24 @@ TEST(WindowsRunE2e, DuplicatesAProjectAtAWindowsPath) {
 // 表示\機能.hws and the new name ソース: each holds a character whose second byte is "\". The
 // tool reads them in code page 932; Wine keeps them on disk in UTF-8.
 TEST(WindowsRunE2e, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
-  const std::string& displayUtf8 = windows_fixture::kDisplayUtf8;
-  const std::string& displayCp932 = windows_fixture::kDisplayCp932;
-  const std::string& functionUtf8 = windows_fixture::kFunctionUtf8;
-  const std::string& functionCp932 = windows_fixture::kFunctionCp932;
-  const std::string& sourceUtf8 = windows_fixture::kSourceUtf8;
-  const std::string& sourceCp932 = windows_fixture::kSourceCp932;
-
   ScopedTempDir temp;
   const WindowsWorkspace ws =
-      windowsWorkspace(temp.path() + "/" + displayUtf8,
-                       windowsPath(temp.path()) + "\\" + displayCp932, functionUtf8 + ".hws");
+      windowsWorkspace(temp.path() + "/" + windows_fixture::kDisplayUtf8,
+                       windowsPath(temp.path()) + "\\" + windows_fixture::kDisplayCp932,
+                       windows_fixture::kFunctionUtf8 + ".hws");
   testing_support::writeWorkspace(ws);
-  const std::string& workspaceFile = ws.file;
 
-  e2e::RunResult result =
-      e2e::runTool(ws.toolDir + "\\" + functionCp932 + ".hws\r\n2\r\n" + sourceCp932 + "\r\n");
+  e2e::RunResult result = e2e::runTool(ws.toolDir + "\\" + windows_fixture::kFunctionCp932 +
+                                       ".hws\r\n2\r\n" + windows_fixture::kSourceCp932 + "\r\n");
 
   ASSERT_FALSE(result.timedOut);
   EXPECT_TRUE(result.output.ends_with(line(cp932::kDone))) << result.output;
   EXPECT_EQ(result.exitCode, 0);
-  const std::string copy = ws.dir + "/" + sourceUtf8;
-  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".c"), readBytes(ws.dir + "/uart/uart.c"));
-  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".hwp"),
-            projectFileText(ws.toolDir + "\\" + sourceCp932, sourceCp932));
-  EXPECT_EQ(readBytes(workspaceFile),
-            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, sourceCp932)));
+  windows_fixture::expectUartCopiedAsSource(ws);
   EXPECT_EQ(listDirectory(ws.dir),
-            (std::vector<std::string>{"blink", "uart", sourceUtf8, functionUtf8 + ".hws",
-                                      functionUtf8 + ".hws.bak"}));
+            (std::vector<std::string>{"blink", "uart", windows_fixture::kSourceUtf8,
+                                      windows_fixture::kFunctionUtf8 + ".hws",
+                                      windows_fixture::kFunctionUtf8 + ".hws.bak"}));
 }
 
 // A workspace path typed in lower case (drive letter, folders and file alike) is taken as the

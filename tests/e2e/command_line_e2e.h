@@ -1,21 +1,28 @@
-// What a dry run's report says, set against what the real run on the same workspace then did: for
-// the end-to-end tests of both builds, each giving the texts as the tool it runs writes them.
-// Header-only, as the rest of the end-to-end support.
+// What the command-line end-to-end tests of both builds share, each giving the texts as the tool
+// it runs writes them: a dry run's report set against what the real run on the same workspace
+// then did, and the runs that print a text and end. Header-only, as the rest of the end-to-end
+// support.
 #pragma once
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "e2e_support.h"
 #include "sample_workspace.h"
+#include "test_support.h"
+#include "workspace_files.h"
 
-namespace dry_run_report {
+namespace command_line_e2e {
 
 // The tool's texts that only a dry run or only a real run writes.
 struct Texts {
@@ -129,4 +136,88 @@ inline void expectToldIsMade(const Told& told, const testing_support::Tree& befo
   EXPECT_EQ(after.at(workspaceKey).bytes, registered);
 }
 
-}  // namespace dry_run_report
+// A dry run with `answers` changes not a byte in `ws` and would complete; the real run with them
+// then does what it told. `run` runs the tool with its arguments.
+inline void expectDryRunTellsTheRun(
+    const std::function<e2e::RunResult(const std::vector<std::string>&)>& run,
+    const std::vector<std::string>& answers, const testing_support::FixtureWorkspace& ws,
+    const Texts& texts) {
+  using testing_support::line;
+  using testing_support::snapshotTree;
+  const testing_support::Tree before = snapshotTree(ws.dir);
+  std::vector<std::string> dryArguments = {"--dry-run"};
+  dryArguments.insert(dryArguments.end(), answers.begin(), answers.end());
+  const e2e::RunResult dry = run(dryArguments);
+  ASSERT_FALSE(dry.timedOut);
+  EXPECT_EQ(dry.exitCode, 0) << dry.output;
+  EXPECT_TRUE(dry.output.ends_with(line(texts.dryRunDone))) << dry.output;
+  EXPECT_EQ(dry.output.find(line(texts.done)), std::string::npos);
+  EXPECT_EQ(snapshotTree(ws.dir), before) << "the dry run changed the workspace";
+
+  const e2e::RunResult real = run(answers);
+  ASSERT_FALSE(real.timedOut);
+  EXPECT_EQ(real.exitCode, 0) << real.output;
+  expectSameMessages(dry.output, real.output, texts);
+  // The tool's paths as the trees key them: relative to the workspace's folder, parts by "/".
+  auto keyOf = [&](const std::string& path) {
+    std::string key = path.substr(ws.toolDir.size() + 1);
+    std::replace(key.begin(), key.end(), ws.separator, '/');
+    return key;
+  };
+  expectToldIsMade(
+      toldBy(dry.output, texts), before, snapshotTree(ws.dir), keyOf(ws.toolFile), keyOf,
+      [&](const std::string& text) { return testing_support::normalized(text, ws.dir); });
+}
+
+// A question and the answer that a run given its answers writes after it.
+struct Answered {
+  std::string_view question;
+  std::string answer;
+};
+
+// The `dialogue`'s log with each answer put after its question, CR LF ended: the log of a run
+// given the same answers as arguments.
+inline std::string withAnswers(std::string dialogue, const std::vector<Answered>& answers) {
+  for (const Answered& answered : answers) {
+    const std::size_t at = dialogue.find(answered.question);
+    EXPECT_NE(at, std::string::npos) << answered.question;
+    if (at != std::string::npos) {
+      dialogue.insert(at + answered.question.size(), answered.answer + "\r\n");
+    }
+  }
+  return dialogue;
+}
+
+// `texts`, each as a line.
+inline std::string lines(std::initializer_list<std::string_view> texts) {
+  std::string all;
+  for (std::string_view text : texts) all += testing_support::line(text);
+  return all;
+}
+
+// A run that prints a text and ends: its arguments, its exit code and all it prints.
+struct TextRun {
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string output;
+};
+
+// Each of `runs`, started in an empty folder with its standard input open, prints its text, ends
+// with its code within `timeout`, reads nothing and makes nothing.
+inline void expectTextRuns(const std::vector<TextRun>& runs, std::chrono::seconds timeout) {
+  for (const TextRun& expected : runs) {
+    SCOPED_TRACE(expected.arguments[0]);
+    testing_support::ScopedTempDir temp;
+    e2e::RunOptions options;
+    options.workingDirectory = temp.path();
+    options.keepInputOpen = true;
+    options.timeout = timeout;
+    const e2e::RunResult run = e2e::runTool("", options, expected.arguments);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, expected.exitCode);
+    EXPECT_EQ(run.output, expected.output);
+    EXPECT_TRUE(testing_support::listDirectory(temp.path()).empty());
+  }
+}
+
+}  // namespace command_line_e2e
