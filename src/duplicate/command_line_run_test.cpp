@@ -24,6 +24,8 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 using testing::Not;
+using testing_support::argumentsOf;
+using testing_support::joined;
 using testing_support::joinPath;
 using testing_support::line;
 using testing_support::makeSampleWorkspace;
@@ -36,30 +38,6 @@ using testing_support::ScopedTempDir;
 using testing_support::ScriptedRun;
 using testing_support::snapshotTree;
 using testing_support::writeBytes;
-
-// A case's label as a test name: its letters and digits, every other character "_".
-template <typename Case>
-std::string labelName(const testing::TestParamInfo<Case>& param) {
-  std::string name;
-  for (const char* p = param.param.label; *p != '\0'; ++p) {
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  }
-  return name;
-}
-
-// The arguments `texts`, each one the code page holds.
-std::vector<platform::Argument> given(const std::vector<std::string>& texts) {
-  std::vector<platform::Argument> arguments;
-  for (const std::string& text : texts) arguments.push_back({text, false});
-  return arguments;
-}
-
-// Every write joined, as the console shows them.
-std::string joined(const std::vector<std::string>& writes) {
-  std::string all;
-  for (const std::string& write : writes) all += write;
-  return all;
-}
 
 // Every write with the workspace's folder written as the placeholder.
 std::vector<std::string> placeless(const std::vector<std::string>& writes, std::string_view dir) {
@@ -74,7 +52,7 @@ TEST(CommandLineRun, EveryAnswerGivenRunsAsTheDialogueAndPausesWaitsAndReadsNoth
   const SampleWorkspace commanded = makeSampleWorkspace(temp.file("given"));
   const ScriptedRun dialogue = runScripted(runDuplication, typed.workspace + "\n1\nblink2\n");
   // Standard input holds answers of its own, which must not be read.
-  const ScriptedRun run = runScriptedWith(given({commanded.workspace, "1", "blink2"}),
+  const ScriptedRun run = runScriptedWith(argumentsOf({commanded.workspace, "1", "blink2"}),
                                           runDuplication, "nothing.hws\n2\nother\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(run.waits, IsEmpty());
@@ -135,7 +113,7 @@ TEST(CommandLineRun, AProjectIsNamedWhereverTheListHasItTheFirstOfThatName) {
   writeBytes(sample.workspace, text);
 
   const ScriptedRun run =
-      runScriptedWith(given({sample.workspace, "uart", "uart2"}), runDuplication, "");
+      runScriptedWith(argumentsOf({sample.workspace, "uart", "uart2"}), runDuplication, "");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(run.writes, Contains(line(kTooManyProjects)));
   EXPECT_THAT(run.writes, Contains(std::string(kAskNumber) + "uart\r\n"));
@@ -158,14 +136,15 @@ TEST(CommandLineRun, ANumberIsARowAsTheMenuShowsItBeforeItIsAName) {
   const SampleWorkspace sample =
       sampleWithProjectLines(dir, "\"3\" \"" + joinPath(dir, "three") + "\" \"" +
                                       joinPath(dir, "three/3.hwp") + "\" 0\r\n");
-  ScriptedRun run = runScriptedWith(given({sample.workspace, "3", "uart2"}), runDuplication, "");
+  ScriptedRun run =
+      runScriptedWith(argumentsOf({sample.workspace, "3", "uart2"}), runDuplication, "");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(joined(run.writes), testing::HasSubstr("uart" + std::string(kSummaryTo)));
   // uart2 is row 4 now.
   for (const std::string project : {"02", "2.0", "5"}) {
     SCOPED_TRACE(project);
     const auto before = snapshotTree(sample.dir);
-    run = runScriptedWith(given({sample.workspace, project, "other"}), runDuplication, "");
+    run = runScriptedWith(argumentsOf({sample.workspace, project, "other"}), runDuplication, "");
     EXPECT_EQ(run.exitCode, kRefusedExitCode);
     EXPECT_EQ(run.writes.back(), line(kInvalidProject));
     EXPECT_EQ(snapshotTree(sample.dir), before);
@@ -243,12 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"@W@@/@sample.hws"}, {"1"}, {"b?", true}},
                     kAnswerNotInCodePage,
                     kAskNewName}),
-    labelName<RefusalCase>);
+    testing_support::LabelName());
 
 TEST(CommandLineRun, TheWorkspaceAloneAsksTheRestAndPausesAsTheDialogueDoes) {
   ScopedTempDir temp;
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
-  ScriptedRun run = runScriptedWith(given({sample.workspace}), runDuplication, "2\nuart2\n");
+  ScriptedRun run = runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "2\nuart2\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(run.waits, ElementsAre(3000u));
   ASSERT_GE(run.writes.size(), 12u);
@@ -261,7 +240,7 @@ TEST(CommandLineRun, TheWorkspaceAloneAsksTheRestAndPausesAsTheDialogueDoes) {
             readBytes(joinPath(sample.dir, "uart/uart.c")));
 
   // A typed answer refused after it exits with the refusal's code, after the pause.
-  run = runScriptedWith(given({sample.workspace}), runDuplication, "1\n\n");
+  run = runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "1\n\n");
   EXPECT_EQ(run.exitCode, kRefusedExitCode);
   EXPECT_THAT(run.waits, ElementsAre(2000u));
   EXPECT_EQ(run.writes.back(), line(kNameEmpty));
@@ -276,13 +255,13 @@ TEST(CommandLineRun, AWorkspaceDroppedOnTheProgramKeepsItsWindowOpenAfterARefusa
   window.consoleIsOwnWindow = [] { return true; };
   window.discardTypedInput = [] {};
   ScriptedRun run =
-      runScriptedWith(given({sample.workspace}), runDuplication, "1\nuart\n\n", window);
+      runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "1\nuart\n\n", window);
   EXPECT_EQ(run.exitCode, kRefusedExitCode);
   EXPECT_THAT(run.writes, Contains(line(kNameTakenByProject)));
   EXPECT_EQ(run.writes.back(), kPressEnterToClose);
   EXPECT_EQ(run.reads, 3u);  // the number, the name, and Enter
 
-  run = runScriptedWith(given({sample.workspace}), runDuplication, "1\nblink2\n", window);
+  run = runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "1\nblink2\n", window);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.writes.back(), line(kDone));
   EXPECT_THAT(run.writes, Not(Contains(std::string(kPressEnterToClose))));
@@ -326,7 +305,8 @@ TEST_P(CommandLineOwnTextTest, PrintsItsTextAndTouchesNoFile) {
     ++fileCalls;
     return platform::failure("lock", "", "no directory may be locked");
   };
-  const ScriptedRun run = runScriptedWith(given(c.arguments), runDuplication, "typed\n", table);
+  const ScriptedRun run =
+      runScriptedWith(argumentsOf(c.arguments), runDuplication, "typed\n", table);
   EXPECT_EQ(run.exitCode, c.exitCode);
   EXPECT_THAT(run.writes, ElementsAreArray(c.writes));
   EXPECT_THAT(run.waits, IsEmpty());
@@ -362,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"ws.hws", "-h"},
                                 kRefusedExitCode,
                                 usageLines({std::string(kOptionNotAlone) + ": -h\r\n"})}),
-    labelName<OwnTextCase>);
+    testing_support::LabelName());
 
 // A usage error is a refusal: in a window of its own it waits for Enter, so that it can be read.
 TEST(CommandLineRun, AUsageErrorInAWindowOfItsOwnWaitsForEnter) {
@@ -370,7 +350,7 @@ TEST(CommandLineRun, AUsageErrorInAWindowOfItsOwnWaitsForEnter) {
   window.consoleIsOwnWindow = [] { return true; };
   window.discardTypedInput = [] {};
   const ScriptedRun run =
-      runScriptedWith(given({"a", "b", "c", "d"}), runDuplication, "\n", window);
+      runScriptedWith(argumentsOf({"a", "b", "c", "d"}), runDuplication, "\n", window);
   EXPECT_EQ(run.exitCode, kRefusedExitCode);
   EXPECT_EQ(run.writes.back(), kPressEnterToClose);
   EXPECT_EQ(run.reads, 1u);

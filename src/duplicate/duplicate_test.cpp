@@ -374,13 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldCase{"project file held", true, false, -1},
                     HeldCase{"workspace let go at the replace check", false, true, 4},
                     HeldCase{"workspace held at the replace check", false, true, -1}),
-    [](const testing::TestParamInfo<HeldCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    testing_support::LabelName());
 
 // ---- What a completed run told --------------------------------------------------------------
 
@@ -468,12 +462,6 @@ INSTANTIATE_TEST_SUITE_P(
                    writeBytes(joinPath(f.temp.file("ws2"), ".projdup-incomplete"), "");
                  },
                  kUnfinishedCopyRemoved}),
-    [](const testing::TestParamInfo<ToldCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    testing_support::LabelName());
 
 }  // namespace

@@ -251,13 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kFolderTooLongForWorkFiles, "@N@"},
         LimitCase{"the backup", "@W@@/@ws.hws.bak", kPathTooLong, "@W@@/@ws.hws.bak"},
         LimitCase{"a copy", "@N@@/@types_beep.h", kPathTooLong, "@N@@/@types_beep.h"}),
-    [](const testing::TestParamInfo<LimitCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    testing_support::LabelName());
 
 class CopyTest : public testing::Test {
  protected:

@@ -29,12 +29,6 @@ testing_support::ScriptedRun duplicateBlink(const SampleWorkspace& sample) {
   return testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
 }
 
-std::string output(const testing_support::ScriptedRun& run) {
-  std::string all;
-  for (const std::string& write : run.writes) all += write;
-  return all;
-}
-
 // What a run killed during its copy leaves: the marked directory with some copies, one cut
 // short, a folder of further files, and the temporary files of an earlier killed run.
 void leaveKilledRun(const SampleWorkspace& sample) {
@@ -59,9 +53,10 @@ TEST(KilledRuns, AWholeRunClearsWhatAKilledRunLeftAndCompletes) {
   writeBytes(joinPath(sample.dir, ".projdup-0123456789abcdeg.tmp"), "mine too");
   const testing_support::ScriptedRun run = duplicateBlink(sample);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_THAT(output(run), HasSubstr(std::string(kUnfinishedCopyRemoved) + ": " +
-                                     joinPath(sample.dir, "blink2") + "\r\n"));
-  EXPECT_THAT(output(run), HasSubstr(kDone));
+  EXPECT_THAT(testing_support::joined(run.writes),
+              HasSubstr(std::string(kUnfinishedCopyRemoved) + ": " +
+                        joinPath(sample.dir, "blink2") + "\r\n"));
+  EXPECT_THAT(testing_support::joined(run.writes), HasSubstr(kDone));
 
   testing_support::Tree expected = snapshotTree(clean.dir);
   expected[".projdup-notes.tmp"] = {testing_support::Entry::Kind::file, "mine"};
@@ -78,8 +73,8 @@ TEST(KilledRuns, AFolderWithoutTheMarkerIsNeverRemoved) {
   writeBytes(joinPath(sample.dir, kTemporary), "");
   const testing_support::ScriptedRun run = duplicateBlink(sample);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_THAT(output(run), HasSubstr(kNameTakenByPath));
-  EXPECT_THAT(output(run), Not(HasSubstr(kUnfinishedCopyRemoved)));
+  EXPECT_THAT(testing_support::joined(run.writes), HasSubstr(kNameTakenByPath));
+  EXPECT_THAT(testing_support::joined(run.writes), Not(HasSubstr(kUnfinishedCopyRemoved)));
   EXPECT_EQ(readBytes(joinPath(folder, "notes.txt")), "the user's");
   // A refused name stops the run before it takes the workspace: nothing is cleared.
   EXPECT_TRUE(fileExists(joinPath(sample.dir, kTemporary)));
@@ -98,10 +93,10 @@ TEST(KilledRuns, ALeftoverThatCannotBeRemovedEndsTheRunAndSaysWhich) {
   const testing_support::ScriptedRun run =
       testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n", table);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_THAT(output(run),
+  EXPECT_THAT(testing_support::joined(run.writes),
               HasSubstr(std::string(kCannotDelete) + ": " + stuck + ": Access is denied\r\n"));
-  EXPECT_THAT(output(run), HasSubstr(kNotCompleted));
-  EXPECT_THAT(output(run), Not(HasSubstr(kDone)));
+  EXPECT_THAT(testing_support::joined(run.writes), HasSubstr(kNotCompleted));
+  EXPECT_THAT(testing_support::joined(run.writes), Not(HasSubstr(kDone)));
   EXPECT_EQ(readBytes(stuck), "/* half a co");
 }
 

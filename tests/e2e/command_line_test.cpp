@@ -97,15 +97,7 @@ TEST(CommandLineE2e, ARefusedAnswerEndsWithCode2AndMakesNothing) {
   EXPECT_TRUE(listDirectory(temp.path()).empty());
 }
 
-const command_line_e2e::Texts kTexts = {kDryRunMakeDirectory,
-                                        kDryRunCopy,
-                                        kDryRunWriteFile,
-                                        kDryRunRemoveLeftover,
-                                        kDryRunProjectLine,
-                                        kDryRunDone,
-                                        kNamedFilesCopied,
-                                        kUnfinishedCopyRemoved,
-                                        kDone};
+const dry_run_report::Texts& kTexts = dry_run_report::kOwnTexts;
 
 void expectDryRunTellsTheRun(const std::vector<std::string>& answers, const e2e::Workspace& ws) {
   command_line_e2e::expectDryRunTellsTheRun(

@@ -142,15 +142,15 @@ TEST(WindowsCommandLineE2e, AProjectNamedBeyondTheMenusRowsIsDuplicated) {
   EXPECT_EQ(readBytes(ws.file), workspaceText(ws, names, projectLine(ws.toolDir, "copy24")));
 }
 
-const command_line_e2e::Texts kTexts = {cp932::kDryRunMakeDirectory,
-                                        cp932::kDryRunCopy,
-                                        cp932::kDryRunWriteFile,
-                                        cp932::kDryRunRemoveLeftover,
-                                        cp932::kDryRunProjectLine,
-                                        cp932::kDryRunDone,
-                                        cp932::kNamedFilesCopied,
-                                        cp932::kUnfinishedCopyRemoved,
-                                        cp932::kDone};
+const dry_run_report::Texts kTexts = {cp932::kDryRunMakeDirectory,
+                                      cp932::kDryRunCopy,
+                                      cp932::kDryRunWriteFile,
+                                      cp932::kDryRunRemoveLeftover,
+                                      cp932::kDryRunProjectLine,
+                                      cp932::kDryRunDone,
+                                      cp932::kNamedFilesCopied,
+                                      cp932::kUnfinishedCopyRemoved,
+                                      cp932::kDone};
 
 void expectDryRunTellsTheRun(const std::vector<std::string>& answers, const WindowsWorkspace& ws) {
   command_line_e2e::expectDryRunTellsTheRun(

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,24 @@ std::string fillIn(std::string_view text, std::string_view workspaceDir, std::st
     if (!replaced) filled += text[pos++];
   }
   return filled;
+}
+
+std::string testNameOf(std::string_view label) {
+  std::string name;
+  for (char c : label) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+std::string joined(const std::vector<std::string>& writes) {
+  std::string all;
+  for (const std::string& write : writes) all += write;
+  return all;
+}
+
+std::vector<platform::Argument> argumentsOf(const std::vector<std::string>& texts) {
+  std::vector<platform::Argument> arguments;
+  for (const std::string& text : texts) arguments.push_back({text, false});
+  return arguments;
 }
 
 void writeBytes(const std::string& path, std::string_view bytes) {

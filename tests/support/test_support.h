@@ -64,6 +64,23 @@ std::string fillIn(std::string_view text, std::string_view workspaceDir,
                    std::string_view oldDir = {}, std::string_view newDir = {},
                    char separator = platform::kPathSeparator);
 
+// A test's name from a case's label: its letters and digits, every other character "_".
+std::string testNameOf(std::string_view label);
+
+// The namer of INSTANTIATE_TEST_SUITE_P for cases that have a `label`: testNameOf(label).
+struct LabelName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return testNameOf(info.param.label);
+  }
+};
+
+// Every byte of `writes`, in order.
+std::string joined(const std::vector<std::string>& writes);
+
+// `texts` as the program's arguments, each one that the code page holds.
+std::vector<platform::Argument> argumentsOf(const std::vector<std::string>& texts);
+
 // Writes `bytes` to `path`, replacing it; reports trouble when it cannot.
 void writeBytes(const std::string& path, std::string_view bytes);
 // The whole content of `path`; reports trouble and gives "" when it cannot be read.
