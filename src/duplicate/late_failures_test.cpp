@@ -26,7 +26,7 @@ using RunResult = testing_support::ScriptedRun;
 
 RunResult runOn(const SampleWorkspace& sample, const std::string& newName,
                 platform::Platform base = platform::nativePlatform()) {
-  return testing_support::runScripted(runDuplication, sample.workspace + "\n1\n" + newName + "\n",
+  return testing_support::runScripted(runDuplication, testing_support::answersFor(sample, newName),
                                       std::move(base));
 }
 

@@ -131,10 +131,6 @@ ProcessResult runProcess(const std::vector<std::string>& command, std::string_vi
   return testing_support::runProcess(command, input, options);
 }
 
-std::string answersFor(const Fixture& fixture, std::string_view newName) {
-  return fixture.workspace + "\n1\n" + std::string(newName) + "\n";
-}
-
 TracedRun runTraced(const std::string& dir, std::string_view newName,
                     const std::vector<std::string>& injections,
                     const std::function<void(const Fixture&)>& prepare) {

@@ -92,8 +92,8 @@ inline constexpr std::chrono::seconds kRunTime{60};
 // checker of a sanitized build turned off (it cannot work under ptrace).
 ProcessResult runProcess(const std::vector<std::string>& command, std::string_view input);
 
-// The answers that duplicate project 1 of `fixture` to `newName`.
-std::string answersFor(const Fixture& fixture, std::string_view newName);
+// The answers that duplicate project 1 of a fixture to a new name.
+using testing_support::answersFor;
 
 // Makes a fixture at `dir`, lets `prepare` change it, and runs the tool on it under strace with
 // no fault, answering with answersFor(fixture, newName).

@@ -51,6 +51,10 @@ SampleWorkspace makeSampleWorkspace(const std::string& dir, std::string_view too
   return {dir, joinPath(dir, "sample.hws")};
 }
 
+std::string answersFor(const SampleWorkspace& sample, std::string_view newName) {
+  return sample.workspace + "\n1\n" + std::string(newName) + "\n";
+}
+
 void PrintTo(const Entry& entry, std::ostream* out) {
   static constexpr const char* kKinds[] = {"file", "directory", "link", "other"};
   *out << kKinds[static_cast<int>(entry.kind)] << " \"" << entry.bytes << "\"";

@@ -36,6 +36,9 @@ struct SampleWorkspace {
 SampleWorkspace makeSampleWorkspace(const std::string& dir, std::string_view toolDir = {},
                                     char separator = platform::kPathSeparator);
 
+// The answers that duplicate project 1 of `sample` to `newName`, each ended by a line feed.
+std::string answersFor(const SampleWorkspace& sample, std::string_view newName);
+
 // One entry of a tree: a regular file's bytes, a directory, or a link's target text.
 struct Entry {
   enum class Kind { file, directory, link, other };
