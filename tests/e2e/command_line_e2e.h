@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <set>
@@ -76,6 +77,29 @@ inline std::string withAnswers(std::string dialogue, const std::vector<Answered>
     }
   }
   return dialogue;
+}
+
+// Gives blink in `ws` files beyond the seven: a C file, a header in a folder named twice, a file
+// out of the project through "..", one that is not there, and the output folder; a settings file
+// names the project's folder.
+inline void writeFurtherFiles(const testing_support::FixtureWorkspace& ws) {
+  using testing_support::fillIn;
+  using testing_support::writeBytes;
+  const std::string blink = ws.dir + "/blink";
+  const std::string d = ws.toolDir + ws.separator + "blink";
+  auto tool = [&](std::string_view text) { return fillIn(text, {}, d, {}, ws.separator); };
+  writeBytes(blink + "/blink.hwp",
+             testing_support::projectFileText(d, "blink", ws.separator) +
+                 tool("[MORE]\r\n\"@D@@/@util.c\"\r\n\"@D@@/@inc@/@util.h\"\r\n"
+                      "\"@D@@/@..@/@shared@/@common.h\"\r\n\"@D@@/@gone.c\"\r\n"
+                      "\"headers\" \"@D@@/@inc@/@util.h\" \"@D@@/@inc\"\r\n"));
+  std::filesystem::create_directories(blink + "/inc");
+  std::filesystem::create_directories(blink + "/Debug");
+  std::filesystem::create_directories(ws.dir + "/shared");
+  writeBytes(blink + "/util.c", "int util(void) { return 1; }\r\n");
+  writeBytes(blink + "/inc/util.h", "int util(void);\r\n");
+  writeBytes(ws.dir + "/shared/common.h", "/* shared */\r\n");
+  writeBytes(blink + "/blink.tps", tool("[TOOLS]\r\n\"compiler\" \"@D@@/@inc\"\r\n"));
 }
 
 // `texts`, each as a line.

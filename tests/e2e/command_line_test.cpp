@@ -116,22 +116,8 @@ TEST(CommandLineE2e, ADryRunOnTheSampleChangesNothingAndTellsWhatTheRunDoes) {
 TEST(CommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfTheRun) {
   ScopedTempDir temp;
   const e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  command_line_e2e::writeFurtherFiles(ws);
   const std::string d = ws.dir + "/blink";
-  // Beyond the seven: a C file, a header in a folder named twice, a file out of the project
-  // through "..", one that is not there, and the output folder; a settings file names the
-  // project's folder.
-  writeBytes(d + "/blink.hwp",
-             e2e::projectFileText(ws.dir, "blink") + "[MORE]\r\n\"" + d + "/util.c\"\r\n\"" + d +
-                 "/inc/util.h\"\r\n\"" + d + "/../shared/common.h\"\r\n\"" + d +
-                 "/gone.c\"\r\n\"headers\" \"" + d + "/inc/util.h\" \"" + d + "/inc\"\r\n");
-  std::filesystem::create_directories(d + "/inc");
-  std::filesystem::create_directories(d + "/Debug");
-  std::filesystem::create_directories(ws.dir + "/shared");
-  writeBytes(d + "/util.c", "int util(void) { return 1; }\r\n");
-  writeBytes(d + "/inc/util.h", "int util(void);\r\n");
-  writeBytes(ws.dir + "/shared/common.h", "/* shared */\r\n");
-  writeBytes(d + "/blink.tps", "[TOOLS]\r\n\"compiler\" \"" + d + "/inc\"\r\n");
-
   const e2e::RunResult dry = runWith({"-n", ws.file, "blink", "blink2"});
   const std::string n = ws.dir + "/blink2";
   EXPECT_NE(dry.output.find(line(std::string(kDryRunMakeDirectory) + ": " + n + "/inc")),

@@ -171,18 +171,8 @@ TEST(WindowsCommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfT
   ScopedTempDir temp;
   const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
   testing_support::writeWorkspace(ws, {"blink", "uart"});
+  command_line_e2e::writeFurtherFiles(ws);
   const std::string d = ws.toolDir + "\\blink";
-  writeBytes(ws.dir + "/blink/blink.hwp",
-             projectFileText(d, "blink") + "[MORE]\r\n\"" + d + "\\util.c\"\r\n\"" + d +
-                 "\\inc\\util.h\"\r\n\"" + d + "\\..\\shared\\common.h\"\r\n\"" + d +
-                 "\\gone.c\"\r\n\"headers\" \"" + d + "\\inc\\util.h\" \"" + d + "\\inc\"\r\n");
-  std::filesystem::create_directories(ws.dir + "/blink/inc");
-  std::filesystem::create_directories(ws.dir + "/shared");
-  writeBytes(ws.dir + "/blink/util.c", "int util(void) { return 1; }\r\n");
-  writeBytes(ws.dir + "/blink/inc/util.h", "int util(void);\r\n");
-  writeBytes(ws.dir + "/shared/common.h", "/* shared */\r\n");
-  writeBytes(ws.dir + "/blink/blink.tps", "[TOOLS]\r\n\"compiler\" \"" + d + "\\inc\"\r\n");
-
   const e2e::RunResult dry = runWith({"-n", ws.toolDir + "\\ws.hws", "blink", "blink2"});
   const std::string n = ws.toolDir + "\\blink2";
   EXPECT_NE(dry.output.find(line(std::string(cp932::kDryRunCopy) + ": " + d + "\\inc\\util.h -> " +

@@ -104,6 +104,23 @@ class ConsoleSession {
     if (!console_->write(keys)) ADD_FAILURE() << "cannot type into the console";
   }
 
+  // Waits for `question`, then types `keys`; false, with a failure, when it does not show.
+  bool answer(std::string_view question, std::string_view keys) {
+    if (!waitFor(question)) return false;
+    type(keys);
+    return true;
+  }
+
+  // The end of a run that keeps its window open: the request to press Enter shows, the window
+  // stays open without it, and Enter ends the program. Gives its exit code, -1 when it did not
+  // end so.
+  int exitCodeAfterEnter() {
+    if (!waitFor(kPressEnterToClose)) return -1;
+    EXPECT_TRUE(stillRunningAfter(1500ms)) << "the window closed before Enter";
+    type("\r");
+    return exitCode();
+  }
+
   // True when the program is still running after `pause` (its output is read meanwhile).
   bool stillRunningAfter(std::chrono::milliseconds pause) {
     console_->readUntil([] { return false; }, pause);
@@ -180,13 +197,10 @@ TEST(ConsoleRunE2e, ShowsTheToolsTextsAndTheFilesNamesAsCharactersOfAWesternSyst
   ConsoleSession console("en_US.UTF-8");
 
   ASSERT_TRUE(console.waitFor(kBanner));
-  ASSERT_TRUE(console.waitFor(kAskWorkspace));
-  console.type(ws.windowsDir + "\\ws.hws\r");
+  ASSERT_TRUE(console.answer(kAskWorkspace, ws.windowsDir + "\\ws.hws\r"));
   ASSERT_TRUE(console.waitFor("1 : " + kCafeUtf8 + "\n"));
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type(kCremeUtf8 + "\r");
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(console.answer(kAskNewName, kCremeUtf8 + "\r"));
   ASSERT_TRUE(console.waitFor(kCafeUtf8 + kSummaryTo + kCremeUtf8 + kSummaryCopy + "\n"));
   for (std::string_view step : {kStepScan, kStepDirectory, kStepCopy, kStepRewrite}) {
     ASSERT_TRUE(console.waitFor(step));
@@ -219,19 +233,13 @@ TEST(ConsoleRunE2e, ACompletedRunThatToldSomethingWaitsForEnter) {
   std::filesystem::remove(ws.dir + "/" + std::string(kCafeUtf8) + "/types_beep.h");
   ConsoleSession console("en_US.UTF-8");
 
-  ASSERT_TRUE(console.waitFor(kAskWorkspace));
-  console.type(ws.windowsDir + "\\ws.hws\r");
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type(kCremeUtf8 + "\r");
+  ASSERT_TRUE(console.answer(kAskWorkspace, ws.windowsDir + "\\ws.hws\r"));
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(console.answer(kAskNewName, kCremeUtf8 + "\r"));
   ASSERT_TRUE(console.waitFor(std::string(kCopySkipped) + ": " + ws.windowsDir + "\\" +
                               std::string(kCafeUtf8) + "\\types_beep.h\n"));
   ASSERT_TRUE(console.waitFor(std::string(kDone) + "\n"));
-  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
-  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
-  console.type("\r");
-  EXPECT_EQ(console.exitCode(), 0);
+  EXPECT_EQ(console.exitCodeAfterEnter(), 0);
   EXPECT_EQ(readBytes(ws.file), ws.text(ws.projectLine(std::string(kCreme1252))));
 }
 
@@ -241,17 +249,12 @@ TEST(ConsoleRunE2e, RefusesATypedCharacterThatTheCodePageCannotHoldAndWaitsForEn
   const std::string before = readBytes(ws.file);
   ConsoleSession console("en_US.UTF-8");
 
-  ASSERT_TRUE(console.waitFor(kAskWorkspace));
-  console.type(ws.windowsDir + "\\ws.hws\r");
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type("\xe4\xb8\xad\r");  // 中, which code page 1252 has no form for
+  ASSERT_TRUE(console.answer(kAskWorkspace, ws.windowsDir + "\\ws.hws\r"));
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(
+      console.answer(kAskNewName, "\xe4\xb8\xad\r"));  // 中, which code page 1252 has no form for
   ASSERT_TRUE(console.waitFor(std::string(kAnswerNotInCodePage) + "\n"));
-  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
-  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
-  console.type("\r");
-  EXPECT_EQ(console.exitCode(), 0);
+  EXPECT_EQ(console.exitCodeAfterEnter(), 0);
 
   EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{std::string(kCafeUtf8), "ws.hws"}));
   EXPECT_EQ(readBytes(ws.file), before);
@@ -263,14 +266,10 @@ TEST(ConsoleRunE2e, AFailureOnAJapaneseSystemKeepsTheWindowOpenUntilEnter) {
   ConsoleSession console("ja_JP.UTF-8");
 
   ASSERT_TRUE(console.waitFor(kBanner));
-  ASSERT_TRUE(console.waitFor(kAskWorkspace));
-  console.type(missing + "\r");
+  ASSERT_TRUE(console.answer(kAskWorkspace, missing + "\r"));
   ASSERT_TRUE(console.waitFor(std::string(kCannotOpen) + ": " + missing + ": "));
   ASSERT_TRUE(console.waitFor(std::string(kNotCompleted) + "\n"));
-  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
-  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
-  console.type("\r");
-  EXPECT_EQ(console.exitCode(), 1);
+  EXPECT_EQ(console.exitCodeAfterEnter(), 1);
   EXPECT_TRUE(listDirectory(temp.path()).empty());
 }
 
@@ -285,10 +284,8 @@ TEST(ConsoleRunE2e, AWorkspaceFileDroppedOnTheProgramListsItsProjectsAndAsksTheR
   ASSERT_TRUE(console.waitFor(kBanner));
   ASSERT_TRUE(console.waitFor(kAskWorkspace + dropped + "\n"));
   ASSERT_TRUE(console.waitFor("1 : " + kCafeUtf8 + "\n"));
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type(kCremeUtf8 + "\r");
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(console.answer(kAskNewName, kCremeUtf8 + "\r"));
   ASSERT_TRUE(console.waitFor(kDone));
   EXPECT_EQ(console.exitCode(), 0);
   EXPECT_EQ(console.screen().find(kPressEnterToClose), std::string::npos) << console.screen();
@@ -302,15 +299,10 @@ TEST(ConsoleRunE2e, ARefusalAfterADroppedWorkspaceFileKeepsTheWindowOpenUntilEnt
   const std::string before = readBytes(ws.file);
   ConsoleSession console("en_US.UTF-8", {ws.windowsDir + "\\ws.hws"});
 
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type(kCafeUtf8 + "\r");  // the listed project's own name
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(console.answer(kAskNewName, kCafeUtf8 + "\r"));  // the listed project's own name
   ASSERT_TRUE(console.waitFor(std::string(kNameTakenByProject) + "\n"));
-  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
-  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
-  console.type("\r");
-  EXPECT_EQ(console.exitCode(), 2);
+  EXPECT_EQ(console.exitCodeAfterEnter(), 2);
   EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{std::string(kCafeUtf8), "ws.hws"}));
   EXPECT_EQ(readBytes(ws.file), before);
 }
