@@ -39,6 +39,16 @@ void expectSound(const ProcessResult& result) {
   }
 }
 
+// A run with `input` ends in the refusal `message`, soundly, and changes nothing under `dir`.
+void expectRefused(const std::string& dir, const std::string& input, std::string_view message) {
+  const Tree before = faults::snapshotTree(dir);
+  ProcessResult result = runTool(input);
+  expectSound(result);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(contains(result.output, message)) << result.output;
+  EXPECT_EQ(faults::snapshotTree(dir), before);
+}
+
 void expectNoTemporaryFile(const std::string& dir) {
   for (const auto& [path, entry] : faults::snapshotTree(dir)) {
     EXPECT_FALSE(faults::isTemporaryName(path)) << "left behind: " << path;
@@ -121,12 +131,7 @@ TEST(BadInput, WorkspaceFilesWithNoProjectListEndInARefusal) {
     ScopedTempDir temp;
     const std::string workspace = temp.file("ws.hws");
     writeBytes(workspace, bytes);
-    const Tree before = faults::snapshotTree(temp.path());
-    ProcessResult result = runTool(workspace + "\n1\nblink2\n");
-    expectSound(result);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(contains(result.output, kInvalidNumber));
-    EXPECT_EQ(faults::snapshotTree(temp.path()), before);
+    expectRefused(temp.path(), workspace + "\n1\nblink2\n", kInvalidNumber);
   }
 }
 
@@ -328,12 +333,7 @@ TEST(BadInput, NewProjectDirectoryThatIsALinkIsRefused) {
     fs::create_directory(temp.file("elsewhere"));
     fs::create_symlink(dangling ? temp.file("nowhere") : temp.file("elsewhere"),
                        fixture.dir + "/blink2");
-    const Tree before = faults::snapshotTree(temp.path());
-    ProcessResult result = runTool(fixture.workspace + "\n1\nblink2\n");
-    expectSound(result);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(contains(result.output, kNameTakenByPath));
-    EXPECT_EQ(faults::snapshotTree(temp.path()), before);
+    expectRefused(temp.path(), fixture.workspace + "\n1\nblink2\n", kNameTakenByPath);
   }
 }
 
