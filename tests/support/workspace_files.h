@@ -19,8 +19,8 @@ std::string projectLine(std::string_view workspaceDir, std::string_view name,
                         char separator = platform::kPathSeparator);
 
 // The project file of project `name` in `directory`: the details line, the four source files and
-// each of `further` (in `directory`), the session file, and an options line, cut by a comma, with
-// an indented line.
+// each of `further` (in `directory`), the session file, and the options header, which holds a
+// comma, with an indented line under it.
 std::string projectFileText(std::string_view directory, std::string_view name,
                             char separator = platform::kPathSeparator,
                             const std::vector<std::string>& further = {});
