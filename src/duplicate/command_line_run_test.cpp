@@ -50,7 +50,8 @@ TEST(CommandLineRun, EveryAnswerGivenRunsAsTheDialogueAndPausesWaitsAndReadsNoth
   ScopedTempDir temp;
   const SampleWorkspace typed = makeSampleWorkspace(temp.file("typed"));
   const SampleWorkspace commanded = makeSampleWorkspace(temp.file("given"));
-  const ScriptedRun dialogue = runScripted(runDuplication, typed.workspace + "\n1\nblink2\n");
+  const ScriptedRun dialogue =
+      runScripted(runDuplication, testing_support::answersFor(typed, "blink2"));
   // Standard input holds answers of its own, which must not be read.
   const ScriptedRun run = runScriptedWith(argumentsOf({commanded.workspace, "1", "blink2"}),
                                           runDuplication, "nothing.hws\n2\nother\n");

@@ -153,7 +153,7 @@ TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
       };
     }
     const auto before = testing_support::snapshotTree(sample.dir);
-    ScriptedConsole console(sample.workspace + "\n1\nblink2\n", true, table);
+    ScriptedConsole console(testing_support::answersFor(sample, "blink2"), true, table);
     int exitCode = -1;
     try {
       runDuplication();
@@ -362,7 +362,7 @@ TEST(WindowsRun, TheRegistrationKeepsTheWorkspacesAttributesAndAccessRules) {
     const std::string before = readBytes(sample.workspace);
 
     const testing_support::ScriptedRun run =
-        testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
+        testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_FALSE(run.writes.empty());
     EXPECT_EQ(run.writes.back(), line(kDone));
@@ -391,7 +391,7 @@ TEST(WindowsRun, AWorkspaceFolderTooDeepForTheWorkingFilesIsNamed) {
   const auto before = testing_support::snapshotTree(sample.dir);
 
   const testing_support::ScriptedRun run =
-      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<std::string>& writes = run.writes;
   ASSERT_GE(writes.size(), 2u);

@@ -26,7 +26,8 @@ using testing_support::writeBytes;
 constexpr std::string_view kTemporary = ".projdup-0123456789abcdef.tmp";
 
 testing_support::ScriptedRun duplicateBlink(const SampleWorkspace& sample) {
-  return testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
+  return testing_support::runScripted(runDuplication,
+                                      testing_support::answersFor(sample, "blink2"));
 }
 
 // What a run killed during its copy leaves: the marked directory with some copies, one cut
@@ -90,8 +91,8 @@ TEST(KilledRuns, ALeftoverThatCannotBeRemovedEndsTheRunAndSaysWhich) {
     if (path == stuck) return platform::failure("delete", path, "Access is denied");
     return platform::nativePlatform().deleteFile(path);
   };
-  const testing_support::ScriptedRun run =
-      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n", table);
+  const testing_support::ScriptedRun run = testing_support::runScripted(
+      runDuplication, testing_support::answersFor(sample, "blink2"), table);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(testing_support::joined(run.writes),
               HasSubstr(std::string(kCannotDelete) + ": " + stuck + ": Access is denied\r\n"));

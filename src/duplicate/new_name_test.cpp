@@ -143,7 +143,7 @@ TEST(NewNameRun, ANameOfAProjectLineBeyondTheMenuIsRefusedBeforeAnythingIsMade) 
   ASSERT_FALSE(testing_support::fileExists(sample.dir + platform::kPathSeparator + "late"));
   const auto before = snapshotTree(sample.dir);
   testing_support::ScriptedRun result =
-      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nlate\n");
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "late"));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.writes, Contains(line(kTooManyProjects)));
   EXPECT_EQ(result.writes.back(), line(kNameTakenByProject));
@@ -151,7 +151,8 @@ TEST(NewNameRun, ANameOfAProjectLineBeyondTheMenuIsRefusedBeforeAnythingIsMade) 
   EXPECT_EQ(snapshotTree(sample.dir), before);
 
   // A name that no line has goes on to the end.
-  result = testing_support::runScripted(runDuplication, sample.workspace + "\n1\nlate2\n");
+  result =
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "late2"));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.writes.back(), line(kDone));
 }
@@ -186,7 +187,7 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
       return native.readFile(file, buffer, capacity, count);
     };
     testing_support::ScriptedRun result = testing_support::runScripted(
-        runDuplication, sample.workspace + "\n1\nblink2\n", std::move(table));
+        runDuplication, testing_support::answersFor(sample, "blink2"), std::move(table));
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_GE(result.writes.size(), 3u);
@@ -219,8 +220,8 @@ TEST(NewNameRun, ALookUpThatFailsEndsTheRunAsAFailure) {
       }
       return platform::nativePlatform().pathExists(path, exists);
     };
-    testing_support::ScriptedRun result =
-        testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n", table);
+    testing_support::ScriptedRun result = testing_support::runScripted(
+        runDuplication, testing_support::answersFor(sample, "blink2"), table);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.writes,
                 Contains(std::string(kCannotLookUp) + ": " + newDir + ": Input/output error\r\n"));

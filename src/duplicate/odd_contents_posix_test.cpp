@@ -29,7 +29,7 @@ TEST(OddContentsPosix, ADanglingLinkAsTheBackupIsReplaced) {
   const std::string backup = sample.workspace + ".bak";
   fs::create_symlink(temp.file("nowhere"), backup);
   const testing_support::ScriptedRun run =
-      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
   EXPECT_EQ(run.exitCode, 0) << testing_support::joined(run.writes);
   EXPECT_FALSE(fs::is_symlink(backup));
   EXPECT_EQ(readBytes(backup), old);
