@@ -123,7 +123,7 @@ TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsALineFeed) {
   RewriteRegisterFixture fixture("a\nb", "p");
   ASSERT_TRUE(fixture.rewriteAndRegister(
       "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
-  EXPECT_FALSE(fixture.notes.detailsLineNoted);
+  EXPECT_FALSE(fixture.takesTheNotedLine());
   EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
             fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" \"H8S\"\r\n"));
   EXPECT_EQ(fixture.line, fixture.ownLine());
@@ -136,7 +136,7 @@ TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsACarriageReturn) {
   RewriteRegisterFixture fixture("a\rb", "p");
   ASSERT_TRUE(fixture.rewriteAndRegister(
       "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
-  EXPECT_TRUE(fixture.notes.detailsLineNoted);
+  EXPECT_TRUE(fixture.takesTheNotedLine());
   EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" 0"));
   EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }

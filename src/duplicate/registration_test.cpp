@@ -233,7 +233,7 @@ TEST_P(NotedLineTest, RegistersWhatReadingTheNewFileBackGives) {
   const NotedCase& c = GetParam();
   RewriteRegisterFixture fixture;
   ASSERT_TRUE(fixture.rewriteAndRegister(c.projectFile));
-  EXPECT_TRUE(fixture.notes.detailsLineNoted);
+  EXPECT_TRUE(fixture.takesTheNotedLine());
   if (!c.readBackOnly) {
     EXPECT_EQ(fixture.line, c.line.empty() ? fixture.ownLine() : fixture.paths(c.line));
   }
@@ -315,7 +315,7 @@ TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsAComma) {
   RewriteRegisterFixture fixture("a,b", "p");
   ASSERT_TRUE(
       fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
-  EXPECT_FALSE(fixture.notes.detailsLineNoted);
+  EXPECT_FALSE(fixture.takesTheNotedLine());
   EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
             fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"q\" \"r\" @N@ \"H8S\"\r\n"));
   EXPECT_EQ(fixture.line, fixture.ownLine());
@@ -327,7 +327,7 @@ TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsABlank) {
   RewriteRegisterFixture fixture("a b", "p");
   ASSERT_TRUE(
       fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
-  EXPECT_TRUE(fixture.notes.detailsLineNoted);
+  EXPECT_TRUE(fixture.takesTheNotedLine());
   EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"q\" \"r\" @N@ 0"));
   EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }

@@ -137,6 +137,28 @@ class RewriteRegisterFixture {
     return run.newProjectLine;
   }
 
+  // Whether the registration takes the line that the rewrite noted without reading the new
+  // project file: registers once more, in the workspace as it was, with a decoy details line in
+  // the new project file, and sees whether the decoy's line was registered. Both files, and the
+  // line registered first, are put back.
+  bool takesTheNotedLine() {
+    ScriptedConsole console("");
+    takeConsole();
+    const std::string newFile = readBytes(run.plan.newProjectFile);
+    const std::string registered = readBytes(run.workspacePath);
+    const std::string registeredLine = run.newProjectLine;
+    writeBytes(run.plan.newProjectFile,
+               "[PROJECT_DETAILS]\r\n\"ws2\" \"decoy\" \"decoy.hwp\" \"H8S\"\r\n");
+    writeBytes(run.workspacePath, workspaceBefore);
+    run.newProjectLine.clear();
+    const bool noted =
+        registerProject(run, notes) && run.newProjectLine != "\"ws2\" \"decoy\" \"decoy.hwp\" 0";
+    writeBytes(run.plan.newProjectFile, newFile);
+    writeBytes(run.workspacePath, registered);
+    run.newProjectLine = registeredLine;
+    return noted;
+  }
+
   // The line registered for the new project built from its own name and paths.
   std::string ownLine() const { return paths("\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0"); }
 
