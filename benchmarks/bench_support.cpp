@@ -1,37 +1,19 @@
 #include "bench_support.h"
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <span>
 #include <system_error>
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "test_support.h"
+#include "workspace_files.h"
 
 namespace bench {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string joinPath(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  path += platform::kPathSeparator;
-  path += name;
-  return path;
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string crlf(std::string_view line) { return std::string(line) + "\r\n"; }
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-}  // namespace
+using testing_support::joinPath;
 
 void discardConsole() {
   platform::Platform table = platform::nativePlatform();
@@ -65,29 +47,14 @@ Workspace::Workspace(std::size_t megabytes) {
   fs::create_directories(projectDir);
 
   const std::string projectFile = joinPath(projectDir, "big.hwp");
-  for (const char* name : {"defaultsession.hsf", "big.tps", "big.nav", "bigstart.src", "big.c",
-                           "types_beep.c", "types_beep.h"}) {
-    writeFile(joinPath(projectDir, name), crlf(std::string("; ") + name));
-  }
-
-  std::string text;
-  text += crlf("[PROJECT_DETAILS]");
-  text += crlf(inQuotes("big") + " " + inQuotes(projectDir) + " " + inQuotes(projectFile) +
-               " \"H8S/2600 Advanced, big endian\"");
-  text += crlf("[FILES]");
-  text += crlf(inQuotes(joinPath(projectDir, "bigstart.src")) + " \"Assembly source\"");
-  text += crlf(inQuotes(joinPath(projectDir, "big.c")) + " \"C source\"");
-  text += crlf(inQuotes(joinPath(projectDir, "types_beep.c")) + " \"C source\"");
-  text += crlf(inQuotes(joinPath(projectDir, "types_beep.h")) + " \"Header\"");
-  text += crlf("[SESSIONS]");
-  text += crlf(inQuotes(joinPath(projectDir, "defaultsession.hsf")));
-  text += crlf("[OPTIONS,Debug]");
+  testing_support::writeProject(testing_support::fixtureWorkspace(workspaceDir), "big");
+  std::string text = testing_support::projectFileText(projectDir, "big");
   const std::size_t limit = megabytes << 20;
   text.reserve(limit + 256);
   for (std::size_t index = 0; text.size() < limit; ++index) {
-    text += crlf(fillerLine(index, projectDir));
+    text += testing_support::line(fillerLine(index, projectDir));
   }
-  writeFile(projectFile, text);
+  testing_support::writeBytes(projectFile, text);
   projectFileBytes = text.size();
 
   run.workspacePath = joinPath(workspaceDir, "ws.hws");
@@ -106,13 +73,9 @@ Workspace::~Workspace() {
 }
 
 void Workspace::resetWorkspaceFile() const {
-  const std::string& dir = projectDir;
-  writeFile(run.workspacePath,
-            crlf("[WORKSPACE]") + crlf(inQuotes("ws") + " " + inQuotes(workspaceDir)) +
-                crlf("[PROJECTS]") +
-                crlf(inQuotes("big") + " " + inQuotes(dir) + " " +
-                     inQuotes(joinPath(dir, "big.hwp")) + " 0") +
-                crlf("[INFORMATION]") + crlf("\"A workspace generated for the benchmarks\""));
+  testing_support::writeBytes(
+      run.workspacePath, testing_support::workspaceText(
+                             workspaceDir, {"big"}, platform::kPathSeparator, "", kInformation));
 }
 
 void Workspace::removeNewProject() const {

@@ -11,6 +11,9 @@
 
 namespace bench {
 
+// The information of the generated workspaces' files.
+inline constexpr std::string_view kInformation = "\"A workspace generated for the benchmarks\"\r\n";
+
 // Sends the console's output nowhere, as to a file that is not a terminal, so that the tool
 // gathers it as it does for /dev/null. Call before any step prints.
 void discardConsole();
@@ -19,10 +22,10 @@ void discardConsole();
 // library, include and output lines, each naming `directory` once as a whole path part.
 std::string fillerLine(std::size_t index, std::string_view directory);
 
-// A workspace "ws" with one project "big" whose project file holds the usual header lines and
-// then filler lines up to `megabytes` MB, in a fresh folder under the system's temporary folder
-// that goes with the object. `run` is filled as the run's first steps fill it, with "big2" as
-// the new name; planning the destination is left to the caller.
+// A workspace "ws" with one project "big" (written by the test support) whose project file holds
+// the usual lines and then filler lines up to `megabytes` MB, in a fresh folder under the system's
+// temporary folder that goes with the object. `run` is filled as the run's first steps fill it,
+// with "big2" as the new name; planning the destination is left to the caller.
 class Workspace {
  public:
   explicit Workspace(std::size_t megabytes);

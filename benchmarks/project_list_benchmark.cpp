@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,34 +12,25 @@
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
+#include "test_support.h"
+#include "workspace_files.h"
 
 namespace {
-
-std::string crlf(std::string_view line) { return std::string(line) + "\r\n"; }
-
-// The project line of a project `name` whose folder lies in `workspaceDir`, as the IDE writes it.
-std::string projectLine(std::string_view workspaceDir, std::string_view name) {
-  const char s = platform::kPathSeparator;
-  const std::string dir = std::string(workspaceDir) + s + std::string(name);
-  return "\"" + std::string(name) + "\" \"" + dir + "\" \"" + dir + s + std::string(name) +
-         ".hwp\" 0";
-}
 
 // A generated workspace whose workspace file lists "big" and then projects p0000002, p0000003,
 // ... up to `lines` project lines in all.
 struct ManyProjects {
   explicit ManyProjects(std::size_t lines) : workspace(0) {
-    std::string text = crlf("[WORKSPACE]") + crlf("\"ws\" \"" + workspace.workspaceDir + "\"") +
-                       crlf("[PROJECTS]") + crlf(projectLine(workspace.workspaceDir, "big"));
+    std::string more;
     std::string name = "p0000000";
     for (std::size_t k = 2; k <= lines; ++k) {
       const std::string number = std::to_string(k);
       name.replace(name.size() - number.size(), number.size(), number);
-      text += crlf(projectLine(workspace.workspaceDir, name));
+      more += testing_support::projectLine(workspace.workspaceDir, name);
     }
-    text += crlf("[INFORMATION]") + crlf("\"A workspace generated for the benchmarks\"");
-    std::ofstream(workspace.run.workspacePath, std::ios::binary)
-        .write(text.data(), static_cast<std::streamsize>(text.size()));
+    const std::string text = testing_support::workspaceText(
+        workspace.workspaceDir, {"big"}, platform::kPathSeparator, more, bench::kInformation);
+    testing_support::writeBytes(workspace.run.workspacePath, text);
     bytes = text.size();
   }
 

@@ -136,7 +136,7 @@ def make_sample(root, selection, new_name):
         os.makedirs(target, exist_ok=True)
         for each in files:
             with open(os.path.join(folder, each), "rb") as f:
-                data = f.read().replace(b"@DIR@", root.encode())
+                data = f.read().replace(b"@W@", root.encode())
             with open(os.path.join(target, each), "wb") as f:
                 f.write(data)
     return "%s\n%d\n%s\n" % (os.path.join(root, "sample.hws"), selection, new_name)

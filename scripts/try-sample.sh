@@ -14,8 +14,8 @@ esac
 
 (cd "$root/sample" && find . -type d) | while read -r dir; do mkdir -p "$place/$dir"; done
 (cd "$root/sample" && find . -type f) | while read -r file; do
-  # Paths in the sample are written with the placeholder @DIR@ for the sample's own folder.
-  sed "s|@DIR@|$place|g" "$root/sample/$file" > "$place/$file"
+  # Paths in the sample are written with the placeholder @W@ for the sample's own folder.
+  sed "s|@W@|$place|g" "$root/sample/$file" > "$place/$file"
 done
 
 echo "Sample workspace ready. Type this path at the first question:"

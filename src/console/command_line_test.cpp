@@ -17,6 +17,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing_support::line;
 using testing_support::ProcessExited;
 using testing_support::ScriptedConsole;
 
@@ -108,13 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"-h", {argument("-h")}, R::help, false, {}, {}, "", S::unattended},
         ParseCase{
             "--version", {argument("--version")}, R::version, false, {}, {}, "", S::unattended}),
-    [](const testing::TestParamInfo<ParseCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    testing_support::LabelName());
 
 INSTANTIATE_TEST_SUITE_P(
     UsageErrors, ParseCommandLineTest,
@@ -223,15 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                               kUnknownOption,
                               "--all",
                               S::commanded}),
-    [](const testing::TestParamInfo<ParseCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+    testing_support::LabelName());
 
 const std::vector<std::string> kUsageLines = {line(kUsage), line(kUsageHelp), line(kUsageVersion)};
 

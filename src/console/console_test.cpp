@@ -578,13 +578,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"refusal in a shared console", false, true, 0, false},
                     WindowCase{"success with a warning in a shared console", false, false, 0, false,
                                Told::warning}),
-    [](const testing::TestParamInfo<WindowCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    testing_support::LabelName());
 
 // A warning of an earlier dialogue in the same process is forgotten with it.
 TEST(FinishRunTest, ANewDialogueForgetsTheWarningsOfAnEarlierOne) {
@@ -641,16 +635,6 @@ TEST(FinishRunTest, WaitsThenEndsWithTheExitCode) {
 
 // ---- Answers given on the command line ---------------------------------------------------
 
-// A case's label as a test name: its letters and digits, every other character "_".
-template <typename Case>
-std::string labelName(const testing::TestParamInfo<Case>& param) {
-  std::string name;
-  for (const char* p = param.param.label; *p != '\0'; ++p) {
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  }
-  return name;
-}
-
 TEST(TakeGivenAnswerTest, EchoesThePromptAndTheAnswerAndStoresItWholeReadingNothing) {
   PiecewiseConsole console({"typed\r\n"}, true);
   takeConsole();
@@ -699,7 +683,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GivenRefusalCase{"unheld", {"?.hws", true}, kAnswerNotInCodePage},
                     GivenRefusalCase{"comma", {"a,b", false}, kTooManyItems},
                     GivenRefusalCase{"lone comma", {",", false}, kTooManyItems}),
-    labelName<GivenRefusalCase>);
+    testing_support::LabelName());
 
 struct StyleCase {
   const char* label;
@@ -754,7 +738,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false, false},
         StyleCase{"unattended failure in its own window", RunStyle::unattended, true, false, 1, 1,
                   false, false}),
-    labelName<StyleCase>);
+    testing_support::LabelName());
 
 TEST(FinishRunStyleTest, TakeConsoleStartsWithTheDialoguesWay) {
   PiecewiseConsole console({}, true);

@@ -25,10 +25,13 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 using testing::Not;
+using testing_support::argumentsOf;
+using testing_support::joined;
+using testing_support::joinPath;
+using testing_support::line;
 using testing_support::makeSampleWorkspace;
 using testing_support::normalized;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::runScripted;
 using testing_support::runScriptedWith;
 using testing_support::SampleWorkspace;
@@ -36,36 +39,6 @@ using testing_support::ScopedTempDir;
 using testing_support::ScriptedRun;
 using testing_support::snapshotTree;
 using testing_support::writeBytes;
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
-// A case's label as a test name: its letters and digits, every other character "_".
-template <typename Case>
-std::string labelName(const testing::TestParamInfo<Case>& param) {
-  std::string name;
-  for (const char* p = param.param.label; *p != '\0'; ++p) {
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  }
-  return name;
-}
-
-std::string joinPath(std::string_view directory, std::string_view name) {
-  return std::string(directory) + platform::kPathSeparator + std::string(name);
-}
-
-// The arguments `texts`, each one the code page holds.
-std::vector<platform::Argument> given(const std::vector<std::string>& texts) {
-  std::vector<platform::Argument> arguments;
-  for (const std::string& text : texts) arguments.push_back({text, false});
-  return arguments;
-}
-
-// Every write joined, as the console shows them.
-std::string joined(const std::vector<std::string>& writes) {
-  std::string all;
-  for (const std::string& write : writes) all += write;
-  return all;
-}
 
 // Every write with the workspace's folder written as the placeholder.
 std::vector<std::string> placeless(const std::vector<std::string>& writes, std::string_view dir) {
@@ -78,9 +51,10 @@ TEST(CommandLineRun, EveryAnswerGivenRunsAsTheDialogueAndPausesWaitsAndReadsNoth
   ScopedTempDir temp;
   const SampleWorkspace typed = makeSampleWorkspace(temp.file("typed"));
   const SampleWorkspace commanded = makeSampleWorkspace(temp.file("given"));
-  const ScriptedRun dialogue = runScripted(runDuplication, typed.workspace + "\n1\nblink2\n");
+  const ScriptedRun dialogue =
+      runScripted(runDuplication, testing_support::answersFor(typed, "blink2"));
   // Standard input holds answers of its own, which must not be read.
-  const ScriptedRun run = runScriptedWith(given({commanded.workspace, "1", "blink2"}),
+  const ScriptedRun run = runScriptedWith(argumentsOf({commanded.workspace, "1", "blink2"}),
                                           runDuplication, "nothing.hws\n2\nother\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(run.waits, IsEmpty());
@@ -92,7 +66,8 @@ TEST(CommandLineRun, EveryAnswerGivenRunsAsTheDialogueAndPausesWaitsAndReadsNoth
   std::vector<std::string> expected;
   for (const std::string& write : placeless(dialogue.writes, typed.dir)) {
     if (write == kAskWorkspace) {
-      expected.push_back(write + joinPath(testing_support::kDirPlaceholder, "sample.hws") + "\r\n");
+      expected.push_back(write + joinPath(testing_support::kWorkspaceDirPlaceholder, "sample.hws") +
+                         "\r\n");
     } else if (write == kAskNumber) {
       expected.push_back(write + "1\r\n");
     } else if (write == kAskNewName) {
@@ -140,7 +115,7 @@ TEST(CommandLineRun, AProjectIsNamedWhereverTheListHasItTheFirstOfThatName) {
   writeBytes(sample.workspace, text);
 
   const ScriptedRun run =
-      runScriptedWith(given({sample.workspace, "uart", "uart2"}), runDuplication, "");
+      runScriptedWith(argumentsOf({sample.workspace, "uart", "uart2"}), runDuplication, "");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(run.writes, Contains(line(kTooManyProjects)));
   EXPECT_THAT(run.writes, Contains(std::string(kAskNumber) + "uart\r\n"));
@@ -163,14 +138,15 @@ TEST(CommandLineRun, ANumberIsARowAsTheMenuShowsItBeforeItIsAName) {
   const SampleWorkspace sample =
       sampleWithProjectLines(dir, "\"3\" \"" + joinPath(dir, "three") + "\" \"" +
                                       joinPath(dir, "three/3.hwp") + "\" 0\r\n");
-  ScriptedRun run = runScriptedWith(given({sample.workspace, "3", "uart2"}), runDuplication, "");
+  ScriptedRun run =
+      runScriptedWith(argumentsOf({sample.workspace, "3", "uart2"}), runDuplication, "");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(joined(run.writes), testing::HasSubstr("uart" + std::string(kSummaryTo)));
   // uart2 is row 4 now.
   for (const std::string project : {"02", "2.0", "5"}) {
     SCOPED_TRACE(project);
     const auto before = snapshotTree(sample.dir);
-    run = runScriptedWith(given({sample.workspace, project, "other"}), runDuplication, "");
+    run = runScriptedWith(argumentsOf({sample.workspace, project, "other"}), runDuplication, "");
     EXPECT_EQ(run.exitCode, kRefusedExitCode);
     EXPECT_EQ(run.writes.back(), line(kInvalidProject));
     EXPECT_EQ(snapshotTree(sample.dir), before);
@@ -179,7 +155,8 @@ TEST(CommandLineRun, ANumberIsARowAsTheMenuShowsItBeforeItIsAName) {
 
 struct RefusalCase {
   const char* label;
-  std::vector<platform::Argument> arguments;  // "@WS@" stands for the workspace file
+  // Templates of the test support's (testing_support::fillIn), "@W@" the sample's folder.
+  std::vector<platform::Argument> arguments;
   std::string_view message;
   std::string_view question;  // the question of the answer refused
 };
@@ -196,7 +173,7 @@ TEST_P(CommandLineRefusalTest, RefusesTheAnswerAsTypedAndEndsWithTheRefusalsCode
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   std::vector<platform::Argument> arguments = c.arguments;
   for (platform::Argument& argument : arguments) {
-    argument.bytes = replaceAll(argument.bytes, "@WS@", sample.workspace);
+    argument.bytes = testing_support::fillIn(argument.bytes, sample.dir);
   }
   const auto before = snapshotTree(sample.dir);
   const ScriptedRun run = runScriptedWith(arguments, runDuplication, "typed\n");
@@ -222,27 +199,37 @@ INSTANTIATE_TEST_SUITE_P(
                     kAskWorkspace},
         RefusalCase{
             "a comma in the workspace", {{"a,b.hws"}, {"1"}, {"b2"}}, kTooManyItems, kAskWorkspace},
-        RefusalCase{"a row not listed", {{"@WS@"}, {"3"}, {"b2"}}, kInvalidProject, kAskNumber},
         RefusalCase{
-            "a name in other letters", {{"@WS@"}, {"Blink"}, {"b2"}}, kInvalidProject, kAskNumber},
-        RefusalCase{"an empty project", {{"@WS@"}, {""}, {"b2"}}, kInvalidProject, kAskNumber},
-        RefusalCase{"an empty name", {{"@WS@"}, {"1"}, {""}}, kNameEmpty, kAskNewName},
+            "a row not listed", {{"@W@@/@sample.hws"}, {"3"}, {"b2"}}, kInvalidProject, kAskNumber},
+        RefusalCase{"a name in other letters",
+                    {{"@W@@/@sample.hws"}, {"Blink"}, {"b2"}},
+                    kInvalidProject,
+                    kAskNumber},
+        RefusalCase{
+            "an empty project", {{"@W@@/@sample.hws"}, {""}, {"b2"}}, kInvalidProject, kAskNumber},
+        RefusalCase{"an empty name", {{"@W@@/@sample.hws"}, {"1"}, {""}}, kNameEmpty, kAskNewName},
         RefusalCase{"a separator in the name",
-                    {{"@WS@"}, {"blink"}, {"a/b"}},
+                    {{"@W@@/@sample.hws"}, {"blink"}, {"a/b"}},
                     kNameBadCharacter,
                     kAskNewName},
-        RefusalCase{"a listed name", {{"@WS@"}, {"1"}, {"uart"}}, kNameTakenByProject, kAskNewName},
-        RefusalCase{"a comma in the name", {{"@WS@"}, {"1"}, {"a,b"}}, kTooManyItems, kAskNewName},
+        RefusalCase{"a listed name",
+                    {{"@W@@/@sample.hws"}, {"1"}, {"uart"}},
+                    kNameTakenByProject,
+                    kAskNewName},
+        RefusalCase{"a comma in the name",
+                    {{"@W@@/@sample.hws"}, {"1"}, {"a,b"}},
+                    kTooManyItems,
+                    kAskNewName},
         RefusalCase{"a name the code page cannot hold",
-                    {{"@WS@"}, {"1"}, {"b?", true}},
+                    {{"@W@@/@sample.hws"}, {"1"}, {"b?", true}},
                     kAnswerNotInCodePage,
                     kAskNewName}),
-    labelName<RefusalCase>);
+    testing_support::LabelName());
 
 TEST(CommandLineRun, TheWorkspaceAloneAsksTheRestAndPausesAsTheDialogueDoes) {
   ScopedTempDir temp;
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
-  ScriptedRun run = runScriptedWith(given({sample.workspace}), runDuplication, "2\nuart2\n");
+  ScriptedRun run = runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "2\nuart2\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(run.waits, ElementsAre(3000u));
   ASSERT_GE(run.writes.size(), 12u);
@@ -255,7 +242,7 @@ TEST(CommandLineRun, TheWorkspaceAloneAsksTheRestAndPausesAsTheDialogueDoes) {
             readBytes(joinPath(sample.dir, "uart/uart.c")));
 
   // A typed answer refused after it exits with the refusal's code, after the pause.
-  run = runScriptedWith(given({sample.workspace}), runDuplication, "1\n\n");
+  run = runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "1\n\n");
   EXPECT_EQ(run.exitCode, kRefusedExitCode);
   EXPECT_THAT(run.waits, ElementsAre(2000u));
   EXPECT_EQ(run.writes.back(), line(kNameEmpty));
@@ -270,13 +257,13 @@ TEST(CommandLineRun, AWorkspaceDroppedOnTheProgramKeepsItsWindowOpenAfterARefusa
   window.consoleIsOwnWindow = [] { return true; };
   window.discardTypedInput = [] {};
   ScriptedRun run =
-      runScriptedWith(given({sample.workspace}), runDuplication, "1\nuart\n\n", window);
+      runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "1\nuart\n\n", window);
   EXPECT_EQ(run.exitCode, kRefusedExitCode);
   EXPECT_THAT(run.writes, Contains(line(kNameTakenByProject)));
   EXPECT_EQ(run.writes.back(), kPressEnterToClose);
   EXPECT_EQ(run.reads, 3u);  // the number, the name, and Enter
 
-  run = runScriptedWith(given({sample.workspace}), runDuplication, "1\nblink2\n", window);
+  run = runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "1\nblink2\n", window);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.writes.back(), line(kDone));
   EXPECT_THAT(run.writes, Not(Contains(std::string(kPressEnterToClose))));
@@ -320,7 +307,8 @@ TEST_P(CommandLineOwnTextTest, PrintsItsTextAndTouchesNoFile) {
     ++fileCalls;
     return platform::failure("lock", "", "no directory may be locked");
   };
-  const ScriptedRun run = runScriptedWith(given(c.arguments), runDuplication, "typed\n", table);
+  const ScriptedRun run =
+      runScriptedWith(argumentsOf(c.arguments), runDuplication, "typed\n", table);
   EXPECT_EQ(run.exitCode, c.exitCode);
   EXPECT_THAT(run.writes, ElementsAreArray(c.writes));
   EXPECT_THAT(run.waits, IsEmpty());
@@ -356,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"ws.hws", "-h"},
                                 kRefusedExitCode,
                                 usageLines({std::string(kOptionNotAlone) + ": -h\r\n"})}),
-    labelName<OwnTextCase>);
+    testing_support::LabelName());
 
 // A usage error is a refusal: in a window of its own it waits for Enter, so that it can be read.
 TEST(CommandLineRun, AUsageErrorInAWindowOfItsOwnWaitsForEnter) {
@@ -364,7 +352,7 @@ TEST(CommandLineRun, AUsageErrorInAWindowOfItsOwnWaitsForEnter) {
   window.consoleIsOwnWindow = [] { return true; };
   window.discardTypedInput = [] {};
   const ScriptedRun run =
-      runScriptedWith(given({"a", "b", "c", "d"}), runDuplication, "\n", window);
+      runScriptedWith(argumentsOf({"a", "b", "c", "d"}), runDuplication, "\n", window);
   EXPECT_EQ(run.exitCode, kRefusedExitCode);
   EXPECT_EQ(run.writes.back(), kPressEnterToClose);
   EXPECT_EQ(run.reads, 1u);

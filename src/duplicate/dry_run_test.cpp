@@ -12,9 +12,10 @@
 
 #include "console/console.h"
 #include "console/messages.h"
+#include "dry_run_report.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
-#include "named_files_fixture.h"
+#include "named_files_test_fixture.h"
 #include "platform/platform.h"
 #include "sample_workspace.h"
 #include "test_support.h"
@@ -28,6 +29,9 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 using testing::Not;
+using testing_support::argumentsOf;
+using testing_support::joined;
+using testing_support::line;
 using testing_support::makeSampleWorkspace;
 using testing_support::normalized;
 using testing_support::runScriptedWith;
@@ -38,42 +42,11 @@ using testing_support::snapshotTree;
 using testing_support::Tree;
 using testing_support::writeBytes;
 
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+const dry_run_report::Texts& kTexts = dry_run_report::kOwnTexts;
 
-std::vector<platform::Argument> given(const std::vector<std::string>& texts) {
-  std::vector<platform::Argument> arguments;
-  for (const std::string& text : texts) arguments.push_back({text, false});
-  return arguments;
-}
-
-// What a dry run told it would make, copy and add, read back from its writes.
-struct Told {
-  std::vector<std::string> directories;
-  std::vector<std::pair<std::string, std::string>> copies;
-  std::vector<std::string> files;
-  std::vector<std::string> projectLines;
-};
-
-Told toldBy(const std::vector<std::string>& writes) {
-  Told told;
-  for (const std::string& write : writes) {
-    auto after = [&](std::string_view message) -> std::string {
-      const std::string start = std::string(message) + ": ";
-      if (!write.starts_with(start) || !write.ends_with("\r\n")) return {};
-      return write.substr(start.size(), write.size() - start.size() - 2);
-    };
-    if (std::string path = after(kDryRunMakeDirectory); !path.empty()) {
-      told.directories.push_back(path);
-    } else if (std::string copy = after(kDryRunCopy); !copy.empty()) {
-      const std::size_t arrow = copy.find(" -> ");
-      told.copies.emplace_back(copy.substr(0, arrow), copy.substr(arrow + 4));
-    } else if (std::string file = after(kDryRunWriteFile); !file.empty()) {
-      told.files.push_back(file);
-    } else if (std::string projectLine = after(kDryRunProjectLine); !projectLine.empty()) {
-      told.projectLines.push_back(projectLine);
-    }
-  }
-  return told;
+// What the dry run told, read back from its writes.
+dry_run_report::Told toldBy(const std::vector<std::string>& writes) {
+  return dry_run_report::toldBy(joined(writes), kTexts);
 }
 
 // `path`, a path under `dir`, as snapshotTree keys it.
@@ -87,49 +60,17 @@ std::string keyOf(const std::string& path, const std::string& dir) {
 // what only it tells, are the same: the steps, the echoes of the new project file, the files
 // passed over and told, the refusals and the failures, and the review's lines.
 void expectSameMessages(const ScriptedRun& dry, const ScriptedRun& real) {
-  std::vector<std::string> dryMessages;
-  for (const std::string& write : dry.writes) {
-    bool onlyDry = false;
-    for (std::string_view message : {kDryRunMakeDirectory, kDryRunCopy, kDryRunWriteFile,
-                                     kDryRunRemoveLeftover, kDryRunProjectLine, kDryRunDone}) {
-      onlyDry = onlyDry || write.starts_with(message);
-    }
-    if (!onlyDry) dryMessages.push_back(write);
-  }
-  std::vector<std::string> realMessages;
-  for (const std::string& write : real.writes) {
-    if (!write.starts_with(kNamedFilesCopied) && !write.starts_with(kUnfinishedCopyRemoved) &&
-        write != line(kDone)) {
-      realMessages.push_back(write);
-    }
-  }
-  EXPECT_THAT(dryMessages, ElementsAreArray(realMessages));
+  dry_run_report::expectSameMessages(joined(dry.writes), joined(real.writes), kTexts);
 }
 
 // What the dry run told is what the real run made: the directories and files, each copy with
 // the bytes of its source, and the line added before the workspace file's "[INFORMATION]".
-void expectToldIsMade(const Told& told, const std::string& dir, const std::string& workspace,
-                      const Tree& before, const Tree& after) {
-  std::set<std::string> toldPaths;
-  for (const std::string& directory : told.directories) toldPaths.insert(keyOf(directory, dir));
-  for (const std::string& file : told.files) toldPaths.insert(keyOf(file, dir));
-  for (const auto& [source, destination] : told.copies) {
-    toldPaths.insert(keyOf(destination, dir));
-    const auto made = after.find(keyOf(destination, dir));
-    ASSERT_NE(made, after.end()) << destination;
-    EXPECT_EQ(made->second, before.at(keyOf(source, dir))) << destination;
-  }
-  const std::string workspaceKey = keyOf(workspace, dir);
-  std::set<std::string> madePaths;
-  for (const auto& [path, entry] : after) {
-    if (before.count(path) == 0 && path != workspaceKey + ".bak") madePaths.insert(path);
-  }
-  EXPECT_EQ(madePaths, toldPaths);
-  ASSERT_THAT(told.projectLines, testing::SizeIs(1));
-  std::string registered = before.at(workspaceKey).bytes;
-  registered.insert(registered.find("[INFORMATION]"),
-                    normalized(told.projectLines[0], dir) + "\r\n");
-  EXPECT_EQ(after.at(workspaceKey).bytes, registered);
+void expectToldIsMade(const dry_run_report::Told& told, const std::string& dir,
+                      const std::string& workspace, const Tree& before, const Tree& after) {
+  dry_run_report::expectToldIsMade(
+      told, before, after, keyOf(workspace, dir),
+      [&](const std::string& path) { return keyOf(path, dir); },
+      [&](const std::string& text) { return normalized(text, dir); });
 }
 
 // Runs `arguments` with --dry-run, checks that it changed nothing and ended as a dry run that
@@ -139,7 +80,7 @@ void expectDryRunTellsTheRun(const std::vector<std::string>& arguments, const st
   const Tree before = snapshotTree(dir);
   std::vector<std::string> dryArguments = {"--dry-run"};
   dryArguments.insert(dryArguments.end(), arguments.begin(), arguments.end());
-  const ScriptedRun dry = runScriptedWith(given(dryArguments), runDuplication, "");
+  const ScriptedRun dry = runScriptedWith(argumentsOf(dryArguments), runDuplication, "");
   EXPECT_EQ(dry.exitCode, 0);
   EXPECT_THAT(dry.waits, IsEmpty());
   ASSERT_FALSE(dry.writes.empty());
@@ -147,7 +88,7 @@ void expectDryRunTellsTheRun(const std::vector<std::string>& arguments, const st
   EXPECT_THAT(dry.writes, Not(Contains(line(kDone))));
   EXPECT_EQ(snapshotTree(dir), before) << "the dry run changed the workspace";
 
-  const ScriptedRun real = runScriptedWith(given(arguments), runDuplication, "");
+  const ScriptedRun real = runScriptedWith(argumentsOf(arguments), runDuplication, "");
   EXPECT_EQ(real.exitCode, 0);
   EXPECT_EQ(real.writes.back(), line(kDone));
   expectSameMessages(dry, real);
@@ -164,12 +105,12 @@ TEST(DryRun, TellsTheFurtherFilesTheFoldersTheFilesPassedOverAndTheReview) {
   ProjectWithFurtherFiles fixture;
   const std::string& dir = fixture.temp.path();
   const Tree before = snapshotTree(dir);
-  const ScriptedRun dry =
-      runScriptedWith(given({"-n", fixture.workspacePath, "blink", "ws2"}), runDuplication, "");
-  const Told told = toldBy(dry.writes);
+  const ScriptedRun dry = runScriptedWith(
+      argumentsOf({"-n", fixture.workspacePath, "blink", "ws2"}), runDuplication, "");
+  const dry_run_report::Told told = toldBy(dry.writes);
   // The folder and the files that the project file names beyond the seven.
   EXPECT_THAT(told.directories, ElementsAre(fixture.newDir, fixture.paths("@N@@/@inc")));
-  EXPECT_THAT(told.copies, Contains(std::pair(fixture.paths("@P@@/@inc@/@util.h"),
+  EXPECT_THAT(told.copies, Contains(std::pair(fixture.paths("@D@@/@inc@/@util.h"),
                                               fixture.paths("@N@@/@inc@/@util.h"))));
   EXPECT_THAT(told.copies, testing::SizeIs(7 + 3));
   EXPECT_EQ(snapshotTree(dir), before);
@@ -180,8 +121,8 @@ TEST(DryRun, TellsTheFurtherFilesTheFoldersTheFilesPassedOverAndTheReview) {
 // run, with no file to read back, makes them again from the old project file.
 TEST(DryRun, TellsEveryLineThatStillNamesTheOldDirectoryBeyondThoseTheRewriteKeeps) {
   NamedFilesFixture fixture;
-  std::string text = "\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n";
-  for (int i = 0; i < 1005; ++i) text += "\"@P@@/@a" + std::to_string(i) + ".c\" \"@P@\"\r\n";
+  std::string text = "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
+  for (int i = 0; i < 1005; ++i) text += "\"@D@@/@a" + std::to_string(i) + ".c\" \"@D@\"\r\n";
   fixture.writeProjectFile(text);
   expectDryRunTellsTheRun({fixture.workspacePath, "1", "ws2"}, fixture.temp.path(),
                           fixture.workspacePath);
@@ -196,12 +137,12 @@ TEST(DryRun, TellsTheLeftoverOfAKilledRunThatTheRunRemoves) {
   writeBytes(leftover + platform::kPathSeparator + "blink2.c", "half a copy");
   const Tree before = snapshotTree(sample.dir);
   const ScriptedRun dry =
-      runScriptedWith(given({"-n", sample.workspace, "1", "blink2"}), runDuplication, "");
+      runScriptedWith(argumentsOf({"-n", sample.workspace, "1", "blink2"}), runDuplication, "");
   EXPECT_EQ(dry.exitCode, 0);
   EXPECT_THAT(dry.writes, Contains(std::string(kDryRunRemoveLeftover) + ": " + leftover + "\r\n"));
   EXPECT_EQ(snapshotTree(sample.dir), before);
   const ScriptedRun real =
-      runScriptedWith(given({sample.workspace, "1", "blink2"}), runDuplication, "");
+      runScriptedWith(argumentsOf({sample.workspace, "1", "blink2"}), runDuplication, "");
   EXPECT_THAT(real.writes,
               Contains(std::string(kUnfinishedCopyRemoved) + ": " + leftover + "\r\n"));
   expectSameMessages(dry, real);
@@ -212,7 +153,7 @@ TEST(DryRun, EndsAsTheRunWouldWhenAnAnswerIsRefusedOrACheckFails) {
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   const Tree before = snapshotTree(sample.dir);
   ScriptedRun dry =
-      runScriptedWith(given({"-n", sample.workspace, "1", "uart"}), runDuplication, "");
+      runScriptedWith(argumentsOf({"-n", sample.workspace, "1", "uart"}), runDuplication, "");
   EXPECT_EQ(dry.exitCode, kRefusedExitCode);
   EXPECT_EQ(dry.writes.back(), line(kNameTakenByProject));
   EXPECT_EQ(snapshotTree(sample.dir), before);
@@ -220,14 +161,14 @@ TEST(DryRun, EndsAsTheRunWouldWhenAnAnswerIsRefusedOrACheckFails) {
   // A backup that cannot be replaced fails the checks before anything is made.
   std::filesystem::create_directory(sample.workspace + ".bak");
   const Tree withBackup = snapshotTree(sample.dir);
-  dry = runScriptedWith(given({"-n", sample.workspace, "1", "blink2"}), runDuplication, "");
+  dry = runScriptedWith(argumentsOf({"-n", sample.workspace, "1", "blink2"}), runDuplication, "");
   EXPECT_EQ(dry.exitCode, 1);
   EXPECT_THAT(dry.writes, Contains(testing::StartsWith(std::string(kCannotReplace) + ": ")));
   EXPECT_EQ(dry.writes.back(), line(kNotCompleted));
   EXPECT_THAT(dry.writes, Not(Contains(line(kNewProjectRemoved))));
   EXPECT_EQ(snapshotTree(sample.dir), withBackup);
   const ScriptedRun real =
-      runScriptedWith(given({sample.workspace, "1", "blink2"}), runDuplication, "");
+      runScriptedWith(argumentsOf({sample.workspace, "1", "blink2"}), runDuplication, "");
   EXPECT_EQ(real.exitCode, 1);
   expectSameMessages(dry, real);
 }
@@ -236,8 +177,8 @@ TEST(DryRun, TakesTypedAnswersAndPausesAsTheDialogueDoes) {
   ScopedTempDir temp;
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   const Tree before = snapshotTree(sample.dir);
-  const ScriptedRun dry =
-      runScriptedWith(given({"--dry-run"}), runDuplication, sample.workspace + "\n2\nuart2\n");
+  const ScriptedRun dry = runScriptedWith(argumentsOf({"--dry-run"}), runDuplication,
+                                          sample.workspace + "\n2\nuart2\n");
   EXPECT_EQ(dry.exitCode, 0);
   EXPECT_THAT(dry.waits, ElementsAre(3000u));
   EXPECT_EQ(dry.writes.back(), line(kDryRunDone));

@@ -14,8 +14,10 @@
 
 #include "console/messages.h"
 #include "duplicate/steps.h"
+#include "named_files_test_fixture.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "workspace_files.h"
 
 namespace {
 
@@ -26,75 +28,29 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::Not;
 using testing_support::fileExists;
+using testing_support::joinPath;
+using testing_support::line;
 using testing_support::listDirectory;
 using testing_support::readBytes;
 using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
-// `name` in `directory`, joined with the system's separator as the tool joins paths.
-std::string joinPath(std::string_view directory, std::string_view name) {
-  return std::string(directory) + platform::kPathSeparator + std::string(name);
-}
-
-// `text` with every "@/@" of a template replaced by the system's path separator.
-std::string withSeparators(const std::string& text) {
-  return replaceAll(text, "@/@", std::string(1, platform::kPathSeparator));
-}
-
-// The project file of "blink"; "@P@" stands for its directory, "@NAME@" for its name and "@/@"
-// for the path separator.
-constexpr const char* kProjectFile =
-    "[PROJECT_DETAILS]\r\n"
-    "\"@NAME@\" \"@P@\" \"@P@@/@@NAME@.hwp\" \"H8S/2600 sample target, big endian\"\r\n"
-    "[FILES]\r\n"
-    "\"@P@@/@@NAME@start.src\" \"Assembly source\"\r\n"
-    "\"@P@@/@@NAME@.c\" \"C source\"\r\n"
-    "\"@P@@/@types_beep.c\" \"C source\"\r\n"
-    "\"@P@@/@types_beep.h\" \"Header\"\r\n"
-    "[SESSIONS]\r\n"
-    "\"@P@@/@defaultsession.hsf\"\r\n"
-    "[OPTIONS,Debug]\r\n"
-    "\"output\" \"@P@@/@Debug\"\r\n";
-
-constexpr const char* kWorkspace =
-    "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n"
-    "\"blink\" \"@T@@/@blink\" \"@T@@/@blink@/@blink.hwp\" 0\r\n"
-    "\"uart\" \"@T@@/@uart\" \"@T@@/@uart@/@uart.hwp\" 0\r\n"
-    "[INFORMATION]\r\n\"A workspace of our own\"\r\n";
-
 // A workspace dir/ws.hws listing "blink" (with its project file and seven files) and "uart".
-class WorkspaceFixture {
+class WorkspaceFixture : public named_files_test::NamedFilesFixture {
  public:
-  WorkspaceFixture() : workspacePath(temp.file("ws.hws")), blink(temp.file("blink")) {
-    writeBytes(workspacePath, replaceAll(withSeparators(kWorkspace), "@T@", temp.path()));
-    fs::create_directory(blink);
-    writeBytes(joinPath(blink, "blink.hwp"), projectFile("blink", blink));
-    for (const char* name : {"defaultsession.hsf", "blink.tps", "blink.nav", "blinkstart.src",
-                             "blink.c", "types_beep.c", "types_beep.h"}) {
-      writeBytes(joinPath(blink, name), std::string("bytes of ") + name + "\r\n");
-    }
+  WorkspaceFixture() {
+    write("@W@@/@ws.hws",
+          "[WORKSPACE]\r\n\"ws\" \"@W@\"\r\n[PROJECTS]\r\n"
+          "\"blink\" \"@W@@/@blink\" \"@W@@/@blink@/@blink.hwp\" 0\r\n"
+          "\"uart\" \"@W@@/@uart\" \"@W@@/@uart@/@uart.hwp\" 0\r\n"
+          "[INFORMATION]\r\n\"A workspace of our own\"\r\n");
+    writeProjectFile(projectFile("blink", blink));
   }
 
   static std::string projectFile(const std::string& name, const std::string& directory) {
-    return replaceAll(replaceAll(withSeparators(kProjectFile), "@P@", directory), "@NAME@", name);
+    return testing_support::projectFileText(directory, name);
   }
-
-  // Every file under the fixture's directory with its bytes.
-  std::map<std::string, std::string> snapshot() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(temp.path())) {
-      files[entry.path().string()] =
-          entry.is_regular_file() ? readBytes(entry.path().string()) : "<dir>";
-    }
-    return files;
-  }
-
-  ScopedTempDir temp;
-  std::string workspacePath;
-  std::string blink;
 };
 
 using RunResult = testing_support::ScriptedRun;
@@ -112,7 +68,7 @@ TEST(RunDuplication, DuplicatesTheProjectAndRegistersIt) {
 
   const std::string n = fixture.temp.file("ws2");
   const std::string b = fixture.blink;
-  const std::string target = " \"H8S/2600 sample target, big endian\"";
+  const std::string target = " \"H8S/2600 Advanced, big endian\"";
   const std::string echo =
       line("\"blink\" \"" + b + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target) +
       line("\"ws2\" \"" + b + "\" \"" + joinPath(n, "ws2.hwp") + "\"" + target) +
@@ -208,10 +164,11 @@ TEST(RunDuplication, PutsTheNewProjectBesideARelativeWorkspacePath) {
 }
 
 TEST(RunDuplication, TakesThePathAsPastedWithQuotesOrAByteOrderMark) {
-  for (std::string typed : {"\"@W@\"", "\xEF\xBB\xBF@W@", "\xEF\xBB\xBF\"@W@\""}) {
+  for (std::string typed :
+       {"\"@W@@/@ws.hws\"", "\xEF\xBB\xBF@W@@/@ws.hws", "\xEF\xBB\xBF\"@W@@/@ws.hws\""}) {
     WorkspaceFixture fixture;
     SCOPED_TRACE(testing::PrintToString(typed));
-    RunResult result = runWith(replaceAll(typed, "@W@", fixture.workspacePath) + "\n1\nws2\n");
+    RunResult result = runWith(fixture.paths(typed) + "\n1\nws2\n");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.writes.back(), line(kDone));
     EXPECT_EQ(readBytes(fixture.workspacePath + ".bak").empty(), false);
@@ -223,7 +180,7 @@ TEST(RunDuplication, TakesThePathAsPastedWithQuotesOrAByteOrderMark) {
 
 struct RefusalCase {
   const char* label;
-  std::string input;  // "@W@" stands for the workspace path
+  std::string input;  // a template of the fixture's
   std::string_view message;
   std::uint32_t wait;
 };
@@ -235,7 +192,7 @@ class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 TEST_P(RefusalTest, EndsWithItsMessageAndTouchesNothing) {
   WorkspaceFixture fixture;
   const auto before = fixture.snapshot();
-  RunResult result = runWith(replaceAll(GetParam().input, "@W@", fixture.workspacePath));
+  RunResult result = runWith(fixture.paths(GetParam().input));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.waits, ElementsAre(GetParam().wait));
   ASSERT_FALSE(result.writes.empty());
@@ -245,17 +202,18 @@ TEST_P(RefusalTest, EndsWithItsMessageAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RefusalTest,
-    testing::Values(RefusalCase{"no .hws", "C:\\ws\\ws.HWS\n", kNotWorkspaceFile, 3000},
-                    RefusalCase{"input ended", "", kNotWorkspaceFile, 3000},
-                    RefusalCase{"number 0", "@W@\n0\n", kInvalidNumber, 2000},
-                    RefusalCase{"negative number", "@W@\n-1\n", kInvalidNumber, 2000},
-                    RefusalCase{"above the rows", "@W@\n3\n", kInvalidNumber, 2000},
-                    RefusalCase{"not a number", "@W@\nblink\n", kInvalidNumber, 2000},
-                    RefusalCase{"empty name", "@W@\n1\n\n", kNameEmpty, 2000},
-                    RefusalCase{"name of a listed project", "@W@\n1\nuart\n", kNameTakenByProject,
-                                2000},
-                    RefusalCase{"path in the name", "@W@\n1\n../ws2\n", kNameBadCharacter, 2000},
-                    RefusalCase{"workspace file's name", "@W@\n1\nws.hws\n", kNameReserved, 2000}));
+    testing::Values(
+        RefusalCase{"no .hws", "C:\\ws\\ws.HWS\n", kNotWorkspaceFile, 3000},
+        RefusalCase{"input ended", "", kNotWorkspaceFile, 3000},
+        RefusalCase{"number 0", "@W@@/@ws.hws\n0\n", kInvalidNumber, 2000},
+        RefusalCase{"negative number", "@W@@/@ws.hws\n-1\n", kInvalidNumber, 2000},
+        RefusalCase{"above the rows", "@W@@/@ws.hws\n3\n", kInvalidNumber, 2000},
+        RefusalCase{"not a number", "@W@@/@ws.hws\nblink\n", kInvalidNumber, 2000},
+        RefusalCase{"empty name", "@W@@/@ws.hws\n1\n\n", kNameEmpty, 2000},
+        RefusalCase{"name of a listed project", "@W@@/@ws.hws\n1\nuart\n", kNameTakenByProject,
+                    2000},
+        RefusalCase{"path in the name", "@W@@/@ws.hws\n1\n../ws2\n", kNameBadCharacter, 2000},
+        RefusalCase{"workspace file's name", "@W@@/@ws.hws\n1\nws.hws\n", kNameReserved, 2000}));
 
 // ---- Failures -----------------------------------------------------------------------------
 
@@ -417,13 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldCase{"project file held", true, false, -1},
                     HeldCase{"workspace let go at the replace check", false, true, 4},
                     HeldCase{"workspace held at the replace check", false, true, -1}),
-    [](const testing::TestParamInfo<HeldCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    testing_support::LabelName());
 
 // ---- What a completed run told --------------------------------------------------------------
 
@@ -511,12 +463,6 @@ INSTANTIATE_TEST_SUITE_P(
                    writeBytes(joinPath(f.temp.file("ws2"), ".projdup-incomplete"), "");
                  },
                  kUnfinishedCopyRemoved}),
-    [](const testing::TestParamInfo<ToldCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    testing_support::LabelName());
 
 }  // namespace

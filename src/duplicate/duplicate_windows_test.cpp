@@ -23,6 +23,7 @@ namespace {
 
 using testing::HasSubstr;
 using testing_support::daclText;
+using testing_support::line;
 using testing_support::ProcessExited;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
@@ -154,7 +155,7 @@ TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
       };
     }
     const auto before = testing_support::snapshotTree(sample.dir);
-    ScriptedConsole console(sample.workspace + "\n1\nblink2\n", true, table);
+    ScriptedConsole console(testing_support::answersFor(sample, "blink2"), true, table);
     int exitCode = -1;
     try {
       runDuplication();
@@ -282,8 +283,6 @@ TEST(WindowsPaths, WorkspaceDirectoryEndsAtTheLastRealSeparator) {
   EXPECT_EQ(workspaceDirectoryOf(function + ".hws"), "");
 }
 
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
 // A whole run on dir\表示\機能.hws, whose project "blink" is copied as ソース.
 TEST(WindowsRun, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
   if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
@@ -365,7 +364,7 @@ TEST(WindowsRun, TheRegistrationKeepsTheWorkspacesAttributesAndAccessRules) {
     const std::string before = readBytes(sample.workspace);
 
     const testing_support::ScriptedRun run =
-        testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
+        testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_FALSE(run.writes.empty());
     EXPECT_EQ(run.writes.back(), line(kDone));
@@ -394,7 +393,7 @@ TEST(WindowsRun, AWorkspaceFolderTooDeepForTheWorkingFilesIsNamed) {
   const auto before = testing_support::snapshotTree(sample.dir);
 
   const testing_support::ScriptedRun run =
-      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
   EXPECT_EQ(run.exitCode, 1);
   const std::vector<std::string>& writes = run.writes;
   ASSERT_GE(writes.size(), 2u);

@@ -12,6 +12,7 @@
 #include "duplicate/paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
+#include "project_test_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -19,47 +20,13 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_support::fileExists;
+using testing_support::joinPath;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 
-// `name` in `directory`, joined with the system's separator as the tool joins paths.
-std::string joinPath(std::string_view directory, std::string_view name) {
-  return std::string(directory) + platform::kPathSeparator + std::string(name);
-}
-
-// `text` with every "@/@" of a template replaced by the system's path separator.
-std::string withSeparators(const std::string& text) {
-  return replaceAll(text, "@/@", std::string(1, platform::kPathSeparator));
-}
-
-// A workspace directory with the project "ws" in its folder "ws", selected in the run.
-class ProjectFixture {
- public:
-  ProjectFixture() : directory(temp.file("ws")), projectFile(joinPath(directory, "ws.hwp")) {
-    std::filesystem::create_directory(directory);
-    run.workspacePath = temp.file("ws.hws");
-    // The plan checks that the workspace file could be replaced.
-    writeBytes(run.workspacePath, "");
-    run.projects.rows[0] = {"ws", directory, projectFile};
-    run.projects.count = 1;
-    run.selection = 1;
-    run.newName = "ws2";
-  }
-
-  // Writes the project file with every "@D@" replaced by the project's directory and every "@/@"
-  // by the path separator.
-  void writeProjectFile(const std::string& content) {
-    writeBytes(projectFile, replaceAll(withSeparators(content), "@D@", directory));
-  }
-
-  ScopedTempDir temp;
-  std::string directory;
-  std::string projectFile;
-  DuplicationRun run;
-};
+using project_test::ProjectFixture;
 
 // ---- The workspace directory --------------------------------------------------------------
 
@@ -90,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ScanCase {
   const char* label;
-  // "@D@" stands for the project's directory, "@K@" for directoryKey, "@/@" for the separator.
-  std::string content;
+  std::string content;  // a template of the fixture's
   std::string sourceSrc;
   std::string sourceC;
 };
@@ -102,18 +68,14 @@ class ScanTest : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTest, FindsTheStartupAndMainCFiles) {
   ProjectFixture fixture;
-  const std::string key = fixture.directory.substr(8);
-  fixture.writeProjectFile(replaceAll(GetParam().content, "@K@", key));
+  fixture.writeProjectFile(GetParam().content);
   ScriptedConsole console("");
   takeConsole();
   NamedFieldScan named;
   ASSERT_TRUE(scanProjectFile(fixture.run, named));
-  EXPECT_EQ(fixture.run.plan.directoryKey, key);
-  auto expected = [&](const std::string& path) {
-    return replaceAll(replaceAll(withSeparators(path), "@K@", key), "@D@", fixture.directory);
-  };
-  EXPECT_EQ(fixture.run.plan.sourceSrc, expected(GetParam().sourceSrc));
-  EXPECT_EQ(fixture.run.plan.sourceC, expected(GetParam().sourceC));
+  EXPECT_EQ(fixture.run.plan.directoryKey, fixture.oldDir.substr(8));
+  EXPECT_EQ(fixture.run.plan.sourceSrc, fixture.paths(GetParam().sourceSrc));
+  EXPECT_EQ(fixture.run.plan.sourceC, fixture.paths(GetParam().sourceC));
   EXPECT_THAT(console.writes(), IsEmpty());
 }
 
@@ -146,10 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"the .c first", "\"@D@@/@m.c\" \"@D@@/@s.src\"", "@D@@/@m.c\" \"@D@@/@s.src",
                  "@D@@/@m.c"},
         ScanCase{"a .c inside what is not .src", "\"@D@@/@x.sr.cc.src\"", "@D@@/@x.sr.cc.src",
-                 "@D@@/@x.sr.c"},
-        // Only the directory from its ninth byte on is looked for.
-        ScanCase{"key from the ninth byte", "\"@D@@/@x.src\"\r\n\"#other##@K@@/@late.c\"",
-                 "@D@@/@x.src", "#other##@K@@/@late.c"}));
+                 "@D@@/@x.sr.c"}));
+
+// Only the directory from its ninth byte on is looked for.
+TEST(ScanProjectFile, LooksForTheDirectoryFromItsNinthByteOn) {
+  ProjectFixture fixture;
+  const std::string other = "#other##" + fixture.oldDir.substr(8);
+  fixture.writeProjectFile("\"@D@@/@x.src\"\r\n\"" + joinPath(other, "late.c") + "\"");
+  ScriptedConsole console("");
+  takeConsole();
+  NamedFieldScan named;
+  ASSERT_TRUE(scanProjectFile(fixture.run, named));
+  EXPECT_EQ(fixture.run.plan.directoryKey, fixture.oldDir.substr(8));
+  EXPECT_EQ(fixture.run.plan.sourceSrc, fixture.paths("@D@@/@x.src"));
+  EXPECT_EQ(fixture.run.plan.sourceC, joinPath(other, "late.c"));
+  EXPECT_THAT(console.writes(), IsEmpty());
+}
 
 TEST(ScanProjectFile, ReportsWhatItDidNotFind) {
   ProjectFixture fixture;
@@ -194,7 +168,7 @@ TEST(ScanProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
 TEST(PlanDestination, CreatesTheNewDirectoryAndNamesEveryPath) {
   ProjectFixture fixture;
   FilePlan& plan = fixture.run.plan;
-  const std::string d = fixture.directory;
+  const std::string d = fixture.oldDir;
   plan.sourceSrc = joinPath(d, "old_start.src");
   plan.sourceC = joinPath(d, "main.c");
   ScriptedConsole console("");
@@ -234,7 +208,7 @@ TEST(PlanDestination, StopsTheRunWhenTheDirectoryCannotBeMade) {
 // itself for what the run makes under its own name, the folder for the run's own working files.
 struct LimitCase {
   const char* label;
-  std::string failing;  // "@W@" stands for the workspace directory, "@N@" for the new one
+  std::string failing;  // a template of the fixture's
   std::string_view message;
   std::string named;
 };
@@ -247,11 +221,7 @@ TEST_P(PathLimitTest, APathPastTheLimitsIsToldByWhatTheUserCanShorten) {
   const LimitCase& c = GetParam();
   ProjectFixture fixture;
   const std::string folder = fixture.temp.path();
-  const std::string newDir = fixture.temp.file("ws2");
-  auto placed = [&](const std::string& text) {
-    return replaceAll(replaceAll(withSeparators(text), "@W@", folder), "@N@", newDir);
-  };
-  const std::string failing = placed(c.failing);
+  const std::string failing = fixture.paths(c.failing);
   std::vector<std::string> checked;
   platform::Platform table = platform::nativePlatform();
   table.checkPathLength = [&](const std::string& path, bool directory) {
@@ -264,7 +234,7 @@ TEST_P(PathLimitTest, APathPastTheLimitsIsToldByWhatTheUserCanShorten) {
   EXPECT_FALSE(planDestination(fixture.run));
   EXPECT_THAT(checked, testing::Contains(failing)) << "the plan does not check " << failing;
   EXPECT_THAT(console.writes(),
-              ElementsAre(std::string(c.message) + ": " + placed(c.named) + "\r\n"));
+              ElementsAre(std::string(c.message) + ": " + fixture.paths(c.named) + "\r\n"));
   EXPECT_THAT(testing_support::listDirectory(folder), ElementsAre("ws", "ws.hws"));
 }
 
@@ -283,19 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
                   kFolderTooLongForWorkFiles, "@N@"},
         LimitCase{"the backup", "@W@@/@ws.hws.bak", kPathTooLong, "@W@@/@ws.hws.bak"},
         LimitCase{"a copy", "@N@@/@types_beep.h", kPathTooLong, "@N@@/@types_beep.h"}),
-    [](const testing::TestParamInfo<LimitCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    testing_support::LabelName());
 
 class CopyTest : public testing::Test {
  protected:
   // The seven source files, each holding its own name, and the plan for them.
   void SetUp() override {
-    const std::string d = fixture.directory;
+    const std::string d = fixture.oldDir;
     fixture.run.plan.sourceSrc = joinPath(d, "wsstart.src");
     fixture.run.plan.sourceC = joinPath(d, "ws.c");
     for (const char* name : {"defaultsession.hsf", "ws.tps", "ws.nav", "wsstart.src", "ws.c",
@@ -323,7 +287,7 @@ TEST_F(CopyTest, CopiesTheSevenFilesUnderTheirNewNames) {
 
 TEST_F(CopyTest, ReportsAFailedCopyAndGoesOn) {
   // A source that is there but cannot be read as a file.
-  const std::string source = joinPath(fixture.directory, "types_beep.c");
+  const std::string source = joinPath(fixture.oldDir, "types_beep.c");
   std::filesystem::remove(source);
   std::filesystem::create_directory(source);
   ScriptedConsole console("");
@@ -339,7 +303,7 @@ TEST_F(CopyTest, ReportsAFailedCopyAndGoesOn) {
 
 // The project has no such file: the new one lacks it too, and the step says which.
 TEST_F(CopyTest, LeavesOutAFileTheProjectDoesNotHave) {
-  const std::string source = joinPath(fixture.directory, "types_beep.c");
+  const std::string source = joinPath(fixture.oldDir, "types_beep.c");
   std::filesystem::remove(source);
   ScriptedConsole console("");
   takeConsole();

@@ -32,7 +32,7 @@ TEST(KilledRunsPosix, ALinkInALeftoverIsRemovedNotFollowed) {
   ASSERT_EQ(::symlink((outside + "/keep.h").c_str(), (newDir + "/keep.h").c_str()), 0);
 
   const testing_support::ScriptedRun run =
-      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(readBytes(outside + "/keep.h"), "the user's");
   EXPECT_FALSE(std::filesystem::is_symlink(newDir + "/inc"));

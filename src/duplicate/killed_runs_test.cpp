@@ -17,6 +17,7 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 using testing_support::fileExists;
+using testing_support::joinPath;
 using testing_support::readBytes;
 using testing_support::SampleWorkspace;
 using testing_support::ScopedTempDir;
@@ -25,30 +26,21 @@ using testing_support::writeBytes;
 
 constexpr std::string_view kTemporary = ".projdup-0123456789abcdef.tmp";
 
-std::string joined(const std::string& directory, std::string_view name) {
-  return directory + platform::kPathSeparator + std::string(name);
-}
-
 testing_support::ScriptedRun duplicateBlink(const SampleWorkspace& sample) {
-  return testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
-}
-
-std::string output(const testing_support::ScriptedRun& run) {
-  std::string all;
-  for (const std::string& write : run.writes) all += write;
-  return all;
+  return testing_support::runScripted(runDuplication,
+                                      testing_support::answersFor(sample, "blink2"));
 }
 
 // What a run killed during its copy leaves: the marked directory with some copies, one cut
 // short, a folder of further files, and the temporary files of an earlier killed run.
 void leaveKilledRun(const SampleWorkspace& sample) {
-  const std::string newDir = joined(sample.dir, "blink2");
-  std::filesystem::create_directories(joined(newDir, "inc"));
+  const std::string newDir = joinPath(sample.dir, "blink2");
+  std::filesystem::create_directories(joinPath(newDir, "inc"));
   writeBytes(unfinishedMarkerIn(newDir), "");
-  writeBytes(joined(newDir, "blink2.c"), "/* half a co");
-  writeBytes(joined(joined(newDir, "inc"), "util.h"), "#define UTIL 1\r\n");
-  writeBytes(joined(sample.dir, kTemporary), "[WORKSPACE]\r\n");
-  writeBytes(joined(sample.dir, ".projdup-fedcba9876543210.tmp"), "");
+  writeBytes(joinPath(newDir, "blink2.c"), "/* half a co");
+  writeBytes(joinPath(joinPath(newDir, "inc"), "util.h"), "#define UTIL 1\r\n");
+  writeBytes(joinPath(sample.dir, kTemporary), "[WORKSPACE]\r\n");
+  writeBytes(joinPath(sample.dir, ".projdup-fedcba9876543210.tmp"), "");
 }
 
 TEST(KilledRuns, AWholeRunClearsWhatAKilledRunLeftAndCompletes) {
@@ -59,13 +51,14 @@ TEST(KilledRuns, AWholeRunClearsWhatAKilledRunLeftAndCompletes) {
   const SampleWorkspace sample = testing_support::makeSampleWorkspace(temp.file("killed"));
   leaveKilledRun(sample);
   // Names of the user's that only look like ours stay.
-  writeBytes(joined(sample.dir, ".projdup-notes.tmp"), "mine");
-  writeBytes(joined(sample.dir, ".projdup-0123456789abcdeg.tmp"), "mine too");
+  writeBytes(joinPath(sample.dir, ".projdup-notes.tmp"), "mine");
+  writeBytes(joinPath(sample.dir, ".projdup-0123456789abcdeg.tmp"), "mine too");
   const testing_support::ScriptedRun run = duplicateBlink(sample);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_THAT(output(run), HasSubstr(std::string(kUnfinishedCopyRemoved) + ": " +
-                                     joined(sample.dir, "blink2") + "\r\n"));
-  EXPECT_THAT(output(run), HasSubstr(kDone));
+  EXPECT_THAT(testing_support::joined(run.writes),
+              HasSubstr(std::string(kUnfinishedCopyRemoved) + ": " +
+                        joinPath(sample.dir, "blink2") + "\r\n"));
+  EXPECT_THAT(testing_support::joined(run.writes), HasSubstr(kDone));
 
   testing_support::Tree expected = snapshotTree(clean.dir);
   expected[".projdup-notes.tmp"] = {testing_support::Entry::Kind::file, "mine"};
@@ -76,36 +69,36 @@ TEST(KilledRuns, AWholeRunClearsWhatAKilledRunLeftAndCompletes) {
 TEST(KilledRuns, AFolderWithoutTheMarkerIsNeverRemoved) {
   ScopedTempDir temp;
   const SampleWorkspace sample = testing_support::makeSampleWorkspace(temp.file("ws"));
-  const std::string folder = joined(sample.dir, "blink2");
+  const std::string folder = joinPath(sample.dir, "blink2");
   std::filesystem::create_directory(folder);
-  writeBytes(joined(folder, "notes.txt"), "the user's");
-  writeBytes(joined(sample.dir, kTemporary), "");
+  writeBytes(joinPath(folder, "notes.txt"), "the user's");
+  writeBytes(joinPath(sample.dir, kTemporary), "");
   const testing_support::ScriptedRun run = duplicateBlink(sample);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_THAT(output(run), HasSubstr(kNameTakenByPath));
-  EXPECT_THAT(output(run), Not(HasSubstr(kUnfinishedCopyRemoved)));
-  EXPECT_EQ(readBytes(joined(folder, "notes.txt")), "the user's");
+  EXPECT_THAT(testing_support::joined(run.writes), HasSubstr(kNameTakenByPath));
+  EXPECT_THAT(testing_support::joined(run.writes), Not(HasSubstr(kUnfinishedCopyRemoved)));
+  EXPECT_EQ(readBytes(joinPath(folder, "notes.txt")), "the user's");
   // A refused name stops the run before it takes the workspace: nothing is cleared.
-  EXPECT_TRUE(fileExists(joined(sample.dir, kTemporary)));
+  EXPECT_TRUE(fileExists(joinPath(sample.dir, kTemporary)));
 }
 
 TEST(KilledRuns, ALeftoverThatCannotBeRemovedEndsTheRunAndSaysWhich) {
   ScopedTempDir temp;
   const SampleWorkspace sample = testing_support::makeSampleWorkspace(temp.file("ws"));
   leaveKilledRun(sample);
-  const std::string stuck = joined(joined(sample.dir, "blink2"), "blink2.c");
+  const std::string stuck = joinPath(joinPath(sample.dir, "blink2"), "blink2.c");
   platform::Platform table = platform::nativePlatform();
   table.deleteFile = [stuck](const std::string& path) {
     if (path == stuck) return platform::failure("delete", path, "Access is denied");
     return platform::nativePlatform().deleteFile(path);
   };
-  const testing_support::ScriptedRun run =
-      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n", table);
+  const testing_support::ScriptedRun run = testing_support::runScripted(
+      runDuplication, testing_support::answersFor(sample, "blink2"), table);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_THAT(output(run),
+  EXPECT_THAT(testing_support::joined(run.writes),
               HasSubstr(std::string(kCannotDelete) + ": " + stuck + ": Access is denied\r\n"));
-  EXPECT_THAT(output(run), HasSubstr(kNotCompleted));
-  EXPECT_THAT(output(run), Not(HasSubstr(kDone)));
+  EXPECT_THAT(testing_support::joined(run.writes), HasSubstr(kNotCompleted));
+  EXPECT_THAT(testing_support::joined(run.writes), Not(HasSubstr(kDone)));
   EXPECT_EQ(readBytes(stuck), "/* half a co");
 }
 

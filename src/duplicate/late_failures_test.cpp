@@ -17,18 +17,17 @@ namespace {
 
 using testing::Contains;
 using testing::Not;
+using testing_support::line;
 using testing_support::makeSampleWorkspace;
 using testing_support::SampleWorkspace;
 using testing_support::ScopedTempDir;
 using testing_support::snapshotTree;
 
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
 using RunResult = testing_support::ScriptedRun;
 
 RunResult runOn(const SampleWorkspace& sample, const std::string& newName,
                 platform::Platform base = platform::nativePlatform()) {
-  return testing_support::runScripted(runDuplication, sample.workspace + "\n1\n" + newName + "\n",
+  return testing_support::runScripted(runDuplication, testing_support::answersFor(sample, newName),
                                       std::move(base));
 }
 

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "console/messages.h"
-#include "named_files_fixture.h"
+#include "named_files_test_fixture.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using named_files_test::line;
 using named_files_test::NamedFilesFixture;
 using testing::ElementsAre;
 using testing_support::fileExists;
+using testing_support::line;
 using testing_support::listDirectory;
 using testing_support::readBytes;
 
@@ -34,14 +34,14 @@ TEST(FurtherCopiesPosix, DoesNotCopyAFileThatALinkLeadsOutOfTheProject) {
   NamedFilesFixture fixture;
   fs::create_directory(fixture.paths("@W@@/@outside"));
   fixture.write("@W@@/@outside@/@lib.c", "outside\r\n");
-  fixture.write("@P@@/@util.c", "inside\r\n");
-  fs::create_directory_symlink(fixture.paths("@W@@/@outside"), fixture.paths("@P@@/@ext"));
-  fs::create_symlink(fixture.paths("@W@@/@outside@/@lib.c"), fixture.paths("@P@@/@alias.c"));
-  fs::create_symlink(fixture.paths("@P@@/@util.c"), fixture.paths("@P@@/@inner.c"));
-  fs::create_symlink(fixture.paths("@P@@/@nowhere.c"), fixture.paths("@P@@/@dangling.c"));
+  fixture.write("@D@@/@util.c", "inside\r\n");
+  fs::create_directory_symlink(fixture.paths("@W@@/@outside"), fixture.paths("@D@@/@ext"));
+  fs::create_symlink(fixture.paths("@W@@/@outside@/@lib.c"), fixture.paths("@D@@/@alias.c"));
+  fs::create_symlink(fixture.paths("@D@@/@util.c"), fixture.paths("@D@@/@inner.c"));
+  fs::create_symlink(fixture.paths("@D@@/@nowhere.c"), fixture.paths("@D@@/@dangling.c"));
   fixture.writeProjectFile(
-      "\"@P@@/@ext@/@lib.c\"\r\n\"@P@@/@alias.c\"\r\n\"@P@@/@inner.c\"\r\n"
-      "\"@P@@/@dangling.c\"\r\n\"@P@@/@ext\"\r\n\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n");
+      "\"@D@@/@ext@/@lib.c\"\r\n\"@D@@/@alias.c\"\r\n\"@D@@/@inner.c\"\r\n"
+      "\"@D@@/@dangling.c\"\r\n\"@D@@/@ext\"\r\n\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n");
   const auto before = fixture.snapshot();
   testing_support::ScriptedRun result = fixture.run();
   EXPECT_EQ(result.exitCode, 0);
@@ -51,8 +51,8 @@ TEST(FurtherCopiesPosix, DoesNotCopyAFileThatALinkLeadsOutOfTheProject) {
   auto from = std::find(writes.begin(), writes.end(), line(kStepCopy));
   auto to = std::find(writes.begin(), writes.end(), line(kStepRewrite));
   EXPECT_THAT(std::vector<std::string>(from + 1, to),
-              ElementsAre(told(kNotCopiedLeavesDirectory, fixture.paths("@P@@/@ext@/@lib.c")),
-                          told(kNotCopiedLeavesDirectory, fixture.paths("@P@@/@alias.c")),
+              ElementsAre(told(kNotCopiedLeavesDirectory, fixture.paths("@D@@/@ext@/@lib.c")),
+                          told(kNotCopiedLeavesDirectory, fixture.paths("@D@@/@alias.c")),
                           line(std::string(kNamedFilesCopied) + ": 1")));
   auto registered = std::find(writes.begin(), writes.end(), line(kStepRegister));
   EXPECT_THAT(std::vector<std::string>(registered + 1, writes.end() - 1),
@@ -65,11 +65,10 @@ TEST(FurtherCopiesPosix, DoesNotCopyAFileThatALinkLeadsOutOfTheProject) {
   EXPECT_EQ(listDirectory(fixture.paths("@W@@/@outside")), std::vector<std::string>{"lib.c"});
   auto after = fixture.snapshot();
   std::erase_if(after, [&](const auto& entry) {
-    return entry.first.starts_with(fixture.newDir) ||
-           entry.first.starts_with(fixture.workspacePath);
+    return entry.first.starts_with(fixture.newName) || entry.first.starts_with("ws.hws");
   });
   auto kept = before;
-  kept.erase(fixture.workspacePath);
+  kept.erase("ws.hws");
   EXPECT_EQ(after, kept);
 }
 

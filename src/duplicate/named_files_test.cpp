@@ -14,7 +14,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
-#include "named_files_fixture.h"
+#include "named_files_test_fixture.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "textfile/textfile.h"
@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using named_files_test::joinPath;
-using named_files_test::line;
 using named_files_test::NamedFilesFixture;
 using named_files_test::ProjectWithFurtherFiles;
 using testing::Contains;
@@ -33,6 +31,8 @@ using testing::ElementsAreArray;
 using testing::IsEmpty;
 using testing::Not;
 using testing_support::fileExists;
+using testing_support::joinPath;
+using testing_support::line;
 using testing_support::listDirectory;
 using testing_support::readBytes;
 using testing_support::ScriptedRun;
@@ -59,7 +59,7 @@ std::string told(std::string_view message, const std::string& path) {
 TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
   ProjectWithFurtherFiles fixture;
   auto before = fixture.snapshot();
-  const std::string oldProjectFile = readBytes(fixture.paths("@P@@/@blink.hwp"));
+  const std::string oldProjectFile = readBytes(fixture.paths("@D@@/@blink.hwp"));
   ScriptedRun result = fixture.run();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.waits, ElementsAre(3000u));
@@ -70,8 +70,8 @@ TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
   // The copy step: the seven say nothing, the further files are told in the project file's
   // order, then counted once.
   EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite),
-              ElementsAre(told(kNotCopiedDotPart, fixture.paths("@P@@/@..@/@shared@/@common.h")),
-                          told(kNotCopiedDotPart, fixture.paths("@P@@/@inc@/@..@/@extra.c")),
+              ElementsAre(told(kNotCopiedDotPart, fixture.paths("@D@@/@..@/@shared@/@common.h")),
+                          told(kNotCopiedDotPart, fixture.paths("@D@@/@inc@/@..@/@extra.c")),
                           told(kNotCopiedDestinationExists, joinPath(n, "ws2.c")),
                           line(std::string(kNamedFilesCopied) + ": 3")));
   // After the registration: each line that still names the old directory, by file and line, and
@@ -82,11 +82,11 @@ TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
       writesBetween(result.writes, kStepRegister, kDone),
       ElementsAre(
           line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.tps") +
-               ":2: " + shown(fixture.paths("\"compiler\" \"@P@@/@inc\""))),
+               ":2: " + shown(fixture.paths("\"compiler\" \"@D@@/@inc\""))),
           line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "defaultsession.hsf") +
                ":2: " + cut),
           line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.hwp") +
-               ":19: " + shown(fixture.paths("\"headers\" \"@N@@/@inc@/@util.h\" \"@P@@/@inc\""))),
+               ":19: " + shown(fixture.paths("\"headers\" \"@N@@/@inc@/@util.h\" \"@D@@/@inc\""))),
           told(kNewProjectLacksFile, fixture.paths("@N@@/@inc@/@..@/@extra.c"))));
 
   // The new project: the seven, the new project file, and the further files in their folders,
@@ -98,7 +98,7 @@ TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
   EXPECT_THAT(listDirectory(joinPath(n, "inc")), ElementsAre("util.h"));
   for (const char* name : {"util.c", "blink.sub", "inc@/@util.h"}) {
     EXPECT_EQ(readBytes(fixture.paths(std::string("@N@@/@") + name)),
-              readBytes(fixture.paths(std::string("@P@@/@") + name)))
+              readBytes(fixture.paths(std::string("@D@@/@") + name)))
         << name;
   }
   EXPECT_EQ(readBytes(joinPath(n, "ws2.c")), readBytes(joinPath(fixture.blink, "blink.c")));
@@ -110,24 +110,24 @@ TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
   // Nothing of the user's changed but the workspace file and its new backup.
   auto after = fixture.snapshot();
   std::erase_if(after, [&](const auto& entry) {
-    return entry.first == n || entry.first.starts_with(n + platform::kPathSeparator) ||
-           entry.first == fixture.workspacePath + ".bak";
+    return entry.first == fixture.newName || entry.first.starts_with(fixture.newName + "/") ||
+           entry.first == "ws.hws.bak";
   });
-  before.erase(fixture.workspacePath);
-  after.erase(fixture.workspacePath);
+  before.erase("ws.hws");
+  after.erase("ws.hws");
   EXPECT_EQ(after, before);
-  EXPECT_EQ(readBytes(fixture.paths("@P@@/@blink.hwp")), oldProjectFile);
+  EXPECT_EQ(readBytes(fixture.paths("@D@@/@blink.hwp")), oldProjectFile);
 }
 
 // A file named in several fields, and a directory named again, are looked at once.
 TEST(FurtherCopies, CopiesAFileNamedTwiceOnce) {
   NamedFilesFixture fixture;
   fixture.writeProjectFile(
-      "\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n"
-      "\"@P@@/@lib@/@a.lib\" \"Library\"\r\n\"@P@@/@lib@/@a.lib\",\"@P@@/@lib@/@a.lib\"\r\n"
-      "\"@P@@/@lib\"\r\n\"@P@@/@lib\"\r\n");
-  fs::create_directory(fixture.paths("@P@@/@lib"));
-  fixture.write("@P@@/@lib@/@a.lib", "library bytes\r\n");
+      "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n"
+      "\"@D@@/@lib@/@a.lib\" \"Library\"\r\n\"@D@@/@lib@/@a.lib\",\"@D@@/@lib@/@a.lib\"\r\n"
+      "\"@D@@/@lib\"\r\n\"@D@@/@lib\"\r\n");
+  fs::create_directory(fixture.paths("@D@@/@lib"));
+  fixture.write("@D@@/@lib@/@a.lib", "library bytes\r\n");
   int copies = 0;
   platform::Platform table = platform::nativePlatform();
   table.copyFile = [&](const std::string& source, const std::string& destination,
@@ -173,16 +173,16 @@ TEST(FurtherCopies, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
     NamedFilesFixture fixture;
     // The last C file named is the project's main one.
     std::string projectFile =
-        "\"@P@@/@util.c\"\r\n\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n";
+        "\"@D@@/@util.c\"\r\n\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
     for (int i = 0; i < kAbsent; ++i) {
-      projectFile += "\t-include=\"@P@@/@include" + std::to_string(i) + "\" -nologo\r\n";
+      projectFile += "\t-include=\"@D@@/@include" + std::to_string(i) + "\" -nologo\r\n";
     }
     fixture.writeProjectFile(projectFile);
-    fixture.write("@P@@/@util.c", "int util(void);\r\n");
+    fixture.write("@D@@/@util.c", "int util(void);\r\n");
     if (listingCase.extraFile != nullptr) {
-      fixture.write(std::string("@P@@/@") + listingCase.extraFile, "x");
+      fixture.write(std::string("@D@@/@") + listingCase.extraFile, "x");
     }
-    const std::string absentPrefix = fixture.paths("@P@@/@include");
+    const std::string absentPrefix = fixture.paths("@D@@/@include");
     int absentLookUps = 0;
     platform::Platform table = platform::nativePlatform();
     table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
@@ -221,14 +221,14 @@ TEST(FurtherCopies, PathsThatNameNothingAreLookedUpOnceAndLeftOut) {
   constexpr int kAbsent = 300;
   NamedFilesFixture fixture;
   // The last C file named is the project's main one.
-  std::string projectFile = "\"@P@@/@util.c\"\r\n\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n";
+  std::string projectFile = "\"@D@@/@util.c\"\r\n\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
   for (int i = 0; i < kAbsent; ++i) {
-    projectFile += "\t-x \"@P@@/@include" + std::to_string(i) + ".h\" \"@P@@/@missing@/@m" +
+    projectFile += "\t-x \"@D@@/@include" + std::to_string(i) + ".h\" \"@D@@/@missing@/@m" +
                    std::to_string(i) + ".h\"\r\n";
   }
   fixture.writeProjectFile(projectFile);
-  fixture.write("@P@@/@util.c", "int util(void);\r\n");
-  const std::string missingFolder = fixture.paths("@P@@/@missing");
+  fixture.write("@D@@/@util.c", "int util(void);\r\n");
+  const std::string missingFolder = fixture.paths("@D@@/@missing");
   int missingLookUps = 0;
   platform::Platform table = platform::nativePlatform();
   table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
@@ -251,12 +251,12 @@ TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   // The name after the details header, full paths before the directory, a field with two
   // paths, a sibling folder that is not the directory, commas and a field after "[x,y]".
   fixture.writeProjectFile(
-      "[PROJECT_DETAILS]\r\n\"blink\" \"@P@\" \"@P@@/@blink.hwp\" \"blink, H8S\"\r\n"
-      "\"@P@@/@blinkstart.src\" \"@P@@/@blink.c\"\r\n\"@P@@/@defaultsession.hsf\",@P@@/@a.c\n"
-      "\"@P@_lib@/@x.c\" \"@P@\" \"blink\"\r\n[x,y]\r\n\"@P@@/@blink.c\",\"@P@@/@blink.c\"");
+      "[PROJECT_DETAILS]\r\n\"blink\" \"@D@\" \"@D@@/@blink.hwp\" \"blink, H8S\"\r\n"
+      "\"@D@@/@blinkstart.src\" \"@D@@/@blink.c\"\r\n\"@D@@/@defaultsession.hsf\",@D@@/@a.c\n"
+      "\"@D@_lib@/@x.c\" \"@D@\" \"blink\"\r\n[x,y]\r\n\"@D@@/@blink.c\",\"@D@@/@blink.c\"");
   DuplicationRun run;
   run.workspacePath = fixture.workspacePath;
-  run.projects.rows[0] = {"blink", fixture.blink, fixture.paths("@P@@/@blink.hwp")};
+  run.projects.rows[0] = {"blink", fixture.blink, fixture.paths("@D@@/@blink.hwp")};
   run.projects.count = 1;
   run.selection = 1;
   run.newName = "ws2";
@@ -275,7 +275,7 @@ TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   FieldRead account;
   std::int8_t sectionFlag = 0;
   Status read = readEachField(
-      fixture.paths("@P@@/@blink.hwp"), 1, field, account, [&](const FieldRead& what) {
+      fixture.paths("@D@@/@blink.hwp"), 1, field, account, [&](const FieldRead& what) {
         replaced += what.skipped;
         if (what.outcome == ReadOutcome::field) {
           replaceProjectPaths(run, planSearches(run), field, sectionFlag, false);
@@ -294,12 +294,12 @@ TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
 TEST(FurtherCopies, APathOutsideTheProjectIsNotCopied) {
   NamedFilesFixture fixture;
   fs::create_directory(fixture.paths("@W@@/@other"));
-  fs::create_directory(fixture.paths("@P@x"));
+  fs::create_directory(fixture.paths("@D@x"));
   fixture.write("@W@@/@other@/@o.h", "other\r\n");
-  fixture.write("@P@x@/@y.h", "sibling\r\n");
+  fixture.write("@D@x@/@y.h", "sibling\r\n");
   fixture.writeProjectFile(
-      "\"@W@@/@other@/@o.h\"\r\n\"@P@\" \"@P@x@/@y.h\"\r\n\"@P@@/@blinkstart.src\"\r\n"
-      "\"@P@@/@blink.c\"\r\n");
+      "\"@W@@/@other@/@o.h\"\r\n\"@D@\" \"@D@x@/@y.h\"\r\n\"@D@@/@blinkstart.src\"\r\n"
+      "\"@D@@/@blink.c\"\r\n");
   ScriptedRun result = fixture.run();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite), IsEmpty());
@@ -326,11 +326,11 @@ TEST_P(OddContentsTest, CompletesAndTellsOnlyWhatIsTaken) {
   const OddCase& odd = GetParam();
   NamedFilesFixture fixture;
   // A folder in the old project named as the new project's .tps copy will be named.
-  fs::create_directory(fixture.paths("@P@@/@ws2.tps"));
-  fixture.write("@P@@/@ws2.tps@/@x.h", "x\r\n");
+  fs::create_directory(fixture.paths("@D@@/@ws2.tps"));
+  fixture.write("@D@@/@ws2.tps@/@x.h", "x\r\n");
   std::string field = odd.field;
   if (odd.bigField) field += std::string(1 << 20, 'a') + "\"";
-  fixture.writeProjectFile("\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n" + field + "\r\n");
+  fixture.writeProjectFile("\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n" + field + "\r\n");
   ScriptedRun result = fixture.run();
   EXPECT_EQ(result.exitCode, 0);
   const std::vector<std::string> told = writesBetween(result.writes, kStepCopy, kStepRewrite);
@@ -349,15 +349,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The project file named again is the rewrite's alone, wherever the field puts it.
         OddCase{
-            "the project file twice in a field", "\"@P@@/@blink.hwp\" \"@P@@/@blink.hwp\"", {}, ""},
+            "the project file twice in a field", "\"@D@@/@blink.hwp\" \"@D@@/@blink.hwp\"", {}, ""},
         // A path the system cannot hold names nothing.
-        OddCase{"a name too long", "\"@P@@/@" + std::string(300, 'x') + ".h\"", {}, ""},
-        OddCase{"a field of a megabyte", "\"@P@@/@", {}, "", true},
+        OddCase{"a name too long", "\"@D@@/@" + std::string(300, 'x') + ".h\"", {}, ""},
+        OddCase{"a field of a megabyte", "\"@D@@/@", {}, "", true},
         // A folder on the way that is taken by a copy is a taken place.
-        OddCase{"a folder on the way taken", "\"@P@@/@ws2.tps@/@x.h\"", kNotCopiedDestinationExists,
+        OddCase{"a folder on the way taken", "\"@D@@/@ws2.tps@/@x.h\"", kNotCopiedDestinationExists,
                 "@N@@/@ws2.tps@/@x.h"},
         // A path through a file names nothing.
-        OddCase{"a path through a file", "\"@P@@/@blink.c@/@x.h\"", {}, ""}),
+        OddCase{"a path through a file", "\"@D@@/@blink.c@/@x.h\"", {}, ""}),
     [](const testing::TestParamInfo<OddCase>& param) {
       std::string name;
       for (const char* c = param.param.label; *c != '\0'; ++c) {
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FurtherFailureCase{"the folder on its way", "makeDirectory", "@N@@/@inc",
                                        kCannotCopy},
                     FurtherFailureCase{"the lookup of a named file", "lookUpPath",
-                                       "@P@@/@blink.sub", kCannotCopy}),
+                                       "@D@@/@blink.sub", kCannotCopy}),
     [](const testing::TestParamInfo<FurtherFailureCase>& param) {
       return std::string(param.param.call);
     });
@@ -476,9 +476,9 @@ TEST(FurtherCopies, CopiesTheSameWhetherTheScanKeptTheFieldsOrTheFileIsReadAgain
     ProjectWithFurtherFiles fixture;
     if (readCase.repeats > 0) {
       std::string projectFile = fixture.paths(named_files_test::kFurtherFilesProjectFile);
-      const std::string repeated = fixture.paths("\"@P@@/@inc@/@util.h\" \"Header, again\"\r\n");
+      const std::string repeated = fixture.paths("\"@D@@/@inc@/@util.h\" \"Header, again\"\r\n");
       for (int i = 0; i < readCase.repeats; ++i) projectFile += repeated;
-      testing_support::writeBytes(fixture.paths("@P@@/@blink.hwp"), projectFile);
+      testing_support::writeBytes(fixture.paths("@D@@/@blink.hwp"), projectFile);
     }
     fixture.newName = readCase.newName;
     fixture.newDir = fixture.temp.file(readCase.newName);
@@ -493,7 +493,7 @@ TEST(FurtherCopies, CopiesTheSameWhetherTheScanKeptTheFieldsOrTheFileIsReadAgain
     // Each fixture has a folder of its own; the messages are compared below it.
     std::vector<std::string> copyStep = writesBetween(result.writes, kStepCopy, kStepRewrite);
     for (std::string& write : copyStep) {
-      write = testing_support::replaceAll(write, fixture.temp.path(), "@W@");
+      write = testing_support::normalized(write, fixture.temp.path());
     }
     if (expected.empty()) {
       expected = files;

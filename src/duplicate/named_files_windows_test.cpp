@@ -9,26 +9,26 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
-#include "named_files_fixture.h"
+#include "named_files_test_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-using named_files_test::line;
 using named_files_test::NamedFilesFixture;
 using testing::ElementsAre;
+using testing_support::line;
 using testing_support::readBytes;
 using testing_support::ScriptedRun;
 
 TEST(WindowsFurtherCopies, FilesNamedInAnotherCaseOrWithATrailingDotAreCopied) {
   NamedFilesFixture fixture;
   fixture.writeProjectFile(
-      "\"@P@@/@UTIL.C\"\r\n\"@P@@/@Inc@/@Util.H\"\r\n\"@P@@/@blink.sub.\"\r\n"
-      "\"@P@@/@missing.c\"\r\n\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n");
-  std::filesystem::create_directory(fixture.paths("@P@@/@inc"));
-  fixture.write("@P@@/@util.c", "int util(void) { return 1; }\r\n");
-  fixture.write("@P@@/@inc@/@util.h", "int util(void);\r\n");
-  fixture.write("@P@@/@blink.sub", "ROM D,R\r\n");
+      "\"@D@@/@UTIL.C\"\r\n\"@D@@/@Inc@/@Util.H\"\r\n\"@D@@/@blink.sub.\"\r\n"
+      "\"@D@@/@missing.c\"\r\n\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n");
+  std::filesystem::create_directory(fixture.paths("@D@@/@inc"));
+  fixture.write("@D@@/@util.c", "int util(void) { return 1; }\r\n");
+  fixture.write("@D@@/@inc@/@util.h", "int util(void);\r\n");
+  fixture.write("@D@@/@blink.sub", "ROM D,R\r\n");
   ScriptedRun result = fixture.run();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.writes, testing::Contains(line(std::string(kNamedFilesCopied) + ": 3")));

@@ -11,23 +11,17 @@
 #include "platform/platform.h"
 #include "sample_workspace.h"
 #include "test_support.h"
+#include "workspace_files.h"
 
 namespace {
 
 using testing::Contains;
 using testing::Not;
+using testing_support::line;
+using testing_support::projectLine;
 using testing_support::ScopedTempDir;
 using testing_support::snapshotTree;
 using testing_support::writeBytes;
-
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
-// A project line for `name` in the directory `top`, its paths joined with the system's separator.
-std::string projectLine(const std::string& top, const std::string& name) {
-  const std::string directory = top + platform::kPathSeparator + name;
-  return "\"" + name + "\" \"" + directory + "\" \"" + directory + platform::kPathSeparator + name +
-         ".hwp\" 0\r\n";
-}
 
 // A workspace in `top` whose "[PROJECTS]" list holds `first` as its first row, 19 more rows, and
 // `beyond` on the line after the 20 rows, which the menu does not show.
@@ -149,7 +143,7 @@ TEST(NewNameRun, ANameOfAProjectLineBeyondTheMenuIsRefusedBeforeAnythingIsMade) 
   ASSERT_FALSE(testing_support::fileExists(sample.dir + platform::kPathSeparator + "late"));
   const auto before = snapshotTree(sample.dir);
   testing_support::ScriptedRun result =
-      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nlate\n");
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "late"));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.writes, Contains(line(kTooManyProjects)));
   EXPECT_EQ(result.writes.back(), line(kNameTakenByProject));
@@ -157,7 +151,8 @@ TEST(NewNameRun, ANameOfAProjectLineBeyondTheMenuIsRefusedBeforeAnythingIsMade) 
   EXPECT_EQ(snapshotTree(sample.dir), before);
 
   // A name that no line has goes on to the end.
-  result = testing_support::runScripted(runDuplication, sample.workspace + "\n1\nlate2\n");
+  result =
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "late2"));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.writes.back(), line(kDone));
 }
@@ -192,7 +187,7 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
       return native.readFile(file, buffer, capacity, count);
     };
     testing_support::ScriptedRun result = testing_support::runScripted(
-        runDuplication, sample.workspace + "\n1\nblink2\n", std::move(table));
+        runDuplication, testing_support::answersFor(sample, "blink2"), std::move(table));
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_GE(result.writes.size(), 3u);
@@ -225,8 +220,8 @@ TEST(NewNameRun, ALookUpThatFailsEndsTheRunAsAFailure) {
       }
       return platform::nativePlatform().pathExists(path, exists);
     };
-    testing_support::ScriptedRun result =
-        testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n", table);
+    testing_support::ScriptedRun result = testing_support::runScripted(
+        runDuplication, testing_support::answersFor(sample, "blink2"), table);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.writes,
                 Contains(std::string(kCannotLookUp) + ": " + newDir + ": Input/output error\r\n"));

@@ -21,12 +21,6 @@ using testing::HasSubstr;
 using testing::Not;
 using testing_support::readBytes;
 
-std::string output(const testing_support::ScriptedRun& run) {
-  std::string all;
-  for (const std::string& write : run.writes) all += write;
-  return all;
-}
-
 // The backup's name is replaced as it is, a link that leads nowhere too; its target is not made.
 TEST(OddContentsPosix, ADanglingLinkAsTheBackupIsReplaced) {
   testing_support::ScopedTempDir temp;
@@ -36,8 +30,8 @@ TEST(OddContentsPosix, ADanglingLinkAsTheBackupIsReplaced) {
   const std::string backup = sample.workspace + ".bak";
   fs::create_symlink(temp.file("nowhere"), backup);
   const testing_support::ScriptedRun run =
-      testing_support::runScripted(runDuplication, sample.workspace + "\n1\nblink2\n");
-  EXPECT_EQ(run.exitCode, 0) << output(run);
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
+  EXPECT_EQ(run.exitCode, 0) << testing_support::joined(run.writes);
   EXPECT_FALSE(fs::is_symlink(backup));
   EXPECT_EQ(readBytes(backup), old);
   EXPECT_FALSE(fs::exists(temp.file("nowhere")));
@@ -53,7 +47,7 @@ TEST(OddContentsPosix, DotPartsOfATypedPathAreNotWrittenIntoTheFiles) {
   const testing_support::ScriptedRun run =
       testing_support::runScripted(runDuplication, "./././sample.hws\n1\nblink2\n");
   fs::current_path(before);
-  EXPECT_EQ(run.exitCode, 0) << output(run);
+  EXPECT_EQ(run.exitCode, 0) << testing_support::joined(run.writes);
   for (const std::string& path : {sample.workspace, sample.dir + "/blink2/blink2.hwp"}) {
     EXPECT_THAT(readBytes(path), Not(HasSubstr("/./"))) << path;
     EXPECT_THAT(readBytes(path), HasSubstr(sample.dir + "/blink2/blink2.hwp")) << path;

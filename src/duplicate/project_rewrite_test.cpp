@@ -11,6 +11,7 @@
 #include "duplicate/rewrite_paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
+#include "project_test_fixture.h"
 #include "test_support.h"
 #include "text/replace.h"
 
@@ -18,38 +19,19 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing_support::joinPath;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 
-// `name` in `directory`, joined with the system's separator as the tool joins paths.
-std::string joinPath(std::string_view directory, std::string_view name) {
-  return std::string(directory) + platform::kPathSeparator + std::string(name);
-}
-
-// The project "ws" in dir/ws, with its startup file wsstart.src and main C file ws.c, about to
-// be rewritten as "ws2" in dir/ws2. In the texts of a test "@D@" stands for the old directory,
-// "@N@" for the new one and "@/@" for the path separator.
-class RewriteFixture {
+// The fixture's project about to be rewritten as "ws2", with its startup file wsstart.src and
+// main C file ws.c.
+class RewriteFixture : public project_test::ProjectFixture {
  public:
-  RewriteFixture() : oldDir(temp.file("ws")), newDir(temp.file("ws2")) {
-    std::filesystem::create_directory(oldDir);
-    run.workspacePath = temp.file("ws.hws");
-    // The plan checks that the workspace file could be replaced.
-    writeBytes(run.workspacePath, "");
-    run.projects.rows[0] = {"ws", oldDir, joinPath(oldDir, "ws.hwp")};
-    run.projects.count = 1;
-    run.selection = 1;
-    run.newName = "ws2";
+  RewriteFixture() {
     run.plan.sourceSrc = joinPath(oldDir, "wsstart.src");
     run.plan.sourceC = joinPath(oldDir, "ws.c");
-  }
-
-  std::string paths(const std::string& text) const {
-    const std::string separated = replaceAll(text, "@/@", std::string(1, platform::kPathSeparator));
-    return replaceAll(replaceAll(separated, "@D@", oldDir), "@N@", newDir);
   }
 
   // Plans the destination, writes the old project file and rewrites it; returns the new
@@ -58,16 +40,12 @@ class RewriteFixture {
     ScriptedConsole console("");
     takeConsole();
     EXPECT_TRUE(planDestination(run));
-    writeBytes(joinPath(oldDir, "ws.hwp"), paths(content));
+    writeProjectFile(content);
     EXPECT_TRUE(rewriteProjectFile(run, notes));
     echoes = testing_support::linesOf(console.writes());
     return readBytes(run.plan.newProjectFile);
   }
 
-  ScopedTempDir temp;
-  std::string oldDir;
-  std::string newDir;
-  DuplicationRun run;
   RewriteNotes notes;
   std::vector<std::string> echoes;
 };
@@ -195,7 +173,7 @@ void referenceChain(const DuplicationRun& run, Text& field, std::int8_t& section
   step(project.directory, plan.newDir);
 }
 
-// A plan given by its texts, each a template: "@T@" stands for a root folder and "@/@" for the
+// A plan given by its texts, each a template: "@W@" stands for a root folder and "@/@" for the
 // path separator.
 struct PlanCase {
   const char* label;
@@ -210,9 +188,9 @@ struct PlanCase {
 
 void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.label; }
 
+// `text` with the workspace's directory "/w" ("\\w" on Windows) put in for "@W@".
 std::string filled(const std::string& text) {
-  const std::string root = std::string(1, platform::kPathSeparator) + "w";
-  return replaceAll(replaceAll(text, "@/@", std::string(1, platform::kPathSeparator)), "@T@", root);
+  return testing_support::fillIn(text, std::string(1, platform::kPathSeparator) + "w");
 }
 
 // The run of the plan `c` with its new project "ws2" in c.newDir.
@@ -295,35 +273,35 @@ constexpr std::uint8_t kDir = 1u << kDirectorySearch;
 INSTANTIATE_TEST_SUITE_P(
     Plans, AfterDirectoryTest,
     testing::Values(
-        PlanCase{"every file in the directory", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp",
-                 "@T@@/@ws@/@wsstart.src", "@T@@/@ws@/@ws.c", "@T@@/@ws2", kAllFiles | kDir},
-        PlanCase{"project file outside the directory", "ws", "@T@@/@ws", "@T@@/@p@/@ws.hwp",
-                 "@T@@/@ws@/@wsstart.src", "@T@@/@ws@/@ws.c", "@T@@/@ws2",
+        PlanCase{"every file in the directory", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
+                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws2", kAllFiles | kDir},
+        PlanCase{"project file outside the directory", "ws", "@W@@/@ws", "@W@@/@p@/@ws.hwp",
+                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws2",
                  (kAllFiles & ~(1u << kProjectFileSearch)) | kDir},
-        PlanCase{"no startup or main C file", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp", "", "",
-                 "@T@@/@ws2", 1u << kProjectFileSearch | 1u << kSessionFileSearch | kDir},
-        PlanCase{"sources outside the directory", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp",
-                 "@T@@/@src@/@wsstart.src", "@T@@/@c@/@ws.c", "@T@@/@ws2",
+        PlanCase{"no startup or main C file", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp", "", "",
+                 "@W@@/@ws2", 1u << kProjectFileSearch | 1u << kSessionFileSearch | kDir},
+        PlanCase{"sources outside the directory", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
+                 "@W@@/@src@/@wsstart.src", "@W@@/@c@/@ws.c", "@W@@/@ws2",
                  1u << kProjectFileSearch | 1u << kSessionFileSearch | kDir},
-        // "@T@/ws.c" lies beside the directory "@T@/ws" but begins with its bytes.
-        PlanCase{"a source beside the directory", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp",
-                 "@T@@/@ws@/@wsstart.src", "@T@@/@ws.c", "@T@@/@ws2", kAllFiles | kDir},
+        // "@W@/ws.c" lies beside the directory "@W@/ws" but begins with its bytes.
+        PlanCase{"a source beside the directory", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
+                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws.c", "@W@@/@ws2", kAllFiles | kDir},
         // A new directory inside the old one: each replacement brings the directory in again.
-        PlanCase{"new directory inside the old", "ws", "@T@@/@ws", "@T@@/@ws@/@ws.hwp",
-                 "@T@@/@ws@/@wsstart.src", "@T@@/@ws@/@ws.c", "@T@@/@ws@/@sub@/@ws2",
+        PlanCase{"new directory inside the old", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
+                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws@/@sub@/@ws2",
                  kAllFiles | kDir},
         // The directory comes into a field only with the new project file's path.
-        PlanCase{"the directory only after an earlier replacement", "ws", "@T@@/@ws",
-                 "@T@@/@p@/@ws.hwp", "@T@@/@ws@/@wsstart.src", "@T@@/@ws@/@ws.c", "@T@@/@ws@/@ws2",
+        PlanCase{"the directory only after an earlier replacement", "ws", "@W@@/@ws",
+                 "@W@@/@p@/@ws.hwp", "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws@/@ws2",
                  (kAllFiles & ~(1u << kProjectFileSearch)) | kDir},
         // A directory written as the name: the name's search begins with it too.
         PlanCase{"the name is the directory", "ws", "ws", "ws@/@ws.hwp", "ws@/@wsstart.src",
                  "ws@/@ws.c", "ws2", kAllFiles | 1u << kNameSearch | kDir},
         PlanCase{"the name holds the directory", "ws", "w", "w@/@ws.hwp", "w@/@wsstart.src",
-                 "w@/@ws.c", "@T@@/@ws2", kAllFiles | 1u << kNameSearch | kDir},
+                 "w@/@ws.c", "@W@@/@ws2", kAllFiles | 1u << kNameSearch | kDir},
         // Without a directory no search is ruled out.
-        PlanCase{"no directory", "ws", "", "@T@@/@ws.hwp", "@T@@/@wsstart.src", "@T@@/@ws.c",
-                 "@T@@/@ws2", 0}));
+        PlanCase{"no directory", "ws", "", "@W@@/@ws.hwp", "@W@@/@wsstart.src", "@W@@/@ws.c",
+                 "@W@@/@ws2", 0}));
 
 // The plan decides the searches once, for the copy of the named files that runs before the
 // rewrite.
@@ -356,11 +334,11 @@ TEST_P(SplitFieldsTest, TellsWhenAReplacementCanSplitAField) {
   const SplitCase& c = GetParam();
   PlanCase plan{"",
                 "ws",
-                "@T@@/@ws",
-                "@T@@/@ws@/@ws.hwp",
-                "@T@@/@ws@/@wsstart.src",
-                "@T@@/@ws@/@ws.c",
-                "@T@@/@ws2",
+                "@W@@/@ws",
+                "@W@@/@ws@/@ws.hwp",
+                "@W@@/@ws@/@wsstart.src",
+                "@W@@/@ws@/@ws.c",
+                "@W@@/@ws2",
                 0};
   DuplicationRun run = runOf(plan);
   ASSERT_FALSE(replacementsMaySplitFields(run));
@@ -377,24 +355,24 @@ TEST_P(SplitFieldsTest, TellsWhenAReplacementCanSplitAField) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, SplitFieldsTest,
     testing::Values(
-        SplitCase{"LF in the new directory", nullptr, &FilePlan::newDir, "@T@@/@a\nb", true},
-        SplitCase{"comma in the new directory", nullptr, &FilePlan::newDir, "@T@@/@a,b", true},
+        SplitCase{"LF in the new directory", nullptr, &FilePlan::newDir, "@W@@/@a\nb", true},
+        SplitCase{"comma in the new directory", nullptr, &FilePlan::newDir, "@W@@/@a,b", true},
         SplitCase{"NUL in the new project file", nullptr, &FilePlan::newProjectFile,
-                  std::string("@T@@/@a\0b", 10), true},
-        SplitCase{"quote in the new directory", nullptr, &FilePlan::newDir, "@T@@/@a\"b", true},
-        SplitCase{"CR ending the new directory", nullptr, &FilePlan::newDir, "@T@@/@a\r", true},
-        SplitCase{"CR inside the new directory", nullptr, &FilePlan::newDir, "@T@@/@a\rb", false},
-        SplitCase{"blank inside the new directory", nullptr, &FilePlan::newDir, "@T@@/@a b", false},
-        SplitCase{"blank first in the new directory", nullptr, &FilePlan::newDir, " @T@", true},
+                  std::string("@W@@/@a\0b", 10), true},
+        SplitCase{"quote in the new directory", nullptr, &FilePlan::newDir, "@W@@/@a\"b", true},
+        SplitCase{"CR ending the new directory", nullptr, &FilePlan::newDir, "@W@@/@a\r", true},
+        SplitCase{"CR inside the new directory", nullptr, &FilePlan::newDir, "@W@@/@a\rb", false},
+        SplitCase{"blank inside the new directory", nullptr, &FilePlan::newDir, "@W@@/@a b", false},
+        SplitCase{"blank first in the new directory", nullptr, &FilePlan::newDir, " @W@", true},
         SplitCase{"tab first in the new name", nullptr, nullptr, "\tws2", true},
         SplitCase{"empty new name", nullptr, nullptr, "", true},
-        SplitCase{"quote in the old directory", &ProjectEntry::directory, nullptr, "@T@@/@w\"s",
+        SplitCase{"quote in the old directory", &ProjectEntry::directory, nullptr, "@W@@/@w\"s",
                   true},
-        SplitCase{"quote in the startup file", nullptr, &FilePlan::sourceSrc, "@T@@/@ws@/@\"s.src",
+        SplitCase{"quote in the startup file", nullptr, &FilePlan::sourceSrc, "@W@@/@ws@/@\"s.src",
                   true},
-        SplitCase{"comma in the old directory", &ProjectEntry::directory, nullptr, "@T@@/@w,s",
+        SplitCase{"comma in the old directory", &ProjectEntry::directory, nullptr, "@W@@/@w,s",
                   false},
-        SplitCase{"LF in the old project file", &ProjectEntry::projectFile, nullptr, "@T@@/@w\ns",
+        SplitCase{"LF in the old project file", &ProjectEntry::projectFile, nullptr, "@W@@/@w\ns",
                   false},
         SplitCase{"empty startup file", nullptr, &FilePlan::sourceSrc, "", false}));
 

@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/register_fixture.h"
+#include "duplicate/registration_test_fixture.h"
 #include "duplicate/steps.h"
 #include "test_support.h"
 
@@ -23,14 +23,13 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing_support::listDirectory;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 
-using register_fixture::kWorkspace;
-using register_fixture::RegisterFixture;
-using register_fixture::RewriteRegisterFixture;
+using registration_test::kWorkspace;
+using registration_test::RegisterFixture;
+using registration_test::RewriteRegisterFixture;
 
 // ---- Permission bits and links ----------------------------------------------------------
 
@@ -81,8 +80,7 @@ TEST(RegisterProject, RewritesTheTargetOfAWorkspaceLink) {
   RegisterFixture fixture;
   fs::create_directory(fixture.temp.file("real"));
   const std::string target = fixture.temp.file("real/ws.hws");
-  writeBytes(target,
-             replaceAll(register_fixture::withSeparators(kWorkspace), "@T@", fixture.temp.path()));
+  writeBytes(target, fixture.paths(kWorkspace));
   const std::string old = readBytes(target);
   fs::create_symlink(target, fixture.run.workspacePath);
   fixture.newProject("ws2");
@@ -126,7 +124,7 @@ TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsALineFeed) {
   RewriteRegisterFixture fixture("a\nb", "p");
   ASSERT_TRUE(fixture.rewriteAndRegister(
       "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
-  EXPECT_FALSE(fixture.notes.detailsLineNoted);
+  EXPECT_FALSE(fixture.takesTheNotedLine());
   EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
             fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" \"H8S\"\r\n"));
   EXPECT_EQ(fixture.line, fixture.ownLine());
@@ -139,7 +137,7 @@ TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsACarriageReturn) {
   RewriteRegisterFixture fixture("a\rb", "p");
   ASSERT_TRUE(fixture.rewriteAndRegister(
       "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
-  EXPECT_TRUE(fixture.notes.detailsLineNoted);
+  EXPECT_TRUE(fixture.takesTheNotedLine());
   EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" 0"));
   EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }

@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/register_fixture.h"
+#include "duplicate/registration_test_fixture.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_support::fileExists;
+using testing_support::fillIn;
 using testing_support::listDirectory;
 using testing_support::readBytes;
 using testing_support::replaceAll;
@@ -32,18 +33,16 @@ using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 using namespace std::string_literals;
 
-using register_fixture::kDetails;
-using register_fixture::kWorkspace;
-using register_fixture::RegisterFixture;
-using register_fixture::RewriteRegisterFixture;
-using register_fixture::withSeparators;
+using registration_test::kWorkspace;
+using registration_test::RegisterFixture;
+using registration_test::RewriteRegisterFixture;
 
 // ---- Where the line goes ------------------------------------------------------------------
 
 struct PlacementCase {
   const char* label;
   std::string before;
-  std::string after;  // "@L@" stands for the new project line
+  std::string after;
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.label; }
@@ -56,54 +55,56 @@ TEST_P(PlacementTest, InsertsTheLineOnceAtTheEndOfTheList) {
   fixture.newProject("ws2");
   ASSERT_TRUE(fixture.registerIt());
   EXPECT_EQ(fixture.run.newProjectLine, fixture.ownLine());
-  EXPECT_EQ(fixture.workspace(),
-            replaceAll(replaceAll(withSeparators(GetParam().after), "@T@", fixture.temp.path()),
-                       "@L@", fixture.ownLine()));
+  EXPECT_EQ(fixture.workspace(), fixture.paths(GetParam().after));
   EXPECT_THAT(fixture.writes, IsEmpty());
 }
 
 const std::string kList = "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0\r\n";
 const std::string kListLf = "[PROJECTS]\n\"a\" \"d\" \"f\" 0\n";
+// The line registered for the new project "ws2", as a template.
+const std::string kLine = "\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0";
 
 INSTANTIATE_TEST_SUITE_P(
     Workspaces, PlacementTest,
     testing::Values(
         PlacementCase{"before the header", kWorkspace,
-                      "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n"
-                      "\"ws\" \"@T@@/@ws\" \"@T@@/@ws@/@ws.hwp\" 0\r\n@L@\r\n[INFORMATION]\r\n"
-                      "\"about\"\r\n"},
+                      "[WORKSPACE]\r\n\"ws\" \"@W@\"\r\n[PROJECTS]\r\n"
+                      "\"ws\" \"@W@@/@ws\" \"@W@@/@ws@/@ws.hwp\" 0\r\n" +
+                          kLine +
+                          "\r\n[INFORMATION]\r\n"
+                          "\"about\"\r\n"},
         PlacementCase{"LF-only file keeps LF", kListLf + "[INFORMATION]\n\"i\"\n",
-                      kListLf + "@L@\n[INFORMATION]\n\"i\"\n"},
+                      kListLf + kLine + "\n[INFORMATION]\n\"i\"\n"},
         PlacementCase{"the header line's own end", kList + "[INFORMATION]\n",
-                      kList + "@L@\n[INFORMATION]\n"},
+                      kList + kLine + "\n[INFORMATION]\n"},
         PlacementCase{"header line without an end", kListLf + "[INFORMATION]",
-                      kListLf + "@L@\r\n[INFORMATION]"},
+                      kListLf + kLine + "\r\n[INFORMATION]"},
         PlacementCase{"after a blank line", kList + "\r\n[INFORMATION]\r\n",
-                      kList + "\r\n@L@\r\n[INFORMATION]\r\n"},
+                      kList + "\r\n" + kLine + "\r\n[INFORMATION]\r\n"},
         PlacementCase{"before the blanks of the header line", kList + " \t[INFORMATION]\r\n",
-                      kList + "@L@\r\n \t[INFORMATION]\r\n"},
+                      kList + kLine + "\r\n \t[INFORMATION]\r\n"},
         PlacementCase{"before the line's first field", kList + "x,[INFORMATION],y\r\n",
-                      kList + "@L@\r\nx,[INFORMATION],y\r\n"},
+                      kList + kLine + "\r\nx,[INFORMATION],y\r\n"},
         PlacementCase{"two headers, one line", kList + "[INFORMATION]\r\n[INFORMATION]\r\n",
-                      kList + "@L@\r\n[INFORMATION]\r\n[INFORMATION]\r\n"},
+                      kList + kLine + "\r\n[INFORMATION]\r\n[INFORMATION]\r\n"},
         PlacementCase{"a header before the list is passed over",
                       "[INFORMATION]\r\n\"i\"\r\n" + kList + "[INFORMATION]\r\n",
-                      "[INFORMATION]\r\n\"i\"\r\n" + kList + "@L@\r\n[INFORMATION]\r\n"},
+                      "[INFORMATION]\r\n\"i\"\r\n" + kList + kLine + "\r\n[INFORMATION]\r\n"},
         PlacementCase{"after the last list",
                       kList + "[INFORMATION]\r\n" + kList + "[INFORMATION]\r\n",
-                      kList + "[INFORMATION]\r\n" + kList + "@L@\r\n[INFORMATION]\r\n"},
-        PlacementCase{"no header: at the end", kList, kList + "@L@\r\n"},
-        PlacementCase{"no header, LF-only", kListLf, kListLf + "@L@\n"},
+                      kList + "[INFORMATION]\r\n" + kList + kLine + "\r\n[INFORMATION]\r\n"},
+        PlacementCase{"no header: at the end", kList, kList + kLine + "\r\n"},
+        PlacementCase{"no header, LF-only", kListLf, kListLf + kLine + "\n"},
         PlacementCase{"no header, no last line end", "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0",
-                      "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0\r\n@L@\r\n"},
-        PlacementCase{"no line end at all", "[PROJECTS]", "[PROJECTS]\r\n@L@\r\n"},
+                      "[PROJECTS]\r\n\"a\" \"d\" \"f\" 0\r\n" + kLine + "\r\n"},
+        PlacementCase{"no line end at all", "[PROJECTS]", "[PROJECTS]\r\n" + kLine + "\r\n"},
         PlacementCase{"no header, blanks after the last line end", kList + " \t",
-                      kList + " \t\r\n@L@\r\n"},
+                      kList + " \t\r\n" + kLine + "\r\n"},
         PlacementCase{
             "other bytes kept",
             "\t[PROJECTS] \r\n\"a\" \"d\" \"f\" 0,x\r\n\"b\"\0z\rq\r\n"s + "[INFORMATION]\r\n  \t",
-            "\t[PROJECTS] \r\n\"a\" \"d\" \"f\" 0,x\r\n\"b\"\0z\rq\r\n"s +
-                "@L@\r\n[INFORMATION]\r\n  \t"}));
+            "\t[PROJECTS] \r\n\"a\" \"d\" \"f\" 0,x\r\n\"b\"\0z\rq\r\n"s + kLine +
+                "\r\n[INFORMATION]\r\n  \t"}));
 
 TEST(RegisterProject, InsertsAfterAListLongerThanTheReadersBuffer) {
   std::string list = "[PROJECTS]\r\n";
@@ -227,8 +228,8 @@ struct UndeletedCase {
   const char* label;
   // Breaks one step; `created` holds the temporary files made so far, the new version's first.
   std::function<void(platform::Platform&, const std::vector<std::string>& created)> breakStep;
-  // Every line printed, in order: "@W@" stands for the workspace file, "@B@" for its backup, "@S@"
-  // for the directory synced last, "@0@" to "@5@" for the temporary files by their creation.
+  // Every line printed, in order, with the placeholders of fillIn ("@W@" the workspace's folder)
+  // and "@0@" to "@5@" for the temporary files by their creation.
   std::vector<std::string> lines;
   bool registered = false;
 };
@@ -253,14 +254,14 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
            return platform::nativePlatform().openFile(path, mode, file);
          };
        },
-       {refused(kCannotWrite, "@B@"), deleted0}},
+       {refused(kCannotWrite, "@W@@/@ws.hws.bak"), deleted0}},
       {"a write is refused",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
          table.writeFile = [kReason](platform::FileHandle& file, std::string_view) {
            return platform::failure("write", file.path(), kReason);
          };
        },
-       {refused(kCannotWrite, "@B@"), deleted1, deleted0}},
+       {refused(kCannotWrite, "@W@@/@ws.hws.bak"), deleted1, deleted0}},
       {"the workspace cannot be replaced",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
          table.renameFile = [kReason](const std::string& from, const std::string& to) {
@@ -268,7 +269,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
            return platform::nativePlatform().renameFile(from, to);
          };
        },
-       {refused(kCannotReplace, "@W@"), deleted0}},
+       {refused(kCannotReplace, "@W@@/@ws.hws"), deleted0}},
       {"interrupted before the commit",
        [](platform::Platform& table, const std::vector<std::string>& created) {
          table.interruption = [&created] { return created.size() == 2 ? 2 : 0; };
@@ -294,7 +295,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
            return platform::nativePlatform().syncDirectory(directory);
          };
        },
-       {refused(kCannotWrite, "@S@")},
+       {refused(kCannotWrite, "@W@@/@")},
        true},
   };
   for (const UndeletedCase& c : cases) {
@@ -304,7 +305,6 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
     const std::string old = fixture.workspace();
     fixture.newProject("ws2");
     std::vector<std::string> created;
-    std::string synced;
     platform::Platform table = platform::nativePlatform();
     c.breakStep(table, created);
     table.openFile = [&created, open = table.openFile](const std::string& path,
@@ -313,10 +313,6 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
       Status opened = open(path, mode, file);
       if (opened.ok && mode == platform::FileMode::createNew) created.push_back(path);
       return opened;
-    };
-    table.syncDirectory = [&synced, sync = table.syncDirectory](const std::string& directory) {
-      synced = directory;
-      return sync(directory);
     };
     table.deleteFile = [kReason](const std::string& path) {
       if (path.find(".projdup-") != std::string::npos) {
@@ -328,9 +324,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
     EXPECT_EQ(fixture.run.registered, c.registered);
     std::vector<std::string> expected;
     for (std::string line : c.lines) {
-      line = replaceAll(line, "@W@", fixture.run.workspacePath);
-      line = replaceAll(line, "@B@", fixture.run.workspacePath + ".bak");
-      line = replaceAll(line, "@S@", synced);
+      line = fillIn(line, fixture.temp.path());
       for (std::size_t index = 0; index < created.size(); ++index) {
         line = replaceAll(line, "@" + std::to_string(index) + "@", created[index]);
       }
@@ -369,7 +363,7 @@ TEST_P(NotedLineTest, RegistersWhatReadingTheNewFileBackGives) {
   const NotedCase& c = GetParam();
   RewriteRegisterFixture fixture;
   ASSERT_TRUE(fixture.rewriteAndRegister(c.projectFile));
-  EXPECT_TRUE(fixture.notes.detailsLineNoted);
+  EXPECT_TRUE(fixture.takesTheNotedLine());
   if (!c.readBackOnly) {
     EXPECT_EQ(fixture.line, c.line.empty() ? fixture.ownLine() : fixture.paths(c.line));
   }
@@ -451,7 +445,7 @@ TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsAComma) {
   RewriteRegisterFixture fixture("a,b", "p");
   ASSERT_TRUE(
       fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
-  EXPECT_FALSE(fixture.notes.detailsLineNoted);
+  EXPECT_FALSE(fixture.takesTheNotedLine());
   EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
             fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"q\" \"r\" @N@ \"H8S\"\r\n"));
   EXPECT_EQ(fixture.line, fixture.ownLine());
@@ -463,7 +457,7 @@ TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsABlank) {
   RewriteRegisterFixture fixture("a b", "p");
   ASSERT_TRUE(
       fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
-  EXPECT_TRUE(fixture.notes.detailsLineNoted);
+  EXPECT_TRUE(fixture.takesTheNotedLine());
   EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"q\" \"r\" @N@ 0"));
   EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }

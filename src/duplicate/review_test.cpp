@@ -11,7 +11,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
-#include "named_files_fixture.h"
+#include "named_files_test_fixture.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -19,20 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using named_files_test::joinPath;
-using named_files_test::line;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
+using testing_support::joinPath;
+using testing_support::line;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 
 // A run that has registered "ws2", copied from "blink": the old directory dir/blink, the new one
-// dir/ws2 with its project file and settings files as the test writes them. In the texts of a
-// test "@P@" stands for the old directory, "@N@" for the new one and "@/@" for the separator.
+// dir/ws2 with its project file and settings files as the test writes them. Its templates are the
+// test support's (testing_support::fillIn): "@D@" is the old directory, "@N@" the new one.
 class ReviewFixture {
  public:
   ReviewFixture() : oldDir(temp.file("blink")), newDir(temp.file("ws2")) {
@@ -50,8 +49,7 @@ class ReviewFixture {
   }
 
   std::string paths(const std::string& text) const {
-    const std::string separated = replaceAll(text, "@/@", std::string(1, platform::kPathSeparator));
-    return replaceAll(replaceAll(separated, "@P@", oldDir), "@N@", newDir);
+    return testing_support::fillIn(text, temp.path(), oldDir, newDir);
   }
 
   void write(const std::string& name, const std::string& text) const {
@@ -106,35 +104,35 @@ TEST_P(ReviewLineTest, TellsEachLineThatNamesTheOldDirectoryWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReviewLineTest,
     testing::Values(
-        LineCase{"quoted path", "[TOOLS]\r\n\"@P@@/@inc\" \"x\"\r\n", {{2, "\"@P@@/@inc\" \"x\""}}},
+        LineCase{"quoted path", "[TOOLS]\r\n\"@D@@/@inc\" \"x\"\r\n", {{2, "\"@D@@/@inc\" \"x\""}}},
         LineCase{"the directory alone, and before a blank, a tab or a comma",
-                 "@P@\r\nx @P@ y\r\nx\t@P@\ty\r\nx,@P@,y\r\n",
-                 {{1, "@P@"}, {2, "x @P@ y"}, {3, "x\t@P@\ty"}, {4, "x,@P@,y"}}},
+                 "@D@\r\nx @D@ y\r\nx\t@D@\ty\r\nx,@D@,y\r\n",
+                 {{1, "@D@"}, {2, "x @D@ y"}, {3, "x\t@D@\ty"}, {4, "x,@D@,y"}}},
         LineCase{"leading blanks are part of the line shown",
-                 "\t \"@P@@/@a.c\"\r\n",
-                 {{1, "\t \"@P@@/@a.c\""}}},
+                 "\t \"@D@@/@a.c\"\r\n",
+                 {{1, "\t \"@D@@/@a.c\""}}},
         LineCase{"not whole: a sibling, a longer name, a prefix, an option",
-                 "\"@P@2@/@a\"\r\n\"@P@_lib\"\r\nx@P@\r\n-I=@P@@/@inc\r\n",
+                 "\"@D@2@/@a\"\r\n\"@D@_lib\"\r\nx@D@\r\n-I=@D@@/@inc\r\n",
                  {}},
         LineCase{"numbered across LF and CR LF, a last line without a line end",
-                 "a\n\"@P@\"\r\n\r\nb,c\n\"@P@@/@x\"",
-                 {{2, "\"@P@\""}, {5, "\"@P@@/@x\""}}},
+                 "a\n\"@D@\"\r\n\r\nb,c\n\"@D@@/@x\"",
+                 {{2, "\"@D@\""}, {5, "\"@D@@/@x\""}}},
         LineCase{"one line told once",
-                 "\"@P@@/@a\",\"@P@@/@b\" \"@P@\"\r\n",
-                 {{1, "\"@P@@/@a\",\"@P@@/@b\" \"@P@\""}}},
+                 "\"@D@@/@a\",\"@D@@/@b\" \"@D@\"\r\n",
+                 {{1, "\"@D@@/@a\",\"@D@@/@b\" \"@D@\""}}},
         LineCase{"the new directory is not the old one", "\"@N@@/@a.c\" \"@N@\"\r\n", {}},
         LineCase{"a CR alone ends a line, and is no part of the line shown",
-                 "a\r\"@P@\"\rb\r\"@P@@/@x\"\r",
-                 {{2, "\"@P@\""}, {4, "\"@P@@/@x\""}}},
+                 "a\r\"@D@\"\rb\r\"@D@@/@x\"\r",
+                 {{2, "\"@D@\""}, {4, "\"@D@@/@x\""}}},
         LineCase{"CR alone, LF and CR LF mixed, a CR before a comma",
-                 "a\r\n\"@P@\"\rc\nx\r,@P@\r\n@P@",
-                 {{2, "\"@P@\""}, {5, ",@P@"}, {6, "@P@"}}}));
+                 "a\r\n\"@D@\"\rc\nx\r,@D@\r\n@D@",
+                 {{2, "\"@D@\""}, {5, ",@D@"}, {6, "@D@"}}}));
 
 // A long line is cut before 100 bytes with a mark that it was; a line of exactly 100 bytes is
 // shown whole.
 TEST(ReviewNewProject, CutsALongLineAndMarksIt) {
   ReviewFixture fixture;
-  const std::string start = fixture.paths("\"@P@@/@");
+  const std::string start = fixture.paths("\"@D@@/@");
   const std::string exact = start + std::string(100 - start.size(), 'x');
   const std::string longer = exact + "yz";
   fixture.write("ws2.tps", exact + "\r\n" + longer + "\r\n");
@@ -147,7 +145,7 @@ TEST(ReviewNewProject, CutsALongLineAndMarksIt) {
 // out whole. The code page is the table's: here bytes from 0x81 on lead two-byte characters.
 TEST(ReviewNewProject, CutsALineBetweenCharacters) {
   ReviewFixture fixture;
-  const std::string start = fixture.paths("\"@P@@/@");
+  const std::string start = fixture.paths("\"@D@@/@");
   const std::string head = start + std::string(99 - start.size(), 'x');
   const std::string character = "\x88\xA0";
   fixture.write("ws2.tps", head + character + character + "\r\n");
@@ -166,7 +164,7 @@ TEST(ReviewNewProject, CutsALineBetweenCharacters) {
 TEST(ReviewNewProject, CutsALineBetweenUtf8CharactersOnPosix) {
   if (platform::kPathSeparator != '/') GTEST_SKIP() << "texts are in the ANSI code page here";
   ReviewFixture fixture;
-  const std::string start = fixture.paths("\"@P@@/@");
+  const std::string start = fixture.paths("\"@D@@/@");
   const std::string head = start + std::string(99 - start.size(), 'x');
   const std::string character = "\xE3\x81\x82";  // three bytes, from the 100th to the 102nd
   fixture.write("ws2.tps", head + character + character + "\r\n");
@@ -178,15 +176,15 @@ TEST(ReviewNewProject, CutsALineBetweenUtf8CharactersOnPosix) {
 // passed over, one that cannot be read is told and the review goes on.
 TEST(ReviewNewProject, ReadsEveryFileAndGoesOnPastOneThatCannotBeRead) {
   ReviewFixture fixture;
-  fixture.write("ws2.tps", "\"@P@@/@t\"\r\n");
+  fixture.write("ws2.tps", "\"@D@@/@t\"\r\n");
   fs::create_directory(joinPath(fixture.newDir, "ws2.nav"));
-  fixture.write("ws2.hwp", "[FILES]\r\n\"@N@@/@a.c\" \"@P@@/@a.h\"\r\n");
+  fixture.write("ws2.hwp", "[FILES]\r\n\"@N@@/@a.c\" \"@D@@/@a.h\"\r\n");
   std::vector<std::string> writes = fixture.review();
   ASSERT_EQ(writes.size(), 3u);
-  EXPECT_EQ(writes[0], fixture.told("ws2.tps", 1, "\"@P@@/@t\""));
+  EXPECT_EQ(writes[0], fixture.told("ws2.tps", 1, "\"@D@@/@t\""));
   EXPECT_THAT(writes[1], testing::StartsWith(std::string(kCannotOpen) + ": " +
                                              joinPath(fixture.newDir, "ws2.nav") + ": "));
-  EXPECT_EQ(writes[2], fixture.told("ws2.hwp", 2, "\"@N@@/@a.c\" \"@P@@/@a.h\""));
+  EXPECT_EQ(writes[2], fixture.told("ws2.hwp", 2, "\"@N@@/@a.c\" \"@D@@/@a.h\""));
 }
 
 // Where the new directory lies inside the old one (a project kept in the workspace's own
@@ -223,12 +221,12 @@ TEST(ReviewNewProject, TellsTheNamedFilesThatAreNotThere) {
 // last line without a line end.
 TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
   using namespace std::string_literals;
-  const std::string sources = "\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n";
-  const std::string lines = "\"@P@@/@a.c\" \"@P@\"\r\nx,\"@P@\" \"@P@\",y\r\n\"@P@\" \"@P@\"," +
-                            std::string(120, 'x') + "\n" + "a\0\"@P@\" \"@P@\"\r\n"s;
-  const std::string last = "\"@P@\" \"@P@\"";
+  const std::string sources = "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
+  const std::string lines = "\"@D@@/@a.c\" \"@D@\"\r\nx,\"@D@\" \"@D@\",y\r\n\"@D@\" \"@D@\"," +
+                            std::string(120, 'x') + "\n" + "a\0\"@D@\" \"@D@\"\r\n"s;
+  const std::string last = "\"@D@\" \"@D@\"";
   std::string many;
-  for (int i = 0; i < 1000; ++i) many += "\"@P@\" \"@P@@/@" + std::to_string(i) + "\"\r\n";
+  for (int i = 0; i < 1000; ++i) many += "\"@D@\" \"@D@@/@" + std::to_string(i) + "\"\r\n";
 
   struct Review {
     std::vector<std::string> told;
@@ -250,7 +248,7 @@ TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
     for (const std::string& written : result.writes) {
       // Each fixture has a folder of its own.
       if (written.starts_with(kStillNamesOldDirectory)) {
-        review.told.push_back(replaceAll(written, fixture.temp.path(), "@W@"));
+        review.told.push_back(testing_support::normalized(written, fixture.temp.path()));
       }
     }
     return review;
@@ -277,14 +275,14 @@ class ReviewNotedLineTest : public testing::TestWithParam<std::string> {};
 TEST_P(ReviewNotedLineTest, TellsTheLinesWhereTheOldDirectoryStandsWhole) {
   named_files_test::NamedFilesFixture fixture(GetParam());
   fixture.writeProjectFile(
-      "\"@P@@/@a.c\" \"@P@\"\r\n\"@P@@/@b.c\"\r\n\"@P@\"\r\nx@P@ \"@P@\"\r\n\"@P@2@/@x\"\r\n"
-      "\"@P@\",\"@P@\" \"@N@\"\r\n\"@P@_lib\" \"@P@\"\r\n@P@@/@@P@\r\n"
-      "\"@P@@/@blinkstart.src\"\r\n\"@P@@/@blink.c\"\r\n");
+      "\"@D@@/@a.c\" \"@D@\"\r\n\"@D@@/@b.c\"\r\n\"@D@\"\r\nx@D@ \"@D@\"\r\n\"@D@2@/@x\"\r\n"
+      "\"@D@\",\"@D@\" \"@N@\"\r\n\"@D@_lib\" \"@D@\"\r\n@D@@/@@D@\r\n"
+      "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n");
   const testing_support::ScriptedRun result = fixture.run();
   ASSERT_EQ(result.exitCode, 0);
   std::vector<int> told;
   const std::string prefix = std::string(kStillNamesOldDirectory) + ": " +
-                             named_files_test::joinPath(fixture.newDir, fixture.newName + ".hwp");
+                             joinPath(fixture.newDir, fixture.newName + ".hwp");
   for (const std::string& written : result.writes) {
     if (written.starts_with(prefix + ":"))
       told.push_back(std::stoi(written.substr(prefix.size() + 1)));
@@ -301,8 +299,7 @@ TEST_P(ReviewNotedLineTest, TellsTheLinesWhereTheOldDirectoryStandsWhole) {
            edge(text, at + path.size());
   };
   std::vector<int> expected;
-  const std::string written =
-      readBytes(named_files_test::joinPath(fixture.newDir, fixture.newName + ".hwp"));
+  const std::string written = readBytes(joinPath(fixture.newDir, fixture.newName + ".hwp"));
   int number = 1;
   for (std::size_t start = 0; start < written.size(); ++number) {
     std::size_t end = written.find('\n', start);

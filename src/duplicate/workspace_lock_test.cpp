@@ -20,6 +20,7 @@ namespace {
 using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
+using testing_support::line;
 using testing_support::makeSampleWorkspace;
 using testing_support::readBytes;
 using testing_support::SampleWorkspace;
@@ -27,15 +28,13 @@ using testing_support::ScopedTempDir;
 using testing_support::snapshotTree;
 using testing_support::writeBytes;
 
-std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
 using RunResult = testing_support::ScriptedRun;
 
 // A whole run that copies project 1 of `sample` to `newName`; see runScripted for the rest.
 RunResult runOn(const SampleWorkspace& sample, const std::string& newName,
                 const std::function<void(std::size_t)>& onWait = {},
                 platform::Platform base = platform::nativePlatform()) {
-  return testing_support::runScripted(runDuplication, sample.workspace + "\n1\n" + newName + "\n",
+  return testing_support::runScripted(runDuplication, testing_support::answersFor(sample, newName),
                                       std::move(base), onWait);
 }
 

@@ -11,13 +11,8 @@
 
 namespace {
 
-// A copy through the platform, its destination closed again.
-platform::Status copyClosed(const std::string& source, const std::string& destination) {
-  platform::FileHandle copy;
-  return platform::copyFile(source, destination, copy);
-}
-
 using platform::Status;
+using testing_support::copyClosed;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;

@@ -18,15 +18,10 @@
 
 namespace {
 
-// A copy through the platform, its destination closed again.
-platform::Status copyClosed(const std::string& source, const std::string& destination) {
-  platform::FileHandle copy;
-  return platform::copyFile(source, destination, copy);
-}
-
 using platform::FileHandle;
 using platform::FileMode;
 using platform::Status;
+using testing_support::copyClosed;
 using testing_support::daclText;
 using testing_support::listDirectory;
 using testing_support::readBytes;

@@ -942,13 +942,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldCase{"held for longer than five seconds", -1, false, 0, false, 50},
                     HeldCase{"another failure ends the wait", 2, true, 0, false, 2},
                     HeldCase{"an interruption ends the wait", -1, false, 4, false, 4}),
-    [](const testing::TestParamInfo<HeldCase>& param) {
-      std::string name;
-      for (const char* p = param.param.label; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    testing_support::LabelName());
 
 // ---- The end of the process -------------------------------------------------------------------
 

@@ -20,25 +20,26 @@ struct RefusalRun {
   std::string expected;
   std::unique_ptr<ScopedTempDir> temp = std::make_unique<ScopedTempDir>();
   e2e::Workspace ws;
-  std::map<std::string, std::string> before;
-  e2e::ToolProcess process;
+  testing_support::Tree before;
+  std::unique_ptr<e2e::ChildProcess> process;
 };
 
 // Starts every run, then checks each: exactly the expected console bytes, exit code 0 after
 // the pause, and not one byte or name changed under its temporary directory.
 void checkRefusals(std::vector<RefusalRun>& runs) {
   for (RefusalRun& run : runs) {
-    run.before = e2e::snapshotTree(run.temp->path());
-    run.process = e2e::startTool(run.ws.file + "\n" + run.answers);
+    run.before = testing_support::snapshotTree(run.temp->path());
+    run.process =
+        std::make_unique<e2e::ChildProcess>(e2e::toolCommand(), run.ws.file + "\n" + run.answers);
   }
   for (RefusalRun& run : runs) {
     SCOPED_TRACE("answers: " + run.answers);
-    e2e::RunResult result = e2e::waitForTool(run.process);
+    e2e::RunResult result = run.process->wait();
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.output, run.expected);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_GE(result.seconds, 1.9);
-    EXPECT_EQ(e2e::snapshotTree(run.temp->path()), run.before);
+    EXPECT_EQ(testing_support::snapshotTree(run.temp->path()), run.before);
   }
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line_e2e.h"
 #include "console/version.h"
-#include "dry_run_report.h"
 #include "e2e_support.h"
 #include "sample_workspace.h"
 
@@ -38,15 +38,10 @@ TEST(CommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoInput) {
   EXPECT_EQ(dialogue.exitCode, 0);
   EXPECT_EQ(snapshotTree(given.dir), snapshotTree(typed.dir));
   // The log reads as the dialogue's, each answer after its question.
-  std::string expected = normalized(dialogue.output, typed.dir);
-  for (const auto& [question, answer] :
-       {std::pair{kAskWorkspace, std::string("@DIR@/ws.hws")},
-        std::pair{kAskNumber, std::string("1")}, std::pair{kAskNewName, std::string("blink2")}}) {
-    const std::size_t at = expected.find(question);
-    ASSERT_NE(at, std::string::npos);
-    expected.insert(at + question.size(), answer + "\r\n");
-  }
-  EXPECT_EQ(normalized(run.output, given.dir), expected);
+  EXPECT_EQ(normalized(run.output, given.dir),
+            command_line_e2e::withAnswers(
+                normalized(dialogue.output, typed.dir),
+                {{kAskWorkspace, "@W@/ws.hws"}, {kAskNumber, "1"}, {kAskNewName, "blink2"}}));
 }
 
 TEST(CommandLineE2e, AProjectNamedBeyondTheMenusRowsIsDuplicated) {
@@ -94,75 +89,35 @@ TEST(CommandLineE2e, ARefusedAnswerEndsWithCode2AndMakesNothing) {
   // A path without ".hws", from the working directory's own files.
   ScopedTempDir temp;
   e2e::RunOptions options;
-  options.arguments = {"ws.HWS", "1", "b2"};
   options.workingDirectory = temp.path();
   options.keepInputOpen = true;
-  const e2e::RunResult run = e2e::runTool("", options);
+  const e2e::RunResult run = e2e::runTool("", options, {"ws.HWS", "1", "b2"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.output, e2e::dialogueStart() + "ws.HWS\r\n" + line(kNotWorkspaceFile));
   EXPECT_TRUE(listDirectory(temp.path()).empty());
 }
 
-const dry_run_report::Texts kTexts = {kDryRunMakeDirectory,
-                                      kDryRunCopy,
-                                      kDryRunWriteFile,
-                                      kDryRunRemoveLeftover,
-                                      kDryRunProjectLine,
-                                      kDryRunDone,
-                                      kNamedFilesCopied,
-                                      kUnfinishedCopyRemoved,
-                                      kDone};
+const dry_run_report::Texts& kTexts = dry_run_report::kOwnTexts;
 
-// A dry run with `answers` changes not a byte under `dir` and would complete; the real run with
-// them then does what it told.
-void expectDryRunTellsTheRun(const std::vector<std::string>& answers, const std::string& dir,
-                             const std::string& workspace) {
-  const auto before = snapshotTree(dir);
-  std::vector<std::string> dryArguments = {"--dry-run"};
-  dryArguments.insert(dryArguments.end(), answers.begin(), answers.end());
-  const e2e::RunResult dry = runWith(dryArguments);
-  ASSERT_FALSE(dry.timedOut);
-  EXPECT_EQ(dry.exitCode, 0);
-  EXPECT_TRUE(dry.output.ends_with(line(kDryRunDone))) << dry.output;
-  EXPECT_EQ(dry.output.find(line(kDone)), std::string::npos);
-  EXPECT_EQ(snapshotTree(dir), before) << "the dry run changed the workspace";
-
-  const e2e::RunResult real = runWith(answers);
-  ASSERT_FALSE(real.timedOut);
-  EXPECT_EQ(real.exitCode, 0);
-  dry_run_report::expectSameMessages(dry.output, real.output, kTexts);
-  auto keyOf = [&](const std::string& path) { return path.substr(dir.size() + 1); };
-  dry_run_report::expectToldIsMade(dry_run_report::toldBy(dry.output, kTexts), before,
-                                   snapshotTree(dir), keyOf(workspace), keyOf,
-                                   [&](const std::string& text) { return normalized(text, dir); });
+void expectDryRunTellsTheRun(const std::vector<std::string>& answers, const e2e::Workspace& ws) {
+  command_line_e2e::expectDryRunTellsTheRun(
+      [](const std::vector<std::string>& arguments) { return runWith(arguments); }, answers, ws,
+      kTexts);
 }
 
 TEST(CommandLineE2e, ADryRunOnTheSampleChangesNothingAndTellsWhatTheRunDoes) {
   ScopedTempDir temp;
   const testing_support::SampleWorkspace sample =
       testing_support::makeSampleWorkspace(temp.path() + "/sample");
-  expectDryRunTellsTheRun({sample.workspace, "1", "blink2"}, sample.dir, sample.workspace);
+  expectDryRunTellsTheRun({sample.workspace, "1", "blink2"},
+                          testing_support::fixtureWorkspace(sample.dir, {}, '/', "sample.hws"));
 }
 
 TEST(CommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfTheRun) {
   ScopedTempDir temp;
   const e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  command_line_e2e::writeFurtherFiles(ws);
   const std::string d = ws.dir + "/blink";
-  // Beyond the seven: a C file, a header in a folder named twice, a file out of the project
-  // through "..", one that is not there, and the output folder; a settings file names the
-  // project's folder.
-  writeBytes(d + "/blink.hwp",
-             e2e::projectFileText(ws.dir, "blink") + "[MORE]\r\n\"" + d + "/util.c\"\r\n\"" + d +
-                 "/inc/util.h\"\r\n\"" + d + "/../shared/common.h\"\r\n\"" + d +
-                 "/gone.c\"\r\n\"headers\" \"" + d + "/inc/util.h\" \"" + d + "/inc\"\r\n");
-  std::filesystem::create_directories(d + "/inc");
-  std::filesystem::create_directories(d + "/Debug");
-  std::filesystem::create_directories(ws.dir + "/shared");
-  writeBytes(d + "/util.c", "int util(void) { return 1; }\r\n");
-  writeBytes(d + "/inc/util.h", "int util(void);\r\n");
-  writeBytes(ws.dir + "/shared/common.h", "/* shared */\r\n");
-  writeBytes(d + "/blink.tps", "[TOOLS]\r\n\"compiler\" \"" + d + "/inc\"\r\n");
-
   const e2e::RunResult dry = runWith({"-n", ws.file, "blink", "blink2"});
   const std::string n = ws.dir + "/blink2";
   EXPECT_NE(dry.output.find(line(std::string(kDryRunMakeDirectory) + ": " + n + "/inc")),
@@ -179,7 +134,7 @@ TEST(CommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfTheRun) 
   EXPECT_NE(dry.output.find(std::string(kStillNamesOldDirectory) + ": " + n + "/blink2.tps:2: "),
             std::string::npos)
       << dry.output;
-  expectDryRunTellsTheRun({ws.file, "blink", "blink2"}, ws.dir, ws.file);
+  expectDryRunTellsTheRun({ws.file, "blink", "blink2"}, ws);
 }
 
 TEST(CommandLineE2e, TheWorkspaceAloneAsksTheRestOnStandardInput) {
@@ -198,38 +153,21 @@ TEST(CommandLineE2e, TheWorkspaceAloneAsksTheRestOnStandardInput) {
 }
 
 TEST(CommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNothing) {
-  std::string usage = line(kUsage) + line(kUsageHelp) + line(kUsageVersion);
-  std::string help = usage;
-  for (std::string_view text :
-       {kHelpAnswers, kHelpProject, kHelpDryRun, kHelpHelp, kHelpVersion, kHelpExitCodes,
-        kHelpExitDone, kHelpExitFailed, kHelpExitRefused, kHelpExitInterrupted, kHelpNoArguments}) {
-    help += line(text);
-  }
-  struct TextRun {
-    std::vector<std::string> arguments;
-    int exitCode;
-    std::string output;
-  };
-  const std::vector<TextRun> runs = {
-      {{"--help"}, 0, help},
-      {{"-h"}, 0, help},
-      {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
-      {{"--frobnicate"}, 2, line(std::string(kUnknownOption) + ": --frobnicate") + usage},
-      {{"ws.hws", "1", "b2", "b3"}, 2, line(std::string(kTooManyArguments) + ": b3") + usage},
-  };
-  for (const TextRun& expected : runs) {
-    SCOPED_TRACE(expected.arguments[0]);
-    ScopedTempDir temp;
-    e2e::RunOptions options;
-    options.arguments = expected.arguments;
-    options.workingDirectory = temp.path();
-    options.keepInputOpen = true;
-    const e2e::RunResult run = e2e::runTool("", options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, expected.exitCode);
-    EXPECT_EQ(run.output, expected.output);
-    EXPECT_TRUE(listDirectory(temp.path()).empty());
-  }
+  using command_line_e2e::lines;
+  const std::string usage = lines({kUsage, kUsageHelp, kUsageVersion});
+  const std::string help =
+      usage + lines({kHelpAnswers, kHelpProject, kHelpDryRun, kHelpHelp, kHelpVersion,
+                     kHelpExitCodes, kHelpExitDone, kHelpExitFailed, kHelpExitRefused,
+                     kHelpExitInterrupted, kHelpNoArguments});
+  command_line_e2e::expectTextRuns(
+      {
+          {{"--help"}, 0, help},
+          {{"-h"}, 0, help},
+          {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
+          {{"--frobnicate"}, 2, line(std::string(kUnknownOption) + ": --frobnicate") + usage},
+          {{"ws.hws", "1", "b2", "b3"}, 2, line(std::string(kTooManyArguments) + ": b3") + usage},
+      },
+      std::chrono::seconds(30));
 }
 
 }  // namespace

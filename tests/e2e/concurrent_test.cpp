@@ -2,7 +2,9 @@
 // moment, each keeps its registration.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,8 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+constexpr const char* kNames[] = {"first", "second"};
+
 TEST(ConcurrentE2e, TwoRunsAnsweredTogetherKeepBothRegistrations) {
   constexpr int kTrials = 6;
   ScopedTempDir temp;
@@ -33,25 +37,35 @@ TEST(ConcurrentE2e, TwoRunsAnsweredTogetherKeepBothRegistrations) {
   }
   // Each run gets the workspace and the number at once and its name a second later, so that
   // both wait at the name question and then go on together.
-  std::string script;
-  for (int trial = 0; trial < kTrials; ++trial) {
-    const e2e::Workspace& ws = workspaces[static_cast<std::size_t>(trial)];
-    for (const char* name : {"first", "second"}) {
-      script += "( printf '%s\\n1\\n' '" + ws.file + "'; sleep 1; printf '" + name + "\\n' ) | '" +
-                PROJDUP_BINARY + "' > '" + ws.dir + "/" + name + ".out' 2>&1 & ";
+  std::vector<std::unique_ptr<e2e::ChildProcess>> runs;
+  e2e::RunOptions options;
+  options.keepInputOpen = true;
+  for (const e2e::Workspace& ws : workspaces) {
+    for (int name = 0; name < 2; ++name) {
+      runs.push_back(
+          std::make_unique<e2e::ChildProcess>(e2e::toolCommand(), ws.file + "\n1\n", options));
     }
   }
-  script += "wait";
-  ASSERT_EQ(std::system(script.c_str()), 0) << script;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (std::size_t run = 0; run < runs.size(); ++run) {
+    EXPECT_TRUE(runs[run]->write(std::string(kNames[run % 2]) + "\n"));
+    runs[run]->closeInput();
+  }
 
-  for (const e2e::Workspace& ws : workspaces) {
+  for (std::size_t trial = 0; trial < workspaces.size(); ++trial) {
+    const e2e::Workspace& ws = workspaces[trial];
     SCOPED_TRACE(ws.dir);
-    for (const char* name : {"first", "second"}) {
-      EXPECT_TRUE(readBytes(ws.dir + "/" + name + ".out").ends_with(e2e::line(kDone))) << name;
+    for (std::size_t name = 0; name < 2; ++name) {
+      const e2e::RunResult result = runs[2 * trial + name]->wait();
+      EXPECT_TRUE(result.output.ends_with(e2e::line(kDone))) << kNames[name] << result.output;
     }
     const std::string workspace = readBytes(ws.file);
-    EXPECT_EQ(occurrences(workspace, "\"first\" \"" + ws.dir + "/first\""), 1u) << workspace;
-    EXPECT_EQ(occurrences(workspace, "\"second\" \"" + ws.dir + "/second\""), 1u) << workspace;
+    for (const char* name : kNames) {
+      EXPECT_EQ(
+          occurrences(workspace, "\"" + std::string(name) + "\" \"" + ws.dir + "/" + name + "\""),
+          1u)
+          << workspace;
+    }
   }
 }
 

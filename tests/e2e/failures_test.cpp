@@ -44,30 +44,12 @@ TEST(FailuresE2e, MissingWorkspaceFileIsReported) {
   EXPECT_TRUE(listDirectory(temp.path()).empty());
 }
 
-TEST(FailuresE2e, WorkspacePathThatIsADirectoryIsReported) {
-  ScopedTempDir temp;
-  const std::string path = temp.file("folder.hws");
-  std::filesystem::create_directory(path);
-
-  e2e::RunResult result = e2e::runTool(path + "\n1\nblink2\n");
-
-  ASSERT_FALSE(result.timedOut);
-  const std::string opening = e2e::dialogueStart() + std::string(kCannotOpen) + ": " + path + ": ";
-  const std::string ending = "\r\n" + line(kNotCompleted);
-  EXPECT_TRUE(result.output.starts_with(opening)) << result.output;
-  EXPECT_TRUE(result.output.ends_with(ending)) << result.output;
-  // A reason stands between the path and the line end.
-  EXPECT_GT(result.output.size(), opening.size() + ending.size()) << result.output;
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(listDirectory(temp.path()), std::vector<std::string>{"folder.hws"});
-}
-
 TEST(FailuresE2e, MissingProjectFileEndsRunBeforeAnythingIsCreated) {
   ScopedTempDir temp;
   e2e::Workspace ws = e2e::writeWorkspace(temp.path());
   const std::string projectFile = ws.dir + "/blink/blink.hwp";
   std::filesystem::remove(projectFile);
-  auto before = e2e::snapshotTree(temp.path());
+  auto before = testing_support::snapshotTree(temp.path());
 
   e2e::RunResult result = e2e::runTool(ws.file + "\n1\nblink2\n");
 
@@ -76,7 +58,7 @@ TEST(FailuresE2e, MissingProjectFileEndsRunBeforeAnythingIsCreated) {
                                line(kStepScan) + failureLine(kCannotOpen, projectFile, ENOENT) +
                                line(kNotCompleted));
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(e2e::snapshotTree(temp.path()), before);
+  EXPECT_EQ(testing_support::snapshotTree(temp.path()), before);
 }
 
 // Checks what a run that failed in its last two steps leaves: the message, exit code 1, the
@@ -162,7 +144,7 @@ TEST(FailuresE2e, BackupThatCannotBePutInPlaceKeepsWorkspace) {
 TEST(FailuresE2e, RunUnderAFileSizeLimitEndsWithANamedFailure) {
   ScopedTempDir temp;
   e2e::Workspace ws = e2e::writeWorkspace(temp.path());
-  constexpr rlim_t kLimit = 4096;
+  constexpr std::uint64_t kLimit = 4096;
   std::string information;
   for (int note = 0; information.size() <= kLimit; ++note) {
     information += "\"note " + std::to_string(note) + " of the fixture workspace\"\r\n";

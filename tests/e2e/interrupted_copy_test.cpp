@@ -3,14 +3,12 @@
 // message before, and exits with 128 + the signal's number; a rerun with the same name completes.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <thread>
 
 #include "e2e_support.h"
@@ -27,7 +25,7 @@ using testing_support::writeBytes;
 constexpr std::uintmax_t kBigSize = 200u * 1024 * 1024;
 // The bytes that the tool copies at a time, looking for an interruption between two of them.
 constexpr std::uintmax_t kCopyBlock = 256 * 1024;
-// Larger files are listed by size and modification time rather than read.
+// Larger files are snapshot by size and modification time rather than read.
 constexpr std::uintmax_t kReadLimit = 1024 * 1024;
 
 struct SignalCase {
@@ -37,39 +35,11 @@ struct SignalCase {
 
 void PrintTo(const SignalCase& signal, std::ostream* out) { *out << signal.name; }
 
-// Every entry under `root` by its relative path: a directory as "<dir>", a small file as its
-// bytes, a large one as its size and modification time.
-std::map<std::string, std::string> listTree(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = fs::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      tree[relative] = "<dir>";
-    } else if (entry.file_size() <= kReadLimit) {
-      tree[relative] = readBytes(entry.path().string());
-    } else {
-      struct stat status {};
-      ::stat(entry.path().c_str(), &status);
-      tree[relative] = "size " + std::to_string(status.st_size) + ", modified " +
-                       std::to_string(status.st_mtim.tv_sec) + "." +
-                       std::to_string(status.st_mtim.tv_nsec);
-    }
-  }
-  return tree;
-}
-
-// True when the child has ended; it stays to be reaped by waitForTool.
-bool hasEnded(pid_t pid) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
-}
-
 // Waits until `path` holds bytes: the copy to it is under way. Gives up when the child ends first
 // or after a minute; returns the size seen, 0 for none.
-std::uintmax_t waitForCopy(pid_t pid, const std::string& path) {
+std::uintmax_t waitForCopy(const e2e::ChildProcess& process, const std::string& path) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (std::chrono::steady_clock::now() < deadline && !hasEnded(pid)) {
+  while (std::chrono::steady_clock::now() < deadline && process.running()) {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
     if (!error && size > 0) return size;
@@ -90,9 +60,9 @@ bool stopChild(pid_t pid) {
 }
 
 // Waits, for a minute at most, until the child has ended; it stays to be reaped.
-bool waitUntilEnded(pid_t pid) {
+bool waitUntilEnded(const e2e::ChildProcess& process) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!hasEnded(pid)) {
+  while (process.running()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -125,7 +95,7 @@ TEST_P(InterruptedCopyE2e, RunStopsTakesBackWhatItMadeAndTheRerunCompletes) {
   writeBytes(projectFile, hwp);
   writeBytes(w + "/blink/big.bin", "");
   fs::resize_file(w + "/blink/big.bin", kBigSize);
-  const auto before = listTree(w);
+  const auto before = testing_support::snapshotTree(w, kReadLimit);
   const std::string answers = ws.file + "\n1\nblink2\n";
   const std::string copy = w + "/blink2/big.bin";
   e2e::RunOptions options;
@@ -133,16 +103,16 @@ TEST_P(InterruptedCopyE2e, RunStopsTakesBackWhatItMadeAndTheRerunCompletes) {
 
   // The run is stopped while it copies, so that the signal is sure to come in the middle of the
   // copy, then signalled and let go on.
-  e2e::ToolProcess process = e2e::startTool(answers, options);
-  ASSERT_GT(process.pid, 0);
-  const std::uintmax_t seen = waitForCopy(process.pid, copy);
-  const bool stopped = stopChild(process.pid);
+  e2e::ChildProcess process(e2e::toolCommand(), answers, options);
+  ASSERT_GT(process.pid(), 0);
+  const std::uintmax_t seen = waitForCopy(process, copy);
+  const bool stopped = stopChild(process.pid());
   std::error_code error;
   const std::uintmax_t copied = fs::file_size(copy, error);
-  ::kill(process.pid, signal.number);
-  ::kill(process.pid, SIGCONT);
-  const long long written = waitUntilEnded(process.pid) ? bytesWritten(process.pid) : -1;
-  e2e::RunResult result = e2e::waitForTool(process);
+  ::kill(process.pid(), signal.number);
+  ::kill(process.pid(), SIGCONT);
+  const long long written = waitUntilEnded(process) ? bytesWritten(process.pid()) : -1;
+  e2e::RunResult result = process.wait();
 
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(seen > 0 && !error && copied < kBigSize)
@@ -163,7 +133,7 @@ TEST_P(InterruptedCopyE2e, RunStopsTakesBackWhatItMadeAndTheRerunCompletes) {
                                line(kStepScan) + line(kStepDirectory) + line(kStepCopy) +
                                line(kNewProjectRemoved) + line(kNotCompleted));
   // Nothing of blink2 is left, no temporary file, and the user's files are as they were.
-  EXPECT_EQ(listTree(w), before);
+  EXPECT_EQ(testing_support::snapshotTree(w, kReadLimit), before);
 
   e2e::RunResult rerun = e2e::runTool(answers, options);
   ASSERT_FALSE(rerun.timedOut);

@@ -10,11 +10,11 @@ using e2e::line;
 
 TEST(StartE2e, PathWithoutHwsEndsAfterThreeSecondsForBothLineEnds) {
   // ".HWS" does not count: the test is case-sensitive.
-  e2e::ToolProcess crLf = e2e::startTool("C:/x/ws.HWS\r\n");
-  e2e::ToolProcess lf = e2e::startTool("C:/x/ws.HWS\n");
+  e2e::ChildProcess crLf(e2e::toolCommand(), "C:/x/ws.HWS\r\n");
+  e2e::ChildProcess lf(e2e::toolCommand(), "C:/x/ws.HWS\n");
   const std::string expected = e2e::dialogueStart() + line(kNotWorkspaceFile);
-  for (e2e::ToolProcess* process : {&crLf, &lf}) {
-    e2e::RunResult result = e2e::waitForTool(*process);
+  for (e2e::ChildProcess* process : {&crLf, &lf}) {
+    e2e::RunResult result = process->wait();
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.output, expected);
     EXPECT_EQ(result.exitCode, 0);

@@ -98,7 +98,7 @@ TEST(WholeRunE2e, DuplicatesProjectAndRegistersIt) {
   const std::string& w = ws.dir;
   writeBytes(w + "/blink/blink.hwp", e2e::expand(kSourceProjectFile, w));
   writeBytes(ws.file, e2e::expand(kSourceWorkspaceFile, w));
-  auto before = e2e::snapshotTree(w);
+  auto before = testing_support::snapshotTree(w);
 
   e2e::RunResult result = e2e::runTool(ws.file + "\n1\nblink2\n");
 
@@ -123,7 +123,7 @@ TEST(WholeRunE2e, DuplicatesProjectAndRegistersIt) {
   EXPECT_EQ(listDirectory(w),
             (std::vector<std::string>{"blink", "blink2", "uart", "ws.hws", "ws.hws.bak"}));
   // The source projects are untouched.
-  auto after = e2e::snapshotTree(w);
+  auto after = testing_support::snapshotTree(w);
   for (const auto& [path, bytes] : before) {
     if (path != "ws.hws") {
       EXPECT_EQ(after[path], bytes) << path;
@@ -148,7 +148,7 @@ TEST(WholeRunE2e, Number257SelectsTheFirstRow) {
 TEST(WholeRunE2e, DeepWorkspacePathPutsProjectBesideWorkspaceFile) {
   ScopedTempDir temp;
   e2e::Workspace ws = e2e::writeWorkspace(temp.path() + "/a/deeper/path/to/the");
-  auto before = e2e::snapshotTree(temp.path());
+  auto before = testing_support::snapshotTree(temp.path());
 
   e2e::RunResult result = e2e::runTool(ws.file + "\n2\nuart2\n");
 
@@ -156,7 +156,7 @@ TEST(WholeRunE2e, DeepWorkspacePathPutsProjectBesideWorkspaceFile) {
   EXPECT_TRUE(result.output.ends_with(line(kDone))) << result.output;
   EXPECT_EQ(result.exitCode, 0);
   // Exactly the new project and the backup appear, and only the workspace file changes.
-  auto after = e2e::snapshotTree(temp.path());
+  auto after = testing_support::snapshotTree(temp.path());
   std::set<std::string> added;
   for (const auto& [path, bytes] : after) {
     if (!before.contains(path)) {

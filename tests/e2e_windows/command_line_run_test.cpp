@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line_e2e.h"
 #include "console/messages_cp932.h"
 #include "console/version.h"
-#include "dry_run_report.h"
 #include "e2e_support.h"
 #include "sample_workspace.h"
 #include "windows_fixture.h"
@@ -23,8 +23,8 @@ namespace {
 
 using e2e::line;
 using testing_support::listDirectory;
+using testing_support::normalized;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::snapshotTree;
 using testing_support::Tree;
@@ -37,51 +37,24 @@ e2e::RunResult runWith(const std::vector<std::string>& arguments, std::string_vi
   return e2e::runWithArguments(arguments, input, std::chrono::seconds(60));
 }
 
-std::string dialogueStart() { return line(cp932::kBanner) + std::string(cp932::kAskWorkspace); }
+using windows_fixture::dialogueStart;
+using windows_fixture::projectLine;
+using windows_fixture::workspaceText;
+using WindowsWorkspace = windows_fixture::Workspace;
 
-// A workspace as this program writes it (`dir`, UTF-8) and as the tool names it (`windowsDir`,
-// in code page 932), with its workspace file.
-struct WindowsWorkspace {
-  std::string dir;
-  std::string windowsDir;
-  std::string fileName = "ws.hws";  // in UTF-8
-  std::string file() const { return dir + "/" + fileName; }
-};
-
-std::string projectLine(const std::string& windowsDir, const std::string& name) {
-  const std::string d = windowsDir + "\\" + name;
-  return "\"" + name + "\" \"" + d + "\" \"" + d + "\\" + name + ".hwp\" 0\r\n";
+WindowsWorkspace asciiWorkspace(const std::string& dir) {
+  return windows_fixture::windowsWorkspace(dir);
 }
-
-std::string workspaceText(const WindowsWorkspace& ws, const std::vector<std::string>& names,
-                          const std::string& extraLine = "") {
-  std::string text = "[WORKSPACE]\r\n\"ws\" \"" + ws.windowsDir + "\"\r\n[PROJECTS]\r\n";
-  for (const std::string& name : names) text += projectLine(ws.windowsDir, name);
-  return text + extraLine + "[INFORMATION]\r\n\"Fixture workspace\"\r\n";
-}
-
-// Writes the projects `names` (ASCII) into `ws` with their seven files, and the workspace file.
-void writeWorkspace(const WindowsWorkspace& ws, const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    const std::string dir = ws.dir + "/" + name;
-    std::filesystem::create_directories(dir);
-    writeBytes(dir + "/" + name + ".hwp", projectFileText(ws.windowsDir + "\\" + name, name));
-    for (const auto& [file, bytes] : e2e::projectSources(name)) writeBytes(dir + "/" + file, bytes);
-  }
-  writeBytes(ws.file(), workspaceText(ws, names));
-}
-
-WindowsWorkspace asciiWorkspace(const std::string& dir) { return {dir, windowsPath(dir)}; }
 
 TEST(WindowsCommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoInput) {
   ScopedTempDir temp;
   const WindowsWorkspace typed = asciiWorkspace(temp.path() + "/typed");
   const WindowsWorkspace given = asciiWorkspace(temp.path() + "/given");
-  writeWorkspace(typed, {"blink", "uart"});
-  writeWorkspace(given, {"blink", "uart"});
+  testing_support::writeWorkspace(typed, {"blink", "uart"});
+  testing_support::writeWorkspace(given, {"blink", "uart"});
   const e2e::RunResult dialogue =
-      e2e::runTool(typed.windowsDir + "\\ws.hws\r\n1\r\nblink2\r\n", e2e::RunOptions{});
-  const e2e::RunResult run = runWith({given.windowsDir + "\\ws.hws", "1", "blink2"});
+      e2e::runTool(typed.toolDir + "\\ws.hws\r\n1\r\nblink2\r\n", e2e::RunOptions{});
+  const e2e::RunResult run = runWith({given.toolDir + "\\ws.hws", "1", "blink2"});
   ASSERT_FALSE(run.timedOut) << "the run read its standard input or waited:\n" << run.output;
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(dialogue.exitCode, 0);
@@ -90,76 +63,64 @@ TEST(WindowsCommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoI
     Tree result;
     for (const auto& [path, entry] : tree) {
       result[path] = entry;
-      result[path].bytes = replaceAll(entry.bytes, windowsDir, "@W@");
+      result[path].bytes = normalized(entry.bytes, windowsDir);
     }
     return result;
   };
-  EXPECT_EQ(placeless(snapshotTree(given.dir), given.windowsDir),
-            placeless(snapshotTree(typed.dir), typed.windowsDir));
-  std::string expected = replaceAll(dialogue.output, typed.windowsDir, "@W@");
-  for (const auto& [question, answer] :
-       {std::pair{cp932::kAskWorkspace, std::string("@W@\\ws.hws")},
-        std::pair{cp932::kAskNumber, std::string("1")},
-        std::pair{cp932::kAskNewName, std::string("blink2")}}) {
-    const std::size_t at = expected.find(question);
-    ASSERT_NE(at, std::string::npos);
-    expected.insert(at + question.size(), answer + "\r\n");
-  }
-  EXPECT_EQ(replaceAll(run.output, given.windowsDir, "@W@"), expected);
+  EXPECT_EQ(placeless(snapshotTree(given.dir), given.toolDir),
+            placeless(snapshotTree(typed.dir), typed.toolDir));
+  EXPECT_EQ(normalized(run.output, given.toolDir),
+            command_line_e2e::withAnswers(normalized(dialogue.output, typed.toolDir),
+                                          {{cp932::kAskWorkspace, "@W@\\ws.hws"},
+                                           {cp932::kAskNumber, "1"},
+                                           {cp932::kAskNewName, "blink2"}}));
 }
 
 // 表示\機能 ws.hws, the new name ソース: characters whose second byte is "\", and a blank.
 TEST(WindowsCommandLineE2e, AJapaneseWorkspacePathWithABlankArrivesWhole) {
-  const std::string& displayUtf8 = windows_fixture::kDisplayUtf8;
-  const std::string& displayCp932 = windows_fixture::kDisplayCp932;
-  const std::string& functionUtf8 = windows_fixture::kFunctionUtf8;
-  const std::string& functionCp932 = windows_fixture::kFunctionCp932;
-  const std::string& sourceUtf8 = windows_fixture::kSourceUtf8;
-  const std::string& sourceCp932 = windows_fixture::kSourceCp932;
   ScopedTempDir temp;
-  WindowsWorkspace ws{temp.path() + "/" + displayUtf8,
-                      windowsPath(temp.path()) + "\\" + displayCp932};
-  ws.fileName = functionUtf8 + " ws.hws";
-  writeWorkspace(ws, {"blink", "uart"});
+  const std::string fileName = windows_fixture::kFunctionUtf8 + " ws.hws";
+  const WindowsWorkspace ws = windows_fixture::windowsWorkspace(
+      temp.path() + "/" + windows_fixture::kDisplayUtf8,
+      windowsPath(temp.path()) + "\\" + windows_fixture::kDisplayCp932, fileName);
+  testing_support::writeWorkspace(ws, {"blink", "uart"});
 
   // The arguments in UTF-8, as a shell gives them to Wine.
-  const e2e::RunResult run = runWith(
-      {windowsPath(temp.path()) + "\\" + displayUtf8 + "\\" + ws.fileName, "uart", sourceUtf8});
+  const e2e::RunResult run =
+      runWith({windowsPath(temp.path()) + "\\" + windows_fixture::kDisplayUtf8 + "\\" + fileName,
+               "uart", windows_fixture::kSourceUtf8});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  const std::string workspaceAsTaken = ws.windowsDir + "\\" + functionCp932 + " ws.hws";
+  const std::string workspaceAsTaken =
+      ws.toolDir + "\\" + windows_fixture::kFunctionCp932 + " ws.hws";
   EXPECT_TRUE(run.output.starts_with(dialogueStart() + workspaceAsTaken + "\r\n")) << run.output;
-  EXPECT_NE(run.output.find(std::string(cp932::kAskNewName) + sourceCp932 + "\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      run.output.find(std::string(cp932::kAskNewName) + windows_fixture::kSourceCp932 + "\r\n"),
+      std::string::npos);
   EXPECT_TRUE(run.output.ends_with(line(cp932::kDone))) << run.output;
-  const std::string copy = ws.dir + "/" + sourceUtf8;
-  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".c"), readBytes(ws.dir + "/uart/uart.c"));
-  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".hwp"),
-            projectFileText(ws.windowsDir + "\\" + sourceCp932, sourceCp932));
-  EXPECT_EQ(readBytes(ws.file()),
-            workspaceText(ws, {"blink", "uart"}, projectLine(ws.windowsDir, sourceCp932)));
+  windows_fixture::expectUartCopiedAsSource(ws);
 }
 
 TEST(WindowsCommandLineE2e, AnArgumentTheCodePageCannotHoldIsRefusedAsATypedOne) {
   ScopedTempDir temp;
   const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
-  writeWorkspace(ws, {"blink", "uart"});
+  testing_support::writeWorkspace(ws, {"blink", "uart"});
   const auto before = snapshotTree(temp.path());
   // 한, which code page 932 has no form for, in the workspace's path and in the new name.
   const std::string hangul = "\xed\x95\x9c";
-  e2e::RunResult run = runWith({ws.windowsDir + "\\" + hangul + ".hws", "1", "b2"});
+  e2e::RunResult run = runWith({ws.toolDir + "\\" + hangul + ".hws", "1", "b2"});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.output,
-            dialogueStart() + ws.windowsDir + "\\?.hws\r\n" + line(cp932::kAnswerNotInCodePage));
-  run = runWith({ws.windowsDir + "\\ws.hws", "1", "b" + hangul});
+            dialogueStart() + ws.toolDir + "\\?.hws\r\n" + line(cp932::kAnswerNotInCodePage));
+  run = runWith({ws.toolDir + "\\ws.hws", "1", "b" + hangul});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_TRUE(run.output.ends_with(std::string(cp932::kAskNewName) + "b?\r\n" +
                                    line(cp932::kAnswerNotInCodePage)))
       << run.output;
   // A name the checks refuse.
-  run = runWith({ws.windowsDir + "\\ws.hws", "blink", "uart"});
+  run = runWith({ws.toolDir + "\\ws.hws", "blink", "uart"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_TRUE(run.output.ends_with(line(cp932::kNameTakenByProject))) << run.output;
   EXPECT_EQ(snapshotTree(temp.path()), before);
@@ -170,15 +131,15 @@ TEST(WindowsCommandLineE2e, AProjectNamedBeyondTheMenusRowsIsDuplicated) {
   const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
   std::vector<std::string> names;
   for (int row = 1; row <= 25; ++row) names.push_back("p" + std::to_string(row));
-  writeWorkspace(ws, names);
-  const e2e::RunResult run = runWith({ws.windowsDir + "\\ws.hws", "p24", "copy24"});
+  testing_support::writeWorkspace(ws, names);
+  const e2e::RunResult run = runWith({ws.toolDir + "\\ws.hws", "p24", "copy24"});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find(line(cp932::kTooManyProjects)), std::string::npos);
   EXPECT_EQ(readBytes(ws.dir + "/copy24/copy24.c"), readBytes(ws.dir + "/p24/p24.c"));
   EXPECT_EQ(readBytes(ws.dir + "/copy24/copy24.hwp"),
-            projectFileText(ws.windowsDir + "\\copy24", "copy24"));
-  EXPECT_EQ(readBytes(ws.file()), workspaceText(ws, names, projectLine(ws.windowsDir, "copy24")));
+            projectFileText(ws.toolDir + "\\copy24", "copy24"));
+  EXPECT_EQ(readBytes(ws.file), workspaceText(ws, names, projectLine(ws.toolDir, "copy24")));
 }
 
 const dry_run_report::Texts kTexts = {cp932::kDryRunMakeDirectory,
@@ -191,81 +152,29 @@ const dry_run_report::Texts kTexts = {cp932::kDryRunMakeDirectory,
                                       cp932::kUnfinishedCopyRemoved,
                                       cp932::kDone};
 
-// A dry run with `answers` changes not a byte in `ws` and would complete; the real run with them
-// then does what it told.
 void expectDryRunTellsTheRun(const std::vector<std::string>& answers, const WindowsWorkspace& ws) {
-  const Tree before = snapshotTree(ws.dir);
-  std::vector<std::string> dryArguments = {"--dry-run"};
-  dryArguments.insert(dryArguments.end(), answers.begin(), answers.end());
-  const e2e::RunResult dry = runWith(dryArguments);
-  ASSERT_FALSE(dry.timedOut);
-  EXPECT_EQ(dry.exitCode, 0) << dry.output;
-  EXPECT_TRUE(dry.output.ends_with(line(cp932::kDryRunDone))) << dry.output;
-  EXPECT_EQ(snapshotTree(ws.dir), before) << "the dry run changed the workspace";
-
-  const e2e::RunResult real = runWith(answers);
-  ASSERT_FALSE(real.timedOut);
-  EXPECT_EQ(real.exitCode, 0) << real.output;
-  dry_run_report::expectSameMessages(dry.output, real.output, kTexts);
-  auto keyOf = [&](const std::string& path) {
-    std::string key = path.substr(ws.windowsDir.size() + 1);
-    std::replace(key.begin(), key.end(), '\\', '/');
-    return key;
-  };
-  dry_run_report::expectToldIsMade(dry_run_report::toldBy(dry.output, kTexts), before,
-                                   snapshotTree(ws.dir), ws.fileName, keyOf,
-                                   [](const std::string& text) { return text; });
+  command_line_e2e::expectDryRunTellsTheRun(
+      [](const std::vector<std::string>& arguments) { return runWith(arguments); }, answers, ws,
+      kTexts);
 }
 
 TEST(WindowsCommandLineE2e, ADryRunOnTheSampleChangesNothingAndTellsWhatTheRunDoes) {
   ScopedTempDir temp;
-  const WindowsWorkspace ws{temp.path() + "/sample", windowsPath(temp.path() + "/sample"),
-                            "sample.hws"};
+  const WindowsWorkspace ws =
+      windows_fixture::windowsWorkspace(temp.path() + "/sample", {}, "sample.hws");
   // The sample with its paths in Windows form.
-  const std::filesystem::path sample = testing_support::samplePath();
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(sample)) {
-    const std::filesystem::path target = ws.dir / std::filesystem::relative(entry.path(), sample);
-    if (entry.is_directory()) {
-      std::filesystem::create_directories(target);
-      continue;
-    }
-    std::filesystem::create_directories(target.parent_path());
-    std::string bytes = readBytes(entry.path().string());
-    std::string placed;
-    for (std::size_t pos = 0;;) {
-      const std::size_t found = bytes.find(testing_support::kDirPlaceholder, pos);
-      placed += bytes.substr(pos, found - pos);
-      if (found == std::string::npos) break;
-      placed += ws.windowsDir;
-      pos = found + testing_support::kDirPlaceholder.size();
-      for (; pos < bytes.size() && bytes[pos] != '"' && bytes[pos] != '\r' && bytes[pos] != '\n';
-           ++pos) {
-        placed += bytes[pos] == '/' ? '\\' : bytes[pos];
-      }
-    }
-    writeBytes(target.string(), placed);
-  }
-  expectDryRunTellsTheRun({ws.windowsDir + "\\sample.hws", "1", "blink2"}, ws);
+  testing_support::makeSampleWorkspace(ws.dir, ws.toolDir, '\\');
+  expectDryRunTellsTheRun({ws.toolDir + "\\sample.hws", "1", "blink2"}, ws);
 }
 
 TEST(WindowsCommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfTheRun) {
   ScopedTempDir temp;
   const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
-  writeWorkspace(ws, {"blink", "uart"});
-  const std::string d = ws.windowsDir + "\\blink";
-  writeBytes(ws.dir + "/blink/blink.hwp",
-             projectFileText(d, "blink") + "[MORE]\r\n\"" + d + "\\util.c\"\r\n\"" + d +
-                 "\\inc\\util.h\"\r\n\"" + d + "\\..\\shared\\common.h\"\r\n\"" + d +
-                 "\\gone.c\"\r\n\"headers\" \"" + d + "\\inc\\util.h\" \"" + d + "\\inc\"\r\n");
-  std::filesystem::create_directories(ws.dir + "/blink/inc");
-  std::filesystem::create_directories(ws.dir + "/shared");
-  writeBytes(ws.dir + "/blink/util.c", "int util(void) { return 1; }\r\n");
-  writeBytes(ws.dir + "/blink/inc/util.h", "int util(void);\r\n");
-  writeBytes(ws.dir + "/shared/common.h", "/* shared */\r\n");
-  writeBytes(ws.dir + "/blink/blink.tps", "[TOOLS]\r\n\"compiler\" \"" + d + "\\inc\"\r\n");
-
-  const e2e::RunResult dry = runWith({"-n", ws.windowsDir + "\\ws.hws", "blink", "blink2"});
-  const std::string n = ws.windowsDir + "\\blink2";
+  testing_support::writeWorkspace(ws, {"blink", "uart"});
+  command_line_e2e::writeFurtherFiles(ws);
+  const std::string d = ws.toolDir + "\\blink";
+  const e2e::RunResult dry = runWith({"-n", ws.toolDir + "\\ws.hws", "blink", "blink2"});
+  const std::string n = ws.toolDir + "\\blink2";
   EXPECT_NE(dry.output.find(line(std::string(cp932::kDryRunCopy) + ": " + d + "\\inc\\util.h -> " +
                                  n + "\\inc\\util.h")),
             std::string::npos)
@@ -274,14 +183,14 @@ TEST(WindowsCommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfT
       dry.output.find(std::string(cp932::kStillNamesOldDirectory) + ": " + n + "\\blink2.tps:2: "),
       std::string::npos)
       << dry.output;
-  expectDryRunTellsTheRun({ws.windowsDir + "\\ws.hws", "blink", "blink2"}, ws);
+  expectDryRunTellsTheRun({ws.toolDir + "\\ws.hws", "blink", "blink2"}, ws);
 }
 
 TEST(WindowsCommandLineE2e, TheWorkspaceAloneAsksTheRestOnStandardInput) {
   ScopedTempDir temp;
   const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
-  writeWorkspace(ws, {"blink", "uart"});
-  const std::string workspace = ws.windowsDir + "\\ws.hws";
+  testing_support::writeWorkspace(ws, {"blink", "uart"});
+  const std::string workspace = ws.toolDir + "\\ws.hws";
   const e2e::RunResult run = runWith({workspace}, "2\r\nuart2\r\n");
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -293,41 +202,23 @@ TEST(WindowsCommandLineE2e, TheWorkspaceAloneAsksTheRestOnStandardInput) {
 }
 
 TEST(WindowsCommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNothing) {
-  const std::string usage =
-      line(cp932::kUsage) + line(cp932::kUsageHelp) + line(cp932::kUsageVersion);
-  std::string help = usage;
-  for (std::string_view text :
-       {cp932::kHelpAnswers, cp932::kHelpProject, cp932::kHelpDryRun, cp932::kHelpHelp,
-        cp932::kHelpVersion, cp932::kHelpExitCodes, cp932::kHelpExitDone, cp932::kHelpExitFailed,
-        cp932::kHelpExitRefused, cp932::kHelpExitInterrupted, cp932::kHelpNoArguments}) {
-    help += line(text);
-  }
-  struct TextRun {
-    std::vector<std::string> arguments;
-    int exitCode;
-    std::string output;
-  };
-  const std::vector<TextRun> runs = {
-      {{"--help"}, 0, help},
-      {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
-      // No option of Windows' own: an answer, which is no workspace file's path.
-      {{"/?"}, 2, dialogueStart() + "/?\r\n" + line(cp932::kNotWorkspaceFile)},
-      {{"-x"}, 2, line(std::string(cp932::kUnknownOption) + ": -x") + usage},
-  };
-  for (const TextRun& expected : runs) {
-    SCOPED_TRACE(expected.arguments[0]);
-    ScopedTempDir temp;
-    e2e::RunOptions options;
-    options.arguments = expected.arguments;
-    options.workingDirectory = temp.path();
-    options.keepInputOpen = true;
-    options.timeout = std::chrono::seconds(60);
-    const e2e::RunResult run = e2e::runTool("", options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, expected.exitCode);
-    EXPECT_EQ(run.output, expected.output);
-    EXPECT_TRUE(listDirectory(temp.path()).empty());
-  }
+  using command_line_e2e::lines;
+  const std::string usage = lines({cp932::kUsage, cp932::kUsageHelp, cp932::kUsageVersion});
+  const std::string help =
+      usage + lines({cp932::kHelpAnswers, cp932::kHelpProject, cp932::kHelpDryRun, cp932::kHelpHelp,
+                     cp932::kHelpVersion, cp932::kHelpExitCodes, cp932::kHelpExitDone,
+                     cp932::kHelpExitFailed, cp932::kHelpExitRefused, cp932::kHelpExitInterrupted,
+                     cp932::kHelpNoArguments});
+  // Wine starts more slowly than a Linux program.
+  command_line_e2e::expectTextRuns(
+      {
+          {{"--help"}, 0, help},
+          {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
+          // No option of Windows' own: an answer, which is no workspace file's path.
+          {{"/?"}, 2, dialogueStart() + "/?\r\n" + line(cp932::kNotWorkspaceFile)},
+          {{"-x"}, 2, line(std::string(cp932::kUnknownOption) + ": -x") + usage},
+      },
+      std::chrono::seconds(60));
 }
 
 }  // namespace

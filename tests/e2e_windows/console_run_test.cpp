@@ -4,23 +4,18 @@
 // ANSI code page, here 1252 for a western system. The terminal shows UTF-8, so the screen is
 // compared with this build's messages.h constants. The program is alone on that console, as when
 // started from Explorer: a refusal or a failure keeps the window open until Enter.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "console/messages.h"
 #include "test_support.h"
 #include "windows_fixture.h"
@@ -71,63 +66,34 @@ class ConsoleSession {
  public:
   explicit ConsoleSession(const std::string& locale,
                           const std::vector<std::string>& arguments = {}) {
-    signal(SIGPIPE, SIG_IGN);
     const windows_fixture::WindowsProgram windows = windows_fixture::windowsProgram();
-    // Made before the fork: the child may only exec.
-    std::vector<const char*> argv = {"sh", windows.consoleScript.c_str(), windows.prefix.c_str(),
-                                     locale.c_str(), windows.program.c_str()};
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    int toChild[2];
-    int fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
-      ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(toChild[0], STDIN_FILENO);
-      dup2(fromChild[1], STDOUT_FILENO);
-      signal(SIGPIPE, SIG_DFL);
-      execv("/bin/sh", const_cast<char* const*>(argv.data()));
-      _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    keys_ = toChild[1];
-    output_ = fromChild[0];
-    if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+    std::vector<std::string> command = {"/bin/sh", windows.consoleScript, windows.prefix, locale,
+                                        windows.program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    testing_support::ProcessOptions options;
+    options.keepInputOpen = true;
+    options.timeout = 180s;
+    console_ = std::make_unique<testing_support::ChildProcess>(command, "", options);
   }
-
-  ~ConsoleSession() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (keys_ >= 0) close(keys_);
-    if (output_ >= 0) close(output_);
-  }
-  ConsoleSession(const ConsoleSession&) = delete;
-  ConsoleSession& operator=(const ConsoleSession&) = delete;
 
   // Waits until the screen shows `text` after everything an earlier call found; false, with a
   // failure that shows the screen, when it does not within `timeout`.
   bool waitFor(std::string_view text, std::chrono::seconds timeout = 60s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-      std::string screen = screenText(raw_);
-      std::size_t found = screen.find(text, seen_);
-      if (found != std::string::npos) {
-        seen_ = found + text.size();
-        return true;
-      }
-      if (!readSome(deadline)) {
-        ADD_FAILURE() << "the console did not show " << testing::PrintToString(std::string(text))
-                      << "; it shows:\n"
-                      << screen;
-        return false;
-      }
+    std::size_t found = std::string::npos;
+    console_->readUntil(
+        [&] {
+          found = screen().find(text, seen_);
+          return found != std::string::npos;
+        },
+        timeout);
+    if (found == std::string::npos) {
+      ADD_FAILURE() << "the console did not show " << testing::PrintToString(std::string(text))
+                    << "; it shows:\n"
+                    << screen();
+      return false;
     }
+    seen_ = found + text.size();
+    return true;
   }
 
   // Types `keys` into the console, a moment after the prompt appeared: Wine switches the terminal
@@ -135,76 +101,44 @@ class ConsoleSession {
   // line of the terminal's own, CR turned into LF.
   void type(std::string_view keys) {
     std::this_thread::sleep_for(500ms);
-    while (!keys.empty()) {
-      ssize_t count = write(keys_, keys.data(), keys.size());
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) {
-        ADD_FAILURE() << "cannot type into the console: " << std::strerror(errno);
-        return;
-      }
-      keys.remove_prefix(static_cast<std::size_t>(count));
-    }
+    if (!console_->write(keys)) ADD_FAILURE() << "cannot type into the console";
+  }
+
+  // Waits for `question`, then types `keys`; false, with a failure, when it does not show.
+  bool answer(std::string_view question, std::string_view keys) {
+    if (!waitFor(question)) return false;
+    type(keys);
+    return true;
+  }
+
+  // The end of a run that keeps its window open: the request to press Enter shows, the window
+  // stays open without it, and Enter ends the program. Gives its exit code, -1 when it did not
+  // end so.
+  int exitCodeAfterEnter() {
+    if (!waitFor(kPressEnterToClose)) return -1;
+    EXPECT_TRUE(stillRunningAfter(1500ms)) << "the window closed before Enter";
+    type("\r");
+    return exitCode();
   }
 
   // True when the program is still running after `pause` (its output is read meanwhile).
   bool stillRunningAfter(std::chrono::milliseconds pause) {
-    auto deadline = std::chrono::steady_clock::now() + pause;
-    while (readSome(deadline)) {
-    }
-    return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0;
+    console_->readUntil([] { return false; }, pause);
+    return console_->running();
   }
 
   // Waits for the end of the program and gives its exit code; -1 when it had to be killed.
-  int exitCode(std::chrono::seconds timeout = 60s) {
-    if (pid_ <= 0) return -1;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (readSome(deadline)) {
-    }
-    while (true) {
-      pid_t done = waitpid(pid_, &status_, WNOHANG);
-      if (done == pid_) break;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ADD_FAILURE() << "the console run did not end; it shows:\n" << screen();
-        return -1;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    ended_ = true;
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  int exitCode() {
+    const testing_support::ProcessResult result = console_->wait();
+    if (result.timedOut) ADD_FAILURE() << "the console run did not end; it shows:\n" << screen();
+    return result.exitCode;
   }
 
   // Everything the screen showed so far.
-  std::string screen() const { return screenText(raw_); }
+  std::string screen() const { return screenText(console_->output()); }
 
  private:
-  // Reads what the console wrote until `deadline`; false at the deadline or the output's end.
-  bool readSome(std::chrono::steady_clock::time_point deadline) {
-    if (output_ < 0) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd ready{output_, POLLIN, 0};
-    int polled = poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) return true;
-    if (polled <= 0) return false;
-    char buffer[4096];
-    ssize_t count = read(output_, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) return true;
-    if (count <= 0) {
-      close(output_);
-      output_ = -1;
-      return false;
-    }
-    raw_.append(buffer, static_cast<std::size_t>(count));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int keys_ = -1;
-  int output_ = -1;
-  int status_ = 0;
-  bool ended_ = false;
-  std::string raw_;
+  std::unique_ptr<testing_support::ChildProcess> console_;
   std::size_t seen_ = 0;
 };
 
@@ -245,14 +179,11 @@ struct CafeWorkspace {
 
   // The workspace file, with `extraLine` added to its project list.
   std::string text(const std::string& extraLine = "") const {
-    return "[WORKSPACE]\r\n\"ws\" \"" + windowsDir + "\"\r\n[PROJECTS]\r\n" +
-           projectLine(std::string(kCafe1252)) + extraLine +
-           "[INFORMATION]\r\n\"Fixture workspace\"\r\n";
+    return testing_support::workspaceText(windowsDir, {std::string(kCafe1252)}, '\\', extraLine);
   }
 
   std::string projectLine(const std::string& name) const {
-    const std::string d = windowsDir + "\\" + name;
-    return "\"" + name + "\" \"" + d + "\" \"" + d + "\\" + name + ".hwp\" 0\r\n";
+    return windows_fixture::projectLine(windowsDir, name);
   }
 
   std::string dir;
@@ -266,13 +197,10 @@ TEST(ConsoleRunE2e, ShowsTheToolsTextsAndTheFilesNamesAsCharactersOfAWesternSyst
   ConsoleSession console("en_US.UTF-8");
 
   ASSERT_TRUE(console.waitFor(kBanner));
-  ASSERT_TRUE(console.waitFor(kAskWorkspace));
-  console.type(ws.windowsDir + "\\ws.hws\r");
+  ASSERT_TRUE(console.answer(kAskWorkspace, ws.windowsDir + "\\ws.hws\r"));
   ASSERT_TRUE(console.waitFor("1 : " + kCafeUtf8 + "\n"));
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type(kCremeUtf8 + "\r");
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(console.answer(kAskNewName, kCremeUtf8 + "\r"));
   ASSERT_TRUE(console.waitFor(kCafeUtf8 + kSummaryTo + kCremeUtf8 + kSummaryCopy + "\n"));
   for (std::string_view step : {kStepScan, kStepDirectory, kStepCopy, kStepRewrite}) {
     ASSERT_TRUE(console.waitFor(step));
@@ -305,19 +233,13 @@ TEST(ConsoleRunE2e, ACompletedRunThatToldSomethingWaitsForEnter) {
   std::filesystem::remove(ws.dir + "/" + std::string(kCafeUtf8) + "/types_beep.h");
   ConsoleSession console("en_US.UTF-8");
 
-  ASSERT_TRUE(console.waitFor(kAskWorkspace));
-  console.type(ws.windowsDir + "\\ws.hws\r");
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type(kCremeUtf8 + "\r");
+  ASSERT_TRUE(console.answer(kAskWorkspace, ws.windowsDir + "\\ws.hws\r"));
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(console.answer(kAskNewName, kCremeUtf8 + "\r"));
   ASSERT_TRUE(console.waitFor(std::string(kCopySkipped) + ": " + ws.windowsDir + "\\" +
                               std::string(kCafeUtf8) + "\\types_beep.h\n"));
   ASSERT_TRUE(console.waitFor(std::string(kDone) + "\n"));
-  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
-  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
-  console.type("\r");
-  EXPECT_EQ(console.exitCode(), 0);
+  EXPECT_EQ(console.exitCodeAfterEnter(), 0);
   EXPECT_EQ(readBytes(ws.file), ws.text(ws.projectLine(std::string(kCreme1252))));
 }
 
@@ -327,17 +249,12 @@ TEST(ConsoleRunE2e, RefusesATypedCharacterThatTheCodePageCannotHoldAndWaitsForEn
   const std::string before = readBytes(ws.file);
   ConsoleSession console("en_US.UTF-8");
 
-  ASSERT_TRUE(console.waitFor(kAskWorkspace));
-  console.type(ws.windowsDir + "\\ws.hws\r");
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type("\xe4\xb8\xad\r");  // 中, which code page 1252 has no form for
+  ASSERT_TRUE(console.answer(kAskWorkspace, ws.windowsDir + "\\ws.hws\r"));
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(
+      console.answer(kAskNewName, "\xe4\xb8\xad\r"));  // 中, which code page 1252 has no form for
   ASSERT_TRUE(console.waitFor(std::string(kAnswerNotInCodePage) + "\n"));
-  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
-  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
-  console.type("\r");
-  EXPECT_EQ(console.exitCode(), 0);
+  EXPECT_EQ(console.exitCodeAfterEnter(), 0);
 
   EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{std::string(kCafeUtf8), "ws.hws"}));
   EXPECT_EQ(readBytes(ws.file), before);
@@ -349,14 +266,10 @@ TEST(ConsoleRunE2e, AFailureOnAJapaneseSystemKeepsTheWindowOpenUntilEnter) {
   ConsoleSession console("ja_JP.UTF-8");
 
   ASSERT_TRUE(console.waitFor(kBanner));
-  ASSERT_TRUE(console.waitFor(kAskWorkspace));
-  console.type(missing + "\r");
+  ASSERT_TRUE(console.answer(kAskWorkspace, missing + "\r"));
   ASSERT_TRUE(console.waitFor(std::string(kCannotOpen) + ": " + missing + ": "));
   ASSERT_TRUE(console.waitFor(std::string(kNotCompleted) + "\n"));
-  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
-  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
-  console.type("\r");
-  EXPECT_EQ(console.exitCode(), 1);
+  EXPECT_EQ(console.exitCodeAfterEnter(), 1);
   EXPECT_TRUE(listDirectory(temp.path()).empty());
 }
 
@@ -371,10 +284,8 @@ TEST(ConsoleRunE2e, AWorkspaceFileDroppedOnTheProgramListsItsProjectsAndAsksTheR
   ASSERT_TRUE(console.waitFor(kBanner));
   ASSERT_TRUE(console.waitFor(kAskWorkspace + dropped + "\n"));
   ASSERT_TRUE(console.waitFor("1 : " + kCafeUtf8 + "\n"));
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type(kCremeUtf8 + "\r");
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(console.answer(kAskNewName, kCremeUtf8 + "\r"));
   ASSERT_TRUE(console.waitFor(kDone));
   EXPECT_EQ(console.exitCode(), 0);
   EXPECT_EQ(console.screen().find(kPressEnterToClose), std::string::npos) << console.screen();
@@ -388,15 +299,10 @@ TEST(ConsoleRunE2e, ARefusalAfterADroppedWorkspaceFileKeepsTheWindowOpenUntilEnt
   const std::string before = readBytes(ws.file);
   ConsoleSession console("en_US.UTF-8", {ws.windowsDir + "\\ws.hws"});
 
-  ASSERT_TRUE(console.waitFor(kAskNumber));
-  console.type("1\r");
-  ASSERT_TRUE(console.waitFor(kAskNewName));
-  console.type(kCafeUtf8 + "\r");  // the listed project's own name
+  ASSERT_TRUE(console.answer(kAskNumber, "1\r"));
+  ASSERT_TRUE(console.answer(kAskNewName, kCafeUtf8 + "\r"));  // the listed project's own name
   ASSERT_TRUE(console.waitFor(std::string(kNameTakenByProject) + "\n"));
-  ASSERT_TRUE(console.waitFor(kPressEnterToClose));
-  EXPECT_TRUE(console.stillRunningAfter(1500ms)) << "the window closed before Enter";
-  console.type("\r");
-  EXPECT_EQ(console.exitCode(), 2);
+  EXPECT_EQ(console.exitCodeAfterEnter(), 2);
   EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{std::string(kCafeUtf8), "ws.hws"}));
   EXPECT_EQ(readBytes(ws.file), before);
 }

@@ -1,5 +1,6 @@
 // What the end-to-end tests of the Windows executable share: its files written as the IDE would,
-// with Windows paths as the tool reads them, and the Wine scripts and prefix it runs with.
+// with Windows paths as the tool reads them, the dialogue as it writes it to a pipe, and the Wine
+// scripts and prefix it runs with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/messages_cp932.h"
 #include "test_support.h"
+#include "workspace_files.h"
 
 namespace windows_fixture {
 
@@ -22,25 +25,55 @@ inline const std::string kFunctionCp932 = "\x8b\x40\x94\x5c";
 inline const std::string kSourceUtf8 = "\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xb9";
 inline const std::string kSourceCp932 = "\x83\x5c\x81\x5b\x83\x58";
 
-// The project file of project `name`, listing its files under `directory` (tool form), then
-// each of `further` as a data file in that directory.
-inline std::string projectFileText(const std::string& directory, const std::string& name,
-                                   const std::vector<std::string>& further = {}) {
-  const std::string d = directory + "\\";
-  std::string furtherLines;
-  for (const std::string& file : further) furtherLines += "\"" + d + file + "\" \"Data\"\r\n";
-  return "[PROJECT_DETAILS]\r\n\"" + name + "\" \"" + directory + "\" \"" + d + name +
-         ".hwp\" \"H8S/2600 Advanced, big endian\"\r\n[FILES]\r\n\"" + d + name +
-         "start.src\" \"Assembly source\"\r\n\"" + d + name + ".c\" \"C source\"\r\n\"" + d +
-         "types_beep.c\" \"C source\"\r\n\"" + d + "types_beep.h\" \"Header\"\r\n" + furtherLines +
-         "[SESSIONS]\r\n\"" + d + "defaultsession.hsf\"\r\n";
-}
-
 // The Windows form of a path of this system: drive Z: and "\" for every "/".
 inline std::string windowsPath(std::string_view path) {
   std::string converted = "Z:";
   for (char byte : path) converted += byte == '/' ? '\\' : byte;
   return converted;
+}
+
+using Workspace = testing_support::FixtureWorkspace;
+
+// A workspace `<dir>/<fileName>` whose files name it as `toolDir` (the Windows form of `dir`
+// unless given), the parts of their paths joined by "\".
+inline Workspace windowsWorkspace(const std::string& dir, std::string toolDir = {},
+                                  const std::string& fileName = "ws.hws") {
+  if (toolDir.empty()) toolDir = windowsPath(dir);
+  return testing_support::fixtureWorkspace(dir, toolDir, '\\', fileName);
+}
+
+// The workspace's project line for `name`, and the project file of `name` in `directory`
+// naming `further` too, in Windows form.
+inline std::string projectLine(const std::string& windowsDir, const std::string& name) {
+  return testing_support::projectLine(windowsDir, name, '\\');
+}
+inline std::string projectFileText(const std::string& directory, const std::string& name,
+                                   const std::vector<std::string>& further = {}) {
+  return testing_support::projectFileText(directory, name, '\\', further);
+}
+
+// The workspace file of `ws` listing `names`, with `extraLine` added to the list.
+inline std::string workspaceText(const Workspace& ws,
+                                 const std::vector<std::string>& names = {"blink", "uart"},
+                                 const std::string& extraLine = "") {
+  return testing_support::workspaceText(ws.toolDir, names, '\\', extraLine);
+}
+
+// Checks that a run copied the project uart of `ws` as ソース and registered it: its main C file,
+// its project file and the workspace file.
+inline void expectUartCopiedAsSource(const Workspace& ws) {
+  using testing_support::readBytes;
+  const std::string copy = ws.dir + "/" + kSourceUtf8;
+  EXPECT_EQ(readBytes(copy + "/" + kSourceUtf8 + ".c"), readBytes(ws.dir + "/uart/uart.c"));
+  EXPECT_EQ(readBytes(copy + "/" + kSourceUtf8 + ".hwp"),
+            projectFileText(ws.toolDir + "\\" + kSourceCp932, kSourceCp932));
+  EXPECT_EQ(readBytes(ws.file),
+            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, kSourceCp932)));
+}
+
+// The banner and the first prompt as the Windows executable writes them to a pipe.
+inline std::string dialogueStart() {
+  return testing_support::line(cp932::kBanner) + std::string(cp932::kAskWorkspace);
 }
 
 // What a run of a Windows program needs, taken from the launcher that the build writes for the

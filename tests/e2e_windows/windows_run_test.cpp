@@ -2,23 +2,16 @@
 // paths (Wine's drive Z: is the root of the file system) ended by CR LF, and every path the tool
 // joins must carry "\". A pipe gets the tool's texts in code page 932, so the expected output is
 // built from the cp932 constants, whatever the encoding of this build's own messages.h.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "console/messages_cp932.h"
@@ -34,45 +27,19 @@ using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-// The banner and the first prompt as the Windows executable writes them to a pipe.
-std::string dialogueStart() { return line(cp932::kBanner) + std::string(cp932::kAskWorkspace); }
+using windows_fixture::dialogueStart;
+using windows_fixture::projectFileText;
+using windows_fixture::projectLine;
+using windows_fixture::windowsPath;
+using windows_fixture::windowsWorkspace;
+using windows_fixture::workspaceText;
+using WindowsWorkspace = windows_fixture::Workspace;
 
 // The output up to the third question: the banner, the first prompt, the menu of `names` and the
 // second and third prompts.
 std::string dialogueUpToName(const std::vector<std::string>& names) {
   return dialogueStart() + e2e::menu(names) + std::string(cp932::kAskNumber) +
          std::string(cp932::kAskNewName);
-}
-
-// A fixture workspace as the tool sees it (`windowsDir`, in its code page) and as this program
-// writes it (`dir`, in UTF-8).
-struct WindowsWorkspace {
-  std::string dir;
-  std::string windowsDir;
-};
-
-using windows_fixture::projectFileText;
-using windows_fixture::windowsPath;
-
-std::string projectLine(const std::string& windowsDir, const std::string& name) {
-  const std::string d = windowsDir + "\\" + name;
-  return "\"" + name + "\" \"" + d + "\" \"" + d + "\\" + name + ".hwp\" 0\r\n";
-}
-
-std::string workspaceText(const WindowsWorkspace& ws, const std::string& extraLine = "") {
-  return "[WORKSPACE]\r\n\"ws\" \"" + ws.windowsDir + "\"\r\n[PROJECTS]\r\n" +
-         projectLine(ws.windowsDir, "blink") + projectLine(ws.windowsDir, "uart") + extraLine +
-         "[INFORMATION]\r\n\"Fixture workspace\"\r\n";
-}
-
-// Writes projects "blink" and "uart" into `ws` (their directories named in ASCII).
-void writeProjects(const WindowsWorkspace& ws) {
-  for (const std::string name : {"blink", "uart"}) {
-    const std::string dir = ws.dir + "/" + name;
-    std::filesystem::create_directories(dir);
-    writeBytes(dir + "/" + name + ".hwp", projectFileText(ws.windowsDir + "\\" + name, name));
-    for (const auto& [file, bytes] : e2e::projectSources(name)) writeBytes(dir + "/" + file, bytes);
-  }
 }
 
 // The output up to the scan's step message of a run that copies blink to blink2.
@@ -84,8 +51,8 @@ std::string outputUpToScan() {
 // The whole output of a run that copies blink in `ws` to blink2, with `afterScan` printed after
 // the scan's step message.
 std::string completedRunOutput(const WindowsWorkspace& ws, const std::string& afterScan = "") {
-  const std::string n = ws.windowsDir + "\\blink2";
-  const std::string o = ws.windowsDir + "\\blink";
+  const std::string n = ws.toolDir + "\\blink2";
+  const std::string o = ws.toolDir + "\\blink";
   const std::string target = " \"H8S/2600 Advanced, big endian\"";
   const std::string echoes = line("\"blink\" \"" + o + "\" \"" + n + "\\blink2.hwp\"" + target) +
                              line("\"blink2\" \"" + o + "\" \"" + n + "\\blink2.hwp\"" + target) +
@@ -94,7 +61,8 @@ std::string completedRunOutput(const WindowsWorkspace& ws, const std::string& af
                              line("\"" + n + "\\blink2.c\" \"C source\"") +
                              line("\"" + n + "\\types_beep.c\" \"C source\"") +
                              line("\"" + n + "\\types_beep.h\" \"Header\"") +
-                             line("\"" + n + "\\defaultsession.hsf\"");
+                             line("\"" + n + "\\defaultsession.hsf\"") +
+                             line("\"output\" \"" + n + "\\Debug\"");
   return outputUpToScan() + afterScan + line(cp932::kStepDirectory) + line(cp932::kStepCopy) +
          line(cp932::kStepRewrite) + echoes + line(cp932::kStepRegister) + line(cp932::kDone);
 }
@@ -104,10 +72,10 @@ std::string completedRunOutput(const WindowsWorkspace& ws, const std::string& af
 void expectBlink2Registered(const WindowsWorkspace& ws,
                             const std::vector<std::string>& further = {}) {
   EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
-            projectFileText(ws.windowsDir + "\\blink2", "blink2", further));
+            projectFileText(ws.toolDir + "\\blink2", "blink2", further));
   std::set<std::string> expectedFiles(further.begin(), further.end());
   expectedFiles.insert("blink2.hwp");
-  for (const auto& [file, bytes] : e2e::projectSources("blink")) {
+  for (const auto& [file, bytes] : testing_support::projectSources("blink")) {
     std::string copy = file;
     if (copy.starts_with("blink")) copy.replace(0, 5, "blink2");
     EXPECT_EQ(readBytes(ws.dir + "/blink2/" + copy), bytes) << copy;
@@ -115,17 +83,17 @@ void expectBlink2Registered(const WindowsWorkspace& ws,
   }
   auto listed = listDirectory(ws.dir + "/blink2");
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expectedFiles);
-  EXPECT_EQ(readBytes(ws.dir + "/ws.hws"), workspaceText(ws, projectLine(ws.windowsDir, "blink2")));
+  EXPECT_EQ(readBytes(ws.dir + "/ws.hws"),
+            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, "blink2")));
 }
 
 TEST(WindowsRunE2e, DuplicatesAProjectAtAWindowsPath) {
   ScopedTempDir temp;
-  WindowsWorkspace ws{temp.path() + "/ws", windowsPath(temp.path() + "/ws")};
-  writeProjects(ws);
-  const std::string workspaceFile = ws.dir + "/ws.hws";
-  writeBytes(workspaceFile, workspaceText(ws));
+  const WindowsWorkspace ws = windowsWorkspace(temp.path() + "/ws");
+  testing_support::writeWorkspace(ws);
+  const std::string& workspaceFile = ws.file;
 
-  e2e::RunResult result = e2e::runTool(ws.windowsDir + "\\ws.hws\r\n1\r\nblink2\r\n");
+  e2e::RunResult result = e2e::runTool(ws.toolDir + "\\ws.hws\r\n1\r\nblink2\r\n");
 
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.output, completedRunOutput(ws));
@@ -141,34 +109,24 @@ TEST(WindowsRunE2e, DuplicatesAProjectAtAWindowsPath) {
 // 表示\機能.hws and the new name ソース: each holds a character whose second byte is "\". The
 // tool reads them in code page 932; Wine keeps them on disk in UTF-8.
 TEST(WindowsRunE2e, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
-  const std::string& displayUtf8 = windows_fixture::kDisplayUtf8;
-  const std::string& displayCp932 = windows_fixture::kDisplayCp932;
-  const std::string& functionUtf8 = windows_fixture::kFunctionUtf8;
-  const std::string& functionCp932 = windows_fixture::kFunctionCp932;
-  const std::string& sourceUtf8 = windows_fixture::kSourceUtf8;
-  const std::string& sourceCp932 = windows_fixture::kSourceCp932;
-
   ScopedTempDir temp;
-  WindowsWorkspace ws{temp.path() + "/" + displayUtf8,
-                      windowsPath(temp.path()) + "\\" + displayCp932};
-  writeProjects(ws);
-  const std::string workspaceFile = ws.dir + "/" + functionUtf8 + ".hws";
-  writeBytes(workspaceFile, workspaceText(ws));
+  const WindowsWorkspace ws =
+      windowsWorkspace(temp.path() + "/" + windows_fixture::kDisplayUtf8,
+                       windowsPath(temp.path()) + "\\" + windows_fixture::kDisplayCp932,
+                       windows_fixture::kFunctionUtf8 + ".hws");
+  testing_support::writeWorkspace(ws);
 
-  e2e::RunResult result =
-      e2e::runTool(ws.windowsDir + "\\" + functionCp932 + ".hws\r\n2\r\n" + sourceCp932 + "\r\n");
+  e2e::RunResult result = e2e::runTool(ws.toolDir + "\\" + windows_fixture::kFunctionCp932 +
+                                       ".hws\r\n2\r\n" + windows_fixture::kSourceCp932 + "\r\n");
 
   ASSERT_FALSE(result.timedOut);
   EXPECT_TRUE(result.output.ends_with(line(cp932::kDone))) << result.output;
   EXPECT_EQ(result.exitCode, 0);
-  const std::string copy = ws.dir + "/" + sourceUtf8;
-  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".c"), readBytes(ws.dir + "/uart/uart.c"));
-  EXPECT_EQ(readBytes(copy + "/" + sourceUtf8 + ".hwp"),
-            projectFileText(ws.windowsDir + "\\" + sourceCp932, sourceCp932));
-  EXPECT_EQ(readBytes(workspaceFile), workspaceText(ws, projectLine(ws.windowsDir, sourceCp932)));
+  windows_fixture::expectUartCopiedAsSource(ws);
   EXPECT_EQ(listDirectory(ws.dir),
-            (std::vector<std::string>{"blink", "uart", sourceUtf8, functionUtf8 + ".hws",
-                                      functionUtf8 + ".hws.bak"}));
+            (std::vector<std::string>{"blink", "uart", windows_fixture::kSourceUtf8,
+                                      windows_fixture::kFunctionUtf8 + ".hws",
+                                      windows_fixture::kFunctionUtf8 + ".hws.bak"}));
 }
 
 // A workspace path typed in lower case (drive letter, folders and file alike) is taken as the
@@ -176,22 +134,22 @@ TEST(WindowsRunE2e, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
 // those the IDE wrote.
 TEST(WindowsRunE2e, ALowerCaseTypedPathIsRegisteredAsTheDiskSpellsIt) {
   ScopedTempDir temp;
-  WindowsWorkspace ws{temp.path() + "/WorkSpace", windowsPath(temp.path() + "/WorkSpace")};
-  writeProjects(ws);
-  const std::string workspaceFile = ws.dir + "/Ws.hws";
-  writeBytes(workspaceFile, workspaceText(ws));
-  std::string typed = ws.windowsDir + "\\Ws.hws";
+  const WindowsWorkspace ws = windowsWorkspace(temp.path() + "/WorkSpace", {}, "Ws.hws");
+  testing_support::writeWorkspace(ws);
+  const std::string& workspaceFile = ws.file;
+  std::string typed = ws.toolDir + "\\Ws.hws";
   for (char& byte : typed) byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
-  ASSERT_NE(typed, ws.windowsDir + "\\Ws.hws");
+  ASSERT_NE(typed, ws.toolDir + "\\Ws.hws");
 
   e2e::RunResult result = e2e::runTool(typed + "\r\n1\r\nblink2\r\n");
 
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.output, completedRunOutput(ws));
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(readBytes(workspaceFile), workspaceText(ws, projectLine(ws.windowsDir, "blink2")));
+  EXPECT_EQ(readBytes(workspaceFile),
+            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, "blink2")));
   EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
-            projectFileText(ws.windowsDir + "\\blink2", "blink2"));
+            projectFileText(ws.toolDir + "\\blink2", "blink2"));
   EXPECT_EQ(listDirectory(ws.dir),
             (std::vector<std::string>{"Ws.hws", "Ws.hws.bak", "blink", "blink2", "uart"}));
 }
@@ -219,16 +177,14 @@ TEST(WindowsRunE2e, AMissingWorkspaceFileIsReportedWithTheSystemsReason) {
 // `further` in its directory as well (their files are the test's to write).
 WindowsWorkspace writeWorkspace(const std::string& parent,
                                 const std::vector<std::string>& further = {}) {
-  WindowsWorkspace ws{parent + "/ws", windowsPath(parent + "/ws")};
-  writeProjects(ws);
-  writeBytes(ws.dir + "/blink/blink.hwp",
-             projectFileText(ws.windowsDir + "\\blink", "blink", further));
-  writeBytes(ws.dir + "/ws.hws", workspaceText(ws));
+  const WindowsWorkspace ws = windowsWorkspace(parent + "/ws");
+  testing_support::writeWorkspace(ws);
+  testing_support::writeProject(ws, "blink", further);
   return ws;
 }
 
 std::string answers(const WindowsWorkspace& ws) {
-  return ws.windowsDir + "\\ws.hws\r\n1\r\nblink2\r\n";
+  return ws.toolDir + "\\ws.hws\r\n1\r\nblink2\r\n";
 }
 
 // True when no one may write `path`: what Wine shows as FILE_ATTRIBUTE_READONLY.
@@ -251,36 +207,22 @@ class HeldOpen {
   // `path` is the file on this system, `windowsFile` the same file as cmd.exe names it.
   HeldOpen(const std::string& path, const std::string& windowsFile) {
     const windows_fixture::WindowsProgram windows = windows_fixture::windowsProgram();
-    const std::string command = "set /p answer=held>>" + windowsFile;
     const std::string before = readBytes(path);
-    int keys[2];
-    if (pipe2(keys, O_CLOEXEC) != 0) {
-      ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(keys[0], STDIN_FILENO);
-      const int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, STDOUT_FILENO);
-      execl("/bin/sh", "sh", windows.wineRun.c_str(), windows.prefix.c_str(), "cmd.exe", "/c",
-            command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(keys[0]);
-    keys_ = keys[1];
-    if (pid_ < 0) {
-      ADD_FAILURE() << "fork: " << std::strerror(errno);
-      return;
-    }
+    e2e::RunOptions options;
+    options.keepInputOpen = true;
+    options.timeout = 180s;
+    holder_ = std::make_unique<e2e::ChildProcess>(
+        std::vector<std::string>{"/bin/sh", windows.wineRun, windows.prefix, "cmd.exe", "/c",
+                                 "set /p answer=held>>" + windowsFile},
+        "", options);
     // The prompt stands in the file once the redirection holds it.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (readBytes(path) != before + "held") {
-      if (std::chrono::steady_clock::now() >= deadline) {
+      if (std::chrono::steady_clock::now() >= deadline || !holder_->running()) {
         ADD_FAILURE() << "cmd.exe did not take " << windowsFile;
         return;
       }
-      std::this_thread::sleep_for(10ms);
+      holder_->readUntil([] { return false; }, 10ms);
     }
   }
 
@@ -290,31 +232,20 @@ class HeldOpen {
 
   // Ends the input that cmd.exe waits for, so that it closes the file and ends.
   void release() {
-    if (keys_ >= 0) close(keys_);
-    keys_ = -1;
-    if (pid_ <= 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ADD_FAILURE() << "cmd.exe did not end";
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    pid_ = -1;
+    if (!holder_) return;
+    holder_->closeInput();
+    if (holder_->wait().timedOut) ADD_FAILURE() << "cmd.exe did not end";
+    holder_.reset();
   }
 
  private:
-  pid_t pid_ = -1;
-  int keys_ = -1;
+  std::unique_ptr<e2e::ChildProcess> holder_;
 };
 
 TEST(WindowsRunE2e, AFailedCopyTakesBackTheReadOnlyCopiesAndARerunCompletes) {
   ScopedTempDir temp;
   const WindowsWorkspace ws = writeWorkspace(temp.path(), {"notes.txt"});
-  const std::string o = ws.windowsDir + "\\blink";
+  const std::string o = ws.toolDir + "\\blink";
   writeBytes(ws.dir + "/blink/notes.txt", "notes\r\n");
   // A read-only main C file, whose copy is read-only too and must still be taken back.
   makeReadOnly(ws.dir + "/blink/blink.c");
@@ -402,7 +333,7 @@ TEST(WindowsRunE2e, WhatEarlierRunsLeftBesideTheWorkspaceIsClearedOrLeftAlone) {
     ASSERT_FALSE(result.timedOut);
     const std::string told =
         leftover.toldNewDirectory
-            ? std::string(cp932::kUnfinishedCopyRemoved) + ": " + ws.windowsDir + "\\blink2\r\n"
+            ? std::string(cp932::kUnfinishedCopyRemoved) + ": " + ws.toolDir + "\\blink2\r\n"
             : std::string();
     EXPECT_EQ(result.output, completedRunOutput(ws, told));
     EXPECT_EQ(result.exitCode, 0);
@@ -414,25 +345,6 @@ TEST(WindowsRunE2e, WhatEarlierRunsLeftBesideTheWorkspaceIsClearedOrLeftAlone) {
       }
     }
   }
-}
-
-// Reads what `process` writes into `output` until `ready()` holds, asking it every millisecond;
-// false when the output ends first or `timeout` passes.
-bool readUntil(e2e::ToolProcess& process, std::string& output, const std::function<bool()>& ready,
-               std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    pollfd waiting{process.output, POLLIN, 0};
-    const int polled = poll(&waiting, 1, 1);
-    if (polled < 0 && errno != EINTR) return false;
-    if (polled <= 0) continue;
-    char buffer[4096];
-    const ssize_t count = read(process.output, buffer, sizeof buffer);
-    if (count == 0) return false;
-    if (count > 0) output.append(buffer, static_cast<std::size_t>(count));
-  }
-  return true;
 }
 
 // Wine turns a SIGINT of the process that runs a console program into CTRL_C_EVENT for the
@@ -448,19 +360,17 @@ TEST(WindowsRunE2e, AnInterruptionDuringACopyTakesTheNewProjectBackAndARerunComp
   e2e::RunOptions slowCopy;
   slowCopy.timeout = 120s;
 
-  e2e::ToolProcess process = e2e::startTool(answers(ws), slowCopy);
-  std::string output;
+  e2e::ChildProcess process(e2e::toolCommand(), answers(ws), slowCopy);
   const std::string copy = ws.dir + "/blink2/big.bin";
-  const bool copying = readUntil(
-      process, output, [&] { return testing_support::fileExists(copy); }, 60s);
+  const bool copying = process.readUntil([&] { return testing_support::fileExists(copy); }, 60s);
   if (copying) {
     // wine-run.sh and Wine's launcher exec the program in the process that was started.
-    EXPECT_NE(readBytes("/proc/" + std::to_string(process.pid) + "/cmdline").find("projdup.exe"),
+    EXPECT_NE(readBytes("/proc/" + std::to_string(process.pid()) + "/cmdline").find("projdup.exe"),
               std::string::npos);
-    kill(process.pid, SIGINT);
+    kill(process.pid(), SIGINT);
   }
-  e2e::RunResult interrupted = e2e::waitForTool(process);
-  output += interrupted.output;
+  const e2e::RunResult interrupted = process.wait();
+  const std::string& output = interrupted.output;
 
   ASSERT_TRUE(copying) << "the copy of big.bin did not begin:\n" << output;
   ASSERT_FALSE(interrupted.timedOut);
@@ -487,21 +397,19 @@ TEST(WindowsRunE2e, AWorkspaceThatAnotherProgramLetsGoWithinFiveSecondsIsWaitedF
   ScopedTempDir temp;
   const WindowsWorkspace ws = writeWorkspace(temp.path());
   const std::string workspaceFile = ws.dir + "/ws.hws";
-  HeldOpen held(workspaceFile, ws.windowsDir + "\\ws.hws");
+  HeldOpen held(workspaceFile, ws.toolDir + "\\ws.hws");
   const std::string heldWorkspace = readBytes(workspaceFile);
   ASSERT_EQ(heldWorkspace, workspaceText(ws) + "held");
 
-  e2e::ToolProcess process = e2e::startTool(answers(ws));
-  std::string output;
-  const bool asked = readUntil(
-      process, output, [&] { return output.find(cp932::kAskWorkspace) != std::string::npos; }, 60s);
+  e2e::ChildProcess process(e2e::toolCommand(), answers(ws));
+  const bool asked = process.readUntil(
+      [&] { return process.output().find(cp932::kAskWorkspace) != std::string::npos; }, 60s);
   // What the tool writes in the next second: no menu, as it cannot read the workspace yet.
-  readUntil(
-      process, output, [] { return false; }, 1s);
-  const std::string beforeRelease = output;
+  process.readUntil([] { return false; }, 1s);
+  const std::string beforeRelease = process.output();
   held.release();
-  e2e::RunResult result = e2e::waitForTool(process);
-  output += result.output;
+  const e2e::RunResult result = process.wait();
+  const std::string& output = result.output;
 
   ASSERT_TRUE(asked) << output;
   ASSERT_FALSE(result.timedOut);
@@ -509,7 +417,7 @@ TEST(WindowsRunE2e, AWorkspaceThatAnotherProgramLetsGoWithinFiveSecondsIsWaitedF
   EXPECT_EQ(output, completedRunOutput(ws));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(readBytes(workspaceFile),
-            workspaceText(ws, projectLine(ws.windowsDir, "blink2")) + "held");
+            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, "blink2")) + "held");
   EXPECT_EQ(readBytes(workspaceFile + ".bak"), heldWorkspace);
   EXPECT_EQ(listDirectory(ws.dir + "/blink2").size(), 8u);
 }
@@ -522,13 +430,13 @@ TEST(WindowsRunE2e, AWorkspaceThatAnotherProgramKeepsOpenEndsTheRunBeforeAnythin
   const std::string workspaceFile = ws.dir + "/ws.hws";
   e2e::RunResult result;
   {
-    HeldOpen held(workspaceFile, ws.windowsDir + "\\ws.hws");
+    HeldOpen held(workspaceFile, ws.toolDir + "\\ws.hws");
     result = e2e::runTool(answers(ws));
   }
 
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.output, dialogueStart() + std::string(cp932::kFileHeldElsewhere) + ": " +
-                               ws.windowsDir + "\\ws.hws\r\n" + line(cp932::kCloseWorkspaceFirst) +
+                               ws.toolDir + "\\ws.hws\r\n" + line(cp932::kCloseWorkspaceFirst) +
                                line(cp932::kNotCompleted));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{"blink", "uart", "ws.hws"}));

@@ -15,14 +15,13 @@ namespace fs = std::filesystem;
 using faults::contains;
 using faults::ProcessResult;
 using faults::Tree;
+using testing_support::line;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-constexpr double kTimeLimit = 60;
-
 ProcessResult runTool(std::string_view input) {
-  return faults::runProcess({faults::toolPath()}, input, kTimeLimit);
+  return faults::runProcess({faults::toolPath()}, input);
 }
 
 // No crash, no hang, nothing on standard error, and exit code 0 (done or refused) or 1 (failed,
@@ -38,6 +37,16 @@ void expectSound(const ProcessResult& result) {
     EXPECT_TRUE(contains(result.output, kNotCompleted));
     EXPECT_FALSE(contains(result.output, kDone));
   }
+}
+
+// A run with `input` ends in the refusal `message`, soundly, and changes nothing under `dir`.
+void expectRefused(const std::string& dir, const std::string& input, std::string_view message) {
+  const Tree before = faults::snapshotTree(dir);
+  ProcessResult result = runTool(input);
+  expectSound(result);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(contains(result.output, message)) << result.output;
+  EXPECT_EQ(faults::snapshotTree(dir), before);
 }
 
 void expectNoTemporaryFile(const std::string& dir) {
@@ -122,12 +131,7 @@ TEST(BadInput, WorkspaceFilesWithNoProjectListEndInARefusal) {
     ScopedTempDir temp;
     const std::string workspace = temp.file("ws.hws");
     writeBytes(workspace, bytes);
-    const Tree before = faults::snapshotTree(temp.path());
-    ProcessResult result = runTool(workspace + "\n1\nblink2\n");
-    expectSound(result);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(contains(result.output, kInvalidNumber));
-    EXPECT_EQ(faults::snapshotTree(temp.path()), before);
+    expectRefused(temp.path(), workspace + "\n1\nblink2\n", kInvalidNumber);
   }
 }
 
@@ -261,7 +265,7 @@ TEST(BadInput, ProjectFileWithoutDetailsHeaderIsRegisteredFromItsOwnPaths) {
 }
 
 TEST(BadInput, ProjectLinesWithFewerItemsFailCleanlyAndStayInTheFile) {
-  const std::string odd = "\"two\" \"@DIR@/two\"\r\n\"one\"\r\nbare\r\n\"\r\n";
+  const std::string odd = "\"two\" \"@W@/two\"\r\n\"one\"\r\nbare\r\n\"\r\n";
   // Rows 3 to 6 are the odd lines; row 1 is still a sound project.
   for (const char* number : {"3", "4", "5", "6", "1"}) {
     SCOPED_TRACE(std::string("project ") + number);
@@ -295,7 +299,13 @@ TEST(BadInput, WorkspacePathThatIsNoRegularFileIsReported) {
     ProcessResult result = runTool(path + "\n1\nblink2\n");
     expectSound(result);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(contains(result.output, std::string(kCannotOpen) + ": " + path + ": "));
+    const std::string opening =
+        line(kBanner) + std::string(kAskWorkspace) + std::string(kCannotOpen) + ": " + path + ": ";
+    const std::string ending = "\r\n" + line(kNotCompleted);
+    EXPECT_TRUE(result.output.starts_with(opening)) << result.output;
+    EXPECT_TRUE(result.output.ends_with(ending)) << result.output;
+    // A reason stands between the path and the line end.
+    EXPECT_GT(result.output.size(), opening.size() + ending.size()) << result.output;
     EXPECT_EQ(faults::snapshotTree(temp.path()), before);
   }
 }
@@ -323,12 +333,7 @@ TEST(BadInput, NewProjectDirectoryThatIsALinkIsRefused) {
     fs::create_directory(temp.file("elsewhere"));
     fs::create_symlink(dangling ? temp.file("nowhere") : temp.file("elsewhere"),
                        fixture.dir + "/blink2");
-    const Tree before = faults::snapshotTree(temp.path());
-    ProcessResult result = runTool(fixture.workspace + "\n1\nblink2\n");
-    expectSound(result);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(contains(result.output, kNameTakenByPath));
-    EXPECT_EQ(faults::snapshotTree(temp.path()), before);
+    expectRefused(temp.path(), fixture.workspace + "\n1\nblink2\n", kNameTakenByPath);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "console/messages.h"
 #include "fault_support.h"
+#include "tally.h"
 #include "test_support.h"
 
 namespace {
@@ -128,30 +129,22 @@ TEST(FaultInjection, EveryFileCallFailingKeepsEveryPromise) {
   runAll(singleFaults);
 
   std::map<std::string, int> callCounts;
-  std::map<std::string, int> outcomes;
-  std::size_t kept = 0;
+  faults::Tally tally;
   for (const FaultRun& run : runs) {
     if (!run.later && !run.deletionFails) ++callCounts[run.occurrence.call];
-    if (run.broken.empty()) {
-      ++kept;
-      ++outcomes[run.outcome];
-      continue;
-    }
-    std::string report = "injected";
-    for (const std::string& injection : run.injections) report += " " + injection;
-    report += ", broke:";
-    for (const std::string& sentence : run.broken) report += "\n  " + sentence;
-    ADD_FAILURE() << report;
+    faults::count(tally, run.broken, run.outcome, [&] {
+      std::string description = "injected";
+      for (const std::string& injection : run.injections) description += " " + injection;
+      return description + ",";
+    });
   }
   std::string calls;
   for (const auto& [call, count] : callCounts) calls += " " + call + "=" + std::to_string(count);
   std::cout << "faults: occurrences after the start:" << calls << "\n";
-  std::cout << "faults: " << outcomes["completed"] << " completed, " << outcomes["failed"]
-            << " failed and said so, " << outcomes["refused"] << " refused an answer\n";
+  std::cout << "faults: " << faults::outcomesOf(tally) << "\n";
   std::cout << "faults: " << runs.size() - singleFaults
             << " of the runs are failures repeated with every removal of a file failing too\n";
-  std::cout << "faults: " << kept << " of " << runs.size() << " runs kept every promise\n";
-  EXPECT_EQ(kept, runs.size());
+  faults::expectAllKept(tally, "faults");
 }
 
 }  // namespace

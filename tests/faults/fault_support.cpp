@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -118,8 +119,16 @@ std::vector<Occurrence> occurrencesFrom(const Trace& trace, std::size_t from) {
   return occurrences;
 }
 
-std::string answersFor(const Fixture& fixture, std::string_view newName) {
-  return fixture.workspace + "\n1\n" + std::string(newName) + "\n";
+ProcessResult runProcess(const std::vector<std::string>& command, std::string_view input) {
+  testing_support::ProcessOptions options;
+  options.timeout = kRunTime;
+  options.ownProcessGroup = true;
+  std::string asanOptions = "ASAN_OPTIONS=detect_leaks=0";
+  if (const char* given = std::getenv("ASAN_OPTIONS"); given != nullptr) {
+    asanOptions += std::string(":") + given;
+  }
+  options.environment = {asanOptions};
+  return testing_support::runProcess(command, input, options);
 }
 
 TracedRun runTraced(const std::string& dir, std::string_view newName,
@@ -130,8 +139,7 @@ TracedRun runTraced(const std::string& dir, std::string_view newName,
   if (prepare) prepare(run.fixture);
   run.before = snapshotTree(dir);
   const std::string tracePath = dir + ".trace";
-  run.process =
-      runProcess(tracedTool(tracePath, injections), answersFor(run.fixture, newName), kRunSeconds);
+  run.process = runProcess(tracedTool(tracePath, injections), answersFor(run.fixture, newName));
   run.trace = readTrace(tracePath);
   run.after = snapshotTree(dir);
   return run;

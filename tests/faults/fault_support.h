@@ -3,6 +3,7 @@
 // snapshots, child processes and promises of the test support.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,7 +26,6 @@ using testing_support::Entry;
 using testing_support::normalized;
 using testing_support::placed;
 using testing_support::ProcessResult;
-using testing_support::runProcess;
 using testing_support::samplePath;
 using testing_support::snapshotTree;
 using testing_support::Tree;
@@ -84,11 +84,16 @@ struct Occurrence {
 // Every occurrence of the file calls at or after `from` in `trace`.
 std::vector<Occurrence> occurrencesFrom(const Trace& trace, std::size_t from);
 
-// The time limit of one traced run; a run takes a fraction of a second without its pauses.
-inline constexpr double kRunSeconds = 60;
+// The time limit of one run; a traced run takes a fraction of a second without its pauses.
+inline constexpr std::chrono::seconds kRunTime{60};
 
-// The answers that duplicate project 1 of `fixture` to `newName`.
-std::string answersFor(const Fixture& fixture, std::string_view newName);
+// Runs `command` (the tool, or strace running it) with `input` as the whole of its standard
+// input, in a process group of its own that goes with it, with the time limit and the leak
+// checker of a sanitized build turned off (it cannot work under ptrace).
+ProcessResult runProcess(const std::vector<std::string>& command, std::string_view input);
+
+// The answers that duplicate project 1 of a fixture to a new name.
+using testing_support::answersFor;
 
 // Makes a fixture at `dir`, lets `prepare` change it, and runs the tool on it under strace with
 // no fault, answering with answersFor(fixture, newName).

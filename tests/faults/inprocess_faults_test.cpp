@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "promises.h"
 #include "sample_workspace.h"
+#include "tally.h"
 #include "test_support.h"
 #include "textfile/textfile.h"
 
@@ -349,27 +350,18 @@ TEST(InProcessFaults, EveryFileCallFailingKeepsEveryPromise) {
 
   std::map<std::string, int> callCounts;
   for (const std::string& call : clean.log.calls) ++callCounts[call];
-  std::map<std::string, int> outcomes;
-  std::size_t kept = 0;
+  faults::Tally tally;
   for (const FaultRun& run : runs) {
-    if (run.broken.empty()) {
-      ++kept;
-      ++outcomes[run.outcome];
-      continue;
-    }
-    std::string report = describeInjection(run, clean) + ", broke:";
-    for (const std::string& sentence : run.broken) report += "\n  " + sentence;
-    ADD_FAILURE() << report;
+    faults::count(tally, run.broken, run.outcome,
+                  [&] { return describeInjection(run, clean) + ","; });
   }
   std::string calls;
   for (const auto& [call, count] : callCounts) calls += " " + call + "=" + std::to_string(count);
   std::cout << "faults: in-process, " << total << " file calls in a clean run:" << calls << "\n";
-  std::cout << "faults: " << outcomes["completed"] << " completed, " << outcomes["failed"]
-            << " failed and said so, " << outcomes["refused"] << " refused an answer\n";
+  std::cout << "faults: " << faults::outcomesOf(tally) << "\n";
   std::cout << "faults: " << runs.size() - singleFaults
             << " of the runs are failures repeated with every deletion failing too\n";
-  std::cout << "faults: " << kept << " of " << runs.size() << " runs kept every promise\n";
-  EXPECT_EQ(kept, runs.size());
+  faults::expectAllKept(tally, "faults");
 }
 
 // The user interrupts the run at each file call of a clean run in turn: until the workspace names

@@ -11,6 +11,7 @@
 
 #include "console/messages.h"
 #include "fault_support.h"
+#include "tally.h"
 #include "test_support.h"
 
 namespace {
@@ -43,24 +44,15 @@ void append(std::vector<std::string>& to, std::vector<std::string> sentences) {
 // broken run. Returns the count of each outcome among the runs that kept every promise.
 std::map<std::string, std::size_t> report(const std::vector<SignalledRun>& runs,
                                           std::string_view label) {
-  std::map<std::string, std::size_t> outcomes;
-  std::size_t kept = 0;
+  faults::Tally tally;
   for (const SignalledRun& run : runs) {
-    if (run.broken.empty()) {
-      ++kept;
-      ++outcomes[run.outcome];
-      continue;
-    }
-    std::string text = "inject=" + injectionOf(run) + " broke:";
-    for (const std::string& sentence : run.broken) text += "\n  " + sentence;
-    ADD_FAILURE() << text;
+    faults::count(tally, run.broken, run.outcome, [&] { return "inject=" + injectionOf(run); });
   }
-  for (const auto& [outcome, count] : outcomes) {
+  for (const auto& [outcome, count] : tally.outcomes) {
     std::cout << label << ": " << count << " " << outcome << "\n";
   }
-  std::cout << label << ": " << kept << " of " << runs.size() << " runs kept every promise\n";
-  EXPECT_EQ(kept, runs.size());
-  return outcomes;
+  faults::expectAllKept(tally, label);
+  return tally.outcomes;
 }
 
 // True when the run made a folder: the tool makes none but the new project's own.
@@ -106,9 +98,8 @@ void checkFollowingRun(SignalledRun& run, const std::string& dir, const Tree& be
   }
 
   faults::Fixture fixture{dir, dir + "/sample.hws"};
-  faults::ProcessResult process =
-      faults::runProcess(faults::tracedTool(dir + ".trace2", {}),
-                         faults::answersFor(fixture, newDir), faults::kRunSeconds);
+  faults::ProcessResult process = faults::runProcess(faults::tracedTool(dir + ".trace2", {}),
+                                                     faults::answersFor(fixture, newDir));
   const Tree after = faults::snapshotTree(dir);
   if (!process.started || process.timedOut) {
     run.broken.push_back("the following run did not end in time");

@@ -1,14 +1,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "child_process.h"
 
@@ -20,21 +20,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The environment of a child: this process's own, with the leak checker of a sanitized build
-// turned off, because it cannot work under ptrace.
-std::vector<std::string> childEnvironment() {
+// This process's environment with `overrides` put in, each replacing a variable of its name.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& overrides) {
+  auto nameOf = [](std::string_view variable) { return variable.substr(0, variable.find('=')); };
   std::vector<std::string> variables;
-  std::string asanOptions = "ASAN_OPTIONS=detect_leaks=0";
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    std::string_view text = *variable;
-    if (text.starts_with("ASAN_OPTIONS=")) {
-      asanOptions += ":";
-      asanOptions += text.substr(13);
-    } else {
-      variables.emplace_back(text);
-    }
+    const std::string_view text = *variable;
+    const bool overridden =
+        std::any_of(overrides.begin(), overrides.end(),
+                    [&](const std::string& o) { return nameOf(o) == nameOf(text); });
+    if (!overridden) variables.emplace_back(text);
   }
-  variables.push_back(asanOptions);
+  variables.insert(variables.end(), overrides.begin(), overrides.end());
   return variables;
 }
 
@@ -50,112 +47,226 @@ void closeIfOpen(int& descriptor) {
   descriptor = -1;
 }
 
+int millisecondsUntil(Clock::time_point deadline, int most) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, most));
+}
+
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input,
-                         double timeoutSeconds) {
-  ProcessResult result;
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, std::string_view input,
+                           const ProcessOptions& options)
+    : options_(options), pending_(input), closeWhenWritten_(!options.keepInputOpen) {
   // A child that exits before it reads all its input must not end this process.
   ::signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2], err[2];
+  started_ = Clock::now();
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   // Close-on-exec, so that children started at the same time do not hold each other's pipes.
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    result.errors = std::string("pipe2: ") + std::strerror(errno);
-    return result;
+  if (argv.empty() || ::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+      ::pipe2(err, O_CLOEXEC) != 0) {
+    result_.errors = argv.empty() ? "no program" : std::string("pipe2: ") + std::strerror(errno);
+    for (int descriptor : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      if (descriptor >= 0) ::close(descriptor);
+    }
+    return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-
+  // Made before the fork: the child may only make async-signal-safe calls until it execs.
   std::vector<std::string> arguments = argv;
-  std::vector<std::string> environment = childEnvironment();
+  std::vector<std::string> environment = childEnvironment(options.environment);
   std::vector<char*> argumentPointers = pointersTo(arguments);
   std::vector<char*> environmentPointers = pointersTo(environment);
-  const Clock::time_point started = Clock::now();
-  pid_t pid = -1;
-  int spawned = ::posix_spawn(&pid, arguments[0].c_str(), &actions, &attributes,
-                              argumentPointers.data(), environmentPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const char* directory =
+      options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+  rlimit limit{};
+  if (options.fileSizeLimit) limit = {*options.fileSizeLimit, *options.fileSizeLimit};
+  const bool ownGroup = options.ownProcessGroup;
+  const bool limited = options.fileSizeLimit.has_value();
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (ownGroup) ::setpgid(0, 0);
+    if (directory != nullptr && ::chdir(directory) != 0) ::_exit(126);
+    if (limited) {
+      ::signal(SIGXFSZ, SIG_DFL);
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    ::execve(arguments[0].c_str(), argumentPointers.data(), environmentPointers.data());
+    ::_exit(127);
+  }
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
+    result_.errors = std::string("fork: ") + std::strerror(errno);
     ::close(in[1]);
     ::close(out[0]);
     ::close(err[0]);
-    result.errors = "posix_spawn " + argv[0] + ": " + std::strerror(spawned);
-    return result;
+    return;
   }
-  result.started = true;
+  // Set here too, so that the group is there before this process may signal it.
+  if (ownGroup) ::setpgid(pid, pid);
+  pid_ = pid;
+  input_ = in[1];
+  output_ = out[0];
+  errors_ = err[0];
+  result_.started = true;
+  ::fcntl(input_, F_SETFL, O_NONBLOCK);
+  // What fits into the pipe goes now, so that children started together get their input at once;
+  // the rest while this process reads, writes or waits.
+  if (!pending_.empty()) {
+    const ssize_t sent = ::write(input_, pending_.data(), pending_.size());
+    if (sent > 0) pending_.erase(0, static_cast<std::size_t>(sent));
+  }
+  if (pending_.empty() && closeWhenWritten_) closeIfOpen(input_);
+}
 
-  int toChild = in[1];
-  int fromChild = out[0];
-  int errorsFromChild = err[0];
-  ::fcntl(toChild, F_SETFL, O_NONBLOCK);
-  std::size_t written = 0;
-  if (input.empty()) closeIfOpen(toChild);
-  const Clock::time_point deadline = started + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(timeoutSeconds));
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !reaped_) {
+    killChild();
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  closeIfOpen(input_);
+  closeIfOpen(output_);
+  closeIfOpen(errors_);
+}
+
+void ChildProcess::killChild() {
+  if (pid_ > 0) ::kill(options_.ownProcessGroup ? -pid_ : pid_, SIGKILL);
+}
+
+bool ChildProcess::pump(int milliseconds) {
+  pollfd watched[3];
+  nfds_t count = 0;
+  for (int descriptor : {output_, errors_}) {
+    if (descriptor >= 0) watched[count++] = {descriptor, POLLIN, 0};
+  }
+  if (count == 0) return false;
+  if (input_ >= 0 && !pending_.empty()) watched[count++] = {input_, POLLOUT, 0};
+  if (::poll(watched, count, milliseconds) < 0) return true;  // EINTR: asked again
   char buffer[65536];
-  while (fromChild >= 0 || errorsFromChild >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      result.timedOut = true;
-      ::kill(-pid, SIGKILL);
-      break;
-    }
-    pollfd watched[3];
-    nfds_t count = 0;
-    for (int descriptor : {fromChild, errorsFromChild}) {
-      if (descriptor >= 0) watched[count++] = {descriptor, POLLIN, 0};
-    }
-    if (toChild >= 0) watched[count++] = {toChild, POLLOUT, 0};
-    if (::poll(watched, count, static_cast<int>(std::min<long long>(left.count(), 100))) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (nfds_t k = 0; k < count; ++k) {
-      if (watched[k].revents == 0) continue;
-      int descriptor = watched[k].fd;
-      if (descriptor == toChild) {
-        ssize_t sent = ::write(toChild, input.data() + written, input.size() - written);
-        if (sent > 0) written += static_cast<std::size_t>(sent);
-        if (sent < 0 && errno != EAGAIN) written = input.size();  // the child closed its end
-        if (written == input.size()) closeIfOpen(toChild);
-        continue;
+  for (nfds_t k = 0; k < count; ++k) {
+    if (watched[k].revents == 0) continue;
+    const int descriptor = watched[k].fd;
+    if (descriptor == input_) {
+      const ssize_t sent = ::write(input_, pending_.data(), pending_.size());
+      if (sent > 0) pending_.erase(0, static_cast<std::size_t>(sent));
+      if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+        pending_.clear();  // the child closed its end
+        closeIfOpen(input_);
       }
-      ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-      if (got > 0) {
-        (descriptor == fromChild ? result.output : result.errors)
-            .append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        closeIfOpen(descriptor == fromChild ? fromChild : errorsFromChild);
+      if (pending_.empty() && closeWhenWritten_) closeIfOpen(input_);
+      continue;
+    }
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got > 0) {
+      (descriptor == output_ ? result_.output : result_.errors)
+          .append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      closeIfOpen(descriptor == output_ ? output_ : errors_);
+    }
+  }
+  return true;
+}
+
+bool ChildProcess::write(std::string_view bytes) {
+  if (input_ < 0) return false;
+  pending_ += bytes;
+  const Clock::time_point deadline = started_ + options_.timeout;
+  while (!pending_.empty()) {
+    if (input_ < 0 || Clock::now() >= deadline) return false;
+    if (!pump(millisecondsUntil(deadline, 100))) {
+      // Nothing left to read: the input alone is waited for.
+      pollfd writable{input_, POLLOUT, 0};
+      ::poll(&writable, 1, millisecondsUntil(deadline, 100));
+      const ssize_t sent = ::write(input_, pending_.data(), pending_.size());
+      if (sent > 0) pending_.erase(0, static_cast<std::size_t>(sent));
+      if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+        pending_.clear();
+        closeIfOpen(input_);
+        return false;
       }
     }
   }
-  closeIfOpen(toChild);
-  closeIfOpen(fromChild);
-  closeIfOpen(errorsFromChild);
+  if (closeWhenWritten_) closeIfOpen(input_);
+  return true;
+}
+
+void ChildProcess::closeInput() {
+  closeWhenWritten_ = true;
+  if (pending_.empty()) closeIfOpen(input_);
+}
+
+bool ChildProcess::readUntil(const std::function<bool()>& ready,
+                             std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = std::min(Clock::now() + timeout, started_ + options_.timeout);
+  while (!ready()) {
+    if (Clock::now() >= deadline) return false;
+    if (!pump(millisecondsUntil(deadline, 1))) return ready();
+  }
+  return true;
+}
+
+bool ChildProcess::running() const {
+  if (pid_ <= 0 || reaped_) return false;
+  siginfo_t info{};
+  return !(::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_);
+}
+
+ProcessResult ChildProcess::wait() {
+  if (pid_ <= 0 || reaped_) return result_;
+  const Clock::time_point deadline = started_ + options_.timeout;
+  while (output_ >= 0 || errors_ >= 0) {
+    if (Clock::now() >= deadline) {
+      result_.timedOut = true;
+      killChild();
+      break;
+    }
+    pump(millisecondsUntil(deadline, 100));
+  }
+  closeIfOpen(output_);
+  closeIfOpen(errors_);
+  // The output has ended; the child is on its way out, but is not trusted to get there.
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (done < 0 && errno != EINTR) {
+      result_.errors += std::string("waitpid: ") + std::strerror(errno);
+      reaped_ = true;
+      closeIfOpen(input_);
+      return result_;
+    }
+    if (Clock::now() >= deadline) {
+      result_.timedOut = true;
+      killChild();
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  reaped_ = true;
   // Whatever the child left running in its group goes too.
-  ::kill(-pid, SIGKILL);
-  result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+  if (options_.ownProcessGroup) ::kill(-pid_, SIGKILL);
+  closeIfOpen(input_);
+  result_.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+  if (WIFEXITED(status)) result_.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  return result_;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input,
+                         const ProcessOptions& options) {
+  ProcessOptions closing = options;
+  closing.keepInputOpen = false;
+  ChildProcess child(argv, input, closing);
+  return child.wait();
 }
 
 }  // namespace testing_support

@@ -14,23 +14,26 @@ namespace fs = std::filesystem;
 
 std::string samplePath() { return PROJDUP_SAMPLE_DIR; }
 
-std::string placeSample(std::string_view bytes, std::string_view dir) {
+std::string placeSample(std::string_view bytes, std::string_view dir, char separator) {
   std::string result;
   std::size_t pos = 0;
-  for (std::size_t found; (found = bytes.find(kDirPlaceholder, pos)) != std::string_view::npos;) {
+  for (std::size_t found;
+       (found = bytes.find(kWorkspaceDirPlaceholder, pos)) != std::string_view::npos;) {
     result.append(bytes.substr(pos, found - pos));
     result.append(dir);
-    pos = found + kDirPlaceholder.size();
+    pos = found + kWorkspaceDirPlaceholder.size();
     for (; pos < bytes.size() && bytes[pos] != '"' && bytes[pos] != '\r' && bytes[pos] != '\n';
          ++pos) {
-      result += bytes[pos] == '/' ? platform::kPathSeparator : bytes[pos];
+      result += bytes[pos] == '/' ? separator : bytes[pos];
     }
   }
   result.append(bytes.substr(pos));
   return result;
 }
 
-SampleWorkspace makeSampleWorkspace(const std::string& dir) {
+SampleWorkspace makeSampleWorkspace(const std::string& dir, std::string_view toolDir,
+                                    char separator) {
+  if (toolDir.empty()) toolDir = dir;
   std::error_code error;
   fs::create_directory(dir, error);
   if (error) reportTrouble("cannot create " + dir + ": " + error.message());
@@ -41,14 +44,23 @@ SampleWorkspace makeSampleWorkspace(const std::string& dir) {
     if (it->is_directory()) {
       fs::create_directory(target, error);
     } else {
-      writeBytes(target.string(), placeSample(readBytes(it->path().string()), dir));
+      writeBytes(target.string(), placeSample(readBytes(it->path().string()), toolDir, separator));
     }
   }
   if (error) reportTrouble("cannot copy the sample to " + dir + ": " + error.message());
-  return {dir, dir + platform::kPathSeparator + "sample.hws"};
+  return {dir, joinPath(dir, "sample.hws")};
 }
 
-Tree snapshotTree(const std::string& dir) {
+std::string answersFor(const SampleWorkspace& sample, std::string_view newName) {
+  return sample.workspace + "\n1\n" + std::string(newName) + "\n";
+}
+
+void PrintTo(const Entry& entry, std::ostream* out) {
+  static constexpr const char* kKinds[] = {"file", "directory", "link", "other"};
+  *out << kKinds[static_cast<int>(entry.kind)] << " \"" << entry.bytes << "\"";
+}
+
+Tree snapshotTree(const std::string& dir, std::uintmax_t readLimit) {
   Tree tree;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(dir, error);
@@ -63,9 +75,16 @@ Tree snapshotTree(const std::string& dir) {
       entry.kind = Entry::Kind::directory;
     } else if (fs::is_regular_file(status)) {
       entry.kind = Entry::Kind::file;
-      std::ifstream in(path, std::ios::binary);
-      entry.bytes = normalized(
-          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), dir);
+      const std::uintmax_t size = fs::file_size(path, error);
+      if (!error && size > readLimit) {
+        entry.bytes = "size " + std::to_string(size) + ", modified " +
+                      std::to_string(fs::last_write_time(path, error).time_since_epoch().count());
+      } else {
+        // Read quietly: a file that cannot be read is shown as empty, not as trouble.
+        std::ifstream in(path, std::ios::binary);
+        entry.bytes = normalized(
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), dir);
+      }
     }
     tree[fs::relative(path, dir).generic_string()] = std::move(entry);
   }
@@ -73,11 +92,11 @@ Tree snapshotTree(const std::string& dir) {
 }
 
 std::string normalized(std::string_view bytes, std::string_view dir) {
-  return replaceAll(std::string(bytes), dir, kDirPlaceholder);
+  return replaceAll(std::string(bytes), dir, kWorkspaceDirPlaceholder);
 }
 
 std::string placed(std::string_view bytes, std::string_view dir) {
-  return replaceAll(std::string(bytes), kDirPlaceholder, dir);
+  return replaceAll(std::string(bytes), kWorkspaceDirPlaceholder, dir);
 }
 
 }  // namespace testing_support

@@ -1,10 +1,14 @@
 // The test support itself: its trouble fails the current test (or ends a program without a test
-// framework), the sample's copy names its own files with this system's separator, and the
-// promise checks catch each kind of damage they speak of.
+// framework), the templates' placeholders, the sample's copy names its own files with this
+// system's separator, a large file's snapshot sees it change unread, the child-process runner,
+// and the promise checks catch each kind of damage they speak of.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/messages.h"
@@ -12,6 +16,12 @@
 #include "promises.h"
 #include "sample_workspace.h"
 #include "test_support.h"
+#include "workspace_files.h"
+#ifndef _WIN32
+#include <signal.h>
+
+#include "child_process.h"
+#endif
 
 namespace {
 
@@ -34,6 +44,120 @@ TEST(TestSupportDeathTest, TroubleWithoutAHandlerEndsTheProgram) {
       "a fixture that cannot be written");
 }
 
+TEST(TestSupport, FillsInEveryPlaceholderInOnePass) {
+  using testing_support::fillIn;
+  EXPECT_EQ(fillIn("@W@@/@ws.hws \"@D@@/@a.c\" @N@@/@", "/w", "/w/d", "/w/n", '\\'),
+            "/w\\ws.hws \"/w/d\\a.c\" /w/n\\");
+  // What a place holds is not read again, and a placeholder without a place stays.
+  EXPECT_EQ(fillIn("@W@ @D@ @N@", "@D@"), "@D@ @D@ @N@");
+  EXPECT_EQ(fillIn("@/@@W@@", "x", {}, {}, '/'), "/x@");
+}
+
+TEST(TestSupport, WritesTheIdesFilesWithTheSeparatorGiven) {
+  EXPECT_EQ(testing_support::projectLine("C:\\ws", "b", '\\'),
+            "\"b\" \"C:\\ws\\b\" \"C:\\ws\\b\\b.hwp\" 0\r\n");
+  const std::string project = testing_support::projectFileText("/w/b", "b", '/', {"x.h"});
+  for (const char* path :
+       {"/w/b/b.hwp", "/w/b/bstart.src", "/w/b/b.c", "/w/b/types_beep.c", "/w/b/types_beep.h",
+        "/w/b/x.h", "/w/b/defaultsession.hsf", "/w/b/Debug"}) {
+    EXPECT_NE(project.find(std::string("\"") + path + "\""), std::string::npos) << path;
+  }
+  EXPECT_EQ(project.find('\\'), std::string::npos);
+}
+
+TEST(TestSupport, ALargeFilesSnapshotSeesItChangeWithoutReadingIt) {
+  testing_support::ScopedTempDir temp;
+  const std::string big = temp.file("big.bin");
+  testing_support::writeBytes(big, std::string(100, 'a'));
+  const Tree before = testing_support::snapshotTree(temp.path(), 10);
+  EXPECT_EQ(before.at("big.bin").bytes.find('a'), std::string::npos) << "it was read";
+  testing_support::writeBytes(big, std::string(101, 'a'));
+  EXPECT_NE(testing_support::snapshotTree(temp.path(), 10), before);
+  EXPECT_EQ(testing_support::snapshotTree(temp.path()).at("big.bin").bytes, std::string(101, 'a'));
+}
+
+#ifndef _WIN32
+using testing_support::ChildProcess;
+using testing_support::ProcessOptions;
+using testing_support::ProcessResult;
+using testing_support::runProcess;
+
+ProcessResult runShell(const std::string& script, std::string_view input = "",
+                       const ProcessOptions& options = {}) {
+  return runProcess({"/bin/sh", "-c", script}, input, options);
+}
+
+TEST(ChildProcess, RunsInTheFolderWithTheEnvironmentAndTheInputGiven) {
+  testing_support::ScopedTempDir temp;
+  ProcessOptions options;
+  options.workingDirectory = temp.path();
+  options.environment = {"PROJDUP_TEST_VALUE=given"};
+  // More than a pipe holds, both ways, while the output is read.
+  const std::string input(1 << 20, 'i');
+  const ProcessResult result =
+      runShell("pwd; echo \"$PROJDUP_TEST_VALUE\"; cat; echo error >&2; exit 3", input, options);
+  ASSERT_TRUE(result.started) << result.errors;
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.output, std::filesystem::canonical(temp.path()).string() + "\ngiven\n" + input);
+  EXPECT_EQ(result.errors, "error\n");
+}
+
+TEST(ChildProcess, TellsTheSignalThatEndedItAndTheFileSizeLimitsIt) {
+  EXPECT_EQ(runShell("kill -TERM $$").signal, SIGTERM);
+  testing_support::ScopedTempDir temp;
+  ProcessOptions limited;
+  limited.fileSizeLimit = 1000;
+  const ProcessResult result =
+      runShell("head -c 2000 /dev/zero > '" + temp.file("f") + "'", "", limited);
+  EXPECT_TRUE(result.signal == SIGXFSZ || result.exitCode != 0)
+      << result.exitCode << " " << result.signal;
+  EXPECT_LE(std::filesystem::file_size(temp.file("f")), 1000u);
+}
+
+TEST(ChildProcess, AnInputKeptOpenIsWrittenToLaterAndAReaderOfItTimesOut) {
+  ProcessOptions open;
+  open.keepInputOpen = true;
+  ChildProcess child({"/bin/cat"}, "first\n", open);
+  EXPECT_TRUE(
+      child.readUntil([&] { return child.output() == "first\n"; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(child.running());
+  EXPECT_TRUE(child.write("second\n"));
+  child.closeInput();
+  const ProcessResult result = child.wait();
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "first\nsecond\n");
+
+  open.timeout = std::chrono::milliseconds(300);
+  const ProcessResult waiting = runProcess({"/bin/cat"}, "", open);
+  EXPECT_FALSE(waiting.timedOut) << "runProcess closes the input";
+  ChildProcess reader({"/bin/cat"}, "", open);
+  const ProcessResult timedOut = reader.wait();
+  EXPECT_TRUE(timedOut.timedOut);
+  EXPECT_EQ(timedOut.signal, SIGKILL);
+}
+
+TEST(ChildProcess, AProcessGroupOfItsOwnGoesWithIt) {
+  ProcessOptions grouped;
+  grouped.ownProcessGroup = true;
+  ChildProcess child({"/bin/sh", "-c", "sleep 100 >/dev/null 2>&1 & echo started"}, "", grouped);
+  const pid_t group = child.pid();
+  ASSERT_TRUE(child.readUntil([&] { return !child.output().empty(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(::kill(-group, 0), 0) << "the child has no group of its own";
+  const ProcessResult result = child.wait();
+  EXPECT_EQ(result.output, "started\n");
+  EXPECT_LT(result.seconds, 30);
+  // Killed, it is gone once the system has reaped it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::kill(-group, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(::kill(-group, 0), 0) << "the sleep it started outlived it";
+}
+#endif
+
 TEST(TestSupport, SampleCopyNamesItsOwnFilesWithThisSystemsSeparator) {
   testing_support::ScopedTempDir temp;
   const testing_support::SampleWorkspace copy =
@@ -53,7 +177,7 @@ TEST(TestSupport, SampleCopyNamesItsOwnFilesWithThisSystemsSeparator) {
   }
   // The text that is no path keeps its slash.
   EXPECT_NE(project.find("\"H8S/2600 sample target, big endian\""), std::string::npos);
-  EXPECT_EQ(project.find(testing_support::kDirPlaceholder), std::string::npos);
+  EXPECT_EQ(project.find(testing_support::kWorkspaceDirPlaceholder), std::string::npos);
 }
 
 TEST(TestSupport, SnapshotsOfCopiesInDifferentPlacesCompareEqual) {
@@ -64,7 +188,7 @@ TEST(TestSupport, SnapshotsOfCopiesInDifferentPlacesCompareEqual) {
   EXPECT_EQ(one, testing_support::snapshotTree(temp.file("two")));
   ASSERT_EQ(one.count("blink/blink.hwp"), 1u);
   EXPECT_EQ(one.at("blink").kind, Entry::Kind::directory);
-  EXPECT_NE(one.at("sample.hws").bytes.find("\"@DIR@"), std::string::npos);
+  EXPECT_NE(one.at("sample.hws").bytes.find("\"@W@"), std::string::npos);
 }
 
 TEST(TestSupport, TemporaryNamesAreOursAlone) {

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,63 @@ ScopedTempDir::~ScopedTempDir() {
 
 std::string ScopedTempDir::file(std::string_view name) const {
   return path_ + platform::kPathSeparator + std::string(name);
+}
+
+std::string joinPath(std::string_view directory, std::string_view name, char separator) {
+  std::string path(directory);
+  path += separator;
+  path += name;
+  return path;
+}
+
+std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+std::string fillIn(std::string_view text, std::string_view workspaceDir, std::string_view oldDir,
+                   std::string_view newDir, char separator) {
+  const std::string separatorText(1, separator);
+  const std::pair<std::string_view, std::string_view> marks[] = {
+      {kWorkspaceDirPlaceholder, workspaceDir},
+      {"@D@", oldDir},
+      {"@N@", newDir},
+      {"@/@", separatorText}};
+  std::string filled;
+  filled.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    bool replaced = false;
+    for (const auto& [mark, place] : marks) {
+      if (!place.empty() && text.substr(pos, mark.size()) == mark) {
+        filled += place;
+        pos += mark.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) filled += text[pos++];
+  }
+  return filled;
+}
+
+std::string testNameOf(std::string_view label) {
+  std::string name;
+  for (char c : label) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+std::string joined(const std::vector<std::string>& writes) {
+  std::string all;
+  for (const std::string& write : writes) all += write;
+  return all;
+}
+
+std::vector<platform::Argument> argumentsOf(const std::vector<std::string>& texts) {
+  std::vector<platform::Argument> arguments;
+  for (const std::string& text : texts) arguments.push_back({text, false});
+  return arguments;
+}
+
+platform::Status copyClosed(const std::string& source, const std::string& destination) {
+  platform::FileHandle copy;
+  return platform::copyFile(source, destination, copy);
 }
 
 void writeBytes(const std::string& path, std::string_view bytes) {

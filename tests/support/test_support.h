@@ -43,6 +43,47 @@ class ScopedTempDir {
   std::string path_;
 };
 
+// `name` in `directory`, joined by `separator` as the tool joins paths.
+std::string joinPath(std::string_view directory, std::string_view name,
+                     char separator = platform::kPathSeparator);
+
+// `text` followed by CR LF, as the tool ends every line it prints.
+std::string line(std::string_view text);
+
+// The placeholders of every fixture's templates, one scheme for all:
+//   @W@  the workspace's folder, which holds the workspace file
+//   @D@  the old project's directory, the one copied
+//   @N@  the new project's directory
+//   @/@  the path separator
+inline constexpr std::string_view kWorkspaceDirPlaceholder = "@W@";
+
+// `text` with every placeholder replaced by its place, in one pass (a place that holds a
+// placeholder's spelling is not replaced again); a placeholder whose place is empty is left as it
+// stands.
+std::string fillIn(std::string_view text, std::string_view workspaceDir,
+                   std::string_view oldDir = {}, std::string_view newDir = {},
+                   char separator = platform::kPathSeparator);
+
+// A test's name from a case's label: its letters and digits, every other character "_".
+std::string testNameOf(std::string_view label);
+
+// The namer of INSTANTIATE_TEST_SUITE_P for cases that have a `label`: testNameOf(label).
+struct LabelName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return testNameOf(info.param.label);
+  }
+};
+
+// Every byte of `writes`, in order.
+std::string joined(const std::vector<std::string>& writes);
+
+// `texts` as the program's arguments, each one that the code page holds.
+std::vector<platform::Argument> argumentsOf(const std::vector<std::string>& texts);
+
+// A copy through the platform, its destination closed again.
+platform::Status copyClosed(const std::string& source, const std::string& destination);
+
 // Writes `bytes` to `path`, replacing it; reports trouble when it cannot.
 void writeBytes(const std::string& path, std::string_view bytes);
 // The whole content of `path`; reports trouble and gives "" when it cannot be read.

@@ -13,59 +13,54 @@
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "workspace_files.h"
 
-namespace register_fixture {
+namespace registration_test {
 
+using testing_support::joinPath;
 using testing_support::readBytes;
-using testing_support::replaceAll;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 
-// `text` with every "@/@" of a template replaced by the system's path separator.
-inline std::string withSeparators(const std::string& text) {
-  return replaceAll(text, "@/@", std::string(1, platform::kPathSeparator));
-}
-
-inline constexpr const char* kDetails =
-    "[PROJECT_DETAILS]\r\n\"@NAME@\" \"@N@\" \"@N@@/@@NAME@.hwp\" \"H8S/2600, big endian\"\r\n"
-    "[FILES]\r\n\"@N@@/@@NAME@.c\" \"C source\"\r\n";
-
 inline constexpr const char* kWorkspace =
-    "[WORKSPACE]\r\n\"ws\" \"@T@\"\r\n[PROJECTS]\r\n\"ws\" \"@T@@/@ws\" \"@T@@/@ws@/@ws.hwp\" 0\r\n"
+    "[WORKSPACE]\r\n\"ws\" \"@W@\"\r\n[PROJECTS]\r\n\"ws\" \"@W@@/@ws\" \"@W@@/@ws@/@ws.hwp\" 0\r\n"
     "[INFORMATION]\r\n\"about\"\r\n";
 
-// A workspace dir/ws.hws and a new project written into dir/<name> by the step before.
+// A workspace dir/ws.hws and a new project written into dir/<name> by the step before. Its
+// templates are the test support's (testing_support::fillIn): "@W@" is the fixture's directory,
+// "@N@" the new project's.
 class RegisterFixture {
  public:
   RegisterFixture() { run.workspacePath = temp.file("ws.hws"); }
 
-  // Writes the workspace file; "@T@" stands for the fixture's directory and "@/@" for the path
-  // separator.
-  void writeWorkspace(const std::string& content) {
-    writeBytes(run.workspacePath, replaceAll(withSeparators(content), "@T@", temp.path()));
-  }
+  // Writes the workspace file from the template `content`.
+  void writeWorkspace(const std::string& content) { writeBytes(run.workspacePath, paths(content)); }
 
-  // Prepares the run for the new project `name`, whose project file holds `projectFile` with
-  // "@N@" for its directory, "@NAME@" for its name and "@/@" for the path separator.
-  void newProject(const std::string& name, const std::string& projectFile = kDetails) {
+  // Prepares the run for the new project `name`, whose project file holds the template
+  // `projectFile`, or its own details line and main C file when none is given.
+  void newProject(const std::string& name, const std::string& projectFile = "") {
     run.newName = name;
     run.plan.workspaceDir = temp.path() + platform::kPathSeparator;
     run.plan.newDir = temp.file(name);
-    run.plan.newProjectFile = run.plan.newDir + platform::kPathSeparator + name + ".hwp";
+    run.plan.newProjectFile = joinPath(run.plan.newDir, name + ".hwp");
     std::filesystem::create_directory(run.plan.newDir);
-    writeBytes(run.plan.newProjectFile, paths(projectFile));
+    const std::string ownDetails = "[PROJECT_DETAILS]\r\n\"" + name + "\" \"" + run.plan.newDir +
+                                   "\" \"" + run.plan.newProjectFile +
+                                   "\" \"H8S/2600, big endian\"\r\n[FILES]\r\n\"" +
+                                   joinPath(run.plan.newDir, name + ".c") + "\" \"C source\"\r\n";
+    writeBytes(run.plan.newProjectFile, projectFile.empty() ? ownDetails : paths(projectFile));
   }
 
   std::string paths(const std::string& text) const {
-    const std::string separated = withSeparators(text);
-    return replaceAll(
-        replaceAll(replaceAll(separated, "@N@", run.plan.newDir), "@NAME@", run.newName), "@T@",
-        temp.path());
+    return testing_support::fillIn(text, temp.path(), {}, run.plan.newDir);
   }
 
   // The line registered for a new project built from its own name and paths.
-  std::string ownLine() const { return paths("\"@NAME@\" \"@N@\" \"@N@@/@@NAME@.hwp\" 0"); }
+  std::string ownLine() const {
+    const std::string line = testing_support::projectLine(temp.path(), run.newName);
+    return line.substr(0, line.size() - 2);
+  }
 
   // Registers through `base`, keeping what was printed in `writes`.
   bool registerIt(platform::Platform base = platform::nativePlatform()) {
@@ -87,8 +82,9 @@ class RegisterFixture {
 // A workspace <folder>/ws.hws in a fresh directory, listing the project "ws" in
 // <projectFolder>/ws with its startup file wsstart.src and main C file ws.c, which a test
 // rewrites as "ws2" (in <folder>/ws2) and registers as a run does, then registers again by
-// reading the new project file back. In the templates "@D@" stands for the old directory, "@N@"
-// for the new one, "@W@" for the workspace's and "@/@" for the path separator.
+// reading the new project file back. Its templates are the test support's
+// (testing_support::fillIn): "@D@" is the old directory, "@N@" the new one, "@W@" the
+// workspace's.
 class RewriteRegisterFixture {
  public:
   explicit RewriteRegisterFixture(const std::string& folder = "w",
@@ -112,8 +108,7 @@ class RewriteRegisterFixture {
   }
 
   std::string paths(const std::string& text) const {
-    return replaceAll(replaceAll(replaceAll(withSeparators(text), "@D@", oldDir), "@N@", newDir),
-                      "@W@", workspaceDir);
+    return testing_support::fillIn(text, workspaceDir, oldDir, newDir);
   }
 
   // Writes the old project file, plans the destination, rewrites and registers; false when a
@@ -145,6 +140,28 @@ class RewriteRegisterFixture {
     return run.newProjectLine;
   }
 
+  // Whether the registration takes the line that the rewrite noted without reading the new
+  // project file: registers once more, in the workspace as it was, with a decoy details line in
+  // the new project file, and sees whether the decoy's line was registered. Both files, and the
+  // line registered first, are put back.
+  bool takesTheNotedLine() {
+    ScriptedConsole console("");
+    takeConsole();
+    const std::string newFile = readBytes(run.plan.newProjectFile);
+    const std::string registered = readBytes(run.workspacePath);
+    const std::string registeredLine = run.newProjectLine;
+    writeBytes(run.plan.newProjectFile,
+               "[PROJECT_DETAILS]\r\n\"ws2\" \"decoy\" \"decoy.hwp\" \"H8S\"\r\n");
+    writeBytes(run.workspacePath, workspaceBefore);
+    run.newProjectLine.clear();
+    const bool noted =
+        registerProject(run, notes) && run.newProjectLine != "\"ws2\" \"decoy\" \"decoy.hwp\" 0";
+    writeBytes(run.plan.newProjectFile, newFile);
+    writeBytes(run.workspacePath, registered);
+    run.newProjectLine = registeredLine;
+    return noted;
+  }
+
   // The line registered for the new project built from its own name and paths.
   std::string ownLine() const { return paths("\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0"); }
 
@@ -160,4 +177,4 @@ class RewriteRegisterFixture {
   std::string workspaceReadBack;
 };
 
-}  // namespace register_fixture
+}  // namespace registration_test

@@ -1,6 +1,6 @@
 // What a dry run's report says, set against what the real run on the same workspace then did: for
-// the end-to-end tests of both builds, each giving the texts as the tool it runs writes them.
-// Header-only, as the rest of the end-to-end support.
+// the tests of the dry run in this process and end to end in both builds, each giving the texts
+// as the tool it runs writes them. Header-only, over GoogleTest.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/messages.h"
 #include "sample_workspace.h"
 
 namespace dry_run_report {
@@ -29,6 +30,17 @@ struct Texts {
   std::string_view unfinishedCopyRemoved;
   std::string_view done;
 };
+
+// The texts as the tool of this build writes them.
+inline const Texts kOwnTexts = {kDryRunMakeDirectory,
+                                kDryRunCopy,
+                                kDryRunWriteFile,
+                                kDryRunRemoveLeftover,
+                                kDryRunProjectLine,
+                                kDryRunDone,
+                                kNamedFilesCopied,
+                                kUnfinishedCopyRemoved,
+                                kDone};
 
 // The lines of a run's output, each without its CR LF.
 inline std::vector<std::string> linesOf(std::string_view output) {
