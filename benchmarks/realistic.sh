@@ -5,7 +5,7 @@
 #   benchmarks/realistic.sh [runs] [files]      (defaults: 9 and 300)
 #
 # The workspace lists 20 projects; the one duplicated has a project file of about 200 KB that
-# names `files` further files (half C sources in src/, half headers in inc/, 17 KB each), besides
+# names `files` named files (half C sources in src/, half headers in inc/, 17 KB each), besides
 # the seven, and repeats its directory in option lines as project files do. In turn, in one
 # loop: the tool (answers on standard input, console output to /dev/null); the job by hand
 # (cp -r of the project, sed over the project file renamed, the project line appended to the

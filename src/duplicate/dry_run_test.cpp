@@ -23,7 +23,7 @@
 namespace {
 
 using named_files_test::NamedFilesFixture;
-using named_files_test::ProjectWithFurtherFiles;
+using named_files_test::ProjectWithNamedFiles;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -101,8 +101,8 @@ TEST(DryRun, TellsWhatTheRunDoesOnTheSampleAndChangesNothing) {
   expectDryRunTellsTheRun({sample.workspace, "1", "blink2"}, sample.dir, sample.workspace);
 }
 
-TEST(DryRun, TellsTheFurtherFilesTheFoldersTheFilesPassedOverAndTheReview) {
-  ProjectWithFurtherFiles fixture;
+TEST(DryRun, TellsTheNamedFilesTheFoldersTheFilesPassedOverAndTheReview) {
+  ProjectWithNamedFiles fixture;
   const std::string& dir = fixture.temp.path();
   const Tree before = snapshotTree(dir);
   const ScriptedRun dry = runScriptedWith(

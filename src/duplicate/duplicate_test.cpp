@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "\"" + joinPath(f.blink, "blink.c") + "\"\r\n");
                  },
                  kStillNamesOldDirectory},
-        ToldCase{"a further file not copied",
+        ToldCase{"a named file not copied",
                  [](const WorkspaceFixture& f) {
                    fs::create_directory(joinPath(f.blink, "sub"));
                    writeBytes(joinPath(f.blink, "notes.txt"), "notes\r\n");

@@ -32,7 +32,7 @@ testing_support::ScriptedRun duplicateBlink(const SampleWorkspace& sample) {
 }
 
 // What a run killed during its copy leaves: the marked directory with some copies, one cut
-// short, a folder of further files, and the temporary files of an earlier killed run.
+// short, a folder of named files, and the temporary files of an earlier killed run.
 void leaveKilledRun(const SampleWorkspace& sample) {
   const std::string newDir = joinPath(sample.dir, "blink2");
   std::filesystem::create_directories(joinPath(newDir, "inc"));

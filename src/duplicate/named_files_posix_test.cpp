@@ -30,7 +30,7 @@ std::string told(std::string_view message, const std::string& path) {
 // A file reached through a link that leaves the project's directory (a linked folder, a linked
 // file) is told and not copied, and the new project is told to lack it; a link that stays inside
 // is copied as the file it leads to; a link that leads nowhere names nothing and is passed over.
-TEST(FurtherCopiesPosix, DoesNotCopyAFileThatALinkLeadsOutOfTheProject) {
+TEST(NamedFilesPosix, DoesNotCopyAFileThatALinkLeadsOutOfTheProject) {
   NamedFilesFixture fixture;
   fs::create_directory(fixture.paths("@W@@/@outside"));
   fixture.write("@W@@/@outside@/@lib.c", "outside\r\n");

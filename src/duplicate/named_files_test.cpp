@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using named_files_test::NamedFilesFixture;
-using named_files_test::ProjectWithFurtherFiles;
+using named_files_test::ProjectWithNamedFiles;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -56,8 +56,8 @@ std::string told(std::string_view message, const std::string& path) {
   return line(std::string(message) + ": " + path);
 }
 
-TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
-  ProjectWithFurtherFiles fixture;
+TEST(NamedFiles, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
+  ProjectWithNamedFiles fixture;
   auto before = fixture.snapshot();
   const std::string oldProjectFile = readBytes(fixture.paths("@D@@/@blink.hwp"));
   ScriptedRun result = fixture.run();
@@ -67,7 +67,7 @@ TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
   EXPECT_EQ(result.writes.back(), line(kDone));
 
   const std::string n = fixture.newDir;
-  // The copy step: the seven say nothing, the further files are told in the project file's
+  // The copy step: the seven say nothing, the named files are told in the project file's
   // order, then counted once.
   EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite),
               ElementsAre(told(kNotCopiedDotPart, fixture.paths("@D@@/@..@/@shared@/@common.h")),
@@ -89,7 +89,7 @@ TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
                ":19: " + shown(fixture.paths("\"headers\" \"@N@@/@inc@/@util.h\" \"@D@@/@inc\""))),
           told(kNewProjectLacksFile, fixture.paths("@N@@/@inc@/@..@/@extra.c"))));
 
-  // The new project: the seven, the new project file, and the further files in their folders,
+  // The new project: the seven, the new project file, and the named files in their folders,
   // each with its source's bytes; the output folder, the paths through "..", and the file that
   // is not there are not in it, and the new main C file is not overwritten.
   EXPECT_THAT(listDirectory(n),
@@ -120,7 +120,7 @@ TEST(FurtherCopies, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
 }
 
 // A file named in several fields, and a directory named again, are looked at once.
-TEST(FurtherCopies, CopiesAFileNamedTwiceOnce) {
+TEST(NamedFiles, CopiesAFileNamedTwiceOnce) {
   NamedFilesFixture fixture;
   fixture.writeProjectFile(
       "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n"
@@ -146,7 +146,7 @@ TEST(FurtherCopies, CopiesAFileNamedTwiceOnce) {
 // A project file that names many files its directory does not hold, in a folder that holds a
 // few: one listing of the folder answers for all of them, and wherever a listing cannot be
 // trusted every path is looked up, with the same outcome.
-TEST(FurtherCopies, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
+TEST(NamedFiles, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
   constexpr int kAbsent = 300;
   struct ListingCase {
     const char* name;
@@ -217,7 +217,7 @@ TEST(FurtherCopies, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
 // A project file that names many paths its directory does not hold, in a folder that is there
 // and in one that is not: none is copied, the file named beside them is, and the missing folder
 // is asked about once rather than each path in it.
-TEST(FurtherCopies, PathsThatNameNothingAreLookedUpOnceAndLeftOut) {
+TEST(NamedFiles, PathsThatNameNothingAreLookedUpOnceAndLeftOut) {
   constexpr int kAbsent = 300;
   NamedFilesFixture fixture;
   // The last C file named is the project's main one.
@@ -246,7 +246,7 @@ TEST(FurtherCopies, PathsThatNameNothingAreLookedUpOnceAndLeftOut) {
 
 // The copy step computes each destination with the rewrite's own replacements, run without
 // their echo: field by field they give the very bytes the rewrite writes, and print nothing.
-TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
+TEST(NamedFiles, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   NamedFilesFixture fixture;
   // The name after the details header, full paths before the directory, a field with two
   // paths, a sibling folder that is not the directory, commas and a field after "[x,y]".
@@ -291,7 +291,7 @@ TEST(FurtherCopies, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
 
 // Paths outside the project's directory (another folder, a sibling whose name begins with the
 // directory's, the directory itself) are not copied, and the run says nothing more of them.
-TEST(FurtherCopies, APathOutsideTheProjectIsNotCopied) {
+TEST(NamedFiles, APathOutsideTheProjectIsNotCopied) {
   NamedFilesFixture fixture;
   fs::create_directory(fixture.paths("@W@@/@other"));
   fs::create_directory(fixture.paths("@D@x"));
@@ -366,25 +366,26 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// ---- Failures of the further copies -------------------------------------------------------
+// ---- Failures of the copies of the named
+// files------------------------------------------------------
 
-struct FurtherFailureCase {
+struct NamedFileFailureCase {
   const char* label;
   const char* call;          // the table member that fails
   const char* pathEnd;       // for the path ending so
   std::string_view message;  // the message that names it
 };
 
-void PrintTo(const FurtherFailureCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const NamedFileFailureCase& c, std::ostream* out) { *out << c.label; }
 
-class FurtherFailureTest : public testing::TestWithParam<FurtherFailureCase> {};
+class NamedFileFailureTest : public testing::TestWithParam<NamedFileFailureCase> {};
 
 // The run fails as a whole: the failure is named, the new directory with the folders and files
 // made in it is removed, nothing of the user's changed, and a rerun with the same name works.
-TEST_P(FurtherFailureTest, FailsTheRunAndRemovesTheNewProject) {
-  ProjectWithFurtherFiles fixture;
+TEST_P(NamedFileFailureTest, FailsTheRunAndRemovesTheNewProject) {
+  ProjectWithNamedFiles fixture;
   const auto before = fixture.snapshot();
-  const FurtherFailureCase& c = GetParam();
+  const NamedFileFailureCase& c = GetParam();
   const std::string call = c.call;
   const std::string failing = fixture.paths(c.pathEnd);
   platform::Platform table = platform::nativePlatform();
@@ -430,14 +431,14 @@ TEST_P(FurtherFailureTest, FailsTheRunAndRemovesTheNewProject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, FurtherFailureTest,
-    testing::Values(FurtherFailureCase{"copy of a file in a folder", "copyFile",
-                                       "@N@@/@inc@/@util.h", kCannotCopy},
-                    FurtherFailureCase{"the folder on its way", "makeDirectory", "@N@@/@inc",
-                                       kCannotCopy},
-                    FurtherFailureCase{"the lookup of a named file", "lookUpPath",
-                                       "@D@@/@blink.sub", kCannotCopy}),
-    [](const testing::TestParamInfo<FurtherFailureCase>& param) {
+    Failures, NamedFileFailureTest,
+    testing::Values(NamedFileFailureCase{"copy of a file in a folder", "copyFile",
+                                         "@N@@/@inc@/@util.h", kCannotCopy},
+                    NamedFileFailureCase{"the folder on its way", "makeDirectory", "@N@@/@inc",
+                                         kCannotCopy},
+                    NamedFileFailureCase{"the lookup of a named file", "lookUpPath",
+                                         "@D@@/@blink.sub", kCannotCopy}),
+    [](const testing::TestParamInfo<NamedFileFailureCase>& param) {
       return std::string(param.param.call);
     });
 
@@ -458,7 +459,7 @@ std::vector<std::string> filesBelow(const std::string& directory) {
 // The fields that the scan keeps for the copy, or the project file read again when they are
 // more than the scan keeps or when a bracket in the new paths could move a details header: the
 // same files are copied, with the same messages.
-TEST(FurtherCopies, CopiesTheSameWhetherTheScanKeptTheFieldsOrTheFileIsReadAgain) {
+TEST(NamedFiles, CopiesTheSameWhetherTheScanKeptTheFieldsOrTheFileIsReadAgain) {
   struct ReadCase {
     const char* name;
     const char* newName;
@@ -473,9 +474,9 @@ TEST(FurtherCopies, CopiesTheSameWhetherTheScanKeptTheFieldsOrTheFileIsReadAgain
   std::vector<std::string> expectedCopyStep;
   for (const ReadCase& readCase : cases) {
     SCOPED_TRACE(readCase.name);
-    ProjectWithFurtherFiles fixture;
+    ProjectWithNamedFiles fixture;
     if (readCase.repeats > 0) {
-      std::string projectFile = fixture.paths(named_files_test::kFurtherFilesProjectFile);
+      std::string projectFile = fixture.paths(named_files_test::kNamedFilesProjectFile);
       const std::string repeated = fixture.paths("\"@D@@/@inc@/@util.h\" \"Header, again\"\r\n");
       for (int i = 0; i < readCase.repeats; ++i) projectFile += repeated;
       testing_support::writeBytes(fixture.paths("@D@@/@blink.hwp"), projectFile);
@@ -508,8 +509,8 @@ TEST(FurtherCopies, CopiesTheSameWhetherTheScanKeptTheFieldsOrTheFileIsReadAgain
 // A copy that the file system refuses because its name is taken (by another spelling of a
 // file the run made, say) is told as a taken destination; the run completes and removes
 // nothing of what was there.
-TEST(FurtherCopies, ACopyWhoseNameIsTakenIsToldAndTheFileThereKept) {
-  ProjectWithFurtherFiles fixture;
+TEST(NamedFiles, ACopyWhoseNameIsTakenIsToldAndTheFileThereKept) {
+  ProjectWithNamedFiles fixture;
   const std::string taken = fixture.paths("@N@@/@util.c");
   platform::Platform table = platform::nativePlatform();
   table.copyFile = [&](const std::string& source, const std::string& destination,

@@ -1,5 +1,6 @@
-// The fixture of the tests of the further copies and of the review after the registration: a
-// workspace with one project whose project file the test writes, and whole runs on it.
+// The fixture of the tests of the copies of the named files and of the review after the
+// registration: a workspace with one project whose project file the test writes, and whole runs on
+// it.
 #pragma once
 
 #include <filesystem>
@@ -69,7 +70,7 @@ class NamedFilesFixture {
 // through ".." that stays in it, a file whose new place is the new main C file's, and a file
 // that is not there. Its last line names two paths in one field, so that the rewrite leaves the
 // second one naming the old directory.
-inline constexpr const char* kFurtherFilesProjectFile =
+inline constexpr const char* kNamedFilesProjectFile =
     "[PROJECT_DETAILS]\r\n"
     "\"blink\" \"@D@\" \"@D@@/@blink.hwp\" \"H8S/2600 sample target, big endian\"\r\n"
     "[FILES]\r\n"
@@ -90,12 +91,12 @@ inline constexpr const char* kFurtherFilesProjectFile =
     "\"linker\" \"@D@@/@blink.sub\"\r\n"
     "\"headers\" \"@D@@/@inc@/@util.h\" \"@D@@/@inc\"\r\n";
 
-// The project of kFurtherFilesProjectFile with the files it names, and settings files that name the
+// The project of kNamedFilesProjectFile with the files it names, and settings files that name the
 // old directory.
-class ProjectWithFurtherFiles : public NamedFilesFixture {
+class ProjectWithNamedFiles : public NamedFilesFixture {
  public:
-  ProjectWithFurtherFiles() {
-    writeProjectFile(kFurtherFilesProjectFile);
+  ProjectWithNamedFiles() {
+    writeProjectFile(kNamedFilesProjectFile);
     std::filesystem::create_directory(paths("@D@@/@inc"));
     std::filesystem::create_directory(paths("@D@@/@Debug"));
     std::filesystem::create_directory(paths("@W@@/@shared"));

@@ -20,7 +20,7 @@ using testing_support::line;
 using testing_support::readBytes;
 using testing_support::ScriptedRun;
 
-TEST(WindowsFurtherCopies, FilesNamedInAnotherCaseOrWithATrailingDotAreCopied) {
+TEST(WindowsNamedFiles, FilesNamedInAnotherCaseOrWithATrailingDotAreCopied) {
   NamedFilesFixture fixture;
   fixture.writeProjectFile(
       "\"@D@@/@UTIL.C\"\r\n\"@D@@/@Inc@/@Util.H\"\r\n\"@D@@/@blink.sub.\"\r\n"

@@ -82,7 +82,7 @@ inline std::string withAnswers(std::string dialogue, const std::vector<Answered>
 // Gives blink in `ws` files beyond the seven: a C file, a header in a folder named twice, a file
 // out of the project through "..", one that is not there, and the output folder; a settings file
 // names the project's folder.
-inline void writeFurtherFiles(const testing_support::FixtureWorkspace& ws) {
+inline void writeNamedFiles(const testing_support::FixtureWorkspace& ws) {
   using testing_support::fillIn;
   using testing_support::writeBytes;
   const std::string blink = ws.dir + "/blink";

@@ -116,7 +116,7 @@ TEST(CommandLineE2e, ADryRunOnTheSampleChangesNothingAndTellsWhatTheRunDoes) {
 TEST(CommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfTheRun) {
   ScopedTempDir temp;
   const e2e::Workspace ws = e2e::writeWorkspace(temp.path());
-  command_line_e2e::writeFurtherFiles(ws);
+  command_line_e2e::writeNamedFiles(ws);
   const std::string d = ws.dir + "/blink";
   const e2e::RunResult dry = runWith({"-n", ws.file, "blink", "blink2"});
   const std::string n = ws.dir + "/blink2";

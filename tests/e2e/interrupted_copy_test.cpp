@@ -21,7 +21,7 @@ using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-// The further file: large enough that its copy takes many blocks, written sparse.
+// The named file: large enough that its copy takes many blocks, written sparse.
 constexpr std::uintmax_t kBigSize = 200u * 1024 * 1024;
 // The bytes that the tool copies at a time, looking for an interruption between two of them.
 constexpr std::uintmax_t kCopyBlock = 256 * 1024;

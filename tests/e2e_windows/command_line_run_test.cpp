@@ -171,7 +171,7 @@ TEST(WindowsCommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfT
   ScopedTempDir temp;
   const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
   testing_support::writeWorkspace(ws, {"blink", "uart"});
-  command_line_e2e::writeFurtherFiles(ws);
+  command_line_e2e::writeNamedFiles(ws);
   const std::string d = ws.toolDir + "\\blink";
   const e2e::RunResult dry = runWith({"-n", ws.toolDir + "\\ws.hws", "blink", "blink2"});
   const std::string n = ws.toolDir + "\\blink2";

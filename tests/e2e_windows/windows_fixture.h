@@ -43,13 +43,13 @@ inline Workspace windowsWorkspace(const std::string& dir, std::string toolDir = 
 }
 
 // The workspace's project line for `name`, and the project file of `name` in `directory`
-// naming `further` too, in Windows form.
+// naming `namedFiles` too, in Windows form.
 inline std::string projectLine(const std::string& windowsDir, const std::string& name) {
   return testing_support::projectLine(windowsDir, name, '\\');
 }
 inline std::string projectFileText(const std::string& directory, const std::string& name,
-                                   const std::vector<std::string>& further = {}) {
-  return testing_support::projectFileText(directory, name, '\\', further);
+                                   const std::vector<std::string>& namedFiles = {}) {
+  return testing_support::projectFileText(directory, name, '\\', namedFiles);
 }
 
 // The workspace file of `ws` listing `names`, with `extraLine` added to the list.

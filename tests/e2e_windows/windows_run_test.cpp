@@ -68,12 +68,12 @@ std::string completedRunOutput(const WindowsWorkspace& ws, const std::string& af
 }
 
 // Checks that the run made blink2 in `ws` and registered it: the new project file, naming
-// `further` too, the copies of blink's seven files, each of `further`, and nothing else.
+// `namedFiles` too, the copies of blink's seven files, each of `namedFiles`, and nothing else.
 void expectBlink2Registered(const WindowsWorkspace& ws,
-                            const std::vector<std::string>& further = {}) {
+                            const std::vector<std::string>& namedFiles = {}) {
   EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
-            projectFileText(ws.toolDir + "\\blink2", "blink2", further));
-  std::set<std::string> expectedFiles(further.begin(), further.end());
+            projectFileText(ws.toolDir + "\\blink2", "blink2", namedFiles));
+  std::set<std::string> expectedFiles(namedFiles.begin(), namedFiles.end());
   expectedFiles.insert("blink2.hwp");
   for (const auto& [file, bytes] : testing_support::projectSources("blink")) {
     std::string copy = file;
@@ -174,12 +174,12 @@ TEST(WindowsRunE2e, AMissingWorkspaceFileIsReportedWithTheSystemsReason) {
 // ---- Runs that fail or are interrupted, and what earlier runs left ---------------------------
 
 // A workspace with the projects blink and uart at `<parent>/ws`, blink's project file naming
-// `further` in its directory as well (their files are the test's to write).
+// `namedFiles` in its directory as well (their files are the test's to write).
 WindowsWorkspace writeWorkspace(const std::string& parent,
-                                const std::vector<std::string>& further = {}) {
+                                const std::vector<std::string>& namedFiles = {}) {
   const WindowsWorkspace ws = windowsWorkspace(parent + "/ws");
   testing_support::writeWorkspace(ws);
-  testing_support::writeProject(ws, "blink", further);
+  testing_support::writeProject(ws, "blink", namedFiles);
   return ws;
 }
 

@@ -423,7 +423,7 @@ std::vector<std::string> checkLossState(const Tree& before, const Tree& clean, c
   return broken;
 }
 
-// The sample with an older backup beside its workspace and a further file in a folder of its
+// The sample with an older backup beside its workspace and a named file in a folder of its
 // own, so that the run makes a folder inside the new directory.
 testing_support::SampleWorkspace makeFixture(const std::string& dir) {
   testing_support::SampleWorkspace fixture = testing_support::makeSampleWorkspace(dir);

@@ -14,7 +14,7 @@ std::string projectLine(std::string_view workspaceDir, std::string_view name, ch
 }
 
 std::string projectFileText(std::string_view directory, std::string_view name, char separator,
-                            const std::vector<std::string>& further) {
+                            const std::vector<std::string>& namedFiles) {
   const std::string n(name);
   auto path = [&](const std::string& file) {
     return "\"" + joinPath(directory, file, separator) + "\"";
@@ -24,7 +24,7 @@ std::string projectFileText(std::string_view directory, std::string_view name, c
                      path(n + "start.src") + " \"Assembly source\"\r\n" + path(n + ".c") +
                      " \"C source\"\r\n" + path("types_beep.c") + " \"C source\"\r\n" +
                      path("types_beep.h") + " \"Header\"\r\n";
-  for (const std::string& file : further) text += path(file) + " \"Data\"\r\n";
+  for (const std::string& file : namedFiles) text += path(file) + " \"Data\"\r\n";
   return text + "[SESSIONS]\r\n" + path("defaultsession.hsf") + "\r\n[OPTIONS,Debug]\r\n" +
          "\t\"output\" " + path("Debug") + "\r\n";
 }
@@ -63,13 +63,13 @@ FixtureWorkspace fixtureWorkspace(const std::string& dir, std::string toolDir, c
 }
 
 void writeProject(const FixtureWorkspace& ws, const std::string& name,
-                  const std::vector<std::string>& further) {
+                  const std::vector<std::string>& namedFiles) {
   const std::string dir = joinPath(ws.dir, name);
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) reportTrouble("cannot create " + dir + ": " + error.message());
   writeBytes(joinPath(dir, name + ".hwp"), projectFileText(joinPath(ws.toolDir, name, ws.separator),
-                                                           name, ws.separator, further));
+                                                           name, ws.separator, namedFiles));
   for (const auto& [file, bytes] : projectSources(name)) writeBytes(joinPath(dir, file), bytes);
 }
 

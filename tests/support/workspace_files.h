@@ -19,11 +19,11 @@ std::string projectLine(std::string_view workspaceDir, std::string_view name,
                         char separator = platform::kPathSeparator);
 
 // The project file of project `name` in `directory`: the details line, the four source files and
-// each of `further` (in `directory`), the session file, and the options header, which holds a
+// each of `namedFiles` (in `directory`), the session file, and the options header, which holds a
 // comma, with an indented line under it.
 std::string projectFileText(std::string_view directory, std::string_view name,
                             char separator = platform::kPathSeparator,
-                            const std::vector<std::string>& further = {});
+                            const std::vector<std::string>& namedFiles = {});
 
 // The seven files that the tool copies for a project, named as in the project's directory, each
 // with content of its own (a NUL and Shift-JIS bytes included, to show byte copies).
@@ -52,10 +52,10 @@ FixtureWorkspace fixtureWorkspace(const std::string& dir, std::string toolDir = 
                                   char separator = platform::kPathSeparator,
                                   const std::string& fileName = "ws.hws");
 
-// Writes project `name` into its folder in `ws`: its project file (naming `further` too) and its
+// Writes project `name` into its folder in `ws`: its project file (naming `namedFiles` too) and its
 // seven files.
 void writeProject(const FixtureWorkspace& ws, const std::string& name,
-                  const std::vector<std::string>& further = {});
+                  const std::vector<std::string>& namedFiles = {});
 
 // Creates `ws.dir`, writes `projects` into it and the workspace file listing them, with
 // `beforeInformation` put before its "[INFORMATION]" header.
