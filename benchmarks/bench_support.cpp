@@ -18,7 +18,6 @@ using testing_support::joinPath;
 void discardConsole() {
   platform::Platform table = platform::nativePlatform();
   table.writeConsolePieces = [](std::span<const platform::ConsolePiece>) {};
-  table.consoleIsTerminal = [] { return false; };
   platform::installPlatform(std::move(table));
   takeConsole();
 }

@@ -35,8 +35,7 @@ const std::string kUnheldRead = "<unheld>";
 // `ownWindow`, the console is a window of the process alone.
 class PiecewiseConsole {
  public:
-  explicit PiecewiseConsole(std::vector<std::string> pieces, bool isTerminal = false,
-                            bool ownWindow = false)
+  explicit PiecewiseConsole(std::vector<std::string> pieces, bool ownWindow = false)
       : pieces_(std::move(pieces)) {
     platform::Platform& hooks = platform_.table();
     hooks.writeConsolePieces = [this](std::span<const platform::ConsolePiece> text) {
@@ -59,7 +58,6 @@ class PiecewiseConsole {
       if (piece.empty()) ++next_;
       return {count, false};
     };
-    hooks.consoleIsTerminal = [isTerminal] { return isTerminal; };
     hooks.consoleIsOwnWindow = [ownWindow] { return ownWindow; };
     hooks.discardTypedInput = [this] { events_.push_back("discard"); };
     hooks.sleepMilliseconds = [this](std::uint32_t ms) {
@@ -346,7 +344,7 @@ TEST(ReadLineTest, CutsSeveralLinesOfOneReadIntoAnswers) {
 }
 
 TEST(ReadLineTest, JoinsALineDeliveredInPieces) {
-  PiecewiseConsole console({"ab", "c\r", "\nd", "e\n"}, true);
+  PiecewiseConsole console({"ab", "c\r", "\nd", "e\n"});
   takeConsole();
   Text first;
   Text second;
@@ -358,7 +356,7 @@ TEST(ReadLineTest, JoinsALineDeliveredInPieces) {
 
 TEST(ReadLineTest, ReadsOnceForEachTypedLineOfAConsole) {
   // A console blocks on a read until the next line is typed: an ask must not read ahead.
-  PiecewiseConsole console({"a\r\n", "b\r\n"}, true);
+  PiecewiseConsole console({"a\r\n", "b\r\n"});
   takeConsole();
   Text answer;
   askText(kPrompt, answer);
@@ -385,7 +383,7 @@ TEST(TakeConsoleTest, ForgetsInputLeftFromAnEarlierDialogue) {
     EXPECT_EQ(answer, "a");
     printText("unwritten");
   }
-  ScriptedConsole console("c\n", false);
+  ScriptedConsole console("c\n");
   takeConsole();
   Text answer;
   askText(kPrompt, answer);
@@ -396,7 +394,7 @@ TEST(TakeConsoleTest, ForgetsInputLeftFromAnEarlierDialogue) {
 // ---- Output -------------------------------------------------------------------------------
 
 TEST(PrintTextTest, WritesEachTextAtOnceOnATerminal) {
-  ScriptedConsole console("", true);
+  ScriptedConsole console("");
   takeConsole();
   printText("a");
   printText("");
@@ -407,7 +405,7 @@ TEST(PrintTextTest, WritesEachTextAtOnceOnATerminal) {
 
 TEST(PrintTextTest, APipeGetsEachTextAsItIsPrinted) {
   // A log must hold everything up to the moment a run was interrupted or killed.
-  PiecewiseConsole console({"x\n"}, false);
+  PiecewiseConsole console({"x\n"});
   takeConsole();
   printText("one ");
   printText("two\r\n");
@@ -419,21 +417,18 @@ TEST(PrintTextTest, APipeGetsEachTextAsItIsPrinted) {
 }
 
 TEST(PrintTextTest, APieceListIsOneWriteOfItsJoinedBytes) {
-  for (bool terminal : {true, false}) {
-    SCOPED_TRACE(terminal ? "terminal" : "pipe");
-    ScriptedConsole console("", terminal);
-    takeConsole();
-    printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
-    printPieces({ownText(""), fileText("")});
-    printFailure(kCannotOpen, platform::failure("open", "/ws/ws.hws", "No such file"));
-    printFileText("\"a\" \"b\"\r\n");
-    const std::string failure = std::string(kCannotOpen) + ": /ws/ws.hws: No such file\r\n";
-    EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
-  }
+  ScriptedConsole console("");
+  takeConsole();
+  printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
+  printPieces({ownText(""), fileText("")});
+  printFailure(kCannotOpen, platform::failure("open", "/ws/ws.hws", "No such file"));
+  printFileText("\"a\" \"b\"\r\n");
+  const std::string failure = std::string(kCannotOpen) + ": /ws/ws.hws: No such file\r\n";
+  EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
 }
 
 TEST(PrintTextTest, ALargePieceListIsOneWrite) {
-  ScriptedConsole console("", false);
+  ScriptedConsole console("");
   takeConsole();
   const std::string ours(40000, 'o');
   const std::string theirs(40000, 't');
@@ -457,7 +452,6 @@ class OriginConsole {
       }
       writes_.push_back(write);
     };
-    hooks.consoleIsTerminal = [] { return true; };
     platform_.install();
   }
   OriginConsole(const OriginConsole&) = delete;
@@ -495,7 +489,7 @@ TEST(ReadAnswerTest, RefusesAnAnswerTheCodePageCannotHoldAndEndsTheRun) {
        {std::vector<std::string>{kUnheldRead, "next\r\n"},
         std::vector<std::string>{"ab", kUnheldRead, "c\r\n"}}) {
     SCOPED_TRACE(input.size());
-    PiecewiseConsole console(input, true);
+    PiecewiseConsole console(input);
     takeConsole();
     Text answer = "old";
     try {
@@ -512,7 +506,7 @@ TEST(ReadAnswerTest, RefusesAnAnswerTheCodePageCannotHoldAndEndsTheRun) {
     EXPECT_EQ(console.events(), expected);
   }
   // A number is refused the same way, before any item is stored.
-  PiecewiseConsole console({kUnheldRead}, true);
+  PiecewiseConsole console({kUnheldRead});
   takeConsole();
   std::int8_t number = 7;
   EXPECT_THROW(askNumber(kPrompt, number), ProcessExited);
@@ -539,7 +533,7 @@ class FinishRunWindowTest : public testing::TestWithParam<WindowCase> {};
 
 TEST_P(FinishRunWindowTest, KeepsAWindowOfItsOwnOpenAfterARefusalAFailureOrAWarning) {
   const WindowCase& c = GetParam();
-  PiecewiseConsole console({"\r\n"}, true, c.ownWindow);
+  PiecewiseConsole console({"\r\n"}, c.ownWindow);
   takeConsole();
   if (c.refused) printRefusal(kNameEmpty);
   if (c.told == Told::warning) printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
@@ -582,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A warning of an earlier dialogue in the same process is forgotten with it.
 TEST(FinishRunTest, ANewDialogueForgetsTheWarningsOfAnEarlierOne) {
-  PiecewiseConsole console({"\r\n"}, true, true);
+  PiecewiseConsole console({"\r\n"}, true);
   takeConsole();
   printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
   takeConsole();
@@ -592,7 +586,7 @@ TEST(FinishRunTest, ANewDialogueForgetsTheWarningsOfAnEarlierOne) {
 }
 
 TEST(FinishRunTest, AnAnswerRefusedInItsOwnWindowWaitsForEnterAfterThePause) {
-  PiecewiseConsole console({kUnheldRead, "\r\n"}, true, true);
+  PiecewiseConsole console({kUnheldRead, "\r\n"}, true);
   takeConsole();
   Text answer;
   try {
@@ -608,7 +602,7 @@ TEST(FinishRunTest, AnAnswerRefusedInItsOwnWindowWaitsForEnterAfterThePause) {
 }
 
 TEST(FinishRunTest, DropsLinesTypedAheadBeforeWaitingForEnter) {
-  PiecewiseConsole console({"x\r\nahead\r\n", "\r\n"}, true, true);
+  PiecewiseConsole console({"x\r\nahead\r\n", "\r\n"}, true);
   takeConsole();
   Text answer;
   askText(kPrompt, answer);
@@ -618,7 +612,7 @@ TEST(FinishRunTest, DropsLinesTypedAheadBeforeWaitingForEnter) {
 }
 
 TEST(FinishRunTest, WaitsThenEndsWithTheExitCode) {
-  ScriptedConsole console("", true);
+  ScriptedConsole console("");
   takeConsole();
   printText("done\r\n");
   try {
@@ -636,7 +630,7 @@ TEST(FinishRunTest, WaitsThenEndsWithTheExitCode) {
 // ---- Answers given on the command line ---------------------------------------------------
 
 TEST(TakeGivenAnswerTest, EchoesThePromptAndTheAnswerAndStoresItWholeReadingNothing) {
-  PiecewiseConsole console({"typed\r\n"}, true);
+  PiecewiseConsole console({"typed\r\n"});
   takeConsole();
   setRunStyle(RunStyle::unattended);
   Text answer = "old";
@@ -660,7 +654,7 @@ class GivenRefusalTest : public testing::TestWithParam<GivenRefusalCase> {};
 TEST_P(GivenRefusalTest, RefusesAsATypedAnswerIsRefusedAndEndsTheRun) {
   const GivenRefusalCase& c = GetParam();
   for (RunStyle style : {RunStyle::commanded, RunStyle::unattended}) {
-    PiecewiseConsole console({"typed\r\n"}, true);
+    PiecewiseConsole console({"typed\r\n"});
     takeConsole();
     setRunStyle(style);
     Text answer = "old";
@@ -702,7 +696,7 @@ class FinishRunStyleTest : public testing::TestWithParam<StyleCase> {};
 
 TEST_P(FinishRunStyleTest, EndsAsTheRunsStyleSays) {
   const StyleCase& c = GetParam();
-  PiecewiseConsole console({"\r\n"}, true, c.ownWindow);
+  PiecewiseConsole console({"\r\n"}, c.ownWindow);
   takeConsole();
   setRunStyle(c.style);
   if (c.refused) printRefusal(kNameEmpty);
@@ -741,7 +735,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::LabelName());
 
 TEST(FinishRunStyleTest, TakeConsoleStartsWithTheDialoguesWay) {
-  PiecewiseConsole console({}, true);
+  PiecewiseConsole console({});
   takeConsole();
   setRunStyle(RunStyle::unattended);
   takeConsole();

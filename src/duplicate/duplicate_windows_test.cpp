@@ -155,7 +155,7 @@ TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
       };
     }
     const auto before = testing_support::snapshotTree(sample.dir);
-    ScriptedConsole console(testing_support::answersFor(sample, "blink2"), true, table);
+    ScriptedConsole console(testing_support::answersFor(sample, "blink2"), table);
     int exitCode = -1;
     try {
       runDuplication();

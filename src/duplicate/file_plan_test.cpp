@@ -229,7 +229,7 @@ TEST_P(PathLimitTest, APathPastTheLimitsIsToldByWhatTheUserCanShorten) {
     if (path == failing) return platform::failure("create", path, "name too long");
     return platform::nativePlatform().checkPathLength(path, directory);
   };
-  ScriptedConsole console("", true, table);
+  ScriptedConsole console("", table);
   takeConsole();
   EXPECT_FALSE(planDestination(fixture.run));
   EXPECT_THAT(checked, testing::Contains(failing)) << "the plan does not check " << failing;

@@ -64,7 +64,7 @@ class RegisterFixture {
 
   // Registers through `base`, keeping what was printed in `writes`.
   bool registerIt(platform::Platform base = platform::nativePlatform()) {
-    ScriptedConsole console("", true, std::move(base));
+    ScriptedConsole console("", std::move(base));
     takeConsole();
     bool ok = registerProject(run, notes);
     writes = console.writes();

@@ -58,7 +58,7 @@ class ReviewFixture {
 
   // Reviews the new project through `base`; returns the console's writes.
   std::vector<std::string> review(platform::Platform base = platform::nativePlatform()) {
-    ScriptedConsole console("", true, std::move(base));
+    ScriptedConsole console("", std::move(base));
     takeConsole();
     reviewNewProject(run, RewriteNotes());
     return console.writes();

@@ -175,7 +175,6 @@ struct Platform {
   Operation<void()> takeConsole;
   Operation<void(std::span<const ConsolePiece>)> writeConsolePieces;
   Operation<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
-  Operation<bool()> consoleIsTerminal;
   Operation<bool()> consoleIsOwnWindow;
   Operation<void()> discardTypedInput;
   Operation<void(std::uint32_t)> sleepMilliseconds;
@@ -303,10 +302,6 @@ inline void writeConsolePieces(std::span<const ConsolePiece> pieces) {
 inline ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity) {
   return installedPlatform().readConsoleAnswer(buffer, capacity);
 }
-
-// True when standard output is an interactive console (a terminal), where each write must
-// reach the user at once.
-inline bool consoleIsTerminal() { return installedPlatform().consoleIsTerminal(); }
 
 // True when the console is a window of this process alone, which closes when it ends (Windows,
 // started from Explorer: GetConsoleProcessList lists this process only, and standard input and

@@ -184,8 +184,6 @@ ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
   return {readInput(buffer, capacity), false};
 }
 
-bool nativeConsoleIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
-
 // A terminal window stays with the shell that runs the tool.
 bool nativeConsoleIsOwnWindow() { return false; }
 
@@ -679,7 +677,6 @@ const Platform& nativePlatform() {
       .takeConsole = nativeTakeConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
       .readConsoleAnswer = nativeReadConsoleAnswer,
-      .consoleIsTerminal = nativeConsoleIsTerminal,
       .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
       .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,

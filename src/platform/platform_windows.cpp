@@ -228,8 +228,6 @@ ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
   return {readInput(buffer, capacity), false};
 }
 
-bool nativeConsoleIsTerminal() { return GetFileType(console().output) == FILE_TYPE_CHAR; }
-
 bool nativeConsoleIsOwnWindow() {
   const Console& endpoints = console();
   if (!endpoints.outputIsConsole || !endpoints.inputIsConsole) return false;
@@ -961,7 +959,6 @@ const Platform& nativePlatform() {
       .takeConsole = nativeTakeConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
       .readConsoleAnswer = nativeReadConsoleAnswer,
-      .consoleIsTerminal = nativeConsoleIsTerminal,
       .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
       .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,

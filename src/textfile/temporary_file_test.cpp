@@ -76,7 +76,7 @@ TEST_F(TemporaryFileTest, IsCreatedExclusivelyAndNeverTakesAnExistingFile) {
   std::size_t nextNumber = 0;
   platform::Platform table = platform::nativePlatform();
   table.uniqueNumber = [&] { return numbers[std::min(nextNumber++, numbers.size() - 1)]; };
-  testing_support::ScriptedConsole installed("", true, table);
+  testing_support::ScriptedConsole installed("", table);
 
   // The name that the number 7 gives, learnt from a file that then goes.
   numbers = {7};
@@ -211,7 +211,7 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
     SCOPED_TRACE(failure.name);
     platform::Platform table = platform::nativePlatform();
     failure.breakStep(table);
-    testing_support::ScriptedConsole console("", true, table);
+    testing_support::ScriptedConsole console("", table);
     {
       TemporaryFile file;
       bool replaced = true;
@@ -235,7 +235,7 @@ TEST_F(TemporaryFileTest, ASyncFailingAfterTheRenameStillTellsTheTargetReplaced)
   table.syncDirectory = [](const std::string& directory) {
     return platform::failure("sync directory", directory, "the test refuses");
   };
-  testing_support::ScriptedConsole console("", true, table);
+  testing_support::ScriptedConsole console("", table);
   TemporaryFile file;
   bool replaced = false;
   Status committed = commitNewBytes(file, &replaced);
@@ -294,7 +294,7 @@ TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
   Text discardedPath;
   Text destroyedPath;
   {
-    testing_support::ScriptedConsole console("", true, table);
+    testing_support::ScriptedConsole console("", table);
     {
       TemporaryFile file;
       ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);

@@ -111,7 +111,7 @@ TEST_F(TextFilePosixTest, ALongFieldOfAFileTruncatedBeforeItIsReadBackEndsAtTheN
       ::close(descriptor);
       return platform::nativePlatform().seekFile(file, offset);
     };
-    testing_support::ScriptedConsole installed("", true, table);
+    testing_support::ScriptedConsole installed("", table);
     std::vector<std::string> fields;
     std::vector<ReadOutcome> outcomes;
     std::vector<FieldEnding> endings;

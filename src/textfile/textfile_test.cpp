@@ -348,7 +348,7 @@ TEST_F(TextFileTest, ReadsThatGiveFewerBytesThanAskedCutTheSame) {
     return platform::nativePlatform().readFile(file, buffer, std::min<std::size_t>(capacity, 4099),
                                                count);
   };
-  testing_support::ScriptedConsole installed("", true, table);
+  testing_support::ScriptedConsole installed("", table);
   expectCrossingContentsCutLikeReference();
 }
 
@@ -399,7 +399,7 @@ TEST_F(TextFileTest, OnlyAFieldLongerThanABlockIsReadBack) {
     ++reads;
     return platform::nativePlatform().readFile(file, buffer, capacity, count);
   };
-  testing_support::ScriptedConsole installed("", true, table);
+  testing_support::ScriptedConsole installed("", table);
   ASSERT_TRUE(openFile(path, OpenMode::read, 1).ok);
   Text target;
   ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
@@ -483,7 +483,7 @@ TEST_F(TextFileTest, ALongFieldOfAFileCutShortBeforeItIsReadBackEndsWhereTheFile
     writeBytes(path, head + longField + "\r\nz,w\r\n");
     ShrinkingFile shrinking;
     shrinking.newEnd = shrinkCase.newEnd;
-    testing_support::ScriptedConsole installed("", true, shrinking.table());
+    testing_support::ScriptedConsole installed("", shrinking.table());
     // A pass that went on at the end of the file would reach this bound.
     constexpr std::size_t kBound = 20;
     std::vector<TakenField> taken;
@@ -548,7 +548,7 @@ TEST_F(TextFileTest, AFailureWhileALongFieldIsReadReturnsItsStatus) {
       if (seeked) capacity = std::min<std::size_t>(capacity, 1000);
       return platform::nativePlatform().readFile(file, buffer, capacity, count);
     };
-    testing_support::ScriptedConsole installed("", true, table);
+    testing_support::ScriptedConsole installed("", table);
     ASSERT_TRUE(openFile(path, OpenMode::read, 1).ok);
     Text target;
     ASSERT_EQ(readOnce(1, target), ReadOutcome::field);
@@ -857,7 +857,7 @@ TEST_F(TextFileTest, PassEndsAtAReadThatGivesNoFieldBeforeTheSizeTakenAtTheOpen)
     *size += 1 << 20;
     return measured;
   };
-  testing_support::ScriptedConsole installed("", true, table);
+  testing_support::ScriptedConsole installed("", table);
   const std::string path = dir_.file("in.txt");
   writeBytes(path, "a,b\r\nc");
 

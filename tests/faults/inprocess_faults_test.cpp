@@ -253,7 +253,7 @@ FaultRun runWith(const std::string& dir, const Injection& injection,
         return run.log.calls.size() >= interruptFrom ? kInterruption : 0;
       };
     }
-    ScriptedConsole console(run.workspace.workspace + "\n1\nblink2\n", true, std::move(table));
+    ScriptedConsole console(run.workspace.workspace + "\n1\nblink2\n", std::move(table));
     try {
       runDuplication();
     } catch (const ProcessExited& exited) {

@@ -171,7 +171,7 @@ std::vector<std::string> linesOf(const std::vector<std::string>& writes) {
   return lines;
 }
 
-ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::Platform base,
+ScriptedConsole::ScriptedConsole(std::string input, platform::Platform base,
                                  std::vector<platform::Argument> arguments)
     : input_(std::move(input)) {
   platform::Platform& table = platform_.table();
@@ -191,7 +191,6 @@ ScriptedConsole::ScriptedConsole(std::string input, bool isTerminal, platform::P
     inputPos_ += count;
     return {count, false};
   };
-  table.consoleIsTerminal = [isTerminal] { return isTerminal; };
   table.sleepMilliseconds = [this](std::uint32_t milliseconds) { waits_.push_back(milliseconds); };
   table.exitProcess = [](int code) { throw ProcessExited{code}; };
   table.arguments = [given = std::move(arguments)] { return given; };
@@ -218,13 +217,13 @@ ScriptedRun runOnConsole(ScriptedConsole& console, const std::function<void()>& 
 ScriptedRun runScriptedWith(std::vector<platform::Argument> arguments,
                             const std::function<void()>& tool, std::string input,
                             platform::Platform base) {
-  ScriptedConsole console(std::move(input), true, std::move(base), std::move(arguments));
+  ScriptedConsole console(std::move(input), std::move(base), std::move(arguments));
   return runOnConsole(console, tool);
 }
 
 ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
                         platform::Platform base, const std::function<void(std::size_t)>& onWait) {
-  ScriptedConsole console(std::move(input), true, std::move(base));
+  ScriptedConsole console(std::move(input), std::move(base));
   platform::ScopedPlatform watched;
   if (onWait) {
     platform::Platform& table = watched.table();

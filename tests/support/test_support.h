@@ -113,8 +113,7 @@ struct ProcessExited {
 // force before it when destroyed.
 class ScriptedConsole {
  public:
-  explicit ScriptedConsole(std::string input, bool isTerminal = true,
-                           platform::Platform base = platform::nativePlatform(),
+  explicit ScriptedConsole(std::string input, platform::Platform base = platform::nativePlatform(),
                            std::vector<platform::Argument> arguments = {});
   ScriptedConsole(const ScriptedConsole&) = delete;
   ScriptedConsole& operator=(const ScriptedConsole&) = delete;
