@@ -1,0 +1,150 @@
+// The new directory: the workspace's folder, the paths of the new project, and the checks made
+// before anything is created.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/messages.h"
+#include "duplicate/duplicate.h"
+#include "duplicate/paths.h"
+#include "duplicate/steps.h"
+#include "platform/platform.h"
+#include "project_test_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing_support::fileExists;
+using testing_support::joinPath;
+using testing_support::readBytes;
+using testing_support::ScopedTempDir;
+using testing_support::ScriptedConsole;
+using testing_support::writeBytes;
+
+using project_test::ProjectFixture;
+
+// ---- The workspace directory --------------------------------------------------------------
+
+struct DirectoryCase {
+  std::string path;
+  std::string directory;
+};
+
+void PrintTo(const DirectoryCase& c, std::ostream* out) { *out << testing::PrintToString(c.path); }
+
+class WorkspaceDirectoryTest : public testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(WorkspaceDirectoryTest, EndsAtTheLastSeparator) {
+  EXPECT_EQ(workspaceDirectoryOf(GetParam().path), GetParam().directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WorkspaceDirectoryTest,
+    testing::Values(DirectoryCase{"/a/b/ws.hws", "/a/b/"}, DirectoryCase{"ws.hws", ""},
+                    DirectoryCase{"/ws.hws", "/"}, DirectoryCase{"a/ws.hws", "a/"},
+                    DirectoryCase{"/a/b/", "/a/b/"}, DirectoryCase{"", ""},
+                    // 0x5C as the second byte of a character is no separator on any system.
+                    DirectoryCase{"/a/\x94\x5c.hws", "/a/"},
+                    DirectoryCase{"C:\\WorkSpace\\ws\\ws.hws",
+                                  platform::isPathSeparator('\\') ? "C:\\WorkSpace\\ws\\" : ""}));
+
+// ---- The destination ---------------------------------------------------------------------
+
+TEST(PlanDestination, CreatesTheNewDirectoryAndNamesEveryPath) {
+  ProjectFixture fixture;
+  FilePlan& plan = fixture.run.plan;
+  const std::string d = fixture.oldDir;
+  plan.sourceSrc = joinPath(d, "old_start.src");
+  plan.sourceC = joinPath(d, "main.c");
+  ScriptedConsole console("");
+  takeConsole();
+  ASSERT_TRUE(planDestination(fixture.run));
+  const std::string n = fixture.temp.file("ws2");
+  EXPECT_EQ(plan.workspaceDir, fixture.temp.path() + platform::kPathSeparator);
+  EXPECT_EQ(plan.newDir, n);
+  EXPECT_TRUE(std::filesystem::is_directory(n));
+  EXPECT_EQ(plan.newProjectFile, joinPath(n, "ws2.hwp"));
+  std::vector<std::pair<std::string, std::string>> copies;
+  for (const CopyPair& pair : plan.copies) copies.emplace_back(pair.source, pair.destination);
+  EXPECT_THAT(
+      copies,
+      ElementsAre(std::pair(joinPath(d, "defaultsession.hsf"), joinPath(n, "defaultsession.hsf")),
+                  std::pair(joinPath(d, "ws.tps"), joinPath(n, "ws2.tps")),
+                  std::pair(joinPath(d, "ws.nav"), joinPath(n, "ws2.nav")),
+                  std::pair(joinPath(d, "old_start.src"), joinPath(n, "ws2start.src")),
+                  std::pair(joinPath(d, "main.c"), joinPath(n, "ws2.c")),
+                  std::pair(joinPath(d, "types_beep.c"), joinPath(n, "types_beep.c")),
+                  std::pair(joinPath(d, "types_beep.h"), joinPath(n, "types_beep.h"))));
+  EXPECT_THAT(console.writes(), IsEmpty());
+}
+
+TEST(PlanDestination, StopsTheRunWhenTheDirectoryCannotBeMade) {
+  ProjectFixture fixture;
+  std::filesystem::create_directory(fixture.temp.file("ws2"));
+  ScriptedConsole console("");
+  takeConsole();
+  EXPECT_FALSE(planDestination(fixture.run));
+  ASSERT_EQ(console.writes().size(), 1u);
+  EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotMakeDirectory) + ": " +
+                                                       fixture.temp.file("ws2") + ": "));
+}
+
+// Each path the plan checks against the system's limits, and what a failure there names: the path
+// itself for what the run makes under its own name, the folder for the run's own working files.
+struct LimitCase {
+  const char* label;
+  std::string failing;  // a template of the fixture's
+  std::string_view message;
+  std::string named;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.label; }
+
+class PathLimitTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(PathLimitTest, APathPastTheLimitsIsToldByWhatTheUserCanShorten) {
+  const LimitCase& c = GetParam();
+  ProjectFixture fixture;
+  const std::string folder = fixture.temp.path();
+  const std::string failing = fixture.paths(c.failing);
+  std::vector<std::string> checked;
+  platform::Platform table = platform::nativePlatform();
+  table.checkPathLength = [&](const std::string& path, bool directory) {
+    checked.push_back(path);
+    if (path == failing) return platform::failure("create", path, "name too long");
+    return platform::nativePlatform().checkPathLength(path, directory);
+  };
+  ScriptedConsole console("", table);
+  takeConsole();
+  EXPECT_FALSE(planDestination(fixture.run));
+  EXPECT_THAT(checked, testing::Contains(failing)) << "the plan does not check " << failing;
+  EXPECT_THAT(console.writes(),
+              ElementsAre(std::string(c.message) + ": " + fixture.paths(c.named) + "\r\n"));
+  EXPECT_THAT(testing_support::listDirectory(folder), ElementsAre("ws", "ws.hws"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathLimitTest,
+    testing::Values(
+        LimitCase{"the new directory", "@N@", kPathTooLong, "@N@"},
+        // The new directory's, the workspace's and the backup's temporary names are all one.
+        LimitCase{"a temporary name beside the workspace", "@W@@/@.projdup-0000000000000000.tmp",
+                  kFolderTooLongForWorkFiles, "@W@"},
+        LimitCase{"the marker under that name",
+                  "@W@@/@.projdup-0000000000000000.tmp@/@.projdup-incomplete",
+                  kFolderTooLongForWorkFiles, "@W@"},
+        LimitCase{"the new project file", "@N@@/@ws2.hwp", kPathTooLong, "@N@@/@ws2.hwp"},
+        LimitCase{"the marker in the new directory", "@N@@/@.projdup-incomplete",
+                  kFolderTooLongForWorkFiles, "@N@"},
+        LimitCase{"the backup", "@W@@/@ws.hws.bak", kPathTooLong, "@W@@/@ws.hws.bak"},
+        LimitCase{"a copy", "@N@@/@types_beep.h", kPathTooLong, "@N@@/@types_beep.h"}),
+    testing_support::LabelName());
+
+}  // namespace
