@@ -183,7 +183,6 @@ struct PlanCase {
   std::string sourceSrc;
   std::string sourceC;
   std::string newDir;
-  std::uint8_t afterDirectory;  // the searches that begin with the directory
 };
 
 void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.label; }
@@ -247,7 +246,6 @@ class AfterDirectoryTest : public testing::TestWithParam<PlanCase> {};
 TEST_P(AfterDirectoryTest, GivesWhatTheChainOfFullSearchesGives) {
   const DuplicationRun run = runOf(GetParam());
   const SearchPlan searches = planSearches(run);
-  EXPECT_EQ(searches.afterDirectory, GetParam().afterDirectory);
   ScriptedConsole console("");
   takeConsole();
   std::int8_t flag = 0;
@@ -266,53 +264,55 @@ TEST_P(AfterDirectoryTest, GivesWhatTheChainOfFullSearchesGives) {
   EXPECT_GT(changes.size(), 100u);
 }
 
-constexpr std::uint8_t kAllFiles = 1u << kProjectFileSearch | 1u << kSessionFileSearch |
-                                   1u << kStartupFileSearch | 1u << kMainCFileSearch;
-constexpr std::uint8_t kDir = 1u << kDirectorySearch;
-
 INSTANTIATE_TEST_SUITE_P(
     Plans, AfterDirectoryTest,
     testing::Values(
         PlanCase{"every file in the directory", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
-                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws2", kAllFiles | kDir},
+                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws2"},
         PlanCase{"project file outside the directory", "ws", "@W@@/@ws", "@W@@/@p@/@ws.hwp",
-                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws2",
-                 (kAllFiles & ~(1u << kProjectFileSearch)) | kDir},
+                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws2"},
         PlanCase{"no startup or main C file", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp", "", "",
-                 "@W@@/@ws2", 1u << kProjectFileSearch | 1u << kSessionFileSearch | kDir},
+                 "@W@@/@ws2"},
         PlanCase{"sources outside the directory", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
-                 "@W@@/@src@/@wsstart.src", "@W@@/@c@/@ws.c", "@W@@/@ws2",
-                 1u << kProjectFileSearch | 1u << kSessionFileSearch | kDir},
+                 "@W@@/@src@/@wsstart.src", "@W@@/@c@/@ws.c", "@W@@/@ws2"},
         // "@W@/ws.c" lies beside the directory "@W@/ws" but begins with its bytes.
         PlanCase{"a source beside the directory", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
-                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws.c", "@W@@/@ws2", kAllFiles | kDir},
+                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws.c", "@W@@/@ws2"},
         // A new directory inside the old one: each replacement brings the directory in again.
         PlanCase{"new directory inside the old", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
-                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws@/@sub@/@ws2",
-                 kAllFiles | kDir},
+                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws@/@sub@/@ws2"},
         // The directory comes into a field only with the new project file's path.
         PlanCase{"the directory only after an earlier replacement", "ws", "@W@@/@ws",
-                 "@W@@/@p@/@ws.hwp", "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws@/@ws2",
-                 (kAllFiles & ~(1u << kProjectFileSearch)) | kDir},
+                 "@W@@/@p@/@ws.hwp", "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws@/@ws2"},
         // A directory written as the name: the name's search begins with it too.
         PlanCase{"the name is the directory", "ws", "ws", "ws@/@ws.hwp", "ws@/@wsstart.src",
-                 "ws@/@ws.c", "ws2", kAllFiles | 1u << kNameSearch | kDir},
+                 "ws@/@ws.c", "ws2"},
         PlanCase{"the name holds the directory", "ws", "w", "w@/@ws.hwp", "w@/@wsstart.src",
-                 "w@/@ws.c", "@W@@/@ws2", kAllFiles | 1u << kNameSearch | kDir},
+                 "w@/@ws.c", "@W@@/@ws2"},
         // Without a directory no search is ruled out.
         PlanCase{"no directory", "ws", "", "@W@@/@ws.hwp", "@W@@/@wsstart.src", "@W@@/@ws.c",
-                 "@W@@/@ws2", 0}));
+                 "@W@@/@ws2"}));
 
-// The plan decides the searches once, for the copy of the named files that runs before the
-// rewrite.
-TEST(RewriteProjectFile, ThePlanDecidesWhichSearchesBeginWithTheDirectory) {
+// The searches are planned from the paths that planDestination names, which the copy of the
+// named files uses before the rewrite: they give what the chain of full searches gives.
+TEST(RewriteProjectFile, TheSearchesOfThePlanGiveWhatTheFullSearchesGive) {
   RewriteFixture fixture;
   fixture.run.plan.sourceC = joinPath(fixture.temp.path(), "main.c");
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
-  EXPECT_EQ(planSearches(fixture.run).afterDirectory,
-            1u << kProjectFileSearch | 1u << kSessionFileSearch | 1u << kStartupFileSearch | kDir);
+  const SearchPlan searches = planSearches(fixture.run);
+  std::int8_t flag = 0;
+  std::int8_t referenceFlag = 0;
+  std::vector<std::string> changes;
+  for (const std::string& original : fieldsFor(fixture.run)) {
+    Text field = original;
+    replaceProjectPaths(fixture.run, searches, field, flag, false);
+    Text reference = original;
+    referenceChain(fixture.run, reference, referenceFlag, changes);
+    ASSERT_EQ(field, reference) << "field '" << original << "'";
+  }
+  EXPECT_GT(changes.size(), 100u);
 }
 
 // ---- Whether the new file's fields are those written --------------------------------------
@@ -338,8 +338,7 @@ TEST_P(SplitFieldsTest, TellsWhenAReplacementCanSplitAField) {
                 "@W@@/@ws@/@ws.hwp",
                 "@W@@/@ws@/@wsstart.src",
                 "@W@@/@ws@/@ws.c",
-                "@W@@/@ws2",
-                0};
+                "@W@@/@ws2"};
   DuplicationRun run = runOf(plan);
   ASSERT_FALSE(replacementsMaySplitFields(run));
   if (c.entryText != nullptr) {
