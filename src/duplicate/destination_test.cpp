@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,12 +20,8 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing_support::fileExists;
 using testing_support::joinPath;
-using testing_support::readBytes;
-using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
-using testing_support::writeBytes;
 
 using project_test::ProjectFixture;
 

@@ -5,6 +5,7 @@
 #include "duplicate/path_kinds.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "duplicate/paths.h"
 #include "textfile/textfile.h"
@@ -88,8 +89,8 @@ bool PathKinds::liesInMissingFolder(std::string_view path) {
   return true;
 }
 
-void PathKinds::keep(std::string_view path, PathKind kind) {
-  if (kinds_.size() < kMostKinds) kinds_.emplace(platform::fileNameKey(path), kind);
+void PathKinds::keep(std::string key, PathKind kind) {
+  if (kinds_.size() < kMostKinds) kinds_.emplace(std::move(key), kind);
 }
 
 platform::Status PathKinds::kindOf(std::string_view path, std::string_view directory,
@@ -98,13 +99,13 @@ platform::Status PathKinds::kindOf(std::string_view path, std::string_view direc
     *kind = PathKind::nothing;
     return platform::success();
   }
-  const std::string key = platform::fileNameKey(path);
+  std::string key = platform::fileNameKey(path);
   if (auto known = kinds_.find(key); known != kinds_.end()) {
     *kind = known->second;
     return platform::success();
   }
   if (platform::Status looked = platform::lookUpPath(Text(path), kind); !looked.ok) return looked;
-  keep(path, *kind);
+  keep(std::move(key), *kind);
   if (*kind != PathKind::nothing) return platform::success();
   // Nothing there: when its folder is missing too, so is everything else in it. The folder's
   // look-up only saves later ones, so a failure of it is passed over.

@@ -53,7 +53,8 @@ class PathKinds {
   static constexpr std::size_t kMissingFolders = 16;
 
   bool liesInMissingFolder(std::string_view path);
-  void keep(std::string_view path, platform::PathKind kind);
+  // Keeps the kind of the path whose platform::fileNameKey is `key`, while there is room.
+  void keep(std::string key, platform::PathKind kind);
 
   std::unordered_map<std::string, platform::PathKind> kinds_;  // by platform::fileNameKey
   std::vector<Text> missingFolders_;                           // the last found first

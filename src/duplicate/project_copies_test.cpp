@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,7 +9,6 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "project_test_fixture.h"
@@ -23,7 +21,6 @@ using testing::IsEmpty;
 using testing_support::fileExists;
 using testing_support::joinPath;
 using testing_support::readBytes;
-using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
 using testing_support::writeBytes;
 

@@ -2,15 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "project_test_fixture.h"
@@ -20,12 +17,8 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing_support::fileExists;
 using testing_support::joinPath;
-using testing_support::readBytes;
-using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
-using testing_support::writeBytes;
 
 using project_test::ProjectFixture;
 

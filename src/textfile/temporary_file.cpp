@@ -9,6 +9,11 @@
 
 namespace {
 
+// Every temporary name: the prefix, a number in sixteen hex digits, the suffix.
+constexpr std::string_view kNamePrefix = ".projdup-";
+constexpr std::string_view kNameSuffix = ".tmp";
+constexpr int kNameDigits = 16;
+
 // A failure of the temporary file reported under the name of the file it stands for.
 Status forTarget(Status status, const TemporaryFile& file) {
   if (!status.ok) status.path = file.target;
@@ -20,23 +25,22 @@ Status forTarget(Status status, const TemporaryFile& file) {
 Text temporaryName(std::string_view directory, std::uint64_t number) {
   static constexpr char kHex[] = "0123456789abcdef";
   Text name(directory);
-  name += ".projdup-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(number >> shift) & 0xF];
-  name += ".tmp";
+  name += kNamePrefix;
+  for (int shift = 4 * (kNameDigits - 1); shift >= 0; shift -= 4) {
+    name += kHex[(number >> shift) & 0xF];
+  }
+  name += kNameSuffix;
   return name;
 }
 
 }  // namespace
 
 bool isTemporaryName(std::string_view name) {
-  constexpr std::string_view kStart = ".projdup-";
-  constexpr std::string_view kEnd = ".tmp";
-  constexpr std::size_t kDigits = 16;
-  if (name.size() != kStart.size() + kDigits + kEnd.size() || !name.starts_with(kStart) ||
-      !name.ends_with(kEnd)) {
+  if (name.size() != kNamePrefix.size() + kNameDigits + kNameSuffix.size() ||
+      !name.starts_with(kNamePrefix) || !name.ends_with(kNameSuffix)) {
     return false;
   }
-  for (char byte : name.substr(kStart.size(), kDigits)) {
+  for (char byte : name.substr(kNamePrefix.size(), kNameDigits)) {
     if (!((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f'))) return false;
   }
   return true;
