@@ -243,14 +243,12 @@ TEST(CommandLineTexts, TheHelpIsTheUsageALineForEachOptionAndTheExitCodes) {
   EXPECT_THAT(std::string(kHelpExitInterrupted), testing::StartsWith("  128+"));
 }
 
-TEST(CommandLineTexts, TheVersionIsProjdupsOwnNotTheBanners) {
+TEST(CommandLineTexts, TheVersionIsTheOneTheBannerShows) {
   ScriptedConsole console("");
   takeConsole();
   printVersion();
   EXPECT_THAT(console.writes(), ElementsAre("projdup " + std::string(kVersion) + "\r\n"));
-  // The dialogue's banner keeps the earlier tool's "Ver.1.20", whatever projdup's version is.
-  EXPECT_THAT(std::string(kBanner), testing::HasSubstr("Ver.1.20("));
-  EXPECT_THAT(std::string(kBanner), testing::Not(testing::HasSubstr(std::string(kVersion))));
+  EXPECT_THAT(std::string(kBanner), testing::EndsWith(" Ver." + std::string(kVersion)));
 }
 
 TEST(CommandLineTexts, AUsageErrorTellsWhatIsWrongThenTheUsage) {

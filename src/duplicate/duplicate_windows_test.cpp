@@ -189,7 +189,7 @@ TEST(WindowsNewName, ANameTheSystemCannotLookUpIsRefusedWithItsReason) {
   run.workspacePath = dir.file("ws.hws");
   run.newName = std::string(300, 'n');
   Status lookUp;
-  EXPECT_EQ(checkNewName(run, &lookUp), kNameNotLookedUp);
+  EXPECT_EQ(checkNewName(run, &lookUp), kCannotLookUp);
   EXPECT_FALSE(lookUp.ok);
   EXPECT_FALSE(lookUp.reason.empty());
 }

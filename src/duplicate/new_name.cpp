@@ -65,7 +65,7 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   if (!found.ok) {
     // Only the system's "not found" makes the name free; anything else is told as it is.
     if (lookUp != nullptr) *lookUp = std::move(found);
-    return kNameNotLookedUp;
+    return kCannotLookUp;
   }
   // What an unfinished copy left is cleared once the run holds the workspace.
   if (exists) {

@@ -113,7 +113,7 @@ TEST(NewName, ALookUpThatFailsRefusesTheNameWithItsReason) {
   failing.install();
   Status lookUp;
   std::string_view refusal = checkNewName(run, &lookUp);
-  EXPECT_EQ(refusal, kNameNotLookedUp);
+  EXPECT_EQ(refusal, kCannotLookUp);
   EXPECT_FALSE(lookUp.ok);
   EXPECT_EQ(lookUp.path, dir.file("ws2"));
   EXPECT_EQ(lookUp.reason, "The network path was not found");
@@ -225,7 +225,6 @@ TEST(NewNameRun, ALookUpThatFailsEndsTheRunAsAFailure) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.writes,
                 Contains(std::string(kCannotLookUp) + ": " + newDir + ": Input/output error\r\n"));
-    EXPECT_THAT(result.writes, Not(Contains(line(kNameNotLookedUp))));
     EXPECT_EQ(result.writes.back(), line(kNotCompleted));
     EXPECT_EQ(snapshotTree(sample.dir), before);
   }

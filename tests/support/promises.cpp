@@ -188,10 +188,9 @@ bool namesFailure(std::string_view console) {
 }
 
 bool holdsRefusal(std::string_view console) {
-  for (std::string_view message :
-       {kNotWorkspaceFile, kInvalidNumber, kNameEmpty, kNameBadCharacter, kNameDots,
-        kNameEndsWithDot, kNameReserved, kNameTakenByProject, kNameTakenByPath,
-        kNameNotWholeCharacters, kNameNotLookedUp, kWorkspaceChanged}) {
+  for (std::string_view message : {kNotWorkspaceFile, kInvalidNumber, kNameEmpty, kNameBadCharacter,
+                                   kNameDots, kNameEndsWithDot, kNameReserved, kNameTakenByProject,
+                                   kNameTakenByPath, kNameNotWholeCharacters, kWorkspaceChanged}) {
     if (contains(console, message)) return true;
   }
   return false;
