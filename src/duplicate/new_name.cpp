@@ -8,8 +8,9 @@
 
 namespace {
 
-// Bytes that Windows refuses in file names, and the blank and double quote that would break the
-// quoted items of the workspace's project line.
+// Bytes that Windows refuses in file names (the double quote would also end an item of the
+// workspace's project line early), and the blank, which would cut the new project's paths where
+// the project file's command lines and options hold them unquoted.
 constexpr std::string_view kForbiddenBytes = "\\/<>:\"|?* ";
 
 // Reads the name character by character, so that the second byte of a double-byte character

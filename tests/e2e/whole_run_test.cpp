@@ -198,4 +198,51 @@ TEST(WholeRunE2e, RelativeWorkspacePathPutsProjectBesideWorkspaceFile) {
                                "\"blink2\" \"" + n + "\" \"" + n + "/blink2.hwp\" 0\r\n"));
 }
 
+// Folders with blanks, an ASCII one and 開発 部/ファーム 開発 (in UTF-8): the project lines hold
+// them in their quoted items, and so does the line the run adds, from which a second run copies.
+TEST(WholeRunE2e, AWorkspaceUnderFoldersWithBlanksDuplicatesAndReruns) {
+  for (const std::string folder : {"my work",
+                                   "\xe9\x96\x8b\xe7\x99\xba \xe9\x83\xa8/"
+                                   "\xe3\x83\x95\xe3\x82\xa1\xe3\x83\xbc\xe3\x83\xa0 "
+                                   "\xe9\x96\x8b\xe7\x99\xba"}) {
+    SCOPED_TRACE(folder);
+    ScopedTempDir temp;
+    const e2e::Workspace ws = testing_support::fixtureWorkspace(temp.path() + "/" + folder);
+    testing_support::writeWorkspace(ws);
+
+    e2e::RunResult result = e2e::runTool(ws.file + "\n1\nblink2\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with(e2e::dialogueUpToName({"blink", "uart"}) + "blink" +
+                                          std::string(kSummaryTo) + "blink2"))
+        << result.output;
+    EXPECT_TRUE(result.output.ends_with(line(kDone))) << result.output;
+    EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"), e2e::projectFileText(ws.dir, "blink2"));
+    for (const auto& [source, copy] : kCopies) {
+      EXPECT_EQ(readBytes(ws.dir + "/blink2/" + copy), readBytes(ws.dir + "/blink/" + source));
+    }
+    const std::string registered = e2e::projectLine(ws.dir, "blink2");
+    EXPECT_EQ(readBytes(ws.file), e2e::workspaceText(ws.dir, {"blink", "uart"}, registered));
+
+    // The second run lists the new project's line whole and copies from it.
+    result = e2e::runTool(ws.file + "\n3\nblink3\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with(e2e::dialogueUpToName({"blink", "uart", "blink2"}) +
+                                          "blink2" + std::string(kSummaryTo) + "blink3"))
+        << result.output;
+    EXPECT_EQ(readBytes(ws.dir + "/blink3/blink3.hwp"), e2e::projectFileText(ws.dir, "blink3"));
+    for (const auto& [source, copy] : kCopies) {
+      std::string copied = copy;
+      if (copied.starts_with("blink2")) copied.replace(0, 6, "blink3");
+      EXPECT_EQ(readBytes(ws.dir + "/blink3/" + copied), readBytes(ws.dir + "/blink/" + source));
+    }
+    EXPECT_EQ(readBytes(ws.file),
+              e2e::workspaceText(ws.dir, {"blink", "uart"},
+                                 registered + e2e::projectLine(ws.dir, "blink3")));
+    EXPECT_EQ(readBytes(ws.file + ".bak"),
+              e2e::workspaceText(ws.dir, {"blink", "uart"}, registered));
+  }
+}
+
 }  // namespace

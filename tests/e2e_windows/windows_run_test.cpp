@@ -129,6 +129,56 @@ TEST(WindowsRunE2e, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
                                       windows_fixture::kFunctionUtf8 + ".hws.bak"}));
 }
 
+// Folders with blanks, an ASCII one and 開発 部\ファーム 開発 (on disk in UTF-8, read by the tool
+// in code page 932): the project lines hold them in their quoted items, and so does the line the
+// run adds, from which a second run copies.
+TEST(WindowsRunE2e, AWorkspaceUnderFoldersWithBlanksDuplicatesAndReruns) {
+  struct Folder {
+    std::string onDisk;
+    std::string asTheToolReadsIt;
+  };
+  const std::vector<Folder> folders = {
+      {"my work", "my work"},
+      {"\xe9\x96\x8b\xe7\x99\xba \xe9\x83\xa8/\xe3\x83\x95\xe3\x82\xa1\xe3\x83\xbc\xe3\x83\xa0 "
+       "\xe9\x96\x8b\xe7\x99\xba",
+       "\x8a\x4a\x94\xad \x95\x94\\\x83\x74\x83\x40\x81\x5b\x83\x80 \x8a\x4a\x94\xad"},
+  };
+  for (const Folder& folder : folders) {
+    SCOPED_TRACE(folder.onDisk);
+    ScopedTempDir temp;
+    const WindowsWorkspace ws =
+        windowsWorkspace(temp.path() + "/" + folder.onDisk,
+                         windowsPath(temp.path()) + "\\" + folder.asTheToolReadsIt);
+    testing_support::writeWorkspace(ws);
+
+    e2e::RunResult result = e2e::runTool(ws.toolDir + "\\ws.hws\r\n1\r\nblink2\r\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.output, completedRunOutput(ws));
+    EXPECT_EQ(result.exitCode, 0);
+    expectBlink2Registered(ws);
+
+    // The second run lists the new project's line whole and copies from it.
+    result = e2e::runTool(ws.toolDir + "\\ws.hws\r\n3\r\nblink3\r\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with(dialogueUpToName({"blink", "uart", "blink2"}) + "blink2" +
+                                          std::string(cp932::kSummaryTo) + "blink3"))
+        << result.output;
+    EXPECT_TRUE(result.output.ends_with(line(cp932::kDone))) << result.output;
+    EXPECT_EQ(readBytes(ws.dir + "/blink3/blink3.hwp"),
+              projectFileText(ws.toolDir + "\\blink3", "blink3"));
+    for (const auto& [file, bytes] : testing_support::projectSources("blink")) {
+      std::string copy = file;
+      if (copy.starts_with("blink")) copy.replace(0, 5, "blink3");
+      EXPECT_EQ(readBytes(ws.dir + "/blink3/" + copy), bytes) << copy;
+    }
+    const std::string blink2 = projectLine(ws.toolDir, "blink2");
+    EXPECT_EQ(readBytes(ws.file),
+              workspaceText(ws, {"blink", "uart"}, blink2 + projectLine(ws.toolDir, "blink3")));
+    EXPECT_EQ(readBytes(ws.file + ".bak"), workspaceText(ws, {"blink", "uart"}, blink2));
+  }
+}
+
 // A workspace path typed in lower case (drive letter, folders and file alike) is taken as the
 // disk spells it, so that the new project's paths in the workspace and in its project file match
 // those the IDE wrote.
