@@ -1,5 +1,5 @@
 // The review after the registration: the lines of the new project's settings files and project
-// file that still name the old directory as a whole path, and the files it lacks.
+// file that still name the old directory, and the files it lacks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -111,9 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"leading blanks are part of the line shown",
                  "\t \"@D@@/@a.c\"\r\n",
                  {{1, "\t \"@D@@/@a.c\""}}},
-        LineCase{"not whole: a sibling, a longer name, a prefix, an option",
-                 "\"@D@2@/@a\"\r\n\"@D@_lib\"\r\nx@D@\r\n-I=@D@@/@inc\r\n",
+        LineCase{"not the old directory: a sibling, a longer name",
+                 "\"@D@2@/@a\"\r\n\"@D@_lib\"\r\n@D@.cpp\r\n",
                  {}},
+        LineCase{
+            "wherever it starts, before the edges of option strings",
+            "x@D@\r\n-I=@D@@/@inc\r\n(@D@)\r\n@D@;x\r\n-I@D@@/@inc\r\n",
+            {{1, "x@D@"}, {2, "-I=@D@@/@inc"}, {3, "(@D@)"}, {4, "@D@;x"}, {5, "-I@D@@/@inc"}}},
         LineCase{"numbered across LF and CR LF, a last line without a line end",
                  "a\n\"@D@\"\r\n\r\nb,c\n\"@D@@/@x\"",
                  {{2, "\"@D@\""}, {5, "\"@D@@/@x\""}}},
@@ -222,11 +226,12 @@ TEST(ReviewNewProject, TellsTheNamedFilesThatAreNotThere) {
 TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
   using namespace std::string_literals;
   const std::string sources = "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
-  const std::string lines = "\"@D@@/@a.c\" \"@D@\"\r\nx,\"@D@\" \"@D@\",y\r\n\"@D@\" \"@D@\"," +
-                            std::string(120, 'x') + "\n" + "a\0\"@D@\" \"@D@\"\r\n"s;
-  const std::string last = "\"@D@\" \"@D@\"";
+  // Each line names the old directory glued to an option, where the rewrite leaves it.
+  const std::string lines = "\"@D@@/@a.c\" -I@D@\r\nx,\"@D@\" -I@D@,y\r\n\"@D@\" -I@D@," +
+                            std::string(120, 'x') + "\n" + "a\0\"@D@\" -I@D@\r\n"s;
+  const std::string last = "\"@D@\" -I@D@";
   std::string many;
-  for (int i = 0; i < 1000; ++i) many += "\"@D@\" \"@D@@/@" + std::to_string(i) + "\"\r\n";
+  for (int i = 0; i < 1000; ++i) many += "\"@D@\" -I@D@@/@" + std::to_string(i) + "\r\n";
 
   struct Review {
     std::vector<std::string> told;
@@ -267,12 +272,12 @@ TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
   EXPECT_THAT(read.told.back(), testing::HasSubstr(":1007: "));
 }
 
-// The rewrite knows where the old directory stands in most fields it replaced, and the review
-// then looks only there: the lines told are those where a search of the new project file finds
-// the old directory whole, also when the new directory begins with the old one.
+// The lines told are those where a search of the new project file finds the old directory
+// followed by an end edge, wherever it starts, also when the new directory begins with the old
+// one.
 class ReviewNotedLineTest : public testing::TestWithParam<std::string> {};
 
-TEST_P(ReviewNotedLineTest, TellsTheLinesWhereTheOldDirectoryStandsWhole) {
+TEST_P(ReviewNotedLineTest, TellsTheLinesThatNameTheOldDirectory) {
   named_files_test::NamedFilesFixture fixture(GetParam());
   fixture.writeProjectFile(
       "\"@D@@/@a.c\" \"@D@\"\r\n\"@D@@/@b.c\"\r\n\"@D@\"\r\nx@D@ \"@D@\"\r\n\"@D@2@/@x\"\r\n"
@@ -291,12 +296,11 @@ TEST_P(ReviewNotedLineTest, TellsTheLinesWhereTheOldDirectoryStandsWhole) {
   const std::string oldDir = fixture.blink;
   const std::string newDir = fixture.newDir;
   auto edge = [](const std::string& text, std::size_t at) {
-    return at == std::string::npos || at >= text.size() || text[at] == '"' || text[at] == ' ' ||
-           text[at] == '\t' || text[at] == ',' || platform::isPathSeparator(text[at]);
+    return at >= text.size() || std::string_view("\" \t,;)").find(text[at]) != std::string::npos ||
+           platform::isPathSeparator(text[at]);
   };
   auto wholeAt = [&](const std::string& text, std::size_t at, const std::string& path) {
-    return text.compare(at, path.size(), path) == 0 && (at == 0 || edge(text, at - 1)) &&
-           edge(text, at + path.size());
+    return text.compare(at, path.size(), path) == 0 && edge(text, at + path.size());
   };
   std::vector<int> expected;
   const std::string written = readBytes(joinPath(fixture.newDir, fixture.newName + ".hwp"));
@@ -316,7 +320,7 @@ TEST_P(ReviewNotedLineTest, TellsTheLinesWhereTheOldDirectoryStandsWhole) {
     start = end + 1;
   }
   EXPECT_EQ(told, expected);
-  EXPECT_THAT(told, ElementsAre(1, 8));
+  EXPECT_THAT(told, ElementsAre(4, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(NewDirectories, ReviewNotedLineTest,
