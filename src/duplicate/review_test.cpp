@@ -272,6 +272,50 @@ TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
   EXPECT_THAT(read.told.back(), testing::HasSubstr(":1007: "));
 }
 
+// The numbers of the lines of `written` that name `oldDir`, every place of it tested on its own:
+// its text followed by the line's end, a double quote, a blank, a tab, ",", ";", ")" or a path
+// separator, wherever it starts, other than where `newDir` stands so.
+std::vector<int> linesNaming(const std::string& written, const std::string& oldDir,
+                             const std::string& newDir) {
+  auto edge = [](const std::string& text, std::size_t at) {
+    return at >= text.size() || std::string_view("\" \t,;)").find(text[at]) != std::string::npos ||
+           platform::isPathSeparator(text[at]);
+  };
+  auto wholeAt = [&](const std::string& text, std::size_t at, const std::string& path) {
+    return text.compare(at, path.size(), path) == 0 && edge(text, at + path.size());
+  };
+  std::vector<int> numbers;
+  int number = 1;
+  for (std::size_t start = 0; start < written.size(); ++number) {
+    std::size_t end = written.find('\n', start);
+    if (end == std::string::npos) end = written.size();
+    std::string text = written.substr(start, end - start);
+    if (text.ends_with('\r')) text.pop_back();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (wholeAt(text, at, oldDir) &&
+          !(newDir.size() > oldDir.size() && wholeAt(text, at, newDir))) {
+        numbers.push_back(number);
+        break;
+      }
+    }
+    start = end + 1;
+  }
+  return numbers;
+}
+
+// The numbers of the lines of the new project file that `writes` tell.
+std::vector<int> linesTold(const std::vector<std::string>& writes,
+                           const named_files_test::NamedFilesFixture& fixture) {
+  std::vector<int> told;
+  const std::string prefix = std::string(kStillNamesOldDirectory) + ": " +
+                             joinPath(fixture.newDir, fixture.newName + ".hwp");
+  for (const std::string& written : writes) {
+    if (written.starts_with(prefix + ":"))
+      told.push_back(std::stoi(written.substr(prefix.size() + 1)));
+  }
+  return told;
+}
+
 // The lines told are those where a search of the new project file finds the old directory
 // followed by an end edge, wherever it starts, also when the new directory begins with the old
 // one.
@@ -285,45 +329,43 @@ TEST_P(ReviewNotedLineTest, TellsTheLinesThatNameTheOldDirectory) {
       "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n");
   const testing_support::ScriptedRun result = fixture.run();
   ASSERT_EQ(result.exitCode, 0);
-  std::vector<int> told;
-  const std::string prefix = std::string(kStillNamesOldDirectory) + ": " +
-                             joinPath(fixture.newDir, fixture.newName + ".hwp");
-  for (const std::string& written : result.writes) {
-    if (written.starts_with(prefix + ":"))
-      told.push_back(std::stoi(written.substr(prefix.size() + 1)));
-  }
-  // Every place of the old directory in each line of the new file, tested on its own.
-  const std::string oldDir = fixture.blink;
-  const std::string newDir = fixture.newDir;
-  auto edge = [](const std::string& text, std::size_t at) {
-    return at >= text.size() || std::string_view("\" \t,;)").find(text[at]) != std::string::npos ||
-           platform::isPathSeparator(text[at]);
-  };
-  auto wholeAt = [&](const std::string& text, std::size_t at, const std::string& path) {
-    return text.compare(at, path.size(), path) == 0 && edge(text, at + path.size());
-  };
-  std::vector<int> expected;
-  const std::string written = readBytes(joinPath(fixture.newDir, fixture.newName + ".hwp"));
-  int number = 1;
-  for (std::size_t start = 0; start < written.size(); ++number) {
-    std::size_t end = written.find('\n', start);
-    if (end == std::string::npos) end = written.size();
-    std::string text = written.substr(start, end - start);
-    if (text.ends_with('\r')) text.pop_back();
-    for (std::size_t at = 0; at < text.size(); ++at) {
-      if (wholeAt(text, at, oldDir) &&
-          !(newDir.size() > oldDir.size() && wholeAt(text, at, newDir))) {
-        expected.push_back(number);
-        break;
-      }
-    }
-    start = end + 1;
-  }
+  const std::vector<int> told = linesTold(result.writes, fixture);
+  const std::vector<int> expected = linesNaming(
+      readBytes(joinPath(fixture.newDir, fixture.newName + ".hwp")), fixture.blink, fixture.newDir);
   EXPECT_EQ(told, expected);
   EXPECT_THAT(told, ElementsAre(4, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(NewDirectories, ReviewNotedLineTest,
                          testing::Values("ws2", "blink2", "blink_copy"));
+
+// A project file as real ones are: many named files, and option lines of the build
+// configurations naming the folder several times after "=": the new project file names the old
+// folder nowhere, and the lines that name it on purpose are told, each of them.
+TEST(ReviewNewProject, ARealisticProjectFileLeavesNoLineNamingTheOldDirectoryUntold) {
+  named_files_test::NamedFilesFixture fixture;
+  std::string text =
+      "[PROJECT_DETAILS]\r\n\"blink\" \"@D@\" \"@D@@/@blink.hwp\" \"H8S/2600\"\r\n"
+      "[FILES]\r\n\"@D@@/@blinkstart.src\" \"Assembly source\"\r\n"
+      "\"@D@@/@blink.c\" \"C source\"\r\n";
+  for (int i = 0; i < 300; ++i) {
+    text += i % 2 == 0 ? "\"@D@@/@src@/@module" + std::to_string(i) + ".c\" \"C source\"\r\n"
+                       : "\"@D@@/@inc@/@module" + std::to_string(i) + ".h\" \"Header\"\r\n";
+  }
+  text += "[OPTIONS,Debug]\r\n";
+  for (int i = 0; i < 200; ++i) {
+    text += "\"-include=@D@@/@inc\" \"-output=@D@@/@Debug@/@obj\" \"-list=@D@@/@Debug@/@lst\"\r\n";
+  }
+  // Two lines that keep the old folder: a path glued to its option, the folder itself inside
+  // another path.
+  text += "\"-I@D@@/@inc\"\r\n\"@W@@/@old@D@\"\r\n";
+  fixture.writeProjectFile(text);
+  const testing_support::ScriptedRun result = fixture.run();
+  ASSERT_EQ(result.exitCode, 0);
+  const std::vector<int> expected = linesNaming(
+      readBytes(joinPath(fixture.newDir, fixture.newName + ".hwp")), fixture.blink, fixture.newDir);
+  EXPECT_EQ(linesTold(result.writes, fixture), expected);
+  EXPECT_THAT(expected, ElementsAre(507, 508));
+}
 
 }  // namespace
