@@ -73,7 +73,7 @@ TEST(NamedFiles, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
               ElementsAre(told(kNotCopiedDotPart, fixture.paths("@D@@/@..@/@shared@/@common.h")),
                           told(kNotCopiedDotPart, fixture.paths("@D@@/@inc@/@..@/@extra.c")),
                           told(kNotCopiedDestinationExists, joinPath(n, "ws2.c")),
-                          line(std::string(kNamedFilesCopied) + ": 3")));
+                          line(std::string(kNamedFilesCopied) + ": 4")));
   // After the registration: each line that still names the old directory, by file and line, and
   // the file the new project file names in place of one of the old project's.
   ASSERT_GT(fixture.longSessionLine().size(), 100u);
@@ -83,10 +83,12 @@ TEST(NamedFiles, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
       ElementsAre(
           line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.tps") +
                ":2: " + shown(fixture.paths("\"compiler\" \"@D@@/@inc\""))),
+          line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.tps") +
+               ":3: " + shown(fixture.paths("\"-include=@D@@/@inc\""))),
           line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "defaultsession.hsf") +
                ":2: " + cut),
-          line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.hwp") +
-               ":19: " + shown(fixture.paths("\"headers\" \"@N@@/@inc@/@util.h\" \"@D@@/@inc\""))),
+          line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.hwp") + ":19: " +
+               shown(fixture.paths("\"headers\" \"@N@@/@inc@/@util.h\" \"-I@D@@/@inc\""))),
           told(kNewProjectLacksFile, fixture.paths("@N@@/@inc@/@..@/@extra.c"))));
 
   // The new project: the seven, the new project file, and the named files in their folders,
@@ -95,8 +97,13 @@ TEST(NamedFiles, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
   EXPECT_THAT(listDirectory(n),
               ElementsAre("blink.sub", "defaultsession.hsf", "inc", "types_beep.c", "types_beep.h",
                           "util.c", "ws2.c", "ws2.hwp", "ws2.nav", "ws2.tps", "ws2start.src"));
-  EXPECT_THAT(listDirectory(joinPath(n, "inc")), ElementsAre("util.h"));
-  for (const char* name : {"util.c", "blink.sub", "inc@/@util.h"}) {
+  EXPECT_THAT(listDirectory(joinPath(n, "inc")), ElementsAre("cfg.h", "util.h"));
+  // The option string names the new project's paths; the sibling's path is left as it was.
+  EXPECT_THAT(readBytes(joinPath(n, "ws2.hwp")),
+              testing::HasSubstr(
+                  fixture.paths("\"options\" \"-include=@N@@/@inc@/@cfg.h -output=@N@@/@Debug\"\r\n"
+                                "\"Sibling\" \"@D@_lib@/@z.c\"\r\n")));
+  for (const char* name : {"util.c", "blink.sub", "inc@/@util.h", "inc@/@cfg.h"}) {
     EXPECT_EQ(readBytes(fixture.paths(std::string("@N@@/@") + name)),
               readBytes(fixture.paths(std::string("@D@@/@") + name)))
         << name;

@@ -2,9 +2,11 @@
 // the registration in the workspace file and its backup.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "e2e_support.h"
+#include "option_strings.h"
 
 namespace {
 
@@ -243,6 +245,39 @@ TEST(WholeRunE2e, AWorkspaceUnderFoldersWithBlanksDuplicatesAndReruns) {
     EXPECT_EQ(readBytes(ws.file + ".bak"),
               e2e::workspaceText(ws.dir, {"blink", "uart"}, registered));
   }
+}
+
+// Option strings name the project's folder wherever an item begins; the new project file names
+// the new folder there, the header an option names is copied, and the review tells each line
+// that still names the old folder, and only those.
+TEST(WholeRunE2e, OptionStringsNameTheNewFolderAndTheReviewTellsWhatStillNamesTheOld) {
+  ScopedTempDir temp;
+  e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  const std::string& w = ws.dir;
+  writeBytes(w + "/blink/blink.hwp", option_strings::filled(option_strings::kProjectFile, w, '/'));
+  std::filesystem::create_directories(w + "/blink/inc");
+  writeBytes(w + "/blink/inc/cfg.h", "#define CFG 1\r\n");
+  std::filesystem::create_directories(w + "/blink_lib");
+  writeBytes(w + "/blink_lib/z.c", "/* the sibling's */\r\n");
+
+  e2e::RunResult result = e2e::runTool(ws.file + "\n1\nblink2\n");
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.output.ends_with(line(kDone))) << result.output;
+  const std::string written = readBytes(w + "/blink2/blink2.hwp");
+  EXPECT_EQ(written, option_strings::filled(option_strings::kNewProjectFile, w, '/'));
+  EXPECT_EQ(readBytes(w + "/blink2/inc/cfg.h"), "#define CFG 1\r\n");
+  EXPECT_NE(result.output.find(line(std::string(kNamedFilesCopied) + ": 1")), std::string::npos)
+      << result.output;
+  // The sibling's line is neither changed, nor copied from, nor told.
+  EXPECT_EQ(result.output.find("blink_lib"), std::string::npos) << result.output;
+  EXPECT_FALSE(std::filesystem::exists(w + "/blink2/z.c"));
+  // The glued option alone: letter case tells folders apart here.
+  const std::vector<int> told = option_strings::linesTold(
+      result.output, std::string(kStillNamesOldDirectory) + ": " + w + "/blink2/blink2.hwp");
+  EXPECT_EQ(told, option_strings::linesNaming(written, w + "/blink", w + "/blink2", '/', false));
+  EXPECT_EQ(told, std::vector<int>{16});
 }
 
 }  // namespace

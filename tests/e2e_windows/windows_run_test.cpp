@@ -16,6 +16,7 @@
 
 #include "console/messages_cp932.h"
 #include "e2e_support.h"
+#include "option_strings.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -491,6 +492,42 @@ TEST(WindowsRunE2e, AWorkspaceThatAnotherProgramKeepsOpenEndsTheRunBeforeAnythin
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{"blink", "uart", "ws.hws"}));
   EXPECT_EQ(readBytes(workspaceFile), workspaceText(ws) + "held");
+}
+
+// Option strings name the project's folder wherever an item begins, with "\\" and "/" alike; the
+// new project file names the new folder there, the header an option names is copied, a sibling
+// folder named like the project changes nothing, and the review tells each line that still
+// names the old folder, in whatever letter case, and only those.
+TEST(WindowsRunE2e, OptionStringsNameTheNewFolderAndTheReviewTellsWhatStillNamesTheOld) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = writeWorkspace(temp.path());
+  const std::string& w = ws.toolDir;
+  writeBytes(ws.dir + "/blink/blink.hwp",
+             option_strings::filled(option_strings::kProjectFile, w, '\\'));
+  std::filesystem::create_directories(ws.dir + "/blink/inc");
+  writeBytes(ws.dir + "/blink/inc/cfg.h", "#define CFG 1\r\n");
+  std::filesystem::create_directories(ws.dir + "/blink_lib");
+  writeBytes(ws.dir + "/blink_lib/z.c", "/* the sibling's */\r\n");
+
+  const e2e::RunResult result = e2e::runTool(answers(ws));
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(result.output.ends_with(line(cp932::kDone))) << result.output;
+  const std::string written = readBytes(ws.dir + "/blink2/blink2.hwp");
+  EXPECT_EQ(written, option_strings::filled(option_strings::kNewProjectFile, w, '\\'));
+  EXPECT_EQ(readBytes(ws.dir + "/blink2/inc/cfg.h"), "#define CFG 1\r\n");
+  EXPECT_NE(result.output.find(line(std::string(cp932::kNamedFilesCopied) + ": 1")),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("blink_lib"), std::string::npos) << result.output;
+  EXPECT_FALSE(std::filesystem::exists(ws.dir + "/blink2/z.c"));
+  // The glued option, and the folder in capitals, which names the same folder here.
+  const std::vector<int> told =
+      option_strings::linesTold(result.output, std::string(cp932::kStillNamesOldDirectory) + ": " +
+                                                   w + "\\blink2\\blink2.hwp");
+  EXPECT_EQ(told, option_strings::linesNaming(written, w + "\\blink", w + "\\blink2", '\\', true));
+  EXPECT_EQ(told, (std::vector<int>{16, 17}));
 }
 
 }  // namespace
