@@ -68,7 +68,6 @@ void printHelp() {
 void printVersion() { printPieces({ownText("projdup "), ownText(kVersion), ownText("\r\n")}); }
 
 void printUsageError(const CommandLine& command) {
-  printPieces(
-      {ownText(command.problem), ownText(": "), fileText(command.argument), ownText("\r\n")});
+  printAbout(command.problem, command.argument);
   printUsage();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "console/messages.h"
@@ -96,38 +97,27 @@ LineRead readLine(std::string& answer) {
   return sawAnything ? LineRead::line : LineRead::ended;
 }
 
-void storeItem(const AnswerTarget& target, std::string_view item) {
-  if (target.text != nullptr) target.text->assign(item);
-  if (target.number != nullptr) *target.number = toSigned8(parseNumber(item));
-}
-
-enum class Verdict { accepted, tooMany, tooFew };
-
-// Splits `answer` at its commas into the targets, left to right, one item each.
-Verdict distributeItems(std::string_view answer, std::span<const AnswerTarget> targets) {
-  if (targets.empty()) return Verdict::tooMany;  // an answer always holds at least one item
-  std::size_t pos = 0;
-  std::size_t next = 0;
-  while (true) {
-    std::size_t comma = answer.find(',', pos);
-    std::size_t end = comma == std::string_view::npos ? answer.size() : comma;
-    storeItem(targets[next], answer.substr(pos, end - pos));
-    pos = end;
-    ++next;
-    bool onComma = pos < answer.size();
-    if (next == targets.size() && onComma) return Verdict::tooMany;
-    if (onComma) {
-      ++pos;
-      continue;
-    }
-    return next < targets.size() ? Verdict::tooFew : Verdict::accepted;
-  }
-}
-
 void printWithLineFeed(std::string_view message) {
   std::string text(message);
   text += '\n';
   printText(text);
+}
+
+// Prints `prompt` and reads the answer, one line. A line with a comma holds more items than the
+// one asked for: the too-many message is printed and the question asked again. Input that has
+// ended gives the empty answer; a character the code page cannot hold ends the run.
+std::string readAnswer(std::string_view prompt) {
+  std::string answer;
+  while (true) {
+    printText(prompt);
+    if (readLine(answer) == LineRead::unheld) {
+      printRefusal(kAnswerNotInCodePage);
+      finishRun(2000);
+    }
+    // An ended input leaves the answer empty, which holds no comma.
+    if (answer.find(',') == std::string::npos) return answer;
+    printWithLineFeed(kTooManyItems);
+  }
 }
 
 int digitValue(unsigned char byte, int base) {
@@ -250,9 +240,13 @@ void printText(std::string_view text) { printPieces({ownText(text)}); }
 
 void printFileText(std::string_view text) { printPieces({fileText(text)}); }
 
+void printAbout(std::string_view what, std::string_view detail) {
+  printPieces({ownText(what), ownText(": "), fileText(detail), ownText("\r\n")});
+}
+
 void printFailure(std::string_view what, const platform::Status& status) {
-  const std::string described = platform::describe(status);
-  printWarning({ownText(what), ownText(": "), fileText(described), ownText("\r\n")});
+  state().told = true;
+  printAbout(what, platform::describe(status));
 }
 
 void printRefusal(std::string_view message) {
@@ -260,41 +254,10 @@ void printRefusal(std::string_view message) {
   printPieces({ownText(message), ownText("\r\n")});
 }
 
-void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets) {
-  std::string answer;
-  while (true) {
-    printText(prompt);
-    LineRead read = readLine(answer);
-    if (read == LineRead::unheld) {
-      printRefusal(kAnswerNotInCodePage);
-      finishRun(2000);
-    }
-    if (read == LineRead::ended) {
-      // The input has ended: every target gets the empty item and the asking ends.
-      for (const AnswerTarget& target : targets) storeItem(target, {});
-      return;
-    }
-    switch (distributeItems(answer, targets)) {
-      case Verdict::accepted:
-        return;
-      case Verdict::tooMany:
-        printWithLineFeed(kTooManyItems);
-        break;
-      case Verdict::tooFew:
-        printWithLineFeed(kTooFewItems);
-        break;
-    }
-  }
-}
-
-void askText(std::string_view prompt, Text& target) {
-  const AnswerTarget targets[] = {{&target, nullptr}};
-  readAnswer(prompt, targets);
-}
+void askText(std::string_view prompt, Text& target) { target.assign(readAnswer(prompt)); }
 
 void askNumber(std::string_view prompt, std::int8_t& target) {
-  const AnswerTarget targets[] = {{nullptr, &target}};
-  readAnswer(prompt, targets);
+  target = toSigned8(parseNumber(readAnswer(prompt)));
 }
 
 void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target) {

@@ -218,6 +218,15 @@ TEST(AskTextTest, RefusesAnAnswerWithACommaAndAsksAgain) {
   }
 }
 
+TEST(AskNumber, RefusesAnAnswerWithACommaAndAsksAgain) {
+  ScriptedConsole console("1,2\r\n3\r\n");
+  takeConsole();
+  std::int8_t number = 99;
+  askNumber(kPrompt, number);
+  EXPECT_EQ(number, 3);
+  EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt));
+}
+
 TEST(AskTextTest, EndedInputGivesTheEmptyText) {
   EXPECT_EQ(askTextOnce(""), "");
   // Ended while the question is asked again: the ask still ends.
@@ -231,57 +240,6 @@ TEST(AskTextTest, EndedInputGivesTheEmptyText) {
   askNumber(kPrompt, number);
   EXPECT_EQ(number, 0);
 }
-
-struct ItemsCase {
-  std::string input;
-  std::vector<std::string> messages;  // printed between the prompts, in order
-  std::string first;
-  std::int8_t second;
-  std::string third;
-};
-
-void PrintTo(const ItemsCase& c, std::ostream* out) { *out << testing::PrintToString(c.input); }
-
-class ReadAnswerTest : public testing::TestWithParam<ItemsCase> {};
-
-TEST_P(ReadAnswerTest, MatchesItemsToTargetsLeftToRight) {
-  const ItemsCase& c = GetParam();
-  ScriptedConsole console(c.input);
-  takeConsole();
-  Text first = "old";
-  std::int8_t second = 99;
-  Text third = "old";
-  const AnswerTarget targets[] = {{&first, nullptr}, {nullptr, &second}, {&third, nullptr}};
-  readAnswer(kPrompt, targets);
-  EXPECT_EQ(first, c.first);
-  EXPECT_EQ(second, c.second);
-  EXPECT_EQ(third, c.third);
-  std::vector<std::string> expected = {kPrompt};
-  for (const std::string& message : c.messages) {
-    expected.push_back(message);
-    expected.push_back(kPrompt);
-  }
-  EXPECT_EQ(console.writes(), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ReadAnswerTest,
-    testing::Values(ItemsCase{"a,&H10,c\r\n", {}, "a", 16, "c"},
-                    ItemsCase{" a , 7 , c \r\n", {}, " a ", 7, " c "},
-                    ItemsCase{",,\r\n", {}, "", 0, ""},
-                    ItemsCase{"\"a,b\",c\r\n", {}, "\"a", 0, "c"},
-                    ItemsCase{"a,1\r\nb,2,c\r\n", {withLineFeed(kTooFewItems)}, "b", 2, "c"},
-                    ItemsCase{"\r\nb,2,c\r\n", {withLineFeed(kTooFewItems)}, "b", 2, "c"},
-                    ItemsCase{"a,1,c,d\r\n,,\r\n", {withLineFeed(kTooManyItems)}, "", 0, ""},
-                    ItemsCase{"a,1,c,\r\nx\r\np,3,q\n",
-                              {withLineFeed(kTooManyItems), withLineFeed(kTooFewItems)},
-                              "p",
-                              3,
-                              "q"},
-                    // The input ends while asking again: every target gets the empty item.
-                    ItemsCase{"a,1,c,d\r\n", {withLineFeed(kTooManyItems)}, "", 0, ""},
-                    ItemsCase{"a\r\n", {withLineFeed(kTooFewItems)}, "", 0, ""},
-                    ItemsCase{"", {}, "", 0, ""}));
 
 // ---- Lines --------------------------------------------------------------------------------
 

@@ -159,13 +159,11 @@ void runDuplication() {
   finishRun(ending.milliseconds, ending.exitCode);
 }
 
-void tellUndone(std::string_view what, std::string_view path) {
-  printPieces({ownText(what), ownText(": "), fileText(path), ownText(kLineEnd)});
-}
+void tellUndone(std::string_view what, std::string_view path) { printAbout(what, path); }
 
 void tellUndoneCopy(const CopyPair& pair) {
-  printPieces({ownText(kDryRunCopy), ownText(": "), fileText(pair.source), ownText(" -> "),
-               fileText(pair.destination), ownText(kLineEnd)});
+  // The arrow is ASCII, the same bytes in every code page.
+  printAbout(kDryRunCopy, pair.source + " -> " + pair.destination);
 }
 
 const ProjectEntry& selectedProject(const DuplicationRun& run) {
