@@ -157,6 +157,41 @@ double parsePrefixedNumber(std::string_view text) {
 
 bool isDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
+// The ASCII digit that `character` is as a full-width digit (０ to ９), or 0 when it is none: two
+// bytes 82 4F to 82 58 in code page 932, three bytes EF BC 90 to EF BC 99 in UTF-8. Neither
+// spelling is one character in the other code page, so the system's own character steps, which
+// cut `character`, decide which of the two can match.
+char asciiOfFullWidthDigit(std::string_view character) {
+  auto byte = [&](std::size_t index) { return static_cast<unsigned char>(character[index]); };
+  if (character.size() == 2 && byte(0) == 0x82 && byte(1) >= 0x4F && byte(1) <= 0x58) {
+    return static_cast<char>('0' + (byte(1) - 0x4F));
+  }
+  if (character.size() == 3 && byte(0) == 0xEF && byte(1) == 0xBC && byte(2) >= 0x90 &&
+      byte(2) <= 0x99) {
+    return static_cast<char>('0' + (byte(2) - 0x90));
+  }
+  return 0;
+}
+
+// `text` with each full-width digit in place of its ASCII digit. Whole characters are read, so
+// that the second byte of a double-byte character is never taken for the start of a digit.
+std::string withAsciiDigits(std::string_view text) {
+  std::string digits;
+  digits.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t next = platform::nextCharacter(text, pos);
+    const std::string_view character = text.substr(pos, next - pos);
+    const char ascii = asciiOfFullWidthDigit(character);
+    if (ascii != 0) {
+      digits += ascii;
+    } else {
+      digits += character;
+    }
+    pos = next;
+  }
+  return digits;
+}
+
 // The decimal form: an optional sign, integer digits, and an optional "." with fraction digits.
 double parseDecimalNumber(std::string_view text) {
   std::size_t pos = 0;
@@ -278,11 +313,13 @@ void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, 
 void setRunStyle(RunStyle style) { state().style = style; }
 
 double parseNumber(std::string_view text) {
+  const std::string ascii = withAsciiDigits(text);
+  std::string_view rest = ascii;
   std::size_t pos = 0;
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-  text.remove_prefix(pos);
-  if (!text.empty() && text[0] == '&') return parsePrefixedNumber(text.substr(1));
-  return parseDecimalNumber(text);
+  while (pos < rest.size() && (rest[pos] == ' ' || rest[pos] == '\t')) ++pos;
+  rest.remove_prefix(pos);
+  if (!rest.empty() && rest[0] == '&') return parsePrefixedNumber(rest.substr(1));
+  return parseDecimalNumber(rest);
 }
 
 std::int8_t toSigned8(double value) {

@@ -73,6 +73,7 @@ void askNumber(std::string_view prompt, std::int8_t& target);
 
 // The number at the start of `text`: decimal with an optional sign and fraction, or "&H" hex
 // and "&O" octal digits. Leading blanks and tabs are skipped; no number gives 0. Never fails.
+// A full-width digit (typed with the input method on) counts as its ASCII digit.
 double parseNumber(std::string_view text);
 
 // The signed 8-bit value that askNumber stores for the parsed number `value`.
