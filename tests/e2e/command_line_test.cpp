@@ -164,6 +164,8 @@ TEST(CommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNothing) {
           {{"--help"}, 0, help},
           {{"-h"}, 0, help},
           {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
+          // Windows' own way of asking for the help is a path here, and no workspace file's.
+          {{"/?"}, 2, e2e::dialogueStart() + "/?\r\n" + line(kNotWorkspaceFile)},
           {{"--frobnicate"}, 2, line(std::string(kUnknownOption) + ": --frobnicate") + usage},
           {{"ws.hws", "1", "b2", "b3"}, 2, line(std::string(kTooManyArguments) + ": b3") + usage},
       },
