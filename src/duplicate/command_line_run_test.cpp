@@ -192,7 +192,7 @@ TEST_P(CommandLineRefusalTest, RefusesTheAnswerAsTypedAndEndsWithTheRefusalsCode
 INSTANTIATE_TEST_SUITE_P(
     Refusals, CommandLineRefusalTest,
     testing::Values(
-        RefusalCase{"no hws", {{"sample.HWS"}, {"1"}, {"b2"}}, kNotWorkspaceFile, kAskWorkspace},
+        RefusalCase{"no hws", {{"sample.hwp"}, {"1"}, {"b2"}}, kNotWorkspaceFile, kAskWorkspace},
         RefusalCase{"a workspace the code page cannot hold",
                     {{"?.hws", true}, {"1"}, {"b2"}},
                     kAnswerNotInCodePage,

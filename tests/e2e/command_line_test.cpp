@@ -91,9 +91,9 @@ TEST(CommandLineE2e, ARefusedAnswerEndsWithCode2AndMakesNothing) {
   e2e::RunOptions options;
   options.workingDirectory = temp.path();
   options.keepInputOpen = true;
-  const e2e::RunResult run = e2e::runTool("", options, {"ws.HWS", "1", "b2"});
+  const e2e::RunResult run = e2e::runTool("", options, {"ws.hwp", "1", "b2"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.output, e2e::dialogueStart() + "ws.HWS\r\n" + line(kNotWorkspaceFile));
+  EXPECT_EQ(run.output, e2e::dialogueStart() + "ws.hwp\r\n" + line(kNotWorkspaceFile));
   EXPECT_TRUE(listDirectory(temp.path()).empty());
 }
 
