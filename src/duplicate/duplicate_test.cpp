@@ -213,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"name of a listed project", "@W@@/@ws.hws\n1\nuart\n", kNameTakenByProject,
                     2000},
         RefusalCase{"path in the name", "@W@@/@ws.hws\n1\n../ws2\n", kNameBadCharacter, 2000},
-        RefusalCase{"workspace file's name", "@W@@/@ws.hws\n1\nws.hws\n", kNameReserved, 2000}));
+        RefusalCase{"workspace file's name", "@W@@/@ws.hws\n1\nws.hws\n", kNameReserved, 2000},
+        RefusalCase{"name too long", "@W@@/@ws.hws\n1\n" + std::string(300, 'n') + "\n",
+                    kNameTooLong, 2000}));
 
 // The workspace file's path must hold ".hws", in any case of its letters, anywhere in it.
 struct ExtensionCase {
