@@ -220,6 +220,46 @@ INSTANTIATE_TEST_SUITE_P(
                               S::commanded}),
     testing_support::LabelName());
 
+// "/?" asks for the help on Windows, as every command there takes it; on POSIX it stays an
+// answer, a path like any other. Only the whole argument "/?" is taken so.
+const bool kWindows = platform::kPathSeparator == '\\';
+
+INSTANTIATE_TEST_SUITE_P(
+    SlashQuestion, ParseCommandLineTest,
+    testing::Values(
+        kWindows
+            ? ParseCase{"alone", {argument("/?")}, R::help, false, {}, {}, "", S::unattended}
+            : ParseCase{"alone", {argument("/?")}, R::run, false, {"/?"}, {}, "", S::commanded},
+        kWindows ? ParseCase{"with an answer",
+                             {argument("/?"), argument("ws.hws")},
+                             R::usageError,
+                             false,
+                             {},
+                             kOptionNotAlone,
+                             "/?",
+                             S::commanded}
+                 : ParseCase{"with an answer",
+                             {argument("/?"), argument("ws.hws")},
+                             R::run,
+                             false,
+                             {"/?", "ws.hws"},
+                             {},
+                             "",
+                             S::commanded},
+        ParseCase{"after --help",
+                  {argument("--help"), argument("/?")},
+                  R::usageError,
+                  false,
+                  {},
+                  kOptionNotAlone,
+                  "--help",
+                  S::commanded},
+        ParseCase{"longer", {argument("/?x")}, R::run, false, {"/?x"}, {}, "", S::commanded},
+        ParseCase{"/h", {argument("/h")}, R::run, false, {"/h"}, {}, "", S::commanded},
+        ParseCase{
+            "-?", {argument("-?")}, R::usageError, false, {}, kUnknownOption, "-?", S::commanded}),
+    testing_support::LabelName());
+
 const std::vector<std::string> kUsageLines = {line(kUsage), line(kUsageHelp), line(kUsageVersion)};
 
 TEST(CommandLineTexts, TheHelpIsTheUsageALineForEachOptionAndTheExitCodes) {

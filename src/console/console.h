@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <span>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -47,30 +46,24 @@ void printGathered(std::string_view text);
 // Writes what printGathered holds now.
 void writeGathered();
 
-// Prints "<what>: <path>: <reason>" and CR LF in one write: the tool's text for what failed,
-// then the file and the system's reason that `status` holds. A failure is told as a warning is.
+// Prints "<what>: <detail>" and CR LF in one write: the tool's text for what happened, then the
+// bytes it is about, from a file, an answer or the system (a path, an argument, a line).
+void printAbout(std::string_view what, std::string_view detail);
+
+// printAbout of the tool's text for what failed and "<path>: <reason>", the file and the
+// system's reason that `status` holds (the reason alone when no file is concerned). A failure is
+// told as a warning is.
 void printFailure(std::string_view what, const platform::Status& status);
 
 // Prints the message that refuses an answer, and CR LF, in one write; the run then ends as a
 // refused one (see finishRun).
 void printRefusal(std::string_view message);
 
-// One variable that receives an item of an answer: a text, or a signed 8-bit number.
-struct AnswerTarget {
-  Text* text = nullptr;
-  std::int8_t* number = nullptr;
-};
-
-// Prints `prompt` and reads one line; its items (the stretches between commas) go to `targets`
-// in order, one each. Too many or too few items print their message (ending in a lone LF) and
-// the question is asked again. Input that has ended gives the empty answer and ends the asking.
-// A line typed on a Windows console with a character that the system's code page cannot hold is
-// refused (kAnswerNotInCodePage) and ends the run as the refused names do: a 2000 ms pause and
-// exit code 0.
-void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets);
-
 // Prints `prompt`, reads one line and stores it whole in `target`. An answer with a comma is
-// refused with the too-many message and asked again; input that has ended gives the empty text.
+// refused with the too-many message (ending in a lone LF) and asked again; input that has ended
+// gives the empty text. A line typed on a Windows console with a character that the system's
+// code page cannot hold is refused (kAnswerNotInCodePage) and ends the run as the refused names
+// do: a 2000 ms pause and exit code 0.
 void askText(std::string_view prompt, Text& target);
 
 // As askText, then converts the answer with parseNumber and keeps the low 8 bits of its
@@ -80,6 +73,7 @@ void askNumber(std::string_view prompt, std::int8_t& target);
 
 // The number at the start of `text`: decimal with an optional sign and fraction, or "&H" hex
 // and "&O" octal digits. Leading blanks and tabs are skipped; no number gives 0. Never fails.
+// A full-width digit (typed with the input method on) counts as its ASCII digit.
 double parseNumber(std::string_view text);
 
 // The signed 8-bit value that askNumber stores for the parsed number `value`.

@@ -123,6 +123,70 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"-2147483649", 0}, NumberCase{"&HFF", -1},
                     NumberCase{"&HFFFFFFFF", 0}, NumberCase{"&H10000000000000001", 1}));
 
+// Full-width digits, typed with the input method on, as this build's code page spells them:
+// each ASCII digit of `typed` becomes its full-width digit, every other byte stays.
+std::string fullWidth(std::string_view typed) {
+  const bool codePage932 = platform::kPathSeparator == '\\';
+  std::string wide;
+  for (char byte : typed) {
+    if (!isdigit(static_cast<unsigned char>(byte))) {
+      wide += byte;
+    } else if (codePage932) {
+      wide += {'\x82', static_cast<char>(0x4F + (byte - '0'))};
+    } else {
+      wide += {'\xEF', '\xBC', static_cast<char>(0x90 + (byte - '0'))};
+    }
+  }
+  return wide;
+}
+
+// The bytes of `cp932` in code page 932 builds, of `utf8` in the others.
+std::string inCodePage(std::string_view cp932, std::string_view utf8) {
+  return std::string(platform::kPathSeparator == '\\' ? cp932 : utf8);
+}
+
+struct WideCase {
+  std::string typed;
+  std::int8_t stored;
+};
+
+void PrintTo(const WideCase& c, std::ostream* out) { *out << testing::PrintToString(c.typed); }
+
+class FullWidthDigitTest : public testing::TestWithParam<WideCase> {};
+
+TEST_P(FullWidthDigitTest, CountAsTheirAsciiDigits) {
+  ScriptedConsole console(GetParam().typed + "\r\n");
+  takeConsole();
+  std::int8_t value = 99;
+  askNumber(kPrompt, value);
+  EXPECT_EQ(value, GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedAnswers, FullWidthDigitTest,
+    testing::Values(
+        WideCase{fullWidth("0"), 0}, WideCase{fullWidth("1"), 1}, WideCase{fullWidth("9"), 9},
+        WideCase{fullWidth("12"), 12}, WideCase{fullWidth("128"), -128},
+        WideCase{fullWidth("300"), 44}, WideCase{fullWidth("-3"), -3},
+        WideCase{fullWidth("2.9"), 2}, WideCase{fullWidth(" \t5"), 5},
+        WideCase{fullWidth("&H1F"), 31}, WideCase{fullWidth("&o17"), 15},
+        // Mixed with ASCII digits, either way round.
+        WideCase{fullWidth("1") + "2", 12}, WideCase{"1" + fullWidth("2"), 12},
+        WideCase{"1." + fullWidth("5"), 1}, WideCase{fullWidth("1") + "0" + fullWidth("1"), 101},
+        // What follows the number is ignored, as after ASCII digits.
+        WideCase{fullWidth("7") + "abc", 7},
+        WideCase{fullWidth("4") + inCodePage("\x82", "\xEF"), 4},
+        WideCase{fullWidth("1") + "e" + fullWidth("3"), 1},
+        // Not digits: letters before them; the other code page's spelling of a full-width digit;
+        // its bytes cut short; the characters beside the digits' range (／ and ：); the
+        // full-width blank, which is not skipped as a blank is; a full-width letter.
+        WideCase{"x" + fullWidth("5"), 0}, WideCase{inCodePage("\xEF\xBC\x91", "\x82\x50"), 0},
+        WideCase{inCodePage("\x82", "\xEF\xBC"), 0},
+        WideCase{inCodePage("\x81\x5E", "\xEF\xBC\x8F") + "5", 0},
+        WideCase{inCodePage("\x81\x46", "\xEF\xBC\x9A"), 0},
+        WideCase{inCodePage("\x81\x40", "\xE3\x80\x80") + fullWidth("5"), 0},
+        WideCase{inCodePage("\x82\x60", "\xEF\xBC\xA1"), 0}));
+
 struct ParseCase {
   std::string text;
   double result;
@@ -218,6 +282,15 @@ TEST(AskTextTest, RefusesAnAnswerWithACommaAndAsksAgain) {
   }
 }
 
+TEST(AskNumber, RefusesAnAnswerWithACommaAndAsksAgain) {
+  ScriptedConsole console("1,2\r\n3\r\n");
+  takeConsole();
+  std::int8_t number = 99;
+  askNumber(kPrompt, number);
+  EXPECT_EQ(number, 3);
+  EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt));
+}
+
 TEST(AskTextTest, EndedInputGivesTheEmptyText) {
   EXPECT_EQ(askTextOnce(""), "");
   // Ended while the question is asked again: the ask still ends.
@@ -231,57 +304,6 @@ TEST(AskTextTest, EndedInputGivesTheEmptyText) {
   askNumber(kPrompt, number);
   EXPECT_EQ(number, 0);
 }
-
-struct ItemsCase {
-  std::string input;
-  std::vector<std::string> messages;  // printed between the prompts, in order
-  std::string first;
-  std::int8_t second;
-  std::string third;
-};
-
-void PrintTo(const ItemsCase& c, std::ostream* out) { *out << testing::PrintToString(c.input); }
-
-class ReadAnswerTest : public testing::TestWithParam<ItemsCase> {};
-
-TEST_P(ReadAnswerTest, MatchesItemsToTargetsLeftToRight) {
-  const ItemsCase& c = GetParam();
-  ScriptedConsole console(c.input);
-  takeConsole();
-  Text first = "old";
-  std::int8_t second = 99;
-  Text third = "old";
-  const AnswerTarget targets[] = {{&first, nullptr}, {nullptr, &second}, {&third, nullptr}};
-  readAnswer(kPrompt, targets);
-  EXPECT_EQ(first, c.first);
-  EXPECT_EQ(second, c.second);
-  EXPECT_EQ(third, c.third);
-  std::vector<std::string> expected = {kPrompt};
-  for (const std::string& message : c.messages) {
-    expected.push_back(message);
-    expected.push_back(kPrompt);
-  }
-  EXPECT_EQ(console.writes(), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ReadAnswerTest,
-    testing::Values(ItemsCase{"a,&H10,c\r\n", {}, "a", 16, "c"},
-                    ItemsCase{" a , 7 , c \r\n", {}, " a ", 7, " c "},
-                    ItemsCase{",,\r\n", {}, "", 0, ""},
-                    ItemsCase{"\"a,b\",c\r\n", {}, "\"a", 0, "c"},
-                    ItemsCase{"a,1\r\nb,2,c\r\n", {withLineFeed(kTooFewItems)}, "b", 2, "c"},
-                    ItemsCase{"\r\nb,2,c\r\n", {withLineFeed(kTooFewItems)}, "b", 2, "c"},
-                    ItemsCase{"a,1,c,d\r\n,,\r\n", {withLineFeed(kTooManyItems)}, "", 0, ""},
-                    ItemsCase{"a,1,c,\r\nx\r\np,3,q\n",
-                              {withLineFeed(kTooManyItems), withLineFeed(kTooFewItems)},
-                              "p",
-                              3,
-                              "q"},
-                    // The input ends while asking again: every target gets the empty item.
-                    ItemsCase{"a,1,c,d\r\n", {withLineFeed(kTooManyItems)}, "", 0, ""},
-                    ItemsCase{"a\r\n", {withLineFeed(kTooFewItems)}, "", 0, ""},
-                    ItemsCase{"", {}, "", 0, ""}));
 
 // ---- Lines --------------------------------------------------------------------------------
 

@@ -52,7 +52,6 @@ TEST(MessagesTest, HoldTheUtf8BytesOfTheirTexts) {
   EXPECT_EQ(kAskWorkspace, bytesOf(u8"ワークスペースファイル(*.hws)を入力してください>?"));
   EXPECT_EQ(kAskNumber, bytesOf(u8"コピー元のプロジェクトの番号を入力してください>?"));
   EXPECT_EQ(kTooManyItems, bytesOf(u8"入力データの個数が多すぎます"));
-  EXPECT_EQ(kTooFewItems, bytesOf(u8"入力データの個数が足りません"));
   EXPECT_EQ(kDone, bytesOf(u8"処理完了"));
   EXPECT_EQ(kSummaryTo, bytesOf(u8"を"));
   // Backslash, double quote and bar pass the generator's escaping as they are.

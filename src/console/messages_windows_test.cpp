@@ -17,9 +17,6 @@ TEST(MessagesTest, HoldTheCodePage932BytesOfTheirTexts) {
   constexpr std::string_view tooMany =
       "\x93\xfc\x97\xcd\x83\x66\x81\x5b\x83\x5e\x82\xcc\x8c\xc2\x90\x94\x82\xaa\x91\xbd\x82\xb7"
       "\x82\xac\x82\xdc\x82\xb7";
-  constexpr std::string_view tooFew =
-      "\x93\xfc\x97\xcd\x83\x66\x81\x5b\x83\x5e\x82\xcc\x8c\xc2\x90\x94\x82\xaa\x91\xab\x82\xe8"
-      "\x82\xdc\x82\xb9\x82\xf1";
   constexpr std::string_view banner =
       "ZUK\x8a\xd6\x98\x41\x83\x76\x83\x8d\x83\x57\x83\x46\x83\x4e\x83\x67\x95\xa1\x90\xbb\x83"
       "\x63\x81\x5b\x83\x8b Ver.";
@@ -40,7 +37,6 @@ TEST(MessagesTest, HoldTheCodePage932BytesOfTheirTexts) {
       "\x95\xc2\x82\xb6\x82\xdc\x82\xb7";
 
   EXPECT_EQ(kTooManyItems, tooMany);
-  EXPECT_EQ(kTooFewItems, tooFew);
   EXPECT_EQ(kBanner, std::string(banner) + std::string(kVersion));
   EXPECT_EQ(kDone, done);
   EXPECT_EQ(kAskNumber, askNumberPrompt);
@@ -51,7 +47,6 @@ TEST(MessagesTest, HoldTheCodePage932BytesOfTheirTexts) {
 
 TEST(MessagesTest, HaveTheirByteCounts) {
   EXPECT_EQ(kTooManyItems.size(), 28u);
-  EXPECT_EQ(kTooFewItems.size(), 28u);
   EXPECT_EQ(kDone.size(), 8u);
   EXPECT_EQ(kAskWorkspace.size(), 49u);
   // Prompts end in ">?" and carry no line end.

@@ -192,7 +192,7 @@ TEST_P(CommandLineRefusalTest, RefusesTheAnswerAsTypedAndEndsWithTheRefusalsCode
 INSTANTIATE_TEST_SUITE_P(
     Refusals, CommandLineRefusalTest,
     testing::Values(
-        RefusalCase{"no hws", {{"sample.HWS"}, {"1"}, {"b2"}}, kNotWorkspaceFile, kAskWorkspace},
+        RefusalCase{"no hws", {{"sample.hwp"}, {"1"}, {"b2"}}, kNotWorkspaceFile, kAskWorkspace},
         RefusalCase{"a workspace the code page cannot hold",
                     {{"?.hws", true}, {"1"}, {"b2"}},
                     kAnswerNotInCodePage,
@@ -215,6 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"a listed name",
                     {{"@W@@/@sample.hws"}, {"1"}, {"uart"}},
                     kNameTakenByProject,
+                    kAskNewName},
+        RefusalCase{"a name too long",
+                    {{"@W@@/@sample.hws"}, {"1"}, {std::string(300, 'n')}},
+                    kNameTooLong,
                     kAskNewName},
         RefusalCase{"a comma in the name",
                     {{"@W@@/@sample.hws"}, {"1"}, {"a,b"}},

@@ -46,6 +46,14 @@ bool sameProject(const ProjectEntry& left, const ProjectEntry& right) {
          left.projectFile == right.projectFile;
 }
 
+// True when `path` holds ".hws" anywhere, in any case of its ASCII letters: file names on Windows
+// ignore case, and old folders keep upper-case names.
+bool namesWorkspaceFile(std::string_view path) {
+  Text upper(path);
+  for (char& byte : upper) byte = upperCaseLetter(byte);
+  return findText(1, upper, ".HWS") != 0;
+}
+
 // The summary line is written in four pieces, as the menu line is in three.
 void printSummary(const DuplicationRun& run) {
   printFileText(selectedProject(run).name);
@@ -69,7 +77,7 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   printLine(kBanner);
   takeAnswer(given, 0, kAskWorkspace, run.workspacePath);
   cleanTypedPath(run.workspacePath);
-  if (findText(1, run.workspacePath, ".hws") == 0) return refuse(kNotWorkspaceFile, 3000);
+  if (!namesWorkspaceFile(run.workspacePath)) return refuse(kNotWorkspaceFile, 3000);
   if (!makeWorkspacePathAbsolute(run)) return abandon(run);
 
   // A project given on the command line may be a name, which the listing looks for.
@@ -159,13 +167,11 @@ void runDuplication() {
   finishRun(ending.milliseconds, ending.exitCode);
 }
 
-void tellUndone(std::string_view what, std::string_view path) {
-  printPieces({ownText(what), ownText(": "), fileText(path), ownText(kLineEnd)});
-}
+void tellUndone(std::string_view what, std::string_view path) { printAbout(what, path); }
 
 void tellUndoneCopy(const CopyPair& pair) {
-  printPieces({ownText(kDryRunCopy), ownText(": "), fileText(pair.source), ownText(" -> "),
-               fileText(pair.destination), ownText(kLineEnd)});
+  // The arrow is ASCII, the same bytes in every code page.
+  printAbout(kDryRunCopy, pair.source + " -> " + pair.destination);
 }
 
 const ProjectEntry& selectedProject(const DuplicationRun& run) {

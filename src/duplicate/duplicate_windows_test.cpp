@@ -181,13 +181,14 @@ TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
   }
 }
 
-// A name whose path the system refuses to look up (here: too long) is not taken for an existing
-// one; it is refused with the system's own reason.
+// A name whose path the system refuses to look up (here: past 259 characters, the name itself
+// short enough) is not taken for an existing one; it is refused with the system's own reason.
 TEST(WindowsNewName, ANameTheSystemCannotLookUpIsRefusedWithItsReason) {
   ScopedTempDir dir;
   DuplicationRun run;
   run.workspacePath = dir.file("ws.hws");
-  run.newName = std::string(300, 'n');
+  run.newName = std::string(246, 'n');
+  ASSERT_GT(dir.file(run.newName).size(), 259u);
   Status lookUp;
   EXPECT_EQ(checkNewName(run, &lookUp), kCannotLookUp);
   EXPECT_FALSE(lookUp.ok);

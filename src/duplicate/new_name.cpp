@@ -35,6 +35,10 @@ bool endsWithDot(std::string_view name) {
   return name.substr(last) == ".";
 }
 
+// The longest ending that a file of the new project adds to its name ("Nstart.src"; the others
+// are ".hwp", ".tps", ".nav" and ".c").
+constexpr std::string_view kLongestNameEnding = "start.src";
+
 std::string_view fileNameOf(std::string_view path) {
   Text directory = workspaceDirectoryOf(path);
   return path.substr(directory.size());
@@ -51,6 +55,8 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   if (!platform::isWholeText(name)) return kNameNotWholeCharacters;
   if (holdsForbiddenCharacter(name)) return kNameBadCharacter;
   if (endsWithDot(name)) return kNameEndsWithDot;
+  // Before any look-up, which would fail on a name past the system's limit.
+  if (!platform::fitsNameLimit(joinText(name, kLongestNameEnding))) return kNameTooLong;
 
   std::string_view workspaceName = fileNameOf(run.workspacePath);
   bool reserved = platform::isDeviceName(name) ||

@@ -35,12 +35,24 @@ std::string workspaceListing(const std::string& top, const std::string& first,
   return workspace + projectLine(top, beyond) + "[INFORMATION]\r\n\"about\"\r\n";
 }
 
+std::string repeated(std::string_view text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 struct NameCase {
   std::string name;
   std::string_view refusal;  // empty when the name is accepted
 };
 
-void PrintTo(const NameCase& c, std::ostream* out) { *out << testing::PrintToString(c.name); }
+void PrintTo(const NameCase& c, std::ostream* out) {
+  if (c.name.size() > 40) {
+    *out << c.name.size() << " bytes from " << testing::PrintToString(c.name.substr(0, 4));
+  } else {
+    *out << testing::PrintToString(c.name);
+  }
+}
 
 class NewNameTest : public testing::TestWithParam<NameCase> {};
 
@@ -94,7 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"blink", kNameTakenByProject}, NameCase{"late", kNameTakenByProject},
                     NameCase{"notes", kNameTakenByPath}, NameCase{"old", kNameTakenByPath},
                     // What an unfinished copy left is cleared, unless the workspace names it.
-                    NameCase{"unfinished", {}}));
+                    NameCase{"unfinished", {}},
+                    // The longest file name of the new project, N + "start.src", must fit one
+                    // part of a path: 255 bytes on POSIX, 255 characters on Windows, where the
+                    // look-up of a name that fits refuses a path past 259 characters.
+                    NameCase{std::string(246, 'n'), platform::kPathSeparator == '\\'
+                                                        ? kCannotLookUp
+                                                        : std::string_view{}},
+                    NameCase{std::string(247, 'n'), kNameTooLong},
+                    NameCase{std::string(300, 'n'), kNameTooLong},
+                    NameCase{std::string(1000, 'n'), kNameTooLong},
+                    // 150 double-byte characters: 300 bytes, 159 characters with the ending.
+                    NameCase{repeated("\x93\xfa", 150), platform::kPathSeparator == '\\'
+                                                            ? std::string_view{}
+                                                            : kNameTooLong}));
 
 }  // namespace
 

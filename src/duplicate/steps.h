@@ -40,7 +40,7 @@ bool selectionIsValid(const DuplicationRun& run);
 // that name beside the workspace refuses it, unless it is a directory that an unfinished copy
 // left (it holds kUnfinishedMarker), which clearKilledRunLeftovers removes.
 // When the system cannot say whether the name is taken beside the workspace file, the message is
-// kNameNotLookedUp and `lookUp` (when given) receives the system's failure.
+// kCannotLookUp and `lookUp` (when given) receives the system's failure.
 std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullptr);
 // Takes the lock that runs on one workspace directory share into `lock`, waiting a few seconds
 // for another run to finish; it is held until `lock` is closed.

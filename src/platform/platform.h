@@ -378,6 +378,10 @@ inline Status removeDirectory(const std::string& path) {
 // is looked at without a copy of it.
 bool fitsPathLimits(std::string_view path, bool directory);
 
+// True when `name` is short enough for one part of a path: NAME_MAX bytes on POSIX, 255
+// characters (UTF-16 units) on Windows.
+bool fitsNameLimit(std::string_view name);
+
 // Fails, with the system's reason for a name too long, when a file at `path` (a directory, when
 // `directory` is true) would pass the system's limits: on Windows 259 characters for a file and
 // 247 for a directory; on POSIX PATH_MAX bytes for the path and NAME_MAX for each part of it.

@@ -671,6 +671,8 @@ bool fitsPathLimits(std::string_view path, bool) {
   return true;
 }
 
+bool fitsNameLimit(std::string_view name) { return name.size() <= NAME_MAX; }
+
 const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{

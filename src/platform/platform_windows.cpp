@@ -793,6 +793,17 @@ bool fitsPathLimits(std::string_view path, bool directory) {
   return static_cast<std::size_t>(characters) < limit;
 }
 
+bool fitsNameLimit(std::string_view name) {
+  constexpr std::size_t kLimit = 255;
+  // As in fitsPathLimits: the limit counts UTF-16 characters, of which a code page gives at
+  // most one for each byte and at least one for each three.
+  if (name.size() <= kLimit) return true;
+  if (name.size() > 3 * kLimit) return false;
+  const int characters =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  return static_cast<std::size_t>(characters) <= kLimit;
+}
+
 // ---- The console's conversions ------------------------------------------------------------
 
 namespace windows_console {

@@ -91,9 +91,9 @@ TEST(CommandLineE2e, ARefusedAnswerEndsWithCode2AndMakesNothing) {
   e2e::RunOptions options;
   options.workingDirectory = temp.path();
   options.keepInputOpen = true;
-  const e2e::RunResult run = e2e::runTool("", options, {"ws.HWS", "1", "b2"});
+  const e2e::RunResult run = e2e::runTool("", options, {"ws.hwp", "1", "b2"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.output, e2e::dialogueStart() + "ws.HWS\r\n" + line(kNotWorkspaceFile));
+  EXPECT_EQ(run.output, e2e::dialogueStart() + "ws.hwp\r\n" + line(kNotWorkspaceFile));
   EXPECT_TRUE(listDirectory(temp.path()).empty());
 }
 
@@ -164,6 +164,8 @@ TEST(CommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNothing) {
           {{"--help"}, 0, help},
           {{"-h"}, 0, help},
           {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
+          // Windows' own way of asking for the help is a path here, and no workspace file's.
+          {{"/?"}, 2, e2e::dialogueStart() + "/?\r\n" + line(kNotWorkspaceFile)},
           {{"--frobnicate"}, 2, line(std::string(kUnknownOption) + ": --frobnicate") + usage},
           {{"ws.hws", "1", "b2", "b3"}, 2, line(std::string(kTooManyArguments) + ": b3") + usage},
       },

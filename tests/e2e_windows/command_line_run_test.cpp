@@ -214,8 +214,9 @@ TEST(WindowsCommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNoth
       {
           {{"--help"}, 0, help},
           {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
-          // No option of Windows' own: an answer, which is no workspace file's path.
-          {{"/?"}, 2, dialogueStart() + "/?\r\n" + line(cp932::kNotWorkspaceFile)},
+          // Windows' own way of asking for the help, which stands alone as --help does.
+          {{"/?"}, 0, help},
+          {{"/?", "ws.hws"}, 2, line(std::string(cp932::kOptionNotAlone) + ": /?") + usage},
           {{"-x"}, 2, line(std::string(cp932::kUnknownOption) + ": -x") + usage},
       },
       std::chrono::seconds(60));

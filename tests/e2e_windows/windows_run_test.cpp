@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -180,29 +181,34 @@ TEST(WindowsRunE2e, AWorkspaceUnderFoldersWithBlanksDuplicatesAndReruns) {
   }
 }
 
-// A workspace path typed in lower case (drive letter, folders and file alike) is taken as the
-// disk spells it, so that the new project's paths in the workspace and in its project file match
-// those the IDE wrote.
-TEST(WindowsRunE2e, ALowerCaseTypedPathIsRegisteredAsTheDiskSpellsIt) {
-  ScopedTempDir temp;
-  const WindowsWorkspace ws = windowsWorkspace(temp.path() + "/WorkSpace", {}, "Ws.hws");
-  testing_support::writeWorkspace(ws);
-  const std::string& workspaceFile = ws.file;
-  std::string typed = ws.toolDir + "\\Ws.hws";
-  for (char& byte : typed) byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
-  ASSERT_NE(typed, ws.toolDir + "\\Ws.hws");
+// A workspace path typed in lower case or in capitals (drive letter, folders and file alike,
+// ".HWS" too) is taken as the disk spells it, so that the new project's paths in the workspace
+// and in its project file match those the IDE wrote.
+TEST(WindowsRunE2e, ATypedPathInOtherLettersIsRegisteredAsTheDiskSpellsIt) {
+  for (const bool capitals : {false, true}) {
+    ScopedTempDir temp;
+    const WindowsWorkspace ws = windowsWorkspace(temp.path() + "/WorkSpace", {}, "Ws.hws");
+    testing_support::writeWorkspace(ws);
+    const std::string& workspaceFile = ws.file;
+    std::string typed = ws.toolDir + "\\Ws.hws";
+    for (char& byte : typed) {
+      byte = static_cast<char>(capitals ? std::toupper(static_cast<unsigned char>(byte))
+                                        : std::tolower(static_cast<unsigned char>(byte)));
+    }
+    ASSERT_NE(typed, ws.toolDir + "\\Ws.hws");
 
-  e2e::RunResult result = e2e::runTool(typed + "\r\n1\r\nblink2\r\n");
+    e2e::RunResult result = e2e::runTool(typed + "\r\n1\r\nblink2\r\n");
 
-  ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.output, completedRunOutput(ws));
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(readBytes(workspaceFile),
-            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, "blink2")));
-  EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
-            projectFileText(ws.toolDir + "\\blink2", "blink2"));
-  EXPECT_EQ(listDirectory(ws.dir),
-            (std::vector<std::string>{"Ws.hws", "Ws.hws.bak", "blink", "blink2", "uart"}));
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.output, completedRunOutput(ws)) << typed;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readBytes(workspaceFile),
+              workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, "blink2")));
+    EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
+              projectFileText(ws.toolDir + "\\blink2", "blink2"));
+    EXPECT_EQ(listDirectory(ws.dir),
+              (std::vector<std::string>{"Ws.hws", "Ws.hws.bak", "blink", "blink2", "uart"}));
+  }
 }
 
 TEST(WindowsRunE2e, AMissingWorkspaceFileIsReportedWithTheSystemsReason) {

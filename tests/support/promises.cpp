@@ -188,9 +188,10 @@ bool namesFailure(std::string_view console) {
 }
 
 bool holdsRefusal(std::string_view console) {
-  for (std::string_view message : {kNotWorkspaceFile, kInvalidNumber, kNameEmpty, kNameBadCharacter,
-                                   kNameDots, kNameEndsWithDot, kNameReserved, kNameTakenByProject,
-                                   kNameTakenByPath, kNameNotWholeCharacters, kWorkspaceChanged}) {
+  for (std::string_view message :
+       {kNotWorkspaceFile, kInvalidNumber, kNameEmpty, kNameBadCharacter, kNameDots,
+        kNameEndsWithDot, kNameReserved, kNameTakenByProject, kNameTakenByPath,
+        kNameNotWholeCharacters, kNameTooLong, kWorkspaceChanged}) {
     if (contains(console, message)) return true;
   }
   return false;
