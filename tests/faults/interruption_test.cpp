@@ -2,7 +2,7 @@
 // SIGINT, SIGTERM and SIGHUP at every such call. A kill leaves the workspace old or complete new
 // and never keeps the next run with the same name from finishing the job; an interruption ends
 // the process before the workspace is taken, takes back all the run made, or, once the workspace
-// names the new project, lets the run finish.
+// names the new project, lets the run finish. A signal ignored when the run started does nothing.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -325,9 +325,12 @@ TEST(Interruption, ASignalIgnoredFromTheStartLetsTheRunGoOn) {
     const faults::TracedRun run =
         faults::runTraced(dir, faults::kNewDir, injections, {}, c.ignored);
     ASSERT_TRUE(run.process.started && !run.process.timedOut);
-    // The signals reached the run, ignored or not.
+    // The signals reached the run, ignored or not; one taken back by SIGHUP ends before SIGINT.
     ASSERT_FALSE(run.trace.signals.empty());
     EXPECT_EQ(run.trace.signals.front(), "SIGHUP");
+    if (c.interruptedBy != SIGHUP) {
+      EXPECT_EQ(run.trace.signals, (std::vector<std::string>{"SIGHUP", "SIGINT"}));
+    }
     std::string outcome;
     std::vector<std::string> broken =
         faults::checkEnding(run.process.exitCode, run.process.output, run.before, clean.after,
