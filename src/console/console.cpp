@@ -26,6 +26,7 @@ struct ConsoleState {
   RunStyle style = RunStyle::dialogue;
   // True once a warning or a failure has been printed: the run has told something to read.
   bool told = false;
+  bool reportToRead = false;  // see markReportToRead
   // Text from files printed by printGathered and not yet written.
   std::string gathered;
 };
@@ -232,6 +233,7 @@ void takeConsole() {
   console.refused = false;
   console.style = RunStyle::dialogue;
   console.told = false;
+  console.reportToRead = false;
 }
 
 void writeGathered() {
@@ -312,6 +314,8 @@ void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, 
 
 void setRunStyle(RunStyle style) { state().style = style; }
 
+void markReportToRead() { state().reportToRead = true; }
+
 double parseNumber(std::string_view text) {
   const std::string ascii = withAsciiDigits(text);
   std::string_view rest = ascii;
@@ -342,9 +346,10 @@ void finishRun(std::uint32_t milliseconds, int exitCode) {
   // A script that gave every answer must not wait for the end of a run.
   const bool attended = console.style != RunStyle::unattended;
   if (attended && milliseconds > 0) platform::sleepMilliseconds(milliseconds);
+  const bool toRead =
+      console.reportToRead || (attended && (exitCode != 0 || console.refused || console.told));
   // An interrupted run ends at once: the user asked it to, or the window is closing.
-  if (attended && (exitCode != 0 || console.refused || console.told) &&
-      platform::consoleIsOwnWindow() && platform::interruption() == 0) {
+  if (toRead && platform::consoleIsOwnWindow() && platform::interruption() == 0) {
     // Lines typed ahead do not close the window: only a line typed from now on.
     console.inputPos = 0;
     console.inputEnd = 0;

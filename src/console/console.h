@@ -102,6 +102,11 @@ enum class RunStyle {
 // Sets how finishRun ends the run; takeConsole starts with the dialogue's way.
 void setRunStyle(RunStyle style);
 
+// Marks the run as one whose whole output is a report to read, as a dry run's is: in a console
+// window of its own, finishRun then waits for Enter whatever the style and the end. takeConsole
+// forgets it.
+void markReportToRead();
+
 // Waits `milliseconds`, then ends the process with `exitCode`; never returns. A run that ends
 // with a nonzero exit code, after printRefusal, or after it printed a warning or a failure, in a
 // console window of its own (started from Explorer), first drops what was typed ahead, prints
@@ -109,5 +114,6 @@ void setRunStyle(RunStyle style);
 // closes; any other run prints nothing more.
 // After an interruption (platform::interruption) the pause is cut short and nothing is awaited.
 // An unattended run neither waits nor awaits anything, and a refused one that is not the
-// dialogue's ends with kRefusedExitCode in place of 0.
+// dialogue's ends with kRefusedExitCode in place of 0. A report to read (markReportToRead) is
+// the one exception: in a window of its own it awaits Enter, however it ends, even unattended.
 [[noreturn]] void finishRun(std::uint32_t milliseconds, int exitCode = 0);

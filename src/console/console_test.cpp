@@ -596,11 +596,12 @@ INSTANTIATE_TEST_SUITE_P(
                                Told::warning}),
     testing_support::LabelName());
 
-// A warning of an earlier dialogue in the same process is forgotten with it.
+// A warning or a report of an earlier dialogue in the same process is forgotten with it.
 TEST(FinishRunTest, ANewDialogueForgetsTheWarningsOfAnEarlierOne) {
   PiecewiseConsole console({"\r\n"}, true);
   takeConsole();
   printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
+  markReportToRead();
   takeConsole();
   EXPECT_THROW(finishRun(3000, 0), ProcessExited);
   EXPECT_THAT(console.events(),
@@ -706,10 +707,11 @@ struct StyleCase {
   RunStyle style;
   bool ownWindow;
   bool refused;
-  int exitCode;        // asked of finishRun
-  int endsWith;        // the process's exit code
-  bool pauses;         // the 3000 ms pause is made
-  bool waitsForEnter;  // in the window of its own
+  int exitCode;         // asked of finishRun
+  int endsWith;         // the process's exit code
+  bool pauses;          // the 3000 ms pause is made
+  bool waitsForEnter;   // in the window of its own
+  bool report = false;  // marked as a report to read, as a dry run is
 };
 
 void PrintTo(const StyleCase& c, std::ostream* out) { *out << c.label; }
@@ -721,6 +723,7 @@ TEST_P(FinishRunStyleTest, EndsAsTheRunsStyleSays) {
   PiecewiseConsole console({"\r\n"}, c.ownWindow);
   takeConsole();
   setRunStyle(c.style);
+  if (c.report) markReportToRead();
   if (c.refused) printRefusal(kNameEmpty);
   try {
     finishRun(3000, c.exitCode);
@@ -753,7 +756,16 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"unattended refusal in its own window", RunStyle::unattended, true, true, 0, 2,
                   false, false},
         StyleCase{"unattended failure in its own window", RunStyle::unattended, true, false, 1, 1,
-                  false, false}),
+                  false, false},
+        // A dry run's report is read before its window closes, even when nothing else waits.
+        StyleCase{"unattended report in its own window", RunStyle::unattended, true, false, 0, 0,
+                  false, true, true},
+        StyleCase{"unattended refused report in its own window", RunStyle::unattended, true, true,
+                  0, 2, false, true, true},
+        StyleCase{"commanded report in its own window", RunStyle::commanded, true, false, 0, 0,
+                  true, true, true},
+        StyleCase{"unattended report in a shared console", RunStyle::unattended, false, false, 0, 0,
+                  false, false, true}),
     testing_support::LabelName());
 
 TEST(FinishRunStyleTest, TakeConsoleStartsWithTheDialoguesWay) {

@@ -273,6 +273,32 @@ TEST(CommandLineRun, AWorkspaceDroppedOnTheProgramKeepsItsWindowOpenAfterARefusa
   EXPECT_THAT(run.writes, Not(Contains(std::string(kPressEnterToClose))));
 }
 
+// A dry run is started for its report: in a window of its own it stays until Enter, even with
+// every answer given, where nothing else waits; in a shared console it waits for nothing.
+TEST(CommandLineRun, ADryRunInAWindowOfItsOwnWaitsForEnterEvenWithEveryAnswerGiven) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  const auto before = snapshotTree(sample.dir);
+  platform::Platform window = platform::nativePlatform();
+  window.consoleIsOwnWindow = [] { return true; };
+  window.discardTypedInput = [] {};
+  const auto arguments = argumentsOf({"--dry-run", sample.workspace, "1", "blink2"});
+  ScriptedRun run = runScriptedWith(arguments, runDuplication, "\n", window);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.waits, IsEmpty());
+  EXPECT_EQ(run.reads, 1u);
+  ASSERT_GE(run.writes.size(), 2u);
+  EXPECT_EQ(run.writes[run.writes.size() - 2], line(kDryRunDone));
+  EXPECT_EQ(run.writes.back(), kPressEnterToClose);
+
+  run = runScriptedWith(arguments, runDuplication, "\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.waits, IsEmpty());
+  EXPECT_EQ(run.reads, 0u);
+  EXPECT_EQ(run.writes.back(), line(kDryRunDone));
+  EXPECT_EQ(snapshotTree(sample.dir), before);
+}
+
 struct OwnTextCase {
   const char* label;
   std::vector<std::string> arguments;

@@ -162,6 +162,7 @@ void runDuplication() {
     // The run's texts are released here, before the pause and the exit.
     DuplicationRun run;
     run.dryRun = command.dryRun;
+    if (run.dryRun) markReportToRead();
     ending = duplicateProject(run, command.answers);
   }
   finishRun(ending.milliseconds, ending.exitCode);

@@ -539,7 +539,8 @@ inline std::uint64_t uniqueNumber() { return installedPlatform().uniqueNumber();
 // and a closed console window on Windows) no longer end the process: each is noted for
 // interruption() to tell, and nothing else is done when it comes. A wait (sleepMilliseconds) and
 // a copy (copyFile) end early on one. A closed Windows console gives the process a few seconds,
-// in which the run must end. Calling it again changes nothing.
+// in which the run must end. A POSIX signal that the process started with ignored (SIGHUP under
+// nohup, SIGINT in a background job) stays ignored. Calling it again changes nothing.
 inline void watchInterruptions() { installedPlatform().watchInterruptions(); }
 
 // The first interruption noted since watchInterruptions: the signal's number on POSIX, 1 + the

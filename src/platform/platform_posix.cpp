@@ -646,7 +646,13 @@ void nativeWatchInterruptions() {
   struct sigaction action {};
   action.sa_handler = noteInterruption;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored from the start stays so: nohup ignores SIGHUP, and a shell SIGINT in its
+    // background jobs, for the run to go on.
+    struct sigaction started {};
+    if (::sigaction(signal, nullptr, &started) == 0 && started.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 int nativeInterruption() { return pendingSignal.load(); }

@@ -944,8 +944,14 @@ std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
   int count = 0;
   LPWSTR* split = CommandLineToArgvW(commandLine, &count);
   if (split == nullptr) return arguments;
+  bool workspaceTaken = false;
   for (int index = 1; index < count; ++index) {
-    const std::wstring_view wide = split[index];
+    std::wstring_view wide = split[index];
+    // A path read from a file that an editor saved as UTF-8 may begin with the file's mark.
+    if (!workspaceTaken && !wide.starts_with(L'-')) {
+      workspaceTaken = true;
+      if (wide.starts_with(L'\uFEFF')) wide.remove_prefix(1);
+    }
     Argument& argument = arguments.emplace_back();
     if (fromWide(wide, CP_ACP, &argument.bytes)) continue;
     // Shown character by character, a surrogate pair as one character.

@@ -712,6 +712,10 @@ TEST(WindowsArguments, ArriveWholeAndExactlyInTheCodePageOrUnheld) {
       {"a quote inside an argument",
        L"projdup.exe \"a\\\"b\" c\\d",
        {{"a\"b", false}, {"c\\d", false}}},
+      // Only the workspace path, the first answer, loses it; nothing else does.
+      {"byte-order marks",
+       L"projdup.exe -n \uFEFFZ:\\ws.hws \uFEFF1 b2",
+       {{"-n", false}, {"Z:\\ws.hws", false}, {"?1", true}, {"b2", false}}},
   };
   if (codePageIs932()) {
     cases.push_back(
