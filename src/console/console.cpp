@@ -260,23 +260,23 @@ void printRefusal(std::string_view message) {
   printPieces({ownText(message), ownText("\r\n")});
 }
 
-void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets) {
+bool readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets) {
   std::string answer;
   while (true) {
     printText(prompt);
     LineRead read = readLine(answer);
     if (read == LineRead::unheld) {
       printRefusal(kAnswerNotInCodePage);
-      finishRun(2000);
+      return false;
     }
     if (read == LineRead::ended) {
       // The input has ended: every target gets the empty item and the asking ends.
       for (const AnswerTarget& target : targets) storeItem(target, {});
-      return;
+      return true;
     }
     switch (distributeItems(answer, targets)) {
       case Verdict::accepted:
-        return;
+        return true;
       case Verdict::tooMany:
         printWithLineFeed(kTooManyItems);
         break;
@@ -287,17 +287,17 @@ void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets) 
   }
 }
 
-void askText(std::string_view prompt, Text& target) {
+bool askText(std::string_view prompt, Text& target) {
   const AnswerTarget targets[] = {{&target, nullptr}};
-  readAnswer(prompt, targets);
+  return readAnswer(prompt, targets);
 }
 
-void askNumber(std::string_view prompt, std::int8_t& target) {
+bool askNumber(std::string_view prompt, std::int8_t& target) {
   const AnswerTarget targets[] = {{nullptr, &target}};
-  readAnswer(prompt, targets);
+  return readAnswer(prompt, targets);
 }
 
-void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target) {
+bool takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target) {
   printPieces({ownText(prompt), fileText(answer.bytes), ownText("\r\n")});
   std::string_view refusal;
   if (answer.unheld) {
@@ -307,9 +307,10 @@ void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, 
   }
   if (!refusal.empty()) {
     printRefusal(refusal);
-    finishRun(2000);
+    return false;
   }
   target.assign(answer.bytes);
+  return true;
 }
 
 void setRunStyle(RunStyle style) { state().style = style; }
@@ -333,7 +334,7 @@ std::int8_t toSigned8(double value) {
   return static_cast<std::int8_t>(static_cast<std::uint8_t>(truncated & 0xFF));
 }
 
-void finishRun(std::uint32_t milliseconds, int exitCode) {
+int finishRun(std::uint32_t milliseconds, int exitCode) {
   writeGathered();
   ConsoleState& console = state();
   if (console.refused && exitCode == 0 && console.style != RunStyle::dialogue) {
@@ -353,5 +354,5 @@ void finishRun(std::uint32_t milliseconds, int exitCode) {
     std::string ignored;
     (void)readLine(ignored);
   }
-  platform::exitProcess(exitCode);
+  return exitCode;
 }

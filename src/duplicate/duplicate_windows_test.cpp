@@ -24,7 +24,6 @@ namespace {
 using testing::HasSubstr;
 using testing_support::daclText;
 using testing_support::line;
-using testing_support::ProcessExited;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
@@ -157,11 +156,7 @@ TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
     const auto before = testing_support::snapshotTree(sample.dir);
     ScriptedConsole console(testing_support::answersFor(sample, "blink2"), table);
     int exitCode = -1;
-    try {
-      runDuplication();
-    } catch (const ProcessExited& exited) {
-      exitCode = exited.code;
-    }
+    exitCode = runDuplication();
     EXPECT_EQ(exitCode, 1);
     const std::vector<std::string>& writes = console.writes();
     ASSERT_GE(writes.size(), 2u);
@@ -313,11 +308,7 @@ TEST(WindowsRun, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
   std::vector<std::string> writes;
   {
     ScriptedConsole console(workspace + "\r\n1\r\n" + source + "\r\n");
-    try {
-      runDuplication();
-    } catch (const ProcessExited& exited) {
-      exitCode = exited.code;
-    }
+    exitCode = runDuplication();
     writes = console.writes();
   }
   EXPECT_EQ(exitCode, 0);

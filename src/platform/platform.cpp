@@ -1,9 +1,8 @@
 // The part of the platform layer that is the same on every system: the status texts, the file
-// handle's ownership, the table in force and its guard, the exit, and the device names.
+// handle's ownership, the table in force and its guard, and the device names.
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace platform {
@@ -57,13 +56,6 @@ ScopedPlatform::ScopedPlatform() : previous_(installedPlatform()), table_(previo
 ScopedPlatform::~ScopedPlatform() { installPlatform(std::move(previous_)); }
 
 void ScopedPlatform::install() { installPlatform(table_); }
-
-void exitProcess(int code) {
-  table().exitProcess(code);
-  // A table whose exit returned: the process ends all the same.
-  nativePlatform().exitProcess(code);
-  std::abort();
-}
 
 bool isDeviceName(std::string_view name) {
   auto equalsIgnoringCase = [](std::string_view left, std::string_view right) {

@@ -167,8 +167,7 @@ class Operation : public std::function<Signature> {
 // Everything the tool asks of the system that a test may replace. Each member is the operation
 // that the free function of the same name below describes; the native table fills every one, and
 // a table cannot be made without all of them. A test copies the table in force (ScopedPlatform),
-// replaces the members it needs (a scripted console, a recording clock, an exit that returns
-// control by throwing the test's own exception, a call that fails) and installs the copy. A
+// replaces the members it needs (a scripted console, a recording clock, a call that fails) and installs the copy. A
 // replaced closeFile must still release the handle.
 struct Platform {
   // Console and process.
@@ -178,7 +177,6 @@ struct Platform {
   Operation<bool()> consoleIsOwnWindow;
   Operation<void()> discardTypedInput;
   Operation<void(std::uint32_t)> sleepMilliseconds;
-  Operation<void(int)> exitProcess;
   Operation<std::vector<Argument>()> arguments;
   // Open files.
   Operation<Status(const std::string&, FileMode, FileHandle&)> openFile;
@@ -316,9 +314,6 @@ inline void discardTypedInput() { installedPlatform().discardTypedInput(); }
 inline void sleepMilliseconds(std::uint32_t milliseconds) {
   installedPlatform().sleepMilliseconds(milliseconds);
 }
-
-// Ends the process with `code`. Never returns (a test's table throws instead).
-[[noreturn]] void exitProcess(int code);
 
 // Keeps the arguments that main received, for the native `arguments` of POSIX. Windows keeps
 // nothing: there the C library's arguments have passed through a best fit into the code page.

@@ -199,8 +199,6 @@ void nativeSleepMilliseconds(std::uint32_t milliseconds) {
   }
 }
 
-void nativeExitProcess(int code) { std::exit(code); }
-
 // The arguments main received, never destroyed, as the table that gives them.
 std::vector<Argument>& keptArguments() {
   static auto* kept = new std::vector<Argument>;
@@ -680,7 +678,6 @@ const Platform& nativePlatform() {
       .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
       .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
-      .exitProcess = nativeExitProcess,
       .arguments = nativeArguments,
       .openFile = nativeOpenFile,
       .readFile = nativeReadFile,

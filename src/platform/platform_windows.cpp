@@ -249,8 +249,6 @@ void nativeSleepMilliseconds(std::uint32_t milliseconds) {
   }
 }
 
-void nativeExitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
-
 std::vector<Argument> nativeArguments() { return windows_console::argumentsOf(GetCommandLineW()); }
 
 // ---- Open files ---------------------------------------------------------------------------
@@ -962,7 +960,6 @@ const Platform& nativePlatform() {
       .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
       .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
-      .exitProcess = nativeExitProcess,
       .arguments = nativeArguments,
       .openFile = nativeOpenFile,
       .readFile = nativeReadFile,

@@ -28,7 +28,6 @@ namespace {
 using platform::FileHandle;
 using platform::FileMode;
 using testing_support::contains;
-using testing_support::ProcessExited;
 using testing_support::SampleWorkspace;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
@@ -254,11 +253,7 @@ FaultRun runWith(const std::string& dir, const Injection& injection,
       };
     }
     ScriptedConsole console(run.workspace.workspace + "\n1\nblink2\n", std::move(table));
-    try {
-      runDuplication();
-    } catch (const ProcessExited& exited) {
-      run.exitCode = exited.code;
-    }
+    run.exitCode = runDuplication();
     run.console = console.output();
   }
   if (!run.log.open.empty()) {
