@@ -192,7 +192,7 @@ TEST(NamedFiles, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
     if (listingCase.listingFails) {
       table.listDirectory = [](const std::string& folder,
                                const std::function<bool(std::string_view)>&) {
-        return platform::failure("list", folder, "refused by the test");
+        return platform::failure(platform::Call::list, folder, "refused by the test");
       };
     } else if (listingCase.moreNames > 0) {
       table.listDirectory = [&](const std::string& folder,
@@ -398,18 +398,19 @@ TEST_P(NamedFileFailureTest, FailsTheRunAndRemovesTheNewProject) {
   if (call == "copyFile") {
     table.copyFile = [&](const std::string& source, const std::string& destination,
                          platform::FileHandle& copy) {
-      if (fails(destination)) return platform::failure("copy to", destination, "no space");
+      if (fails(destination))
+        return platform::failure(platform::Call::copyTo, destination, "no space");
       return platform::nativePlatform().copyFile(source, destination, copy);
     };
   } else if (call == "makeDirectory") {
     table.makeDirectory = [&](const std::string& path) {
-      if (fails(path)) return platform::failure("create directory", path, "no space");
+      if (fails(path)) return platform::failure(platform::Call::createDirectory, path, "no space");
       return platform::nativePlatform().makeDirectory(path);
     };
   } else {
     table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
       *kind = platform::PathKind::nothing;
-      if (fails(path)) return platform::failure("look up", path, "no access");
+      if (fails(path)) return platform::failure(platform::Call::lookUp, path, "no access");
       return platform::nativePlatform().lookUpPath(path, kind);
     };
   }
@@ -517,7 +518,8 @@ TEST(NamedFiles, ACopyWhoseNameIsTakenIsToldAndTheFileThereKept) {
                        platform::FileHandle& copy) {
     if (destination != taken) return platform::nativePlatform().copyFile(source, destination, copy);
     testing_support::writeBytes(taken, "already there\r\n");
-    platform::Status refused = platform::failure("copy to", destination, "File exists");
+    platform::Status refused =
+        platform::failure(platform::Call::copyTo, destination, "File exists");
     refused.nameTaken = true;
     return refused;
   };

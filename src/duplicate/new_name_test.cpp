@@ -108,7 +108,7 @@ TEST(NewName, ALookUpThatFailsRefusesTheNameWithItsReason) {
   platform::ScopedPlatform failing;
   failing.table().pathExists = [](const std::string& path, bool* exists) {
     *exists = false;
-    return platform::failure("look up", path, "The network path was not found");
+    return platform::failure(platform::Call::lookUp, path, "The network path was not found");
   };
   failing.install();
   Status lookUp;
@@ -173,7 +173,7 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
     table.openFile = [&](const std::string& path, platform::FileMode mode,
                          platform::FileHandle& file) {
       if (path == sample.workspace && mode == platform::FileMode::read && ++opens == 2) {
-        if (openFails) return platform::failure("open", path, "injected failure");
+        if (openFails) return platform::failure(platform::Call::open, path, "injected failure");
         readsFail = true;
       }
       return native.openFile(path, mode, file);
@@ -182,7 +182,7 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
                          std::size_t* count) {
       if (readsFail && file.path() == sample.workspace) {
         *count = 0;
-        return platform::failure("read", file.path(), "injected failure");
+        return platform::failure(platform::Call::read, file.path(), "injected failure");
       }
       return native.readFile(file, buffer, capacity, count);
     };
@@ -216,7 +216,7 @@ TEST(NewNameRun, ALookUpThatFailsEndsTheRunAsAFailure) {
     table.pathExists = [&](const std::string& path, bool* exists) {
       if (path == newDir && ++lookUps == failingLookUp) {
         *exists = false;
-        return platform::failure("look up", path, "Input/output error");
+        return platform::failure(platform::Call::lookUp, path, "Input/output error");
       }
       return platform::nativePlatform().pathExists(path, exists);
     };

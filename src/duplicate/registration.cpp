@@ -183,7 +183,8 @@ Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, Temporary
     // Once renamed, the workspace names the new project, whatever fails after.
     if (file == &newVersion && replaced) run.registered = true;
     if (!committed.ok) {
-      reportFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
+      reportFailure(committed.call == platform::Call::rename ? kCannotReplace : kCannotWrite,
+                    committed);
       return Attempt::failed;
     }
   }

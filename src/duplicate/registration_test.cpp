@@ -249,7 +249,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
          table.openFile = [kReason, &created](const std::string& path, platform::FileMode mode,
                                               platform::FileHandle& file) {
            if (mode == platform::FileMode::createNew && created.size() == 1) {
-             return platform::failure("open", path, kReason);
+             return platform::failure(platform::Call::open, path, kReason);
            }
            return platform::nativePlatform().openFile(path, mode, file);
          };
@@ -258,14 +258,14 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
       {"a write is refused",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
          table.writeFile = [kReason](platform::FileHandle& file, std::string_view) {
-           return platform::failure("write", file.path(), kReason);
+           return platform::failure(platform::Call::write, file.path(), kReason);
          };
        },
        {refused(kCannotWrite, "@W@@/@ws.hws.bak"), deleted1, deleted0}},
       {"the workspace cannot be replaced",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
          table.renameFile = [kReason](const std::string& from, const std::string& to) {
-           if (to.ends_with(".hws")) return platform::failure("rename", to, kReason);
+           if (to.ends_with(".hws")) return platform::failure(platform::Call::rename, to, kReason);
            return platform::nativePlatform().renameFile(from, to);
          };
        },
@@ -291,7 +291,8 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
       {"the directory is not synced after the workspace is replaced",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
          table.syncDirectory = [kReason, syncs = 0](const std::string& directory) mutable {
-           if (++syncs == 2) return platform::failure("sync directory", directory, kReason);
+           if (++syncs == 2)
+             return platform::failure(platform::Call::syncDirectory, directory, kReason);
            return platform::nativePlatform().syncDirectory(directory);
          };
        },
@@ -316,7 +317,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
     };
     table.deleteFile = [kReason](const std::string& path) {
       if (path.find(".projdup-") != std::string::npos) {
-        return platform::failure("delete", path, kReason);
+        return platform::failure(platform::Call::deleteFile, path, kReason);
       }
       return platform::nativePlatform().deleteFile(path);
     };

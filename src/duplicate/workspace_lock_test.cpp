@@ -144,7 +144,7 @@ TEST(WorkspaceLock, TheLockIsTheSystemsAndGoesWithItsHandle) {
   Status again = platform::tryLockDirectory(temp.path(), second, &busy);
   EXPECT_FALSE(again.ok);
   EXPECT_TRUE(busy);
-  EXPECT_EQ(again.operation, "lock");
+  EXPECT_EQ(again.call, platform::Call::lock);
   EXPECT_FALSE(second.isOpen());
   ASSERT_TRUE(platform::closeFile(first).ok);
   EXPECT_TRUE(platform::tryLockDirectory(temp.path(), second, &busy).ok);

@@ -7,8 +7,8 @@
 
 namespace platform {
 
-Status failure(std::string_view operation, std::string_view path, std::string_view reason) {
-  return {false, std::string(operation), std::string(path), std::string(reason)};
+Status failure(Call call, std::string_view path, std::string_view reason) {
+  return {false, call, std::string(path), std::string(reason)};
 }
 
 std::string describe(const Status& status) {

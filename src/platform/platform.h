@@ -25,13 +25,43 @@
 
 namespace platform {
 
-// The outcome of an operation that can fail. On failure it says what was asked of the system
-// (`operation`: "open", "read", "copy to", ...), of which file (`path`, empty when no file is
-// concerned) and the system's own text for why (strerror on POSIX, FormatMessage on Windows,
-// without a trailing line end).
+// The call that failed, which tells what kind of failure a Status is.
+enum class Call : std::uint8_t {
+  none,
+  open,
+  read,
+  write,
+  size,
+  seek,
+  flush,
+  close,
+  createDirectory,
+  removeDirectory,
+  create,  // a path too long for a new file
+  createIn,
+  replace,
+  copyFrom,
+  copyTo,
+  copyPropertiesFrom,
+  copyPropertiesTo,
+  deleteFile,
+  rename,
+  syncDirectory,
+  sync,
+  lookUp,
+  list,
+  resolve,
+  absolutePath,
+  stat,
+  lock,
+};
+
+// The outcome of an operation that can fail. On failure it says which call failed (`call`), of
+// which file (`path`, empty when no file is concerned) and the system's own text for why
+// (strerror on POSIX, FormatMessage on Windows, without a trailing line end).
 struct [[nodiscard]] Status {
   bool ok = true;
-  std::string operation;
+  Call call = Call::none;
   std::string path;
   std::string reason;
   // The call failed because another program has the file open in a way that excludes it (a
@@ -47,7 +77,7 @@ inline Status success() {
   Status status;
   return status;
 }
-Status failure(std::string_view operation, std::string_view path, std::string_view reason);
+Status failure(Call call, std::string_view path, std::string_view reason);
 
 // "<path>: <reason>", or the reason alone when no path is concerned: what the console shows after
 // the tool's own text for what failed.
@@ -167,8 +197,8 @@ class Operation : public std::function<Signature> {
 // Everything the tool asks of the system that a test may replace. Each member is the operation
 // that the free function of the same name below describes; the native table fills every one, and
 // a table cannot be made without all of them. A test copies the table in force (ScopedPlatform),
-// replaces the members it needs (a scripted console, a recording clock, a call that fails) and installs the copy. A
-// replaced closeFile must still release the handle.
+// replaces the members it needs (a scripted console, a recording clock, a call that fails) and
+// installs the copy. A replaced closeFile must still release the handle.
 struct Platform {
   // Console and process.
   Operation<void()> takeConsole;

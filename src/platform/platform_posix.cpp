@@ -37,15 +37,13 @@ bool listingDecides(std::string_view name) {
 
 namespace {
 
-Status errnoFailure(std::string_view operation, std::string_view path, int error) {
-  Status failed = failure(operation, path, std::strerror(error));
+Status errnoFailure(Call call, std::string_view path, int error) {
+  Status failed = failure(call, path, std::strerror(error));
   failed.nameTaken = error == EEXIST;
   return failed;
 }
 
-Status lastFailure(std::string_view operation, std::string_view path) {
-  return errnoFailure(operation, path, errno);
-}
+Status lastFailure(Call call, std::string_view path) { return errnoFailure(call, path, errno); }
 
 int descriptorOf(const FileHandle& file) { return static_cast<int>(file.native()); }
 
@@ -232,10 +230,10 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
       permissions = 0600;
       break;
     default:
-      return errnoFailure("open", path, EINVAL);
+      return errnoFailure(Call::open, path, EINVAL);
   }
   int descriptor = openRetrying(path.c_str(), flags, permissions);
-  if (descriptor < 0) return lastFailure("open", path);
+  if (descriptor < 0) return lastFailure(Call::open, path);
 
   // An open that cannot be completed leaves nothing behind: a file it created is removed, and
   // when even that fails the reason names the file left.
@@ -247,69 +245,67 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
     return failed;
   };
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) return abandon(lastFailure("open", path));
+  if (::fstat(descriptor, &status) != 0) return abandon(lastFailure(Call::open, path));
   if (!S_ISREG(status.st_mode)) {
-    return abandon(S_ISDIR(status.st_mode) ? errnoFailure("open", path, EISDIR)
-                                           : failure("open", path, "Not a regular file"));
+    return abandon(S_ISDIR(status.st_mode) ? errnoFailure(Call::open, path, EISDIR)
+                                           : failure(Call::open, path, "Not a regular file"));
   }
   if (identityIsOpen(status.st_dev, status.st_ino)) {
-    return abandon(errnoFailure("open", path, EBUSY));
+    return abandon(errnoFailure(Call::open, path, EBUSY));
   }
   // O_NONBLOCK stays: it kept a FIFO from hanging the open, and has no effect on a regular file.
   if (mode == FileMode::write && ::ftruncate(descriptor, 0) != 0) {
-    return abandon(lastFailure("open", path));
+    return abandon(lastFailure(Call::open, path));
   }
   if (mode == FileMode::append && ::lseek(descriptor, 0, SEEK_END) < 0) {
-    return abandon(lastFailure("open", path));
+    return abandon(lastFailure(Call::open, path));
   }
   openIdentities().push_back({status.st_dev, status.st_ino, descriptor});
   file.adopt(descriptor, path);
   return success();
 }
 
-Status notOpen(std::string_view operation, const FileHandle& file) {
-  return errnoFailure(operation, file.path(), EBADF);
-}
+Status notOpen(Call call, const FileHandle& file) { return errnoFailure(call, file.path(), EBADF); }
 
 Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
-  if (!file.isOpen()) return notOpen("read", file);
+  if (!file.isOpen()) return notOpen(Call::read, file);
   ssize_t got = readSome(descriptorOf(file), buffer, capacity);
-  if (got < 0) return lastFailure("read", file.path());
+  if (got < 0) return lastFailure(Call::read, file.path());
   *count = static_cast<std::size_t>(got);
   return success();
 }
 
 Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
-  if (!file.isOpen()) return notOpen("write", file);
+  if (!file.isOpen()) return notOpen(Call::write, file);
   if (int error = writeAll(descriptorOf(file), bytes); error != 0) {
-    return errnoFailure("write", file.path(), error);
+    return errnoFailure(Call::write, file.path(), error);
   }
   return success();
 }
 
 Status nativeFileSize(FileHandle& file, std::uint64_t* size) {
   *size = 0;
-  if (!file.isOpen()) return notOpen("size", file);
+  if (!file.isOpen()) return notOpen(Call::size, file);
   struct stat status {};
-  if (::fstat(descriptorOf(file), &status) != 0) return lastFailure("size", file.path());
+  if (::fstat(descriptorOf(file), &status) != 0) return lastFailure(Call::size, file.path());
   *size = static_cast<std::uint64_t>(status.st_size);
   return success();
 }
 
 Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return notOpen("seek", file);
+  if (!file.isOpen()) return notOpen(Call::seek, file);
   if (offset > static_cast<std::uint64_t>(LLONG_MAX))
-    return errnoFailure("seek", file.path(), EINVAL);
+    return errnoFailure(Call::seek, file.path(), EINVAL);
   if (::lseek(descriptorOf(file), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return lastFailure("seek", file.path());
+    return lastFailure(Call::seek, file.path());
   }
   return success();
 }
 
 Status nativeFlushFile(FileHandle& file) {
-  if (!file.isOpen()) return notOpen("flush", file);
-  if (::fsync(descriptorOf(file)) != 0) return lastFailure("flush", file.path());
+  if (!file.isOpen()) return notOpen(Call::flush, file);
+  if (::fsync(descriptorOf(file)) != 0) return lastFailure(Call::flush, file.path());
   return success();
 }
 
@@ -319,24 +315,24 @@ Status nativeCloseFile(FileHandle& file) {
   forgetDescriptor(descriptor);
   file.release();
   // Linux releases the descriptor even when close reports EINTR, so it is never retried.
-  if (::close(descriptor) != 0 && errno != EINTR) return lastFailure("close", file.path());
+  if (::close(descriptor) != 0 && errno != EINTR) return lastFailure(Call::close, file.path());
   return success();
 }
 
 // ---- Whole files and directories ----------------------------------------------------------
 
 Status nativeMakeDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) return lastFailure("create directory", path);
+  if (::mkdir(path.c_str(), 0777) != 0) return lastFailure(Call::createDirectory, path);
   return success();
 }
 
 Status nativeRemoveDirectory(const std::string& path) {
-  if (::rmdir(path.c_str()) != 0) return lastFailure("remove directory", path);
+  if (::rmdir(path.c_str()) != 0) return lastFailure(Call::removeDirectory, path);
   return success();
 }
 
 Status nativeCheckPathLength(const std::string& path, bool directory) {
-  if (!fitsPathLimits(path, directory)) return errnoFailure("create", path, ENAMETOOLONG);
+  if (!fitsPathLimits(path, directory)) return errnoFailure(Call::create, path, ENAMETOOLONG);
   return success();
 }
 
@@ -344,18 +340,18 @@ Status nativeCheckReplaceable(const std::string& path) {
   struct stat status {};
   // A link is replaced by the rename, never followed: where it leads, or whether it leads
   // anywhere, does not matter.
-  if (::lstat(path.c_str(), &status) != 0) return lastFailure("replace", path);
+  if (::lstat(path.c_str(), &status) != 0) return lastFailure(Call::replace, path);
   if (S_ISLNK(status.st_mode)) return success();
   if (!S_ISREG(status.st_mode)) {
-    return S_ISDIR(status.st_mode) ? errnoFailure("replace", path, EISDIR)
-                                   : failure("replace", path, "Not a regular file");
+    return S_ISDIR(status.st_mode) ? errnoFailure(Call::replace, path, EISDIR)
+                                   : failure(Call::replace, path, "Not a regular file");
   }
   return success();
 }
 
 Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   const std::string path = directory.empty() ? "." : directory;
-  if (::access(path.c_str(), W_OK | X_OK) != 0) return lastFailure("create in", path);
+  if (::access(path.c_str(), W_OK | X_OK) != 0) return lastFailure(Call::createIn, path);
   return success();
 }
 
@@ -390,7 +386,7 @@ Status copyBlocks(FileHandle& input, FileHandle& copy) {
   bool movedAny = false;
   static char* const buffer = new char[kCopyBlock];
   for (;;) {
-    if (pendingSignal.load() != 0) return errnoFailure("copy to", destination, EINTR);
+    if (pendingSignal.load() != 0) return errnoFailure(Call::copyTo, destination, EINTR);
     if (inKernel) {
       const ssize_t moved = copyRange(descriptorOf(input), descriptorOf(copy), kCopyBlock);
       if (moved > 0) {
@@ -400,17 +396,17 @@ Status copyBlocks(FileHandle& input, FileHandle& copy) {
       if (moved == 0 && movedAny) return success();
       // Nothing has been moved when the system refuses the way, and some file systems give
       // nothing for a file that has bytes: the buffer takes over from here.
-      if (moved < 0 && !rangeCopyRefused(errno)) return lastFailure("copy to", destination);
+      if (moved < 0 && !rangeCopyRefused(errno)) return lastFailure(Call::copyTo, destination);
       inKernel = false;
     }
     std::size_t count = 0;
     if (Status read = nativeReadFile(input, buffer, kCopyBlock, &count); !read.ok) {
-      read.operation = "copy from";
+      read.call = Call::copyFrom;
       return read;
     }
     if (count == 0) return success();
     if (Status written = nativeWriteFile(copy, {buffer, count}); !written.ok) {
-      written.operation = "copy to";
+      written.call = Call::copyTo;
       return written;
     }
   }
@@ -421,23 +417,23 @@ Status nativeCopyFile(const std::string& source, const std::string& destination,
   // As on Windows, a file that a handle holds cannot be copied: the open refuses it.
   FileHandle input;
   if (Status opened = nativeOpenFile(source, FileMode::read, input); !opened.ok) {
-    opened.operation = "copy from";
+    opened.call = Call::copyFrom;
     return opened;
   }
   struct stat sourceStatus {};
-  if (::fstat(descriptorOf(input), &sourceStatus) != 0) return lastFailure("copy from", source);
+  if (::fstat(descriptorOf(input), &sourceStatus) != 0) return lastFailure(Call::copyFrom, source);
 
   // A new file, never one that is there in any form: nothing of anyone's is overwritten, and the
   // source cannot be its own destination.
   int descriptor =
       openRetrying(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    sourceStatus.st_mode & 0777);
-  if (descriptor < 0) return lastFailure("copy to", destination);
+  if (descriptor < 0) return lastFailure(Call::copyTo, destination);
   struct stat destinationStatus {};
   if (::fstat(descriptor, &destinationStatus) != 0) {
     int error = errno;
     ::close(descriptor);
-    return errnoFailure("copy to", destination, error);
+    return errnoFailure(Call::copyTo, destination, error);
   }
   openIdentities().push_back({destinationStatus.st_dev, destinationStatus.st_ino, descriptor});
   copy.adopt(descriptor, destination);
@@ -447,13 +443,13 @@ Status nativeCopyFile(const std::string& source, const std::string& destination,
 }
 
 Status nativeDeleteFile(const std::string& path) {
-  if (pathIsOpen(path)) return errnoFailure("delete", path, EBUSY);
-  if (::unlink(path.c_str()) != 0) return lastFailure("delete", path);
+  if (pathIsOpen(path)) return errnoFailure(Call::deleteFile, path, EBUSY);
+  if (::unlink(path.c_str()) != 0) return lastFailure(Call::deleteFile, path);
   return success();
 }
 
 Status nativeRenameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure("rename", to);
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
   return success();
 }
 
@@ -463,22 +459,22 @@ Status nativeRenameDirectory(const std::string& from, const std::string& to) {
     return success();
   }
   // A file system without the flag is asked whether the name is free first.
-  if (errno != EINVAL && errno != ENOSYS) return lastFailure("rename", to);
+  if (errno != EINVAL && errno != ENOSYS) return lastFailure(Call::rename, to);
 #endif
   struct stat status {};
-  if (::lstat(to.c_str(), &status) == 0) return errnoFailure("rename", to, EEXIST);
-  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure("rename", to);
+  if (::lstat(to.c_str(), &status) == 0) return errnoFailure(Call::rename, to, EEXIST);
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
   return success();
 }
 
 Status nativeSyncDirectory(const std::string& directory) {
   const char* path = directory.empty() ? "." : directory.c_str();
   int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return lastFailure("sync directory", path);
+  if (descriptor < 0) return lastFailure(Call::syncDirectory, path);
   int result = ::fsync(descriptor);
   int error = errno;
   ::close(descriptor);
-  if (result != 0) return errnoFailure("sync directory", path, error);
+  if (result != 0) return errnoFailure(Call::syncDirectory, path, error);
   return success();
 }
 
@@ -486,21 +482,21 @@ Status nativeSyncFileSystem(const std::string& directory) {
   const char* path = directory.empty() ? "." : directory.c_str();
 #ifdef __linux__
   int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return lastFailure("sync", path);
+  if (descriptor < 0) return lastFailure(Call::sync, path);
   int result = ::syncfs(descriptor);
   int error = errno;
   ::close(descriptor);
-  if (result != 0) return errnoFailure("sync", path, error);
+  if (result != 0) return errnoFailure(Call::sync, path, error);
   return success();
 #else
-  return errnoFailure("sync", path, ENOTSUP);
+  return errnoFailure(Call::sync, path, ENOTSUP);
 #endif
 }
 
 Status nativeIsDirectory(const std::string& path, bool* directory) {
   struct stat status {};
   *directory = false;
-  if (::stat(path.c_str(), &status) != 0) return lastFailure("look up", path);
+  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::lookUp, path);
   *directory = S_ISDIR(status.st_mode);
   return success();
 }
@@ -510,7 +506,7 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
   *kind = PathKind::nothing;
   if (::lstat(path.c_str(), &status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return success();
-    return lastFailure("look up", path);
+    return lastFailure(Call::lookUp, path);
   }
   if (S_ISREG(status.st_mode)) {
     *kind = PathKind::file;
@@ -535,13 +531,13 @@ Status nativePathExists(const std::string& path, bool* exists) {
 Status nativeListDirectory(const std::string& directory,
                            const std::function<bool(std::string_view)>& take) {
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return lastFailure("list", directory);
+  if (listing == nullptr) return lastFailure(Call::list, directory);
   Status listed = success();
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
     if (entry == nullptr) {
-      if (errno != 0) listed = lastFailure("list", directory);
+      if (errno != 0) listed = lastFailure(Call::list, directory);
       break;
     }
     const std::string_view name = entry->d_name;
@@ -554,7 +550,7 @@ Status nativeListDirectory(const std::string& directory,
 
 Status nativeResolvePath(const std::string& path, std::string* resolved) {
   char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return lastFailure("resolve", path);
+  if (real == nullptr) return lastFailure(Call::resolve, path);
   *resolved = real;
   std::free(real);
   return success();
@@ -574,7 +570,7 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
     return success();
   }
   char* current = ::getcwd(nullptr, 0);
-  if (current == nullptr) return lastFailure("absolute path", path);
+  if (current == nullptr) return lastFailure(Call::absolutePath, path);
   std::string joined = current;
   std::free(current);
   if (joined.empty() || joined.back() != '/') joined += '/';
@@ -584,20 +580,20 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
 
 Status nativeCopyFileProperties(const std::string& from, const std::string& to) {
   struct stat status {};
-  if (::stat(from.c_str(), &status) != 0) return lastFailure("copy permissions from", from);
+  if (::stat(from.c_str(), &status) != 0) return lastFailure(Call::copyPropertiesFrom, from);
   // Only a privileged process may give a file away; anyone may keep its own user and choose a
   // group of its own. A refusal leaves the new file ours, which is what any editor does.
   if (::chown(to.c_str(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
-    return lastFailure("copy owner to", to);
+    return lastFailure(Call::copyPropertiesTo, to);
   }
   if (::chmod(to.c_str(), status.st_mode & 07777) != 0)
-    return lastFailure("copy permissions to", to);
+    return lastFailure(Call::copyPropertiesTo, to);
   return success();
 }
 
 Status nativeStampFile(const std::string& path, FileStamp* stamp) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return lastFailure("stat", path);
+  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::stat, path);
   *stamp = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
             static_cast<std::uint64_t>(status.st_size),
             static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
@@ -612,7 +608,7 @@ Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bo
   // The directory itself carries the lock: nothing is created, and the lock goes with the
   // descriptor, whatever ends the process.
   int descriptor = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (descriptor < 0) return lastFailure("lock", path);
+  if (descriptor < 0) return lastFailure(Call::lock, path);
   int result;
   do {
     result = ::flock(descriptor, LOCK_EX | LOCK_NB);
@@ -621,7 +617,7 @@ Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bo
     int error = errno;
     ::close(descriptor);
     *busy = error == EWOULDBLOCK;
-    return errnoFailure("lock", path, error);
+    return errnoFailure(Call::lock, path, error);
   }
   lock.adopt(descriptor, path);
   return success();

@@ -11,6 +11,7 @@
 
 namespace {
 
+using platform::Call;
 using platform::Status;
 using testing_support::copyClosed;
 using testing_support::readBytes;
@@ -51,7 +52,7 @@ TEST(PosixCopy, CopyBetweenTwoNamesOfOneFileFailsAndKeepsTheBytes) {
 
     Status copied = copyClosed(source, destination);
     EXPECT_FALSE(copied.ok);
-    EXPECT_EQ(copied.operation, "copy to");
+    EXPECT_EQ(copied.call, Call::copyTo);
     EXPECT_EQ(copied.path, destination);
     EXPECT_FALSE(copied.reason.empty());
     EXPECT_EQ(readBytes(file), bytes);

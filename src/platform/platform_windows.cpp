@@ -112,15 +112,15 @@ std::string systemText(DWORD code) {
   return text;
 }
 
-Status codeFailure(std::string_view operation, std::string_view path, DWORD code) {
-  Status failed = failure(operation, path, systemText(code));
+Status codeFailure(Call call, std::string_view path, DWORD code) {
+  Status failed = failure(call, path, systemText(code));
   failed.heldElsewhere = code == ERROR_SHARING_VIOLATION;
   failed.nameTaken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
   return failed;
 }
 
-Status lastFailure(std::string_view operation, std::string_view path) {
-  return codeFailure(operation, path, GetLastError());
+Status lastFailure(Call call, std::string_view path) {
+  return codeFailure(call, path, GetLastError());
 }
 
 HANDLE handleOf(const FileHandle& file) { return reinterpret_cast<HANDLE>(file.native()); }
@@ -282,23 +282,23 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
       disposition = CREATE_NEW;
       break;
     default:
-      return codeFailure("open", path, ERROR_INVALID_PARAMETER);
+      return codeFailure(Call::open, path, ERROR_INVALID_PARAMETER);
   }
   HANDLE handle =
       CreateFileA(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure("open", path);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::open, path);
   FileHandle opened;
   opened.adopt(reinterpret_cast<std::intptr_t>(handle), path);
 
   // Devices such as CON or NUL and pipes open too; only files on a disk are files here.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     (void)nativeCloseFile(opened);
-    return codeFailure("open", path, ERROR_INVALID_FUNCTION);
+    return codeFailure(Call::open, path, ERROR_INVALID_FUNCTION);
   }
   if (mode == FileMode::append) {
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(handle, zero, nullptr, FILE_END)) {
-      Status failed = lastFailure("open", path);
+      Status failed = lastFailure(Call::open, path);
       (void)nativeCloseFile(opened);
       return failed;
     }
@@ -307,54 +307,54 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
   return success();
 }
 
-Status notOpen(std::string_view operation, const FileHandle& file) {
-  return codeFailure(operation, file.path(), ERROR_INVALID_HANDLE);
+Status notOpen(Call call, const FileHandle& file) {
+  return codeFailure(call, file.path(), ERROR_INVALID_HANDLE);
 }
 
 Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
-  if (!file.isOpen()) return notOpen("read", file);
+  if (!file.isOpen()) return notOpen(Call::read, file);
   DWORD got = 0;
   if (!ReadFile(handleOf(file), buffer, transferSize(capacity), &got, nullptr)) {
-    return lastFailure("read", file.path());
+    return lastFailure(Call::read, file.path());
   }
   *count = got;
   return success();
 }
 
 Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
-  if (!file.isOpen()) return notOpen("write", file);
+  if (!file.isOpen()) return notOpen(Call::write, file);
   if (DWORD error = writeAll(handleOf(file), bytes); error != 0) {
-    return codeFailure("write", file.path(), error);
+    return codeFailure(Call::write, file.path(), error);
   }
   return success();
 }
 
 Status nativeFileSize(FileHandle& file, std::uint64_t* size) {
   *size = 0;
-  if (!file.isOpen()) return notOpen("size", file);
+  if (!file.isOpen()) return notOpen(Call::size, file);
   LARGE_INTEGER measured{};
-  if (!GetFileSizeEx(handleOf(file), &measured)) return lastFailure("size", file.path());
+  if (!GetFileSizeEx(handleOf(file), &measured)) return lastFailure(Call::size, file.path());
   *size = static_cast<std::uint64_t>(measured.QuadPart);
   return success();
 }
 
 Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return notOpen("seek", file);
+  if (!file.isOpen()) return notOpen(Call::seek, file);
   if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
-    return codeFailure("seek", file.path(), ERROR_NEGATIVE_SEEK);
+    return codeFailure(Call::seek, file.path(), ERROR_NEGATIVE_SEEK);
   }
   LARGE_INTEGER distance{};
   distance.QuadPart = static_cast<LONGLONG>(offset);
   if (!SetFilePointerEx(handleOf(file), distance, nullptr, FILE_BEGIN)) {
-    return lastFailure("seek", file.path());
+    return lastFailure(Call::seek, file.path());
   }
   return success();
 }
 
 Status nativeFlushFile(FileHandle& file) {
-  if (!file.isOpen()) return notOpen("flush", file);
-  if (!FlushFileBuffers(handleOf(file))) return lastFailure("flush", file.path());
+  if (!file.isOpen()) return notOpen(Call::flush, file);
+  if (!FlushFileBuffers(handleOf(file))) return lastFailure(Call::flush, file.path());
   return success();
 }
 
@@ -362,40 +362,41 @@ Status nativeCloseFile(FileHandle& file) {
   if (!file.isOpen()) return success();
   HANDLE handle = handleOf(file);
   file.release();
-  if (!CloseHandle(handle)) return lastFailure("close", file.path());
+  if (!CloseHandle(handle)) return lastFailure(Call::close, file.path());
   return success();
 }
 
 // ---- Whole files and directories ----------------------------------------------------------
 
 Status nativeMakeDirectory(const std::string& path) {
-  if (!CreateDirectoryA(path.c_str(), nullptr)) return lastFailure("create directory", path);
+  if (!CreateDirectoryA(path.c_str(), nullptr)) return lastFailure(Call::createDirectory, path);
   return success();
 }
 
 Status nativeRemoveDirectory(const std::string& path) {
-  if (!RemoveDirectoryA(path.c_str())) return lastFailure("remove directory", path);
+  if (!RemoveDirectoryA(path.c_str())) return lastFailure(Call::removeDirectory, path);
   return success();
 }
 
 Status nativeCheckPathLength(const std::string& path, bool directory) {
   if (!fitsPathLimits(path, directory)) {
-    return codeFailure("create", path, ERROR_FILENAME_EXCED_RANGE);
+    return codeFailure(Call::create, path, ERROR_FILENAME_EXCED_RANGE);
   }
   return success();
 }
 
 Status nativeCheckReplaceable(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure("replace", path);
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return codeFailure("replace", path, ERROR_DIRECTORY);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure(Call::replace, path);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    return codeFailure(Call::replace, path, ERROR_DIRECTORY);
   if (attributes & FILE_ATTRIBUTE_READONLY)
-    return codeFailure("replace", path, ERROR_FILE_READ_ONLY);
+    return codeFailure(Call::replace, path, ERROR_FILE_READ_ONLY);
   // A rename over the file needs every program that holds it to share it for deletion.
   HANDLE handle =
       CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure("replace", path);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::replace, path);
   CloseHandle(handle);
   return success();
 }
@@ -415,7 +416,7 @@ Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return lastFailure("create in", directory.empty() ? std::string(".") : directory);
+    return lastFailure(Call::createIn, directory.empty() ? std::string(".") : directory);
   }
   CloseHandle(handle);
   return success();
@@ -430,19 +431,19 @@ Status nativeCopyFile(const std::string& source, const std::string& destination,
   // obstacle.
   HANDLE sourceHandle = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (sourceHandle == INVALID_HANDLE_VALUE) return lastFailure("copy from", source);
+  if (sourceHandle == INVALID_HANDLE_VALUE) return lastFailure(Call::copyFrom, source);
   FileHandle input;
   input.adopt(reinterpret_cast<std::intptr_t>(sourceHandle), source);
   FILE_BASIC_INFO sourceInfo{};
   if (!GetFileInformationByHandleEx(handleOf(input), FileBasicInfo, &sourceInfo,
                                     sizeof sourceInfo)) {
-    return lastFailure("copy from", source);
+    return lastFailure(Call::copyFrom, source);
   }
   // A new file, never one that is there: nothing of anyone's is overwritten. Share mode 0, as
   // every file the tool holds.
   HANDLE handle = CreateFileA(destination.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0,
                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure("copy to", destination);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::copyTo, destination);
   copy.adopt(reinterpret_cast<std::intptr_t>(handle), destination);
 
   // One buffer for every copy of the run, never freed.
@@ -450,18 +451,18 @@ Status nativeCopyFile(const std::string& source, const std::string& destination,
   Status copied = success();
   for (;;) {
     if (pendingEvent.load() != 0) {
-      copied = codeFailure("copy to", destination, ERROR_OPERATION_ABORTED);
+      copied = codeFailure(Call::copyTo, destination, ERROR_OPERATION_ABORTED);
       break;
     }
     std::size_t count = 0;
     if (Status read = nativeReadFile(input, buffer, kCopyBlock, &count); !read.ok) {
-      read.operation = "copy from";
+      read.call = Call::copyFrom;
       copied = std::move(read);
       break;
     }
     if (count == 0) break;
     if (Status written = nativeWriteFile(copy, {buffer, count}); !written.ok) {
-      written.operation = "copy to";
+      written.call = Call::copyTo;
       copied = std::move(written);
       break;
     }
@@ -478,7 +479,7 @@ Status nativeCopyFile(const std::string& source, const std::string& destination,
     if (SetFileInformationByHandle(handle, FileBasicInfo, &copyInfo, sizeof copyInfo)) {
       return success();
     }
-    copied = lastFailure("copy to", destination);
+    copied = lastFailure(Call::copyTo, destination);
   }
   (void)nativeCloseFile(copy);
   return copied;
@@ -497,19 +498,19 @@ Status nativeDeleteFile(const std::string& path) {
     // Left as it was found when it cannot go.
     SetFileAttributesA(path.c_str(), attributes);
   }
-  return codeFailure("delete", path, error);
+  return codeFailure(Call::deleteFile, path, error);
 }
 
 Status nativeRenameFile(const std::string& from, const std::string& to) {
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return lastFailure("rename", to);
+    return lastFailure(Call::rename, to);
   }
   return success();
 }
 
 Status nativeRenameDirectory(const std::string& from, const std::string& to) {
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return lastFailure("rename", to);
+    return lastFailure(Call::rename, to);
   }
   return success();
 }
@@ -518,13 +519,13 @@ Status nativeSyncDirectory(const std::string&) { return success(); }
 
 // Flushing a whole volume takes an administrator; each file is flushed as it is written instead.
 Status nativeSyncFileSystem(const std::string& directory) {
-  return codeFailure("sync", directory, ERROR_NOT_SUPPORTED);
+  return codeFailure(Call::sync, directory, ERROR_NOT_SUPPORTED);
 }
 
 Status nativeIsDirectory(const std::string& path, bool* directory) {
   *directory = false;
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure("look up", path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure(Call::lookUp, path);
   *directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return success();
 }
@@ -543,7 +544,7 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
       *kind = PathKind::file;
       return success();
     }
-    return codeFailure("look up", path, error);
+    return codeFailure(Call::lookUp, path, error);
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     *kind = PathKind::link;
@@ -573,7 +574,7 @@ Status nativeListDirectory(const std::string& directory,
     const DWORD error = GetLastError();
     // A folder with no entry at all (a drive's empty root) gives "not found".
     if (error == ERROR_FILE_NOT_FOUND) return success();
-    return codeFailure("list", directory, error);
+    return codeFailure(Call::list, directory, error);
   }
   Status listed = success();
   for (;;) {
@@ -584,7 +585,7 @@ Status nativeListDirectory(const std::string& directory,
     }
     if (!FindNextFileA(listing, &entry)) {
       const DWORD error = GetLastError();
-      if (error != ERROR_NO_MORE_FILES) listed = codeFailure("list", directory, error);
+      if (error != ERROR_NO_MORE_FILES) listed = codeFailure(Call::list, directory, error);
       break;
     }
   }
@@ -635,10 +636,10 @@ std::string spelledAsOnDisk(std::string full) {
 
 Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return lastFailure("absolute path", path);
+  if (size == 0) return lastFailure(Call::absolutePath, path);
   std::string full(size, '\0');
   DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return lastFailure("absolute path", path);
+  if (length == 0 || length >= size) return lastFailure(Call::absolutePath, path);
   full.resize(length);
   // The IDE's files take ordinary paths: "\\?\C:\x" is "C:\x", "\\?\UNC\h\s" is "\\h\s".
   if (full.starts_with("\\\\?\\UNC\\")) {
@@ -658,7 +659,7 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
 Status nativeCopyFileProperties(const std::string& from, const std::string& to) {
   WIN32_FILE_ATTRIBUTE_DATA source{};
   if (!GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &source)) {
-    return lastFailure("copy properties from", from);
+    return lastFailure(Call::copyPropertiesFrom, from);
   }
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -668,7 +669,7 @@ Status nativeCopyFileProperties(const std::string& from, const std::string& to) 
   if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) {
     dacl = nullptr;
   } else if (read != ERROR_SUCCESS) {
-    return codeFailure("copy access rules from", from, read);
+    return codeFailure(Call::copyPropertiesFrom, from, read);
   }
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
@@ -680,7 +681,7 @@ Status nativeCopyFileProperties(const std::string& from, const std::string& to) 
   HANDLE handle = CreateFileA(to.c_str(), FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC, 0,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    carried = lastFailure("copy attributes to", to);
+    carried = lastFailure(Call::copyPropertiesTo, to);
   } else {
     // The times left at zero stay as they are.
     FILE_BASIC_INFO info{};
@@ -691,7 +692,7 @@ Status nativeCopyFileProperties(const std::string& from, const std::string& to) 
          (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
         FILE_ATTRIBUTE_ARCHIVE;
     if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
-      carried = lastFailure("copy attributes to", to);
+      carried = lastFailure(Call::copyPropertiesTo, to);
     } else if (dacl != nullptr) {
       // An unprotected DACL takes the folder's inherited entries afresh beside its own.
       const SECURITY_INFORMATION what =
@@ -700,7 +701,7 @@ Status nativeCopyFileProperties(const std::string& from, const std::string& to) 
       if (const DWORD set =
               SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
           set != ERROR_SUCCESS) {
-        carried = codeFailure("copy access rules to", to, set);
+        carried = codeFailure(Call::copyPropertiesTo, to, set);
       }
     }
     CloseHandle(handle);
@@ -713,12 +714,12 @@ Status nativeStampFile(const std::string& path, FileStamp* stamp) {
   HANDLE handle =
       CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure("stat", path);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::stat, path);
   BY_HANDLE_FILE_INFORMATION information{};
   BOOL got = GetFileInformationByHandle(handle, &information);
   DWORD error = GetLastError();
   CloseHandle(handle);
-  if (!got) return codeFailure("stat", path, error);
+  if (!got) return codeFailure(Call::stat, path, error);
   auto join = [](DWORD high, DWORD low) {
     return (static_cast<std::uint64_t>(high) << 32) | static_cast<std::uint64_t>(low);
   };
@@ -744,7 +745,7 @@ Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bo
     DWORD error = GetLastError();
     // A lock file whose holder has just closed it may still be on its way out.
     *busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-    return codeFailure("lock", path, error);
+    return codeFailure(Call::lock, path, error);
   }
   lock.adopt(reinterpret_cast<std::intptr_t>(handle), path);
   return success();

@@ -18,6 +18,7 @@
 
 namespace {
 
+using platform::Call;
 using platform::FileHandle;
 using platform::FileMode;
 using platform::Status;
@@ -99,7 +100,7 @@ TEST(WindowsFiles, CopyOntoAHardLinkOfTheSourceFailsAndKeepsTheBytes) {
     SCOPED_TRACE(source + " onto " + destination);
     Status copied = copyClosed(source, destination);
     EXPECT_FALSE(copied.ok);
-    EXPECT_EQ(copied.operation, "copy to");
+    EXPECT_EQ(copied.call, Call::copyTo);
     EXPECT_EQ(copied.path, destination);
     EXPECT_FALSE(copied.reason.empty());
     EXPECT_EQ(readBytes(path), bytes);
@@ -291,7 +292,7 @@ TEST(WindowsFiles, ACopyOfAReadOnlySourceIsReadOnlyWithItsTimeAndCanBeDeleted) {
 
   FileHandle copy;
   Status copied = platform::copyFile(source, destination, copy);
-  ASSERT_TRUE(copied.ok) << copied.operation << ": " << copied.reason;
+  ASSERT_TRUE(copied.ok) << platform::describe(copied);
   ASSERT_TRUE(copy.isOpen());
   EXPECT_TRUE(platform::flushFile(copy).ok) << "the handle still writes the read-only copy";
   ASSERT_TRUE(platform::closeFile(copy).ok);
@@ -340,7 +341,7 @@ TEST(WindowsFiles, ACopyOntoAnExistingPathFailsAndKeepsWhatIsThere) {
     FileHandle copy;
     Status copied = platform::copyFile(source, destination, copy);
     EXPECT_FALSE(copied.ok);
-    EXPECT_EQ(copied.operation, "copy to");
+    EXPECT_EQ(copied.call, Call::copyTo);
     EXPECT_EQ(copied.path, destination);
     EXPECT_EQ(copied.reason, systemText(ERROR_FILE_EXISTS));
     EXPECT_FALSE(copy.isOpen());

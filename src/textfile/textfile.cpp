@@ -53,12 +53,12 @@ SlotEntry* heldSlot(FileSlot slot) {
   return entry.file.isOpen() ? &entry : nullptr;
 }
 
-Status slotFailure(std::string_view operation, FileSlot slot) {
+Status slotFailure(platform::Call call, FileSlot slot) {
   if (!validSlot(slot)) {
-    return platform::failure(operation, "",
+    return platform::failure(call, "",
                              "file slot " + std::to_string(slot) + " is not between 1 and 256");
   }
-  return platform::failure(operation, "", "file slot " + std::to_string(slot) + " holds no file");
+  return platform::failure(call, "", "file slot " + std::to_string(slot) + " holds no file");
 }
 
 std::uint64_t positionOf(const SlotEntry& entry) {
@@ -164,7 +164,7 @@ Status closeEntry(SlotEntry& entry) {
 }
 
 Status openInSlot(std::string_view path, platform::FileMode mode, FileSlot slot) {
-  if (!validSlot(slot)) return slotFailure("open", slot);
+  if (!validSlot(slot)) return slotFailure(platform::Call::open, slot);
   SlotEntry& entry = slotTable()[static_cast<std::size_t>(slot - kFirstSlot)];
   // A failure to close the old file cannot be told apart from the new open's outcome; dropped.
   (void)closeEntry(entry);
@@ -230,7 +230,7 @@ Status openFile(std::string_view path, OpenMode mode, FileSlot slot) {
       // The slot ends up empty, as after any failed open.
       if (validSlot(slot)) (void)closeFile(slot);
       return platform::failure(
-          "open", path,
+          platform::Call::open, path,
           "open mode " + std::to_string(static_cast<int>(mode)) + " is not between 0 and 3");
   }
   return openInSlot(path, fileMode, slot);
@@ -443,7 +443,7 @@ bool atEnd(FileSlot slot) {
 
 Status writeText(FileSlot slot, std::string_view text) {
   SlotEntry* held = heldSlot(slot);
-  if (held == nullptr) return slotFailure("write", slot);
+  if (held == nullptr) return slotFailure(platform::Call::write, slot);
   SlotEntry& entry = *held;
   if (text.empty()) return platform::success();
   // A read-only file takes no bytes into the buffer: the system refuses them at once.
@@ -473,13 +473,13 @@ Status writeText(FileSlot slot, std::string_view text) {
 
 Status flushSlot(FileSlot slot) {
   SlotEntry* entry = heldSlot(slot);
-  if (entry == nullptr) return slotFailure("flush", slot);
+  if (entry == nullptr) return slotFailure(platform::Call::flush, slot);
   if (Status flushed = flushPending(*entry); !flushed.ok) return flushed;
   return platform::flushFile(entry->file);
 }
 
 Status closeFile(FileSlot slot) {
-  if (!validSlot(slot)) return slotFailure("close", slot);
+  if (!validSlot(slot)) return slotFailure(platform::Call::close, slot);
   return closeEntry(slotTable()[static_cast<std::size_t>(slot - kFirstSlot)]);
 }
 

@@ -55,8 +55,8 @@ struct CallLog {
 };
 
 // The status of an injected failure, shaped as the system's own.
-platform::Status injected(std::string_view operation, std::string_view path) {
-  return platform::failure(operation, path, kInjectedReason);
+platform::Status injected(platform::Call call, std::string_view path) {
+  return platform::failure(call, path, kInjectedReason);
 }
 
 // A table that forwards every call to the native one, except that each file call is counted in
@@ -83,7 +83,7 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
         log.open.erase(file.native());
         (void)native.closeFile(file);
       }
-      return injected("open", path);
+      return injected(platform::Call::open, path);
     }
     platform::Status opened = native.openFile(path, mode, file);
     if (opened.ok) log.open.insert(file.native());
@@ -93,27 +93,27 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
                                     std::size_t* count) {
     if (fails("readFile")) {
       *count = 0;
-      return injected("read", file.path());
+      return injected(platform::Call::read, file.path());
     }
     return native.readFile(file, buffer, capacity, count);
   };
   table.writeFile = [&native, fails](FileHandle& file, std::string_view bytes) {
-    if (fails("writeFile")) return injected("write", file.path());
+    if (fails("writeFile")) return injected(platform::Call::write, file.path());
     return native.writeFile(file, bytes);
   };
   table.fileSize = [&native, fails](FileHandle& file, std::uint64_t* size) {
     if (fails("fileSize")) {
       *size = 0;
-      return injected("size", file.path());
+      return injected(platform::Call::size, file.path());
     }
     return native.fileSize(file, size);
   };
   table.seekFile = [&native, fails](FileHandle& file, std::uint64_t offset) {
-    if (fails("seekFile")) return injected("seek", file.path());
+    if (fails("seekFile")) return injected(platform::Call::seek, file.path());
     return native.seekFile(file, offset);
   };
   table.flushFile = [&native, fails](FileHandle& file) {
-    if (fails("flushFile")) return injected("flush", file.path());
+    if (fails("flushFile")) return injected(platform::Call::flush, file.path());
     return native.flushFile(file);
   };
   table.closeFile = [&native, &log, fails](FileHandle& file) {
@@ -122,87 +122,87 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     const bool failing = fails("closeFile");
     const std::string path = file.path();
     platform::Status closed = native.closeFile(file);
-    return failing ? injected("close", path) : closed;
+    return failing ? injected(platform::Call::close, path) : closed;
   };
   table.makeDirectory = [&native, fails](const std::string& path) {
-    if (fails("makeDirectory")) return injected("create directory", path);
+    if (fails("makeDirectory")) return injected(platform::Call::createDirectory, path);
     return native.makeDirectory(path);
   };
   table.removeDirectory = [&native, &log, fails](const std::string& path) {
     // A directory left behind counts as a failed deletion: what it holds stays with it.
     if (fails("removeDirectory")) {
       ++log.failedDeletions;
-      return injected("remove directory", path);
+      return injected(platform::Call::removeDirectory, path);
     }
     return native.removeDirectory(path);
   };
   table.checkReplaceable = [&native, fails](const std::string& path) {
-    if (fails("checkReplaceable")) return injected("replace", path);
+    if (fails("checkReplaceable")) return injected(platform::Call::replace, path);
     return native.checkReplaceable(path);
   };
   table.checkDirectoryTakesFiles = [&native, fails](const std::string& directory) {
-    if (fails("checkDirectoryTakesFiles")) return injected("create in", directory);
+    if (fails("checkDirectoryTakesFiles")) return injected(platform::Call::createIn, directory);
     return native.checkDirectoryTakesFiles(directory);
   };
   table.copyFile = [&native, fails](const std::string& source, const std::string& destination,
                                     platform::FileHandle& copy) {
-    if (fails("copyFile")) return injected("copy to", destination);
+    if (fails("copyFile")) return injected(platform::Call::copyTo, destination);
     return native.copyFile(source, destination, copy);
   };
   table.deleteFile = [&native, &injection, &log, fails](const std::string& path) {
     // Counted first, so that a run's numbering does not depend on deletionsFail.
     if (fails("deleteFile") || injection.deletionsFail) {
       ++log.failedDeletions;
-      return injected("delete", path);
+      return injected(platform::Call::deleteFile, path);
     }
     ++log.deletions;
     return native.deleteFile(path);
   };
   table.renameFile = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("renameFile")) return injected("rename", to);
+    if (fails("renameFile")) return injected(platform::Call::rename, to);
     return native.renameFile(from, to);
   };
   table.renameDirectory = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("renameDirectory")) return injected("rename", to);
+    if (fails("renameDirectory")) return injected(platform::Call::rename, to);
     return native.renameDirectory(from, to);
   };
   table.syncFileSystem = [&native, fails](const std::string& directory) {
-    if (fails("syncFileSystem")) return injected("sync", directory);
+    if (fails("syncFileSystem")) return injected(platform::Call::sync, directory);
     return native.syncFileSystem(directory);
   };
   table.syncDirectory = [&native, fails](const std::string& directory) {
-    if (fails("syncDirectory")) return injected("sync directory", directory);
+    if (fails("syncDirectory")) return injected(platform::Call::syncDirectory, directory);
     return native.syncDirectory(directory);
   };
   table.pathExists = [&native, fails](const std::string& path, bool* exists) {
     *exists = false;
-    if (fails("pathExists")) return injected("look up", path);
+    if (fails("pathExists")) return injected(platform::Call::lookUp, path);
     return native.pathExists(path, exists);
   };
   table.lookUpPath = [&native, fails](const std::string& path, platform::PathKind* kind) {
     *kind = platform::PathKind::nothing;
-    if (fails("lookUpPath")) return injected("look up", path);
+    if (fails("lookUpPath")) return injected(platform::Call::lookUp, path);
     return native.lookUpPath(path, kind);
   };
   table.isDirectory = [&native, fails](const std::string& path, bool* directory) {
     *directory = false;
-    if (fails("isDirectory")) return injected("look up", path);
+    if (fails("isDirectory")) return injected(platform::Call::lookUp, path);
     return native.isDirectory(path, directory);
   };
   table.resolvePath = [&native, fails](const std::string& path, std::string* resolved) {
-    if (fails("resolvePath")) return injected("resolve", path);
+    if (fails("resolvePath")) return injected(platform::Call::resolve, path);
     return native.resolvePath(path, resolved);
   };
   table.absolutePath = [&native, fails](const std::string& path, std::string* absolute) {
-    if (fails("absolutePath")) return injected("absolute path", path);
+    if (fails("absolutePath")) return injected(platform::Call::absolutePath, path);
     return native.absolutePath(path, absolute);
   };
   table.copyFileProperties = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("copyFileProperties")) return injected("copy permissions to", to);
+    if (fails("copyFileProperties")) return injected(platform::Call::copyPropertiesTo, to);
     return native.copyFileProperties(from, to);
   };
   table.stampFile = [&native, fails](const std::string& path, platform::FileStamp* stamp) {
-    if (fails("stampFile")) return injected("stat", path);
+    if (fails("stampFile")) return injected(platform::Call::stat, path);
     return native.stampFile(path, stamp);
   };
   table.tryLockDirectory = [&native, &log, fails](const std::string& directory, FileHandle& lock,
@@ -213,7 +213,7 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
         log.open.erase(lock.native());
         (void)native.closeFile(lock);
       }
-      return injected("lock", directory);
+      return injected(platform::Call::lock, directory);
     }
     platform::Status locked = native.tryLockDirectory(directory, lock, busy);
     if (locked.ok) log.open.insert(lock.native());
