@@ -331,12 +331,12 @@ TEST_P(HeldFileRunTest, WaitsFiveSecondsForTheHolderThenTellsToCloseTheWorkspace
     failed.heldElsewhere = true;
     return failed;
   };
-  table.openFile = [&](const std::string& path, platform::FileMode mode,
-                       platform::FileHandle& file) {
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
     if (!c.replaceCheck && mode == platform::FileMode::read && holds(path)) {
       return heldFailure(platform::Call::open, path);
     }
-    return native.openFile(path, mode, file);
+    return native.openFile(path, mode, file, info);
   };
   table.checkReplaceable = [&](const std::string& path) {
     if (c.replaceCheck && holds(path)) return heldFailure(platform::Call::replace, path);

@@ -130,10 +130,11 @@ TEST(NamedFiles, CopiesAFileNamedTwiceOnce) {
   fixture.write("@D@@/@lib@/@a.lib", "library bytes\r\n");
   int copies = 0;
   platform::Platform table = platform::nativePlatform();
-  table.copyFile = [&](const std::string& source, const std::string& destination,
-                       platform::FileHandle& copy) {
-    ++copies;
-    return platform::nativePlatform().copyFile(source, destination, copy);
+  // Each copy reads its source shared, as nothing else does.
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
+    if (mode == platform::FileMode::readShared) ++copies;
+    return platform::nativePlatform().openFile(path, mode, file, info);
   };
   ScriptedRun result = fixture.run(table);
   EXPECT_EQ(result.exitCode, 0);
@@ -396,11 +397,11 @@ TEST_P(NamedFileFailureTest, FailsTheRunAndRemovesTheNewProject) {
     return true;
   };
   if (call == "copyFile") {
-    table.copyFile = [&](const std::string& source, const std::string& destination,
-                         platform::FileHandle& copy) {
-      if (fails(destination))
-        return platform::failure(platform::Call::copyTo, destination, "no space");
-      return platform::nativePlatform().copyFile(source, destination, copy);
+    table.openFile = [&](const std::string& path, platform::FileMode mode,
+                         platform::FileHandle& file, platform::FileInfo* info) {
+      if (mode == platform::FileMode::createNew && fails(path))
+        return platform::failure(platform::Call::open, path, "no space");
+      return platform::nativePlatform().openFile(path, mode, file, info);
     };
   } else if (call == "makeDirectory") {
     table.makeDirectory = [&](const std::string& path) {
@@ -514,12 +515,13 @@ TEST(NamedFiles, ACopyWhoseNameIsTakenIsToldAndTheFileThereKept) {
   ProjectWithNamedFiles fixture;
   const std::string taken = fixture.paths("@N@@/@util.c");
   platform::Platform table = platform::nativePlatform();
-  table.copyFile = [&](const std::string& source, const std::string& destination,
-                       platform::FileHandle& copy) {
-    if (destination != taken) return platform::nativePlatform().copyFile(source, destination, copy);
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
+    if (path != taken || mode != platform::FileMode::createNew) {
+      return platform::nativePlatform().openFile(path, mode, file, info);
+    }
     testing_support::writeBytes(taken, "already there\r\n");
-    platform::Status refused =
-        platform::failure(platform::Call::copyTo, destination, "File exists");
+    platform::Status refused = platform::failure(platform::Call::open, path, "File exists");
     refused.nameTaken = true;
     return refused;
   };

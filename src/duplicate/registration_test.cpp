@@ -247,11 +247,12 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
       {"the backup cannot be created",
        [kReason](platform::Platform& table, const std::vector<std::string>& created) {
          table.openFile = [kReason, &created](const std::string& path, platform::FileMode mode,
-                                              platform::FileHandle& file) {
+                                              platform::FileHandle& file,
+                                              platform::FileInfo* info) {
            if (mode == platform::FileMode::createNew && created.size() == 1) {
              return platform::failure(platform::Call::open, path, kReason);
            }
-           return platform::nativePlatform().openFile(path, mode, file);
+           return platform::nativePlatform().openFile(path, mode, file, info);
          };
        },
        {refused(kCannotWrite, "@W@@/@ws.hws.bak"), deleted0}},
@@ -308,10 +309,10 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
     std::vector<std::string> created;
     platform::Platform table = platform::nativePlatform();
     c.breakStep(table, created);
-    table.openFile = [&created, open = table.openFile](const std::string& path,
-                                                       platform::FileMode mode,
-                                                       platform::FileHandle& file) {
-      Status opened = open(path, mode, file);
+    table.openFile = [&created, open = table.openFile](
+                         const std::string& path, platform::FileMode mode,
+                         platform::FileHandle& file, platform::FileInfo* info) {
+      Status opened = open(path, mode, file, info);
       if (opened.ok && mode == platform::FileMode::createNew) created.push_back(path);
       return opened;
     };

@@ -20,7 +20,6 @@ using platform::Call;
 using platform::FileHandle;
 using platform::FileMode;
 using platform::Status;
-using testing_support::copyClosed;
 using testing_support::fileExists;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
@@ -115,7 +114,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   };
   char buffer[8];
   std::size_t count = 0;
-  std::uint64_t size = 0;
+  platform::FileInfo info;
   const std::vector<FailureCase> cases = {
       {"open of a missing file",
        [&sep](const std::string& dir) {
@@ -137,7 +136,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
       {"seek after close", afterClose([](FileHandle& file) { return platform::seekFile(file, 1); }),
        Call::seek, "present.txt"},
       {"size after close",
-       afterClose([&](FileHandle& file) { return platform::fileSize(file, &size); }), Call::size,
+       afterClose([&](FileHandle& file) { return platform::fileInfo(file, &info); }), Call::size,
        "present.txt"},
       {"directory that exists",
        [&sep](const std::string& dir) {
@@ -166,39 +165,6 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
     expectFailure(failureCase.call(dir.path()), failureCase.expected, dir.file(failureCase.path));
     EXPECT_EQ(readBytes(dir.file("present.txt")), "kept");
   }
-}
-
-TEST(PlatformCopy, AFailedCopyNamesTheSideThatFailed) {
-  ScopedTempDir dir;
-  const std::string source = dir.file("a.hwp");
-  writeBytes(source, "source\r\n");
-
-  const std::string noDirectory = dir.file("missing") + platform::kPathSeparator + "b.hwp";
-  expectFailure(copyClosed(source, noDirectory), Call::copyTo, noDirectory);
-  EXPECT_FALSE(fileExists(dir.file("missing")));
-
-  const std::string missing = dir.file("missing.hwp");
-  const std::string destination = dir.file("b.hwp");
-  writeBytes(destination, "old\r\n");
-  expectFailure(copyClosed(missing, destination), Call::copyFrom, missing);
-  EXPECT_EQ(readBytes(destination), "old\r\n");
-  EXPECT_FALSE(fileExists(missing));
-
-  EXPECT_EQ(readBytes(source), "source\r\n");
-}
-
-TEST(PlatformCopy, CopyOntoItselfFailsAndKeepsTheBytes) {
-  ScopedTempDir dir;
-  const std::string path = dir.file("self.hwp");
-  // Larger than one block of the copy, so that a copy that truncated first would lose bytes.
-  std::string bytes;
-  for (int line = 0; bytes.size() < 200000; ++line)
-    bytes += "line " + std::to_string(line) + "\r\n";
-  writeBytes(path, bytes);
-
-  expectFailure(copyClosed(path, path), Call::copyTo, path);
-  EXPECT_EQ(readBytes(path), bytes);
-  EXPECT_EQ(testing_support::listDirectory(dir.path()), std::vector<std::string>{"self.hwp"});
 }
 
 // A directory is renamed only to a free name: an empty directory or a file there stays.

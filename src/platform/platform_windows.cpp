@@ -255,10 +255,65 @@ std::vector<Argument> nativeArguments() { return windows_console::argumentsOf(Ge
 
 Status nativeCloseFile(FileHandle& file);
 
-Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) {
+std::uint64_t joined(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | static_cast<std::uint64_t>(low);
+}
+
+std::uint64_t timeOf(const FILETIME& time) {
+  return joined(time.dwHighDateTime, time.dwLowDateTime);
+}
+
+LARGE_INTEGER largeOf(std::uint64_t value) {
+  LARGE_INTEGER large{};
+  large.QuadPart = static_cast<LONGLONG>(value);
+  return large;
+}
+
+PathKind kindOf(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::directory;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return PathKind::other;
+  return PathKind::file;
+}
+
+Status handleInfo(HANDLE handle, const std::string& path, FileInfo* info) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) return lastFailure(Call::size, path);
+  *info = {};
+  info->kind = kindOf(information.dwFileAttributes);
+  info->size = joined(information.nFileSizeHigh, information.nFileSizeLow);
+  info->created = timeOf(information.ftCreationTime);
+  info->modified = timeOf(information.ftLastWriteTime);
+  info->attributes = information.dwFileAttributes;
+  return success();
+}
+
+// Share mode 0 makes a second open fail while this one lasts; the system closes the handle,
+// and so deletes the file, however the process ends.
+Status openLock(const std::string& directory, FileHandle& lock) {
+  std::string path = directory;
+  if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
+  path += ".projdup.lock";
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    Status failed = codeFailure(Call::lock, path, error);
+    // A lock file whose holder has just closed it may still be on its way out.
+    failed.heldElsewhere = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    return failed;
+  }
+  lock.adopt(reinterpret_cast<std::intptr_t>(handle), path);
+  return success();
+}
+
+Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
   (void)nativeCloseFile(file);
   DWORD access;
   DWORD disposition;
+  DWORD share = 0;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
   switch (mode) {
     case FileMode::readWrite:
       access = GENERIC_READ | GENERIC_WRITE;
@@ -267,6 +322,13 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
     case FileMode::read:
       access = GENERIC_READ;
       disposition = OPEN_EXISTING;
+      break;
+    case FileMode::readShared:
+      // As CopyFile opens its source.
+      access = GENERIC_READ;
+      disposition = OPEN_EXISTING;
+      share = FILE_SHARE_READ;
+      flags = FILE_FLAG_SEQUENTIAL_SCAN;
       break;
     case FileMode::write:
       // Truncates at open; share mode 0 makes the open fail first when a handle holds the file.
@@ -278,14 +340,20 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
       disposition = OPEN_ALWAYS;
       break;
     case FileMode::createNew:
-      access = GENERIC_WRITE;
+      // The attributes too, which a copy takes from its source while it is open.
+      access = GENERIC_WRITE | FILE_WRITE_ATTRIBUTES;
       disposition = CREATE_NEW;
       break;
+    case FileMode::properties:
+      access = FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC;
+      disposition = OPEN_EXISTING;
+      break;
+    case FileMode::lock:
+      return openLock(path, file);
     default:
       return codeFailure(Call::open, path, ERROR_INVALID_PARAMETER);
   }
-  HANDLE handle =
-      CreateFileA(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::open, path);
   FileHandle opened;
   opened.adopt(reinterpret_cast<std::intptr_t>(handle), path);
@@ -301,6 +369,13 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
       Status failed = lastFailure(Call::open, path);
       (void)nativeCloseFile(opened);
       return failed;
+    }
+  }
+  if (info != nullptr && mode != FileMode::createNew) {
+    if (Status described = handleInfo(handle, path, info); !described.ok) {
+      described.call = Call::open;
+      (void)nativeCloseFile(opened);
+      return described;
     }
   }
   file = std::move(opened);
@@ -330,12 +405,69 @@ Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
   return success();
 }
 
-Status nativeFileSize(FileHandle& file, std::uint64_t* size) {
-  *size = 0;
+Status nativeFileInfo(FileHandle& file, FileInfo* info) {
+  *info = {};
   if (!file.isOpen()) return notOpen(Call::size, file);
-  LARGE_INTEGER measured{};
-  if (!GetFileSizeEx(handleOf(file), &measured)) return lastFailure(Call::size, file.path());
-  *size = static_cast<std::uint64_t>(measured.QuadPart);
+  return handleInfo(handleOf(file), file.path(), info);
+}
+
+// Windows copies no range inside the system for the tool: the copy reads and writes.
+Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t, std::size_t* moved) {
+  *moved = 0;
+  if (!from.isOpen()) return notOpen(Call::copyFrom, from);
+  if (!to.isOpen()) return notOpen(Call::copyTo, to);
+  return success();
+}
+
+// What a replacement keeps of the file it replaces is carried by hand onto the new version before
+// renameFile puts it in place in one step. ReplaceFile would carry it itself, but it moves the
+// replaced file away (to the backup, or aside) before it moves the replacement in, as its
+// documented failures show: for that moment there is no workspace file, for a power loss or the
+// IDE to find. Wine's ReplaceFile carries no attributes either.
+Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Properties which) {
+  const Call call = which == Properties::ofACopy ? Call::copyTo : Call::copyPropertiesTo;
+  if (!file.isOpen()) return notOpen(call, file);
+  const HANDLE handle = handleOf(file);
+  // The times left at zero stay as they are.
+  FILE_BASIC_INFO info{};
+  if (which == Properties::ofACopy) {
+    // What CopyFile carries along: the time of the last write and the attributes, read-only
+    // among them (the open handle keeps its right to write).
+    info.LastWriteTime = largeOf(from.modified);
+    info.FileAttributes = from.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  } else {
+    info.CreationTime = largeOf(from.created);
+    info.FileAttributes = (from.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+                          FILE_ATTRIBUTE_ARCHIVE;
+  }
+  if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
+    return lastFailure(call, file.path());
+  }
+  if (which == Properties::ofACopy || from.accessRules == nullptr) return success();
+  const auto descriptor = const_cast<PSECURITY_DESCRIPTOR>(from.accessRules.get());
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present ||
+      dacl == nullptr) {
+    return success();
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  const bool isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                           (control & SE_DACL_PROTECTED) != 0;
+  // An unprotected DACL takes the folder's inherited entries afresh beside its own.
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION |
+      (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  if (const DWORD set =
+          SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+      set != ERROR_SUCCESS) {
+    return codeFailure(call, file.path(), set);
+  }
   return success();
 }
 
@@ -422,69 +554,6 @@ Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   return success();
 }
 
-// The bytes a copy moves at a time: between two of them it looks for an interruption.
-constexpr DWORD kCopyBlock = 1 << 18;
-
-Status nativeCopyFile(const std::string& source, const std::string& destination, FileHandle& copy) {
-  (void)nativeCloseFile(copy);
-  // The source shared for reading, as CopyFile opens it: a program that reads it too is no
-  // obstacle.
-  HANDLE sourceHandle = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (sourceHandle == INVALID_HANDLE_VALUE) return lastFailure(Call::copyFrom, source);
-  FileHandle input;
-  input.adopt(reinterpret_cast<std::intptr_t>(sourceHandle), source);
-  FILE_BASIC_INFO sourceInfo{};
-  if (!GetFileInformationByHandleEx(handleOf(input), FileBasicInfo, &sourceInfo,
-                                    sizeof sourceInfo)) {
-    return lastFailure(Call::copyFrom, source);
-  }
-  // A new file, never one that is there: nothing of anyone's is overwritten. Share mode 0, as
-  // every file the tool holds.
-  HANDLE handle = CreateFileA(destination.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::copyTo, destination);
-  copy.adopt(reinterpret_cast<std::intptr_t>(handle), destination);
-
-  // One buffer for every copy of the run, never freed.
-  static char* const buffer = new char[kCopyBlock];
-  Status copied = success();
-  for (;;) {
-    if (pendingEvent.load() != 0) {
-      copied = codeFailure(Call::copyTo, destination, ERROR_OPERATION_ABORTED);
-      break;
-    }
-    std::size_t count = 0;
-    if (Status read = nativeReadFile(input, buffer, kCopyBlock, &count); !read.ok) {
-      read.call = Call::copyFrom;
-      copied = std::move(read);
-      break;
-    }
-    if (count == 0) break;
-    if (Status written = nativeWriteFile(copy, {buffer, count}); !written.ok) {
-      written.call = Call::copyTo;
-      copied = std::move(written);
-      break;
-    }
-  }
-  if (copied.ok) {
-    // What CopyFile carries along: the time of the last write and the attributes, read-only
-    // among them (the open handle keeps its right to write).
-    FILE_BASIC_INFO copyInfo{};
-    copyInfo.LastWriteTime = sourceInfo.LastWriteTime;
-    copyInfo.FileAttributes =
-        sourceInfo.FileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    if (copyInfo.FileAttributes == 0) copyInfo.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (SetFileInformationByHandle(handle, FileBasicInfo, &copyInfo, sizeof copyInfo)) {
-      return success();
-    }
-    copied = lastFailure(Call::copyTo, destination);
-  }
-  (void)nativeCloseFile(copy);
-  return copied;
-}
-
 Status nativeDeleteFile(const std::string& path) {
   if (DeleteFileA(path.c_str())) return success();
   DWORD error = GetLastError();
@@ -546,24 +615,30 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
     }
     return codeFailure(Call::lookUp, path, error);
   }
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    *kind = PathKind::link;
-  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    *kind = PathKind::directory;
-  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-    *kind = PathKind::other;
-  } else {
-    *kind = PathKind::file;
-  }
+  *kind = kindOf(attributes);
   return success();
 }
 
-// Whether something is there is what the one look-up of its kind tells.
-Status nativePathExists(const std::string& path, bool* exists) {
-  PathKind kind = PathKind::nothing;
-  Status looked = nativeLookUpPath(path, &kind);
-  *exists = kind != PathKind::nothing;
-  return looked;
+Status nativePathInfo(const std::string& path, FileInfo* info) {
+  *info = {};
+  WIN32_FILE_ATTRIBUTE_DATA source{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &source)) {
+    return lastFailure(Call::copyPropertiesFrom, path);
+  }
+  info->kind = kindOf(source.dwFileAttributes);
+  info->size = joined(source.nFileSizeHigh, source.nFileSizeLow);
+  info->created = timeOf(source.ftCreationTime);
+  info->modified = timeOf(source.ftLastWriteTime);
+  info->attributes = source.dwFileAttributes;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, nullptr, nullptr, &descriptor);
+  // A volume without access rules (FAT) has none to carry.
+  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) return success();
+  if (read != ERROR_SUCCESS) return codeFailure(Call::copyPropertiesFrom, path, read);
+  info->accessRules = std::shared_ptr<const void>(
+      descriptor, [](const void* held) { LocalFree(const_cast<void*>(held)); });
+  return success();
 }
 
 Status nativeListDirectory(const std::string& directory,
@@ -591,11 +666,6 @@ Status nativeListDirectory(const std::string& directory,
   }
   FindClose(listing);
   return listed;
-}
-
-Status nativeResolvePath(const std::string& path, std::string* resolved) {
-  *resolved = path;
-  return success();
 }
 
 // `full`, an absolute path, as the disk spells it: each part in the letter case the disk has it,
@@ -634,7 +704,11 @@ std::string spelledAsOnDisk(std::string full) {
   return spelled;
 }
 
-Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
+Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* absolute) {
+  if (resolveLinks) {
+    *absolute = path;
+    return success();
+  }
   DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return lastFailure(Call::absolutePath, path);
   std::string full(size, '\0');
@@ -651,65 +725,6 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   return success();
 }
 
-// What a replacement keeps of the file it replaces, carried by hand onto the new version before
-// renameFile puts it in place in one step. ReplaceFile would carry them itself, but it moves the
-// replaced file away (to the backup, or aside) before it moves the replacement in, as its
-// documented failures show: for that moment there is no workspace file, for a power loss or HEW
-// to find. Wine's ReplaceFile carries no attributes either.
-Status nativeCopyFileProperties(const std::string& from, const std::string& to) {
-  WIN32_FILE_ATTRIBUTE_DATA source{};
-  if (!GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &source)) {
-    return lastFailure(Call::copyPropertiesFrom, from);
-  }
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD read = GetNamedSecurityInfoA(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                           nullptr, nullptr, &dacl, nullptr, &descriptor);
-  // A volume without access rules (FAT) has none to carry.
-  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) {
-    dacl = nullptr;
-  } else if (read != ERROR_SUCCESS) {
-    return codeFailure(Call::copyPropertiesFrom, from, read);
-  }
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  const bool isProtected = descriptor != nullptr &&
-                           GetSecurityDescriptorControl(descriptor, &control, &revision) &&
-                           (control & SE_DACL_PROTECTED) != 0;
-
-  Status carried = success();
-  HANDLE handle = CreateFileA(to.c_str(), FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC, 0,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    carried = lastFailure(Call::copyPropertiesTo, to);
-  } else {
-    // The times left at zero stay as they are.
-    FILE_BASIC_INFO info{};
-    info.CreationTime.LowPart = source.ftCreationTime.dwLowDateTime;
-    info.CreationTime.HighPart = static_cast<LONG>(source.ftCreationTime.dwHighDateTime);
-    info.FileAttributes =
-        (source.dwFileAttributes &
-         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
-        FILE_ATTRIBUTE_ARCHIVE;
-    if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
-      carried = lastFailure(Call::copyPropertiesTo, to);
-    } else if (dacl != nullptr) {
-      // An unprotected DACL takes the folder's inherited entries afresh beside its own.
-      const SECURITY_INFORMATION what =
-          DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                   : UNPROTECTED_DACL_SECURITY_INFORMATION);
-      if (const DWORD set =
-              SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
-          set != ERROR_SUCCESS) {
-        carried = codeFailure(Call::copyPropertiesTo, to, set);
-      }
-    }
-    CloseHandle(handle);
-  }
-  if (descriptor != nullptr) LocalFree(descriptor);
-  return carried;
-}
-
 Status nativeStampFile(const std::string& path, FileStamp* stamp) {
   HANDLE handle =
       CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -720,34 +735,10 @@ Status nativeStampFile(const std::string& path, FileStamp* stamp) {
   DWORD error = GetLastError();
   CloseHandle(handle);
   if (!got) return codeFailure(Call::stat, path, error);
-  auto join = [](DWORD high, DWORD low) {
-    return (static_cast<std::uint64_t>(high) << 32) | static_cast<std::uint64_t>(low);
-  };
-  *stamp = {
-      information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
-      join(information.nFileSizeHigh, information.nFileSizeLow),
-      join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime)};
-  return success();
-}
-
-Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
-  *busy = false;
-  (void)nativeCloseFile(lock);
-  std::string path = directory;
-  if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
-  path += ".projdup.lock";
-  // Share mode 0 makes a second open fail while this one lasts; the system closes the handle,
-  // and so deletes the file, however the process ends.
-  HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    // A lock file whose holder has just closed it may still be on its way out.
-    *busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-    return codeFailure(Call::lock, path, error);
-  }
-  lock.adopt(reinterpret_cast<std::intptr_t>(handle), path);
+  *stamp = {information.dwVolumeSerialNumber,
+            joined(information.nFileIndexHigh, information.nFileIndexLow),
+            joined(information.nFileSizeHigh, information.nFileSizeLow),
+            timeOf(information.ftLastWriteTime)};
   return success();
 }
 
@@ -965,7 +956,9 @@ const Platform& nativePlatform() {
       .openFile = nativeOpenFile,
       .readFile = nativeReadFile,
       .writeFile = nativeWriteFile,
-      .fileSize = nativeFileSize,
+      .copyRange = nativeCopyRange,
+      .fileInfo = nativeFileInfo,
+      .setFileProperties = nativeSetFileProperties,
       .seekFile = nativeSeekFile,
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,
@@ -974,21 +967,17 @@ const Platform& nativePlatform() {
       .checkPathLength = nativeCheckPathLength,
       .checkReplaceable = nativeCheckReplaceable,
       .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
-      .copyFile = nativeCopyFile,
       .deleteFile = nativeDeleteFile,
       .renameFile = nativeRenameFile,
       .renameDirectory = nativeRenameDirectory,
       .syncDirectory = nativeSyncDirectory,
       .syncFileSystem = nativeSyncFileSystem,
-      .pathExists = nativePathExists,
       .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,
+      .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,
-      .resolvePath = nativeResolvePath,
-      .absolutePath = nativeAbsolutePath,
-      .copyFileProperties = nativeCopyFileProperties,
+      .fullPath = nativeFullPath,
       .stampFile = nativeStampFile,
-      .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,
       .watchInterruptions = nativeWatchInterruptions,
       .interruption = nativeInterruption,

@@ -198,8 +198,9 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
        }},
       {"copy permissions to", platform::Call::copyPropertiesTo,
        [&](platform::Platform& table) {
-         table.copyFileProperties = [kReason](const std::string&, const std::string& to) {
-           return platform::failure(platform::Call::copyPropertiesTo, to, kReason);
+         table.setFileProperties = [kReason](platform::FileHandle& file, const platform::FileInfo&,
+                                             platform::Properties) {
+           return platform::failure(platform::Call::copyPropertiesTo, file.path(), kReason);
          };
        }},
       {"rename", platform::Call::rename,

@@ -168,17 +168,15 @@ Status openInSlot(std::string_view path, platform::FileMode mode, FileSlot slot)
   SlotEntry& entry = slotTable()[static_cast<std::size_t>(slot - kFirstSlot)];
   // A failure to close the old file cannot be told apart from the new open's outcome; dropped.
   (void)closeEntry(entry);
-  if (Status opened = platform::openFile(std::string(path), mode, entry.file); !opened.ok) {
+  // Emptied and new files have nothing in them; the others are measured as they open, for atEnd.
+  const bool measured = mode != platform::FileMode::write && mode != platform::FileMode::createNew;
+  platform::FileInfo info;
+  if (Status opened =
+          platform::openFile(std::string(path), mode, entry.file, measured ? &info : nullptr);
+      !opened.ok) {
     return opened;
   }
-  // Emptied and new files have nothing in them; the others are measured once, for atEnd.
-  std::uint64_t size = 0;
-  if (mode != platform::FileMode::write && mode != platform::FileMode::createNew) {
-    if (Status measured = platform::fileSize(entry.file, &size); !measured.ok) {
-      (void)platform::closeFile(entry.file);
-      return measured;
-    }
-  }
+  const std::uint64_t size = measured ? info.size : 0;
   entry.size = size;
   entry.base = mode == platform::FileMode::append ? size : 0;
   entry.writable = mode != platform::FileMode::read;
@@ -234,15 +232,6 @@ Status openFile(std::string_view path, OpenMode mode, FileSlot slot) {
           "open mode " + std::to_string(static_cast<int>(mode)) + " is not between 0 and 3");
   }
   return openInSlot(path, fileMode, slot);
-}
-
-Status retryWhileHeld(const std::function<Status()>& attempt) {
-  for (std::uint32_t waited = 0;; waited += kHeldRetryMilliseconds) {
-    Status outcome = attempt();
-    if (outcome.ok || !outcome.heldElsewhere || waited >= kHeldWaitMilliseconds) return outcome;
-    platform::sleepMilliseconds(kHeldRetryMilliseconds);
-    if (platform::interruption() != 0) return outcome;
-  }
 }
 
 Status openNewFile(std::string_view path, FileSlot slot) {
@@ -487,7 +476,7 @@ Status makeDirectory(std::string_view path) { return platform::makeDirectory(std
 
 Status copyFile(std::string_view source, std::string_view destination) {
   platform::FileHandle copy;
-  if (Status copied = platform::copyFile(std::string(source), std::string(destination), copy);
+  if (Status copied = copyNewFile(std::string(source), std::string(destination), copy);
       !copied.ok) {
     return copied;
   }

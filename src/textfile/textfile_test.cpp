@@ -852,10 +852,11 @@ void PrintTo(const TakenRead& taken, std::ostream* out) {
 TEST_F(TextFileTest, PassEndsAtAReadThatGivesNoFieldBeforeTheSizeTakenAtTheOpen) {
   // A size that the file does not reach, as when it shrank after the open: atEnd never holds.
   platform::Platform table = platform::nativePlatform();
-  table.fileSize = [](platform::FileHandle& file, std::uint64_t* size) {
-    Status measured = platform::nativePlatform().fileSize(file, size);
-    *size += 1 << 20;
-    return measured;
+  table.openFile = [](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                      platform::FileInfo* info) {
+    Status opened = platform::nativePlatform().openFile(path, mode, file, info);
+    if (info != nullptr) info->size += 1 << 20;
+    return opened;
   };
   testing_support::ScriptedConsole installed("", table);
   const std::string path = dir_.file("in.txt");
@@ -902,7 +903,7 @@ TEST_P(HeldFileTest, AFileThatAnotherProgramHoldsIsTriedAgainForFiveSeconds) {
   std::vector<std::uint32_t> waits;
   platform::Platform table = platform::nativePlatform();
   table.openFile = [&](const std::string& opened, platform::FileMode mode,
-                       platform::FileHandle& file) {
+                       platform::FileHandle& file, platform::FileInfo* info) {
     ++opens;
     if (c.heldOpens < 0 || opens <= c.heldOpens) {
       Status held = platform::failure(platform::Call::open, opened, "held by another program");
@@ -910,7 +911,7 @@ TEST_P(HeldFileTest, AFileThatAnotherProgramHoldsIsTriedAgainForFiveSeconds) {
       return held;
     }
     if (c.thenMissing) return platform::failure(platform::Call::open, opened, "not found");
-    return platform::nativePlatform().openFile(opened, mode, file);
+    return platform::nativePlatform().openFile(opened, mode, file, info);
   };
   table.sleepMilliseconds = [&](std::uint32_t milliseconds) { waits.push_back(milliseconds); };
   table.interruption = [&] { return c.interruptAt != 0 && waits.size() >= c.interruptAt ? 2 : 0; };

@@ -76,8 +76,8 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (failing) ++log.injected;
     return failing;
   };
-  table.openFile = [&native, &log, fails](const std::string& path, FileMode mode,
-                                          FileHandle& file) {
+  table.openFile = [&native, &log, fails](const std::string& path, FileMode mode, FileHandle& file,
+                                          platform::FileInfo* info) {
     if (fails("openFile")) {
       if (file.isOpen()) {
         log.open.erase(file.native());
@@ -85,7 +85,7 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
       }
       return injected(platform::Call::open, path);
     }
-    platform::Status opened = native.openFile(path, mode, file);
+    platform::Status opened = native.openFile(path, mode, file, info);
     if (opened.ok) log.open.insert(file.native());
     return opened;
   };
@@ -101,12 +101,25 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("writeFile")) return injected(platform::Call::write, file.path());
     return native.writeFile(file, bytes);
   };
-  table.fileSize = [&native, fails](FileHandle& file, std::uint64_t* size) {
-    if (fails("fileSize")) {
-      *size = 0;
+  table.copyRange = [&native, fails](FileHandle& from, FileHandle& to, std::size_t count,
+                                     std::size_t* moved) {
+    if (fails("copyRange")) {
+      *moved = 0;
+      return injected(platform::Call::copyTo, to.path());
+    }
+    return native.copyRange(from, to, count, moved);
+  };
+  table.fileInfo = [&native, fails](FileHandle& file, platform::FileInfo* info) {
+    if (fails("fileInfo")) {
+      *info = {};
       return injected(platform::Call::size, file.path());
     }
-    return native.fileSize(file, size);
+    return native.fileInfo(file, info);
+  };
+  table.setFileProperties = [&native, fails](FileHandle& file, const platform::FileInfo& from,
+                                             platform::Properties which) {
+    if (fails("setFileProperties")) return injected(platform::Call::copyPropertiesTo, file.path());
+    return native.setFileProperties(file, from, which);
   };
   table.seekFile = [&native, fails](FileHandle& file, std::uint64_t offset) {
     if (fails("seekFile")) return injected(platform::Call::seek, file.path());
@@ -144,11 +157,6 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("checkDirectoryTakesFiles")) return injected(platform::Call::createIn, directory);
     return native.checkDirectoryTakesFiles(directory);
   };
-  table.copyFile = [&native, fails](const std::string& source, const std::string& destination,
-                                    platform::FileHandle& copy) {
-    if (fails("copyFile")) return injected(platform::Call::copyTo, destination);
-    return native.copyFile(source, destination, copy);
-  };
   table.deleteFile = [&native, &injection, &log, fails](const std::string& path) {
     // Counted first, so that a run's numbering does not depend on deletionsFail.
     if (fails("deleteFile") || injection.deletionsFail) {
@@ -174,11 +182,6 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("syncDirectory")) return injected(platform::Call::syncDirectory, directory);
     return native.syncDirectory(directory);
   };
-  table.pathExists = [&native, fails](const std::string& path, bool* exists) {
-    *exists = false;
-    if (fails("pathExists")) return injected(platform::Call::lookUp, path);
-    return native.pathExists(path, exists);
-  };
   table.lookUpPath = [&native, fails](const std::string& path, platform::PathKind* kind) {
     *kind = platform::PathKind::nothing;
     if (fails("lookUpPath")) return injected(platform::Call::lookUp, path);
@@ -189,35 +192,20 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("isDirectory")) return injected(platform::Call::lookUp, path);
     return native.isDirectory(path, directory);
   };
-  table.resolvePath = [&native, fails](const std::string& path, std::string* resolved) {
-    if (fails("resolvePath")) return injected(platform::Call::resolve, path);
-    return native.resolvePath(path, resolved);
+  table.pathInfo = [&native, fails](const std::string& path, platform::FileInfo* info) {
+    if (fails("pathInfo")) {
+      *info = {};
+      return injected(platform::Call::copyPropertiesFrom, path);
+    }
+    return native.pathInfo(path, info);
   };
-  table.absolutePath = [&native, fails](const std::string& path, std::string* absolute) {
-    if (fails("absolutePath")) return injected(platform::Call::absolutePath, path);
-    return native.absolutePath(path, absolute);
-  };
-  table.copyFileProperties = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("copyFileProperties")) return injected(platform::Call::copyPropertiesTo, to);
-    return native.copyFileProperties(from, to);
+  table.fullPath = [&native, fails](const std::string& path, bool resolveLinks, std::string* full) {
+    if (fails("fullPath")) return injected(platform::Call::resolve, path);
+    return native.fullPath(path, resolveLinks, full);
   };
   table.stampFile = [&native, fails](const std::string& path, platform::FileStamp* stamp) {
     if (fails("stampFile")) return injected(platform::Call::stat, path);
     return native.stampFile(path, stamp);
-  };
-  table.tryLockDirectory = [&native, &log, fails](const std::string& directory, FileHandle& lock,
-                                                  bool* busy) {
-    if (fails("tryLockDirectory")) {
-      *busy = false;
-      if (lock.isOpen()) {
-        log.open.erase(lock.native());
-        (void)native.closeFile(lock);
-      }
-      return injected(platform::Call::lock, directory);
-    }
-    platform::Status locked = native.tryLockDirectory(directory, lock, busy);
-    if (locked.ok) log.open.insert(lock.native());
-    return locked;
   };
   return table;
 }
@@ -230,7 +218,7 @@ struct FaultRun {
   Tree before;
   Tree after;
   CallLog log;
-  int exitCode = -1;  // -1 when the run did not end through the table's exit
+  int exitCode = -1;
   std::string console;
   std::string outcome;  // completed, failed, refused
   std::vector<std::string> broken;

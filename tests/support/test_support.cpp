@@ -115,11 +115,6 @@ std::vector<platform::Argument> argumentsOf(const std::vector<std::string>& text
   return arguments;
 }
 
-platform::Status copyClosed(const std::string& source, const std::string& destination) {
-  platform::FileHandle copy;
-  return platform::copyFile(source, destination, copy);
-}
-
 void writeBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

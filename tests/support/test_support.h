@@ -81,9 +81,6 @@ std::string joined(const std::vector<std::string>& writes);
 // `texts` as the program's arguments, each one that the code page holds.
 std::vector<platform::Argument> argumentsOf(const std::vector<std::string>& texts);
 
-// A copy through the platform, its destination closed again.
-platform::Status copyClosed(const std::string& source, const std::string& destination);
-
 // Writes `bytes` to `path`, replacing it; reports trouble when it cannot.
 void writeBytes(const std::string& path, std::string_view bytes);
 // The whole content of `path`; reports trouble and gives "" when it cannot be read.
