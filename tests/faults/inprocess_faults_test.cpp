@@ -43,6 +43,8 @@ struct Injection {
   std::size_t call = 0;        // the number of the first failing file call, from 1; 0 for none
   bool later = false;          // every file call after it fails too
   bool deletionsFail = false;  // every deletion fails as well, whatever its number
+  // The system copies no range, so that each copy reads and writes, as on Windows.
+  bool copiesBuffered = false;
 };
 
 // What the table saw of one run.
@@ -101,12 +103,11 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("writeFile")) return injected(platform::Call::write, file.path());
     return native.writeFile(file, bytes);
   };
-  table.copyRange = [&native, fails](FileHandle& from, FileHandle& to, std::size_t count,
-                                     std::size_t* moved) {
-    if (fails("copyRange")) {
-      *moved = 0;
-      return injected(platform::Call::copyTo, to.path());
-    }
+  table.copyRange = [&native, &injection, fails](FileHandle& from, FileHandle& to,
+                                                 std::size_t count, std::size_t* moved) {
+    *moved = 0;
+    if (fails("copyRange")) return injected(platform::Call::copyTo, to.path());
+    if (injection.copiesBuffered) return platform::success();
     return native.copyRange(from, to, count, moved);
   };
   table.fileInfo = [&native, fails](FileHandle& file, platform::FileInfo* info) {
@@ -290,12 +291,21 @@ std::string describeInjection(const FaultRun& run, const FaultRun& clean) {
                      clean.log.calls[injection.call - 1] + ") failing";
   text += injection.later ? " with every later file call" : " alone";
   if (injection.deletionsFail) text += ", every deletion failing too";
+  if (injection.copiesBuffered) text += ", the copies reading and writing";
   return text;
 }
 
-TEST(InProcessFaults, EveryFileCallFailingKeepsEveryPromise) {
+// Swept twice where the system copies ranges: once as it copies, once with every copy reading
+// and writing, so that the reads and writes inside the copies fail in turn too.
+class InProcessFaultsTest : public testing::TestWithParam<bool> {};
+
+TEST_P(InProcessFaultsTest, EveryFileCallFailingKeepsEveryPromise) {
+  const bool copiesBuffered = GetParam();
   ScopedTempDir temp;
-  const FaultRun clean = runWith(temp.file("clean"), {});
+  const FaultRun clean = runWith(temp.file("clean"), {0, false, false, copiesBuffered});
+  if (copiesBuffered && clean.log.calls == runWith(temp.file("plain"), {}).log.calls) {
+    GTEST_SKIP() << "this system's copies read and write already";
+  }
   ASSERT_EQ(clean.exitCode, 0) << printable(clean.console);
   ASSERT_TRUE(contains(clean.console, kDone)) << printable(clean.console);
   ASSERT_TRUE(clean.broken.empty()) << clean.broken.front();
@@ -320,7 +330,7 @@ TEST(InProcessFaults, EveryFileCallFailingKeepsEveryPromise) {
     runs.push_back(std::move(run));
   };
   for (std::size_t call = 1; call <= total; ++call) {
-    for (bool later : {false, true}) runOne({call, later, false});
+    for (bool later : {false, true}) runOne({call, later, false, copiesBuffered});
   }
   // Each failure that deleted files again, with every deletion failing too.
   const std::size_t singleFaults = runs.size();
@@ -346,6 +356,11 @@ TEST(InProcessFaults, EveryFileCallFailingKeepsEveryPromise) {
             << " of the runs are failures repeated with every deletion failing too\n";
   faults::expectAllKept(tally, "faults");
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, InProcessFaultsTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& copies) {
+                           return copies.param ? "ReadAndWritten" : "AsTheSystemCopies";
+                         });
 
 // The user interrupts the run at each file call of a clean run in turn: until the workspace names
 // the new project the run takes back all it made, says so and ends with the interruption's exit
