@@ -91,7 +91,8 @@ bool syncNewProject(const DuplicationRun& run) {
   if (run.dryRun) return true;
   // One sync of the file system, where the system has one, makes the copies durable too.
   if (platform::kSyncsWholeFileSystems) {
-    if (Status synced = platform::syncFileSystem(run.plan.newDir); !synced.ok) {
+    if (Status synced = platform::syncDirectory(run.plan.newDir, platform::Sync::fileSystem);
+        !synced.ok) {
       printFailure(kCannotWrite, synced);
       return false;
     }

@@ -291,10 +291,11 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
       // Nothing is left; the workspace names the new project once it is renamed.
       {"the directory is not synced after the workspace is replaced",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
-         table.syncDirectory = [kReason, syncs = 0](const std::string& directory) mutable {
-           if (++syncs == 2)
+         table.syncDirectory = [kReason, syncs = 0](const std::string& directory,
+                                                    platform::Sync what) mutable {
+           if (what == platform::Sync::directory && ++syncs == 2)
              return platform::failure(platform::Call::syncDirectory, directory, kReason);
-           return platform::nativePlatform().syncDirectory(directory);
+           return platform::nativePlatform().syncDirectory(directory, what);
          };
        },
        {refused(kCannotWrite, "@W@@/@")},

@@ -215,6 +215,9 @@ enum class Properties : std::uint8_t {
                    // from inheritance as they were
 };
 
+// What syncDirectory makes durable: the names in one directory, or all its file system holds.
+enum class Sync : std::uint8_t { directory, fileSystem };
+
 // What a member of the table may be made from: a function, not a null pointer, and not another
 // member (which the copy takes).
 template <typename Callable, typename Member>
@@ -267,8 +270,7 @@ struct Platform {
   Operation<Status(const std::string&)> deleteFile;
   Operation<Status(const std::string&, const std::string&)> renameFile;
   Operation<Status(const std::string&, const std::string&)> renameDirectory;
-  Operation<Status(const std::string&)> syncDirectory;
-  Operation<Status(const std::string&)> syncFileSystem;
+  Operation<Status(const std::string&, Sync)> syncDirectory;
   Operation<Status(const std::string&, bool*)> isDirectory;
   Operation<Status(const std::string&, PathKind*)> lookUpPath;
   Operation<Status(const std::string&, FileInfo*)> pathInfo;
@@ -494,22 +496,18 @@ inline Status renameDirectory(const std::string& from, const std::string& to) {
   return installedPlatform().renameDirectory(from, to);
 }
 
-// Makes a completed rename in `directory` durable (fsync of the directory on POSIX; nothing to
-// do on Windows, where the rename is written through).
-inline Status syncDirectory(const std::string& directory) {
-  return installedPlatform().syncDirectory(directory);
-}
-
-// True where one syncFileSystem makes every write and name change on a file system durable, so
-// that a run need not force each file it makes to the disk as it goes (Linux, by syncfs). Where
-// false (Windows), each file is flushed as it is written and each directory synced.
+// True where one sync of a whole file system (Sync::fileSystem) makes every write and name
+// change on it durable, so that a run need not force each file it makes to the disk as it goes
+// (Linux, by syncfs). Where false (Windows), each file is flushed as it is written and each
+// directory synced.
 extern const bool kSyncsWholeFileSystems;
 
-// Forces every write and every name change on the file system that holds `directory` to the
-// storage device, whoever made them (syncfs on Linux). Fails where kSyncsWholeFileSystems is
-// false.
-inline Status syncFileSystem(const std::string& directory) {
-  return installedPlatform().syncFileSystem(directory);
+// Sync::directory makes a completed rename in `directory` durable (fsync of the directory on
+// POSIX; nothing to do on Windows, where the rename is written through). Sync::fileSystem forces
+// every write and every name change on the file system that holds `directory` to the storage
+// device, whoever made them (syncfs on Linux); it fails where kSyncsWholeFileSystems is false.
+inline Status syncDirectory(const std::string& directory, Sync what = Sync::directory) {
+  return installedPlatform().syncDirectory(directory, what);
 }
 
 // Tells in `*directory` whether `path`, every link on the way followed, is a directory. A path

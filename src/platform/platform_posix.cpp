@@ -489,6 +489,11 @@ Status nativeSyncFileSystem(const std::string& directory) {
 #endif
 }
 
+Status nativeSync(const std::string& directory, Sync what) {
+  return what == Sync::fileSystem ? nativeSyncFileSystem(directory)
+                                  : nativeSyncDirectory(directory);
+}
+
 Status nativeIsDirectory(const std::string& path, bool* directory) {
   struct stat status {};
   *directory = false;
@@ -644,8 +649,7 @@ const Platform& nativePlatform() {
       .deleteFile = nativeDeleteFile,
       .renameFile = nativeRenameFile,
       .renameDirectory = nativeRenameDirectory,
-      .syncDirectory = nativeSyncDirectory,
-      .syncFileSystem = nativeSyncFileSystem,
+      .syncDirectory = nativeSync,
       .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,
       .pathInfo = nativePathInfo,

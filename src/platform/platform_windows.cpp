@@ -591,6 +591,11 @@ Status nativeSyncFileSystem(const std::string& directory) {
   return codeFailure(Call::sync, directory, ERROR_NOT_SUPPORTED);
 }
 
+Status nativeSync(const std::string& directory, Sync what) {
+  return what == Sync::fileSystem ? nativeSyncFileSystem(directory)
+                                  : nativeSyncDirectory(directory);
+}
+
 Status nativeIsDirectory(const std::string& path, bool* directory) {
   *directory = false;
   DWORD attributes = GetFileAttributesA(path.c_str());
@@ -970,8 +975,7 @@ const Platform& nativePlatform() {
       .deleteFile = nativeDeleteFile,
       .renameFile = nativeRenameFile,
       .renameDirectory = nativeRenameDirectory,
-      .syncDirectory = nativeSyncDirectory,
-      .syncFileSystem = nativeSyncFileSystem,
+      .syncDirectory = nativeSync,
       .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,
       .pathInfo = nativePathInfo,

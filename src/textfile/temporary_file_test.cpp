@@ -235,7 +235,7 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
 // fails, naming the directory, but tells that it replaced the target, and nothing is left.
 TEST_F(TemporaryFileTest, ASyncFailingAfterTheRenameStillTellsTheTargetReplaced) {
   platform::Platform table = platform::nativePlatform();
-  table.syncDirectory = [](const std::string& directory) {
+  table.syncDirectory = [](const std::string& directory, platform::Sync) {
     return platform::failure(platform::Call::syncDirectory, directory, "the test refuses");
   };
   testing_support::ScriptedConsole console("", table);

@@ -175,13 +175,12 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("renameDirectory")) return injected(platform::Call::rename, to);
     return native.renameDirectory(from, to);
   };
-  table.syncFileSystem = [&native, fails](const std::string& directory) {
-    if (fails("syncFileSystem")) return injected(platform::Call::sync, directory);
-    return native.syncFileSystem(directory);
-  };
-  table.syncDirectory = [&native, fails](const std::string& directory) {
-    if (fails("syncDirectory")) return injected(platform::Call::syncDirectory, directory);
-    return native.syncDirectory(directory);
+  table.syncDirectory = [&native, fails](const std::string& directory, platform::Sync what) {
+    const bool whole = what == platform::Sync::fileSystem;
+    if (fails(whole ? "syncFileSystem" : "syncDirectory")) {
+      return injected(whole ? platform::Call::sync : platform::Call::syncDirectory, directory);
+    }
+    return native.syncDirectory(directory, what);
   };
   table.lookUpPath = [&native, fails](const std::string& path, platform::PathKind* kind) {
     *kind = platform::PathKind::nothing;

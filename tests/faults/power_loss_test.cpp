@@ -391,18 +391,19 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     if (status.ok) renamed(from, to);
     return status;
   };
-  table.syncFileSystem = [&native, &model, check](const std::string& directory) {
-    check("syncFileSystem");
-    Status status = native.syncFileSystem(directory);
+  table.syncDirectory = [&native, &model, check](const std::string& directory,
+                                                 platform::Sync what) {
+    const bool whole = what == platform::Sync::fileSystem;
+    check(whole ? "syncFileSystem" : "syncDirectory");
+    Status status = native.syncDirectory(directory, what);
     std::string key;
-    if (status.ok && model.relative(directory, key)) model.syncAll();
-    return status;
-  };
-  table.syncDirectory = [&native, &model, check](const std::string& directory) {
-    check("syncDirectory");
-    Status status = native.syncDirectory(directory);
-    std::string key;
-    if (status.ok && model.relative(directory, key)) model.syncDirectory(key);
+    if (status.ok && model.relative(directory, key)) {
+      if (whole) {
+        model.syncAll();
+      } else {
+        model.syncDirectory(key);
+      }
+    }
     return status;
   };
   return table;
