@@ -276,15 +276,21 @@ PathKind kindOf(DWORD attributes) {
   return PathKind::file;
 }
 
+// Two queries, each of which the system answers from the file alone (the identity on its volume
+// would cost a question about the volume besides).
 Status handleInfo(HANDLE handle, const std::string& path, FileInfo* info) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information)) return lastFailure(Call::size, path);
+  FILE_BASIC_INFO basic{};
+  LARGE_INTEGER size{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileSizeEx(handle, &size)) {
+    return lastFailure(Call::size, path);
+  }
   *info = {};
-  info->kind = kindOf(information.dwFileAttributes);
-  info->size = joined(information.nFileSizeHigh, information.nFileSizeLow);
-  info->created = timeOf(information.ftCreationTime);
-  info->modified = timeOf(information.ftLastWriteTime);
-  info->attributes = information.dwFileAttributes;
+  info->kind = kindOf(basic.FileAttributes);
+  info->size = static_cast<std::uint64_t>(size.QuadPart);
+  info->created = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
+  info->modified = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+  info->attributes = basic.FileAttributes;
   return success();
 }
 
@@ -358,8 +364,11 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   FileHandle opened;
   opened.adopt(reinterpret_cast<std::intptr_t>(handle), path);
 
-  // Devices such as CON or NUL and pipes open too; only files on a disk are files here.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
+  // Devices such as CON or NUL and pipes open too; only files on a disk are files here. A copy
+  // asks nothing more of its two files than CopyFile does.
+  const bool copying =
+      mode == FileMode::readShared || (mode == FileMode::createNew && info != nullptr);
+  if (!copying && GetFileType(handle) != FILE_TYPE_DISK) {
     (void)nativeCloseFile(opened);
     return codeFailure(Call::open, path, ERROR_INVALID_FUNCTION);
   }
