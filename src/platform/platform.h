@@ -66,7 +66,8 @@ struct [[nodiscard]] Status {
   std::string path;
   std::string reason;
   // The call failed because another program has the file open in a way that excludes it (a
-  // sharing violation on Windows; never on POSIX, whose opens exclude no one).
+  // sharing violation on Windows; on POSIX, whose opens exclude no one, only a lock that another
+  // holder has, FileMode::lock).
   bool heldElsewhere = false;
   // The call failed because something is at the name it was to create.
   bool nameTaken = false;
