@@ -18,7 +18,6 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing_support::line;
-using testing_support::ProcessExited;
 using testing_support::ScriptedConsole;
 
 // An argument as the system gives it; `unheld` for one that the code page cannot hold.

@@ -104,19 +104,19 @@ void printWithLineFeed(std::string_view message) {
   printText(text);
 }
 
-// Prints `prompt` and reads the answer, one line. A line with a comma holds more items than the
-// one asked for: the too-many message is printed and the question asked again. Input that has
-// ended gives the empty answer; a character the code page cannot hold ends the run.
-std::string readAnswer(std::string_view prompt) {
-  std::string answer;
+// Prints `prompt` and reads the answer, one line, into `answer`. A line with a comma holds more
+// items than the one asked for: the too-many message is printed and the question asked again.
+// Input that has ended gives the empty answer. A line with a character the code page cannot hold
+// is refused: false, and the run is to end as the refused names do.
+bool readAnswer(std::string_view prompt, std::string& answer) {
   while (true) {
     printText(prompt);
     if (readLine(answer) == LineRead::unheld) {
       printRefusal(kAnswerNotInCodePage);
-      finishRun(2000);
+      return false;
     }
     // An ended input leaves the answer empty, which holds no comma.
-    if (answer.find(',') == std::string::npos) return answer;
+    if (answer.find(',') == std::string::npos) return true;
     printWithLineFeed(kTooManyItems);
   }
 }
@@ -291,13 +291,21 @@ void printRefusal(std::string_view message) {
   printPieces({ownText(message), ownText("\r\n")});
 }
 
-void askText(std::string_view prompt, Text& target) { target.assign(readAnswer(prompt)); }
-
-void askNumber(std::string_view prompt, std::int8_t& target) {
-  target = toSigned8(parseNumber(readAnswer(prompt)));
+bool askText(std::string_view prompt, Text& target) {
+  std::string answer;
+  if (!readAnswer(prompt, answer)) return false;
+  target.assign(answer);
+  return true;
 }
 
-void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target) {
+bool askNumber(std::string_view prompt, std::int8_t& target) {
+  std::string answer;
+  if (!readAnswer(prompt, answer)) return false;
+  target = toSigned8(parseNumber(answer));
+  return true;
+}
+
+bool takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target) {
   printPieces({ownText(prompt), fileText(answer.bytes), ownText("\r\n")});
   std::string_view refusal;
   if (answer.unheld) {
@@ -307,9 +315,10 @@ void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, 
   }
   if (!refusal.empty()) {
     printRefusal(refusal);
-    finishRun(2000);
+    return false;
   }
   target.assign(answer.bytes);
+  return true;
 }
 
 void setRunStyle(RunStyle style) { state().style = style; }
@@ -337,7 +346,7 @@ std::int8_t toSigned8(double value) {
   return static_cast<std::int8_t>(static_cast<std::uint8_t>(truncated & 0xFF));
 }
 
-void finishRun(std::uint32_t milliseconds, int exitCode) {
+int finishRun(std::uint32_t milliseconds, int exitCode) {
   writeGathered();
   ConsoleState& console = state();
   if (console.refused && exitCode == 0 && console.style != RunStyle::dialogue) {
@@ -358,5 +367,5 @@ void finishRun(std::uint32_t milliseconds, int exitCode) {
     std::string ignored;
     (void)readLine(ignored);
   }
-  platform::exitProcess(exitCode);
+  return exitCode;
 }

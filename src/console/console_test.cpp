@@ -19,7 +19,6 @@
 namespace {
 
 using testing::ElementsAre;
-using testing_support::ProcessExited;
 using testing_support::ScriptedConsole;
 
 const std::string kPrompt = "Q>?";
@@ -63,7 +62,6 @@ class PiecewiseConsole {
     hooks.sleepMilliseconds = [this](std::uint32_t ms) {
       events_.push_back("wait " + std::to_string(ms));
     };
-    hooks.exitProcess = [](int code) { throw ProcessExited{code}; };
     platform_.install();
   }
   PiecewiseConsole(const PiecewiseConsole&) = delete;
@@ -84,7 +82,7 @@ Text askTextOnce(const std::string& input) {
   ScriptedConsole console(input);
   takeConsole();
   Text answer = "stale";
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   return answer;
 }
 
@@ -104,7 +102,7 @@ TEST_P(AskNumberTest, StoresTheLowEightBitsOfTheTruncatedNumber) {
     ScriptedConsole console(GetParam().typed + lineEnd);
     takeConsole();
     std::int8_t value = 99;
-    askNumber(kPrompt, value);
+    EXPECT_TRUE(askNumber(kPrompt, value));
     EXPECT_EQ(value, GetParam().stored) << "line end " << (lineEnd[0] == '\r' ? "CR LF" : "LF");
     EXPECT_THAT(console.writes(), ElementsAre(kPrompt));
   }
@@ -158,7 +156,7 @@ TEST_P(FullWidthDigitTest, CountAsTheirAsciiDigits) {
   ScriptedConsole console(GetParam().typed + "\r\n");
   takeConsole();
   std::int8_t value = 99;
-  askNumber(kPrompt, value);
+  EXPECT_TRUE(askNumber(kPrompt, value));
   EXPECT_EQ(value, GetParam().stored);
 }
 
@@ -273,7 +271,7 @@ TEST(AskTextTest, RefusesAnAnswerWithACommaAndAsksAgain) {
     ScriptedConsole console(std::string(refused) + "\r\nc\r\n");
     takeConsole();
     Text answer;
-    askText(kPrompt, answer);
+    EXPECT_TRUE(askText(kPrompt, answer));
     EXPECT_EQ(answer, "c") << refused;
     // One write of the message and a lone LF (29 bytes in code page 932, 43 in UTF-8).
     EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt))
@@ -286,7 +284,7 @@ TEST(AskNumber, RefusesAnAnswerWithACommaAndAsksAgain) {
   ScriptedConsole console("1,2\r\n3\r\n");
   takeConsole();
   std::int8_t number = 99;
-  askNumber(kPrompt, number);
+  EXPECT_TRUE(askNumber(kPrompt, number));
   EXPECT_EQ(number, 3);
   EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt));
 }
@@ -297,11 +295,11 @@ TEST(AskTextTest, EndedInputGivesTheEmptyText) {
   ScriptedConsole console("a,b\r\n");
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, "");
   EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt));
   std::int8_t number = 5;
-  askNumber(kPrompt, number);
+  EXPECT_TRUE(askNumber(kPrompt, number));
   EXPECT_EQ(number, 0);
 }
 
@@ -321,8 +319,8 @@ TEST(ReadLineTest, CutsALongerLineAndDropsItsRest) {
     takeConsole();
     Text first;
     Text second;
-    askText(kPrompt, first);
-    askText(kPrompt, second);
+    EXPECT_TRUE(askText(kPrompt, first));
+    EXPECT_TRUE(askText(kPrompt, second));
     EXPECT_EQ(first, kept) << rest.size();
     EXPECT_EQ(second, "next") << rest.size();
   }
@@ -330,7 +328,7 @@ TEST(ReadLineTest, CutsALongerLineAndDropsItsRest) {
   ScriptedConsole console(kept + ",x\n");
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, kept);
   EXPECT_THAT(console.writes(), ElementsAre(kPrompt));
   // A CR that is the answer's last byte but not the line's stays in the answer.
@@ -346,18 +344,18 @@ TEST(ReadLineTest, CutsSeveralLinesOfOneReadIntoAnswers) {
   Text third;
   Text fourth;
   Text fifth;
-  askNumber("1>?", first);
-  askNumber("2>?", second);
-  askText("3>?", third);
-  askText("4>?", fourth);
-  askText("5>?", fifth);
+  EXPECT_TRUE(askNumber("1>?", first));
+  EXPECT_TRUE(askNumber("2>?", second));
+  EXPECT_TRUE(askText("3>?", third));
+  EXPECT_TRUE(askText("4>?", fourth));
+  EXPECT_TRUE(askText("5>?", fifth));
   EXPECT_EQ(first, 3);
   EXPECT_EQ(second, 31);
   EXPECT_EQ(third, "d");
   EXPECT_EQ(fourth, "  spaced  ");
   EXPECT_EQ(fifth, "last");
   Text ended = "old";
-  askText("6>?", ended);
+  EXPECT_TRUE(askText("6>?", ended));
   EXPECT_EQ(ended, "");
   // One read served five answers.
   EXPECT_THAT(console.events(), ElementsAre("write 1>?", "read", "write 2>?", "write 3>?",
@@ -370,8 +368,8 @@ TEST(ReadLineTest, JoinsALineDeliveredInPieces) {
   takeConsole();
   Text first;
   Text second;
-  askText(kPrompt, first);
-  askText(kPrompt, second);
+  EXPECT_TRUE(askText(kPrompt, first));
+  EXPECT_TRUE(askText(kPrompt, second));
   EXPECT_EQ(first, "abc");
   EXPECT_EQ(second, "de");
 }
@@ -381,7 +379,7 @@ TEST(ReadLineTest, ReadsOnceForEachTypedLineOfAConsole) {
   PiecewiseConsole console({"a\r\n", "b\r\n"});
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, "a");
   EXPECT_THAT(console.events(), ElementsAre("write " + kPrompt, "read"));
   EXPECT_THAT(console.capacities(), ElementsAre(1024u));
@@ -391,7 +389,7 @@ TEST(ReadLineTest, NeverAsksForMoreThan1024BytesPerRead) {
   PiecewiseConsole console({std::string(3000, 'x') + "\n"});
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, std::string(1022, 'x'));
   EXPECT_THAT(console.capacities(), ElementsAre(1024u, 1024u, 1024u));
 }
@@ -401,14 +399,14 @@ TEST(TakeConsoleTest, ForgetsInputLeftFromAnEarlierDialogue) {
     PiecewiseConsole console({"a\nb\n"});
     takeConsole();
     Text answer;
-    askText(kPrompt, answer);
+    EXPECT_TRUE(askText(kPrompt, answer));
     EXPECT_EQ(answer, "a");
     printText("unwritten");
   }
   ScriptedConsole console("c\n");
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, "c");
   EXPECT_EQ(console.output(), kPrompt);
 }
@@ -432,7 +430,7 @@ TEST(PrintTextTest, APipeGetsEachTextAsItIsPrinted) {
   printText("one ");
   printText("two\r\n");
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   printText("three");
   EXPECT_THAT(console.events(),
               ElementsAre("write one ", "write two\r\n", "write Q>?", "read", "write three"));
@@ -443,7 +441,7 @@ TEST(PrintTextTest, APieceListIsOneWriteOfItsJoinedBytes) {
   takeConsole();
   printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
   printPieces({ownText(""), fileText("")});
-  printFailure(kCannotOpen, platform::failure("open", "/ws/ws.hws", "No such file"));
+  printFailure(kCannotOpen, platform::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
   printFileText("\"a\" \"b\"\r\n");
   const std::string failure = std::string(kCannotOpen) + ": /ws/ws.hws: No such file\r\n";
   EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
@@ -492,7 +490,7 @@ TEST(PrintTextTest, TellsTheConsoleWhichBytesAreOursAndWhichComeFromFiles) {
   printText(kStepScan);
   printFileText("\"blink\" \"/ws/blink\"\r\n");
   printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
-  printFailure(kCannotOpen, platform::failure("open", "/ws/ws.hws", "No such file"));
+  printFailure(kCannotOpen, platform::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
   printRefusal(kNameEmpty);
   EXPECT_THAT(console.writes(),
               ElementsAre(ElementsAre("tool:" + std::string(kStepScan)),
@@ -514,12 +512,8 @@ TEST(ReadAnswerTest, RefusesAnAnswerTheCodePageCannotHoldAndEndsTheRun) {
     PiecewiseConsole console(input);
     takeConsole();
     Text answer = "old";
-    try {
-      askText(kPrompt, answer);
-      FAIL() << "askText returned";
-    } catch (const ProcessExited& exited) {
-      EXPECT_EQ(exited.code, 0);
-    }
+    EXPECT_FALSE(askText(kPrompt, answer));
+    EXPECT_EQ(finishRun(2000), 0);
     EXPECT_EQ(answer, "old");
     std::vector<std::string> expected = {"write " + kPrompt};
     expected.insert(expected.end(), input.size() - 1, "read");
@@ -531,7 +525,7 @@ TEST(ReadAnswerTest, RefusesAnAnswerTheCodePageCannotHoldAndEndsTheRun) {
   PiecewiseConsole console({kUnheldRead});
   takeConsole();
   std::int8_t number = 7;
-  EXPECT_THROW(askNumber(kPrompt, number), ProcessExited);
+  EXPECT_FALSE(askNumber(kPrompt, number));
   EXPECT_EQ(number, 7);
 }
 
@@ -559,13 +553,9 @@ TEST_P(FinishRunWindowTest, KeepsAWindowOfItsOwnOpenAfterARefusalAFailureOrAWarn
   takeConsole();
   if (c.refused) printRefusal(kNameEmpty);
   if (c.told == Told::warning) printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
-  if (c.told == Told::failure) printFailure(kCannotLookUp, platform::failure("look up", "y", "z"));
-  try {
-    finishRun(3000, c.exitCode);
-    FAIL() << "finishRun returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, c.exitCode);
-  }
+  if (c.told == Told::failure)
+    printFailure(kCannotLookUp, platform::failure(platform::Call::lookUp, "y", "z"));
+  EXPECT_EQ(finishRun(3000, c.exitCode), c.exitCode);
   std::vector<std::string> expected;
   if (c.refused) expected.push_back("write " + std::string(kNameEmpty) + "\r\n");
   if (c.told == Told::warning)
@@ -603,7 +593,7 @@ TEST(FinishRunTest, ANewDialogueForgetsTheWarningsOfAnEarlierOne) {
   printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
   markReportToRead();
   takeConsole();
-  EXPECT_THROW(finishRun(3000, 0), ProcessExited);
+  (void)finishRun(3000, 0);
   EXPECT_THAT(console.events(),
               ElementsAre("write " + std::string(kCopySkipped) + ": x.h\r\n", "wait 3000"));
 }
@@ -612,12 +602,8 @@ TEST(FinishRunTest, AnAnswerRefusedInItsOwnWindowWaitsForEnterAfterThePause) {
   PiecewiseConsole console({kUnheldRead, "\r\n"}, true);
   takeConsole();
   Text answer;
-  try {
-    askText(kPrompt, answer);
-    FAIL() << "askText returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, 0);
-  }
+  EXPECT_FALSE(askText(kPrompt, answer));
+  EXPECT_EQ(finishRun(2000), 0);
   EXPECT_THAT(
       console.events(),
       ElementsAre("write " + kPrompt, "read", "write " + std::string(kAnswerNotInCodePage) + "\r\n",
@@ -628,8 +614,8 @@ TEST(FinishRunTest, DropsLinesTypedAheadBeforeWaitingForEnter) {
   PiecewiseConsole console({"x\r\nahead\r\n", "\r\n"}, true);
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
-  EXPECT_THROW(finishRun(3000, 1), ProcessExited);
+  EXPECT_TRUE(askText(kPrompt, answer));
+  (void)finishRun(3000, 1);
   EXPECT_THAT(console.events(), ElementsAre("write " + kPrompt, "read", "wait 3000", "discard",
                                             "write " + std::string(kPressEnterToClose), "read"));
 }
@@ -638,12 +624,7 @@ TEST(FinishRunTest, WaitsThenEndsWithTheExitCode) {
   ScriptedConsole console("");
   takeConsole();
   printText("done\r\n");
-  try {
-    finishRun(2000, 3);
-    FAIL() << "finishRun returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, 3);
-  }
+  EXPECT_EQ(finishRun(2000, 3), 3);
   EXPECT_THAT(console.writes(), ElementsAre("done\r\n"));
   EXPECT_THAT(console.waits(), ElementsAre(2000u));
 }
@@ -657,7 +638,7 @@ TEST(TakeGivenAnswerTest, EchoesThePromptAndTheAnswerAndStoresItWholeReadingNoth
   takeConsole();
   setRunStyle(RunStyle::unattended);
   Text answer = "old";
-  takeGivenAnswer(kPrompt, {"C:\\My Work\\\x95\x5c.hws", false}, answer);
+  EXPECT_TRUE(takeGivenAnswer(kPrompt, {"C:\\My Work\\\x95\x5c.hws", false}, answer));
   EXPECT_EQ(answer, "C:\\My Work\\\x95\x5c.hws");
   EXPECT_THAT(console.events(), ElementsAre("write " + kPrompt + "C:\\My Work\\\x95\x5c.hws\r\n"));
 }
@@ -681,12 +662,8 @@ TEST_P(GivenRefusalTest, RefusesAsATypedAnswerIsRefusedAndEndsTheRun) {
     takeConsole();
     setRunStyle(style);
     Text answer = "old";
-    try {
-      takeGivenAnswer(kPrompt, c.answer, answer);
-      FAIL() << "takeGivenAnswer returned";
-    } catch (const ProcessExited& exited) {
-      EXPECT_EQ(exited.code, kRefusedExitCode);
-    }
+    EXPECT_FALSE(takeGivenAnswer(kPrompt, c.answer, answer));
+    EXPECT_EQ(finishRun(2000), kRefusedExitCode);
     EXPECT_EQ(answer, "old");
     std::vector<std::string> expected = {"write " + kPrompt + c.answer.bytes + "\r\n",
                                          "write " + std::string(c.message) + "\r\n"};
@@ -725,12 +702,7 @@ TEST_P(FinishRunStyleTest, EndsAsTheRunsStyleSays) {
   setRunStyle(c.style);
   if (c.report) markReportToRead();
   if (c.refused) printRefusal(kNameEmpty);
-  try {
-    finishRun(3000, c.exitCode);
-    FAIL() << "finishRun returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, c.endsWith);
-  }
+  EXPECT_EQ(finishRun(3000, c.exitCode), c.endsWith);
   std::vector<std::string> expected;
   if (c.refused) expected.push_back("write " + std::string(kNameEmpty) + "\r\n");
   if (c.pauses) expected.push_back("wait 3000");
@@ -774,12 +746,7 @@ TEST(FinishRunStyleTest, TakeConsoleStartsWithTheDialoguesWay) {
   setRunStyle(RunStyle::unattended);
   takeConsole();
   printRefusal(kNameEmpty);
-  try {
-    finishRun(2000);
-    FAIL() << "finishRun returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, 0);
-  }
+  EXPECT_EQ(finishRun(2000), 0);
   EXPECT_THAT(console.events(),
               ElementsAre("write " + std::string(kNameEmpty) + "\r\n", "wait 2000"));
 }

@@ -321,21 +321,18 @@ TEST_P(CommandLineOwnTextTest, PrintsItsTextAndTouchesNoFile) {
   const OwnTextCase& c = GetParam();
   int fileCalls = 0;
   platform::Platform table = platform::nativePlatform();
-  table.openFile = [&](const std::string&, platform::FileMode, platform::FileHandle&) {
+  table.openFile = [&](const std::string&, platform::FileMode, platform::FileHandle&,
+                       platform::FileInfo*) {
     ++fileCalls;
-    return platform::failure("open", "", "no file may be opened");
+    return platform::failure(platform::Call::open, "", "no file may be opened");
   };
-  table.pathExists = [&](const std::string&, bool*) {
+  table.lookUpPath = [&](const std::string&, platform::PathKind*) {
     ++fileCalls;
-    return platform::failure("look up", "", "no file may be looked up");
+    return platform::failure(platform::Call::lookUp, "", "no file may be looked up");
   };
-  table.absolutePath = [&](const std::string&, std::string*) {
+  table.fullPath = [&](const std::string&, bool, std::string*) {
     ++fileCalls;
-    return platform::failure("absolute path", "", "no path may be made absolute");
-  };
-  table.tryLockDirectory = [&](const std::string&, platform::FileHandle&, bool*) {
-    ++fileCalls;
-    return platform::failure("lock", "", "no directory may be locked");
+    return platform::failure(platform::Call::absolutePath, "", "no path may be made absolute");
   };
   const ScriptedRun run =
       runScriptedWith(argumentsOf(c.arguments), runDuplication, "typed\n", table);

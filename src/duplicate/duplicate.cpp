@@ -63,19 +63,21 @@ void printSummary(const DuplicationRun& run) {
 }
 
 // The answer to `prompt`: the one that the command line gives at `index`, or else the typed one.
-void takeAnswer(std::span<const platform::Argument> given, std::size_t index,
+// False when the answer was refused.
+bool takeAnswer(std::span<const platform::Argument> given, std::size_t index,
                 std::string_view prompt, Text& target) {
-  if (index < given.size()) {
-    takeGivenAnswer(prompt, given[index], target);
-  } else {
-    askText(prompt, target);
-  }
+  if (index < given.size()) return takeGivenAnswer(prompt, given[index], target);
+  return askText(prompt, target);
 }
+
+// A refused answer, whose refusal the console has printed: a pause, and the exit code of a
+// refusal.
+constexpr RunEnding kAnswerRefused = {2000, 0};
 
 // The run from the banner to its last message, with the answers that the command line gives.
 RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argument> given) {
   printLine(kBanner);
-  takeAnswer(given, 0, kAskWorkspace, run.workspacePath);
+  if (!takeAnswer(given, 0, kAskWorkspace, run.workspacePath)) return kAnswerRefused;
   cleanTypedPath(run.workspacePath);
   if (!namesWorkspaceFile(run.workspacePath)) return refuse(kNotWorkspaceFile, 3000);
   if (!makeWorkspacePathAbsolute(run)) return abandon(run);
@@ -86,14 +88,14 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (!readProjectList(run)) return abandon(run);
   if (projectGiven) {
     Text project;
-    takeGivenAnswer(kAskNumber, given[1], project);
+    if (!takeGivenAnswer(kAskNumber, given[1], project)) return kAnswerRefused;
     selectGivenProject(run, project);
     if (!selectionIsValid(run)) return refuse(kInvalidProject, 2000);
   } else {
-    askNumber(kAskNumber, run.selection);
+    if (!askNumber(kAskNumber, run.selection)) return kAnswerRefused;
     if (!selectionIsValid(run)) return refuse(kInvalidNumber, 2000);
   }
-  takeAnswer(given, 2, kAskNewName, run.newName);
+  if (!takeAnswer(given, 2, kAskNewName, run.newName)) return kAnswerRefused;
   if (!lookForNewName(run)) return abandon(run);
   Status lookUp;
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
@@ -140,20 +142,20 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
 
 }  // namespace
 
-void runDuplication() {
+int runDuplication() {
   takeConsole();
   const CommandLine command = parseCommandLine(platform::arguments());
   setRunStyle(runStyleOf(command));
   switch (command.request) {
     case Request::help:
       printHelp();
-      finishRun(0);
+      return finishRun(0);
     case Request::version:
       printVersion();
-      finishRun(0);
+      return finishRun(0);
     case Request::usageError:
       printUsageError(command);
-      finishRun(0, kRefusedExitCode);
+      return finishRun(0, kRefusedExitCode);
     case Request::run:
       break;
   }
@@ -165,7 +167,7 @@ void runDuplication() {
     if (run.dryRun) markReportToRead();
     ending = duplicateProject(run, command.answers);
   }
-  finishRun(ending.milliseconds, ending.exitCode);
+  return finishRun(ending.milliseconds, ending.exitCode);
 }
 
 void tellUndone(std::string_view what, std::string_view path) { printAbout(what, path); }

@@ -372,20 +372,20 @@ TEST_P(HeldFileRunTest, WaitsFiveSecondsForTheHolderThenTellsToCloseTheWorkspace
   auto holds = [&](const std::string& path) {
     return path == held && (c.heldCalls < 0 || ++calls <= c.heldCalls);
   };
-  auto heldFailure = [](std::string_view operation, const std::string& path) {
-    Status failed = platform::failure(operation, path, "held by another program");
+  auto heldFailure = [](platform::Call call, const std::string& path) {
+    Status failed = platform::failure(call, path, "held by another program");
     failed.heldElsewhere = true;
     return failed;
   };
-  table.openFile = [&](const std::string& path, platform::FileMode mode,
-                       platform::FileHandle& file) {
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
     if (!c.replaceCheck && mode == platform::FileMode::read && holds(path)) {
-      return heldFailure("open", path);
+      return heldFailure(platform::Call::open, path);
     }
-    return native.openFile(path, mode, file);
+    return native.openFile(path, mode, file, info);
   };
   table.checkReplaceable = [&](const std::string& path) {
-    if (c.replaceCheck && holds(path)) return heldFailure("replace", path);
+    if (c.replaceCheck && holds(path)) return heldFailure(platform::Call::replace, path);
     return native.checkReplaceable(path);
   };
   RunResult result =

@@ -101,23 +101,30 @@ TEST_P(LateFailureTest, TakesBackWhatItMadeAndARerunWorks) {
   if (call == "rename") {
     table.renameFile = [&](const std::string& from, const std::string& to) {
       // The backup goes in place first; the workspace's own rename fails.
-      if (to.ends_with(".hws") && failOnce()) return platform::failure("rename", to, "refused");
+      if (to.ends_with(".hws") && failOnce())
+        return platform::failure(platform::Call::rename, to, "refused");
       return platform::nativePlatform().renameFile(from, to);
     };
   } else if (call == "write") {
     table.writeFile = [&](platform::FileHandle& file, std::string_view bytes) {
       if (file.path().find(".projdup-") != std::string::npos && failOnce()) {
-        return platform::failure("write", file.path(), "no space");
+        return platform::failure(platform::Call::write, file.path(), "no space");
       }
       return platform::nativePlatform().writeFile(file, bytes);
     };
   } else if (call == "copy") {
-    table.copyFile = [&](const std::string& source, const std::string& destination,
-                         platform::FileHandle& copy) {
-      if (destination.ends_with("types_beep.h") && failOnce()) {
-        return platform::failure("copy to", destination, "no space");
-      }
-      return platform::nativePlatform().copyFile(source, destination, copy);
+    // The copy's bytes fail to arrive, whether the system moves them or the copy writes them.
+    auto refuse = [&](const platform::FileHandle& copy) {
+      return copy.path().ends_with("types_beep.h") && failOnce();
+    };
+    table.copyRange = [refuse](platform::FileHandle& from, platform::FileHandle& to,
+                               std::size_t count, std::size_t* moved) {
+      if (refuse(to)) return platform::failure(platform::Call::copyTo, to.path(), "no space");
+      return platform::nativePlatform().copyRange(from, to, count, moved);
+    };
+    table.writeFile = [refuse](platform::FileHandle& file, std::string_view bytes) {
+      if (refuse(file)) return platform::failure(platform::Call::write, file.path(), "no space");
+      return platform::nativePlatform().writeFile(file, bytes);
     };
   }
   RunResult result = runOn(sample, "blink2", table);

@@ -75,8 +75,7 @@ void failCopy(NamedFiles& state, const Status& status) {
 // when it cannot be, reported the first time.
 bool resolveDirectory(const DuplicationRun& run, NamedFiles& state) {
   if (state.directory == NamedFiles::Directory::unresolved) {
-    Status resolved =
-        platform::resolvePath(selectedProject(run).directory, &state.resolvedDirectory);
+    Status resolved = resolvePath(selectedProject(run).directory, &state.resolvedDirectory);
     if (!resolved.ok) failCopy(state, resolved);
     state.directory = resolved.ok ? NamedFiles::Directory::resolved : NamedFiles::Directory::failed;
   }
@@ -98,7 +97,7 @@ Status fileLiesInside(NamedFiles& state, std::string_view source, bool* inside) 
     return platform::success();
   }
   Text resolved;
-  if (Status status = platform::resolvePath(folder, &resolved); !status.ok) return status;
+  if (Status status = resolvePath(folder, &resolved); !status.ok) return status;
   *inside = insideResolved(state, resolved);
   state.folderInside.emplace(std::move(key), *inside);
   return platform::success();
@@ -118,7 +117,7 @@ Found lookAtLink(NamedFiles& state, const Text& source, Text& resolved) {
   bool directory = false;
   const Status probed = platform::isDirectory(source, &directory);
   if (probed.ok && directory) return Found::nothing;
-  const Status status = platform::resolvePath(source, &resolved);
+  const Status status = resolvePath(source, &resolved);
   if (!probed.ok && !status.ok) return Found::nothing;
   if (!probed.ok || !status.ok) {
     failCopy(state, probed.ok ? status : probed);

@@ -137,10 +137,11 @@ TEST(NamedFiles, CopiesAFileNamedTwiceOnce) {
   fixture.write("@D@@/@lib@/@a.lib", "library bytes\r\n");
   int copies = 0;
   platform::Platform table = platform::nativePlatform();
-  table.copyFile = [&](const std::string& source, const std::string& destination,
-                       platform::FileHandle& copy) {
-    ++copies;
-    return platform::nativePlatform().copyFile(source, destination, copy);
+  // Each copy reads its source shared, as nothing else does.
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
+    if (mode == platform::FileMode::readShared) ++copies;
+    return platform::nativePlatform().openFile(path, mode, file, info);
   };
   ScriptedRun result = fixture.run(table);
   EXPECT_EQ(result.exitCode, 0);
@@ -199,7 +200,7 @@ TEST(NamedFiles, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
     if (listingCase.listingFails) {
       table.listDirectory = [](const std::string& folder,
                                const std::function<bool(std::string_view)>&) {
-        return platform::failure("list", folder, "refused by the test");
+        return platform::failure(platform::Call::list, folder, "refused by the test");
       };
     } else if (listingCase.moreNames > 0) {
       table.listDirectory = [&](const std::string& folder,
@@ -403,20 +404,21 @@ TEST_P(NamedFileFailureTest, FailsTheRunAndRemovesTheNewProject) {
     return true;
   };
   if (call == "copyFile") {
-    table.copyFile = [&](const std::string& source, const std::string& destination,
-                         platform::FileHandle& copy) {
-      if (fails(destination)) return platform::failure("copy to", destination, "no space");
-      return platform::nativePlatform().copyFile(source, destination, copy);
+    table.openFile = [&](const std::string& path, platform::FileMode mode,
+                         platform::FileHandle& file, platform::FileInfo* info) {
+      if (mode == platform::FileMode::createNew && fails(path))
+        return platform::failure(platform::Call::open, path, "no space");
+      return platform::nativePlatform().openFile(path, mode, file, info);
     };
   } else if (call == "makeDirectory") {
     table.makeDirectory = [&](const std::string& path) {
-      if (fails(path)) return platform::failure("create directory", path, "no space");
+      if (fails(path)) return platform::failure(platform::Call::createDirectory, path, "no space");
       return platform::nativePlatform().makeDirectory(path);
     };
   } else {
     table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
       *kind = platform::PathKind::nothing;
-      if (fails(path)) return platform::failure("look up", path, "no access");
+      if (fails(path)) return platform::failure(platform::Call::lookUp, path, "no access");
       return platform::nativePlatform().lookUpPath(path, kind);
     };
   }
@@ -520,11 +522,13 @@ TEST(NamedFiles, ACopyWhoseNameIsTakenIsToldAndTheFileThereKept) {
   ProjectWithNamedFiles fixture;
   const std::string taken = fixture.paths("@N@@/@util.c");
   platform::Platform table = platform::nativePlatform();
-  table.copyFile = [&](const std::string& source, const std::string& destination,
-                       platform::FileHandle& copy) {
-    if (destination != taken) return platform::nativePlatform().copyFile(source, destination, copy);
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
+    if (path != taken || mode != platform::FileMode::createNew) {
+      return platform::nativePlatform().openFile(path, mode, file, info);
+    }
     testing_support::writeBytes(taken, "already there\r\n");
-    platform::Status refused = platform::failure("copy to", destination, "File exists");
+    platform::Status refused = platform::failure(platform::Call::open, path, "File exists");
     refused.nameTaken = true;
     return refused;
   };

@@ -67,8 +67,7 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
 
   if (run.projects.listsNewName) return kNameTakenByProject;
   bool exists = false;
-  Status found =
-      platform::pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name), &exists);
+  Status found = pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name), &exists);
   if (!found.ok) {
     // Only the system's "not found" makes the name free; anything else is told as it is.
     if (lookUp != nullptr) *lookUp = std::move(found);
@@ -78,7 +77,7 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   if (exists) {
     const Text newDir = joinText(workspaceDirectoryOf(run.workspacePath), name);
     bool marked = false;
-    if (!platform::pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) {
+    if (!pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) {
       return kNameTakenByPath;
     }
   }

@@ -131,9 +131,9 @@ TEST(NewName, ALookUpThatFailsRefusesTheNameWithItsReason) {
   run.workspacePath = dir.file("ws.hws");
   run.newName = "ws2";
   platform::ScopedPlatform failing;
-  failing.table().pathExists = [](const std::string& path, bool* exists) {
-    *exists = false;
-    return platform::failure("look up", path, "The network path was not found");
+  failing.table().lookUpPath = [](const std::string& path, platform::PathKind* kind) {
+    *kind = platform::PathKind::nothing;
+    return platform::failure(platform::Call::lookUp, path, "The network path was not found");
   };
   failing.install();
   Status lookUp;
@@ -196,18 +196,18 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
     int opens = 0;  // the workspace's opens for reading
     bool readsFail = false;
     table.openFile = [&](const std::string& path, platform::FileMode mode,
-                         platform::FileHandle& file) {
+                         platform::FileHandle& file, platform::FileInfo* info) {
       if (path == sample.workspace && mode == platform::FileMode::read && ++opens == 2) {
-        if (openFails) return platform::failure("open", path, "injected failure");
+        if (openFails) return platform::failure(platform::Call::open, path, "injected failure");
         readsFail = true;
       }
-      return native.openFile(path, mode, file);
+      return native.openFile(path, mode, file, info);
     };
     table.readFile = [&](platform::FileHandle& file, char* buffer, std::size_t capacity,
                          std::size_t* count) {
       if (readsFail && file.path() == sample.workspace) {
         *count = 0;
-        return platform::failure("read", file.path(), "injected failure");
+        return platform::failure(platform::Call::read, file.path(), "injected failure");
       }
       return native.readFile(file, buffer, capacity, count);
     };
@@ -238,12 +238,12 @@ TEST(NewNameRun, ALookUpThatFailsEndsTheRunAsAFailure) {
     const auto before = snapshotTree(sample.dir);
     int lookUps = 0;
     platform::Platform table = platform::nativePlatform();
-    table.pathExists = [&](const std::string& path, bool* exists) {
+    table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
       if (path == newDir && ++lookUps == failingLookUp) {
-        *exists = false;
-        return platform::failure("look up", path, "Input/output error");
+        *kind = platform::PathKind::nothing;
+        return platform::failure(platform::Call::lookUp, path, "Input/output error");
       }
-      return platform::nativePlatform().pathExists(path, exists);
+      return platform::nativePlatform().lookUpPath(path, kind);
     };
     testing_support::ScriptedRun result = testing_support::runScripted(
         runDuplication, testing_support::answersFor(sample, "blink2"), table);

@@ -244,9 +244,9 @@ TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
     const std::string newProjectFile = fixture.paths("@N@@/@ws2.hwp");
     platform::Platform table = platform::nativePlatform();
     table.openFile = [&](const std::string& path, platform::FileMode mode,
-                         platform::FileHandle& file) {
+                         platform::FileHandle& file, platform::FileInfo* info) {
       if (path == newProjectFile && mode == platform::FileMode::read) ++review.reads;
-      return platform::nativePlatform().openFile(path, mode, file);
+      return platform::nativePlatform().openFile(path, mode, file, info);
     };
     testing_support::ScriptedRun result = fixture.run(table);
     EXPECT_EQ(result.exitCode, 0);

@@ -66,7 +66,7 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
     // failure leaves one file behind at most, which its reason names.
     // A name the system cannot look up is passed over like a taken one.
     bool taken = false;
-    if (attempt < kAttempts && (!platform::pathExists(name, &taken).ok || taken)) continue;
+    if (attempt < kAttempts && (!pathExists(name, &taken).ok || taken)) continue;
     if (Status created = openNewFile(name, slot); !created.ok) {
       return forTarget(std::move(created), file);
     }
@@ -82,7 +82,7 @@ Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
   Status closed = closeFile(file.slot);
   if (!flushed.ok) return forTarget(std::move(flushed), file);
   if (!closed.ok) return forTarget(std::move(closed), file);
-  if (Status copied = platform::copyFileProperties(file.propertiesFrom, file.path); !copied.ok) {
+  if (Status copied = copyFileProperties(file.propertiesFrom, file.path); !copied.ok) {
     return forTarget(std::move(copied), file);
   }
   if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {
