@@ -260,6 +260,11 @@ void printRefusal(std::string_view message) {
   printPieces({ownText(message), ownText("\r\n")});
 }
 
+void printRefusal(std::string_view message, std::string_view path) {
+  state().refused = true;
+  printPieces({ownText(message), ownText(": "), fileText(path), ownText("\r\n")});
+}
+
 void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets) {
   std::string answer;
   while (true) {

@@ -54,6 +54,9 @@ void printFailure(std::string_view what, const platform::Status& status);
 // Prints the message that refuses an answer, and CR LF, in one write; the run then ends as a
 // refused one (see finishRun).
 void printRefusal(std::string_view message);
+// printRefusal of a message about a file: `message`, ": ", `path` (bytes from the system) and
+// CR LF.
+void printRefusal(std::string_view message, std::string_view path);
 
 // One variable that receives an item of an answer: a text, or a signed 8-bit number.
 struct AnswerTarget {
