@@ -291,6 +291,11 @@ void printRefusal(std::string_view message) {
   printPieces({ownText(message), ownText("\r\n")});
 }
 
+void printRefusal(std::string_view message, std::string_view path) {
+  state().refused = true;
+  printPieces({ownText(message), ownText(": "), fileText(path), ownText("\r\n")});
+}
+
 bool askText(std::string_view prompt, Text& target) {
   std::string answer;
   if (!readAnswer(prompt, answer)) return false;

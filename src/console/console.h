@@ -58,6 +58,9 @@ void printFailure(std::string_view what, const platform::Status& status);
 // Prints the message that refuses an answer, and CR LF, in one write; the run then ends as a
 // refused one (see finishRun).
 void printRefusal(std::string_view message);
+// printRefusal of a message about a file: `message`, ": ", `path` (bytes from the system) and
+// CR LF.
+void printRefusal(std::string_view message, std::string_view path);
 
 // Prints `prompt`, reads one line and stores it whole in `target`. An answer with a comma is
 // refused with the too-many message (ending in a lone LF) and asked again; input that has ended

@@ -66,12 +66,6 @@ bool checkBeforeMaking(const DuplicationRun& run) {
   for (const CopyPair& pair : plan.copies) {
     if (!fitsLimits(pair.destination, false)) return false;
   }
-  // A program that holds the workspace file may let it go in a moment, as at every open of it.
-  if (Status replaceable = retryWhileHeld([&] { return platform::checkReplaceable(workspace); });
-      !replaceable.ok) {
-    reportFailure(kCannotReplace, replaceable);
-    return false;
-  }
   bool backupExists = false;
   if (!passes(kCannotReplace, pathExists(backup, &backupExists))) return false;
   if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;
@@ -120,6 +114,22 @@ void planNewDirectory(DuplicationRun& run) {
 }
 
 }  // namespace
+
+CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run) {
+  Text workspace;
+  if (!passes(kCannotOpen, resolvePath(run.workspacePath, &workspace))) {
+    return CheckEnd::failed;
+  }
+  // A program that holds the workspace file may let it go in a moment, as at every open of it.
+  const Status replaceable = retryWhileHeld([&] { return platform::checkReplaceable(workspace); });
+  if (replaceable.ok) return CheckEnd::passed;
+  if (replaceable.readOnly) {
+    printRefusal(kWorkspaceReadOnly, workspace);
+    return CheckEnd::refused;
+  }
+  reportFailure(kCannotReplace, replaceable);
+  return CheckEnd::failed;
+}
 
 bool planDestination(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);

@@ -118,6 +118,14 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
     return refuseName(run, refusal, lookUp);
   }
+  switch (checkWorkspaceReplaceable(run)) {
+    case CheckEnd::passed:
+      break;
+    case CheckEnd::refused:
+      return {2000, 0};
+    case CheckEnd::failed:
+      return abandon(run);
+  }
   NamedFieldScan named;
   if (!clearKilledRunLeftovers(run) || !scanProjectFile(run, named) || interrupted()) {
     return abandon(run);

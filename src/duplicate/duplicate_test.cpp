@@ -486,6 +486,14 @@ INSTANTIATE_TEST_SUITE_P(
                    dropLineWith(joinPath(f.blink, "blink.hwp"), "blinkstart.src");
                  },
                  kNoStartupFile},
+        ToldCase{"a main C file not named after the project",
+                 [](const WorkspaceFixture& f) {
+                   const std::string hwp = joinPath(f.blink, "blink.hwp");
+                   dropLineWith(hwp, "blink.c\"");
+                   writeBytes(joinPath(f.blink, "main.c"), "int main(void) { return 0; }\r\n");
+                   writeBytes(hwp, readBytes(hwp) + "\"" + joinPath(f.blink, "main.c") + "\"\r\n");
+                 },
+                 kNewMainCFileBefore},
         ToldCase{"a line that still names the old project",
                  [](const WorkspaceFixture& f) {
                    writeBytes(joinPath(f.blink, "blink.tps"),

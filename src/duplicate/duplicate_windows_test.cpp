@@ -132,50 +132,60 @@ TEST(WindowsNewName, RefusesBytesThatAreNoWholeCharacters) {
   EXPECT_THAT(testing_support::listDirectory(dir.path()), testing::IsEmpty());
 }
 
-// A workspace file that a rename could not replace ends the run before anything is made: one
-// marked read-only, and one that another program opened after the listing (which the share mode
-// of the tool's own reading already refuses, and which is told as held once waited for).
-TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
-  for (bool readOnly : {true, false}) {
-    SCOPED_TRACE(readOnly ? "read-only" : "held");
-    ScopedTempDir temp;
-    const testing_support::SampleWorkspace sample =
-        testing_support::makeSampleWorkspace(temp.file("ws"));
-    HANDLE held = INVALID_HANDLE_VALUE;
-    platform::Platform table = platform::nativePlatform();
-    if (readOnly) {
-      ASSERT_TRUE(SetFileAttributesA(sample.workspace.c_str(), FILE_ATTRIBUTE_READONLY));
-    } else {
-      // Another program takes the workspace as the run takes its lock.
-      table.openFile = [&](const std::string& path, platform::FileMode mode,
-                           platform::FileHandle& file, platform::FileInfo* info) {
-        if (mode == platform::FileMode::lock) {
-          held = CreateFileA(sample.workspace.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        }
-        return platform::nativePlatform().openFile(path, mode, file, info);
-      };
+// A workspace file marked read-only, which the registration could not replace, is refused before
+// anything is made or removed: a killed run's unfinished copy under the new name stays as well.
+TEST(WindowsRun, AReadOnlyWorkspaceIsRefusedBeforeAnythingIsMadeOrRemoved) {
+  ScopedTempDir temp;
+  const testing_support::SampleWorkspace sample =
+      testing_support::makeSampleWorkspace(temp.file("ws"));
+  const std::string leftover = sample.dir + "\\blink2";
+  ASSERT_TRUE(CreateDirectoryA(leftover.c_str(), nullptr));
+  writeBytes(leftover + "\\" + str(kUnfinishedMarker), "");
+  ASSERT_TRUE(SetFileAttributesA(sample.workspace.c_str(), FILE_ATTRIBUTE_READONLY));
+  const auto before = testing_support::snapshotTree(sample.dir);
+  const testing_support::ScriptedRun run =
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
+  // A refusal of the dialogue, which ends with 0 as the refused answers do.
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_FALSE(run.writes.empty());
+  EXPECT_EQ(run.writes.back(), line(str(kWorkspaceReadOnly) + ": " + sample.workspace));
+  EXPECT_THAT(run.writes, testing::Not(testing::Contains(line(kNotCompleted))));
+  EXPECT_EQ(testing_support::snapshotTree(sample.dir), before);
+  SetFileAttributesA(sample.workspace.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A workspace file that another program opened after the listing cannot be replaced by a rename
+// (which the share mode of the tool's own reading already refuses): it is told as held once
+// waited for, and the run ends before anything is made.
+TEST(WindowsRun, AWorkspaceHeldAfterTheListingEndsTheRunBeforeAnythingIsMade) {
+  ScopedTempDir temp;
+  const testing_support::SampleWorkspace sample =
+      testing_support::makeSampleWorkspace(temp.file("ws"));
+  HANDLE held = INVALID_HANDLE_VALUE;
+  platform::Platform table = platform::nativePlatform();
+  // Another program takes the workspace as the run takes its lock.
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
+    if (mode == platform::FileMode::lock) {
+      held = CreateFileA(sample.workspace.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    const auto before = testing_support::snapshotTree(sample.dir);
-    ScriptedConsole console(testing_support::answersFor(sample, "blink2"), table);
-    const int exitCode = runDuplication();
-    EXPECT_EQ(exitCode, 1);
-    const std::vector<std::string>& writes = console.writes();
-    ASSERT_GE(writes.size(), 2u);
-    // The holder is waited for, then named as one, with the advice to close the workspace.
-    EXPECT_THAT(
-        writes[writes.size() - 2],
-        readOnly ? testing::StartsWith(std::string(kCannotReplace) + ": " + sample.workspace + ": ")
-                 : testing::StartsWith(std::string(kFileHeldElsewhere) + ": " + sample.workspace +
-                                       "\r\n" + std::string(kCloseWorkspaceFirst) + "\r\n"));
-    EXPECT_EQ(writes.back(), std::string(kNotCompleted) + "\r\n");
-    EXPECT_EQ(testing_support::snapshotTree(sample.dir), before);
-    if (!readOnly) {
-      EXPECT_NE(held, INVALID_HANDLE_VALUE);
-      CloseHandle(held);
-    }
-    SetFileAttributesA(sample.workspace.c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
+    return platform::nativePlatform().openFile(path, mode, file, info);
+  };
+  const auto before = testing_support::snapshotTree(sample.dir);
+  const testing_support::ScriptedRun run = testing_support::runScripted(
+      runDuplication, testing_support::answersFor(sample, "blink2"), table);
+  EXPECT_EQ(run.exitCode, 1);
+  const std::vector<std::string>& writes = run.writes;
+  ASSERT_GE(writes.size(), 2u);
+  // The holder is waited for, then named as one, with the advice to close the workspace.
+  EXPECT_THAT(writes[writes.size() - 2],
+              testing::StartsWith(std::string(kFileHeldElsewhere) + ": " + sample.workspace +
+                                  "\r\n" + std::string(kCloseWorkspaceFirst) + "\r\n"));
+  EXPECT_EQ(writes.back(), std::string(kNotCompleted) + "\r\n");
+  EXPECT_EQ(testing_support::snapshotTree(sample.dir), before);
+  EXPECT_NE(held, INVALID_HANDLE_VALUE);
+  CloseHandle(held);
 }
 
 // A name whose path the system refuses to look up (here: past 259 characters, the name itself

@@ -14,6 +14,7 @@
 #include "duplicate/duplicate.h"
 #include "duplicate/registration_test_fixture.h"
 #include "duplicate/steps.h"
+#include "sample_workspace.h"
 #include "test_support.h"
 
 namespace {
@@ -43,6 +44,23 @@ TEST(RegisterProject, KeepsThePermissionBits) {
   ASSERT_TRUE(fixture.registerIt());
   EXPECT_EQ(fs::status(fixture.run.workspacePath).permissions() & fs::perms::mask, bits);
   EXPECT_EQ(fs::status(fixture.run.workspacePath + ".bak").permissions() & fs::perms::mask, bits);
+}
+
+// A workspace file of mode 0444 is no refusal on POSIX, where a rename replaces it all the same:
+// the run registers the new project, and the file and its backup keep the mode.
+TEST(RegisterProject, AWorkspaceWithoutWritePermissionIsRegisteredAndKeepsItsMode) {
+  ScopedTempDir temp;
+  const testing_support::SampleWorkspace sample =
+      testing_support::makeSampleWorkspace(temp.file("ws"));
+  const fs::perms bits = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(sample.workspace, bits);
+  const testing_support::ScriptedRun run =
+      testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.writes, testing::Contains(testing_support::line(kDone)));
+  EXPECT_NE(readBytes(sample.workspace).find("\"blink2\""), std::string::npos);
+  EXPECT_EQ(fs::status(sample.workspace).permissions() & fs::perms::mask, bits);
+  EXPECT_EQ(fs::status(sample.workspace + ".bak").permissions() & fs::perms::mask, bits);
 }
 
 // A workspace of another user, updated by root, stays that user's, and so does its backup.

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 
+#include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/field_pass.h"
 #include "duplicate/paths.h"
@@ -50,21 +52,71 @@ bool namesPathUnderKey(std::string_view field, std::string_view key) {
   return false;
 }
 
+// The startup or the main C file as the scan has chosen it so far.
+struct SourceChoice {
+  Text path;
+  bool own = false;  // it is the project's own file of its kind (isOwnSourceFile)
+};
+
+// True when `path` names the project's own file of a kind: `directory` (the project's), one
+// path separator (either that the system takes, as the project file writes it), and then
+// `ownName` (the project's name followed by ".c" or "start.src"), the parts compared as the file
+// system compares names, so on Windows without regard to letter case.
+bool isOwnSourceFile(std::string_view path, std::string_view directory, std::string_view ownName) {
+  // Comparing the sizes first rules out nearly every other path at once.
+  return path.size() == directory.size() + 1 + ownName.size() &&
+         platform::isPathSeparator(path[directory.size()]) &&
+         platform::namesEqualAsFileNames(path.substr(0, directory.size()), directory) &&
+         platform::namesEqualAsFileNames(path.substr(directory.size() + 1), ownName);
+}
+
+// The rule that picks the startup or the main C file from the paths the fields name, offered one
+// at a time in the file's order: given the choice so far, `chosen`, and a later path,
+// `candidate` (`own` when it is the project's own file), returns the new choice. The project's
+// own file stays once it is chosen; until then each later path replaces the earlier one, so that
+// without an own file the last one wins.
+SourceChoice chooseSource(SourceChoice chosen, Text candidate, bool own) {
+  if (chosen.own) return chosen;
+  return {std::move(candidate), own};
+}
+
+// What the scan chooses from the fields, field by field.
+struct SourceScan {
+  Text ownStartup;  // the project's own startup and main C files, by name
+  Text ownMainC;
+  SourceChoice startup;
+  SourceChoice mainC;
+};
+
 // Takes the startup and main C file paths from one field of the project file. Fields that do
-// not name a path in the project's directory are passed over; a later match replaces an earlier
-// one.
-void takeSourceField(DuplicationRun& run) {
+// not name a path in the project's directory are passed over.
+void takeSourceField(const DuplicationRun& run, SourceScan& scan) {
   const Text& field = run.currentField;
-  FilePlan& plan = run.plan;
-  if (!namesPathUnderKey(field, plan.directoryKey)) return;
+  // Once both own files are chosen no later field changes the choice.
+  if (scan.startup.own && scan.mainC.own) return;
+  if (!namesPathUnderKey(field, run.plan.directoryKey)) return;
+  const std::string_view directory = selectedProject(run).directory;
   const SourceMarks marks = findSourceMarks(field);
   if (std::int32_t s = marks.src; s != 0) {
-    plan.sourceSrc = midText(field, 2, s + 2);
+    Text path = midText(field, 2, s + 2);
+    const bool own = isOwnSourceFile(path, directory, scan.ownStartup);
+    scan.startup = chooseSource(std::move(scan.startup), std::move(path), own);
   }
   // "types_beep.c" holds ".c", so only a field with ".c" is searched for it.
   if (std::int32_t c = marks.c; c != 0 && findText(1, field, "types_beep.c") == 0) {
-    plan.sourceC = midText(field, 2, c);
+    Text path = midText(field, 2, c);
+    const bool own = isOwnSourceFile(path, directory, scan.ownMainC);
+    scan.mainC = chooseSource(std::move(scan.mainC), std::move(path), own);
   }
+}
+
+// Tells, as a warning, which file the new project's startup or main C file is copied from when
+// `chosen` is not the project's own: `before`, the new name, `after`, ": " and the file.
+void tellOtherSource(const DuplicationRun& run, const SourceChoice& chosen, std::string_view before,
+                     std::string_view after) {
+  if (chosen.own || chosen.path.empty()) return;
+  printWarning({ownText(before), fileText(run.newName), ownText(after), ownText(": "),
+                fileText(chosen.path), ownText("\r\n")});
 }
 
 }  // namespace
@@ -76,16 +128,22 @@ bool scanProjectFile(DuplicationRun& run, NamedFieldScan& named) {
   // The new directory is known by its name already; the copy of the named files asks for it.
   plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
   plan.newDir = joinText(plan.workspaceDir, run.newName);
+  SourceScan sources;
+  sources.ownStartup = joinText(project.name, "start.src");
+  sources.ownMainC = joinText(project.name, ".c");
   std::int8_t sectionFlag = 0;
   if (!readFieldsOf(run, project.projectFile, [&] {
-        takeSourceField(run);
+        takeSourceField(run, sources);
         keepNamedField(run, named, followDetailsHeader(run.currentField, sectionFlag));
       })) {
     return false;
   }
-
   // A project without such a file makes a new project without it, as it is.
-  if (plan.sourceSrc.empty()) printWarningLine(kNoStartupFile);
-  if (plan.sourceC.empty()) printWarningLine(kNoMainCFile);
+  if (sources.startup.path.empty()) printWarningLine(kNoStartupFile);
+  tellOtherSource(run, sources.startup, kNewStartupFileBefore, kNewStartupFileAfter);
+  if (sources.mainC.path.empty()) printWarningLine(kNoMainCFile);
+  tellOtherSource(run, sources.mainC, kNewMainCFileBefore, kNewMainCFileAfter);
+  plan.sourceSrc = std::move(sources.startup.path);
+  plan.sourceC = std::move(sources.mainC.path);
   return true;
 }

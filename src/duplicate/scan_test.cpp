@@ -29,23 +29,40 @@ struct ScanCase {
   std::string content;  // a template of the fixture's
   std::string sourceSrc;
   std::string sourceC;
+  // The file chosen is not the project's own (wsstart.src, ws.c), which the scan tells.
+  bool otherSrc = false;
+  bool otherC = false;
 };
 
 void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.label; }
 
+// The warning that the new project's startup or main C file is copied from `source`.
+std::string otherStartupLine(std::string_view source) {
+  return std::string(kNewStartupFileBefore) + "ws2" + std::string(kNewStartupFileAfter) + ": " +
+         std::string(source) + "\r\n";
+}
+std::string otherMainCLine(std::string_view source) {
+  return std::string(kNewMainCFileBefore) + "ws2" + std::string(kNewMainCFileAfter) + ": " +
+         std::string(source) + "\r\n";
+}
+
 class ScanTest : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTest, FindsTheStartupAndMainCFiles) {
+  const ScanCase& c = GetParam();
   ProjectFixture fixture;
-  fixture.writeProjectFile(GetParam().content);
+  fixture.writeProjectFile(c.content);
   ScriptedConsole console("");
   takeConsole();
   NamedFieldScan named;
   ASSERT_TRUE(scanProjectFile(fixture.run, named));
   EXPECT_EQ(fixture.run.plan.directoryKey, fixture.oldDir.substr(8));
-  EXPECT_EQ(fixture.run.plan.sourceSrc, fixture.paths(GetParam().sourceSrc));
-  EXPECT_EQ(fixture.run.plan.sourceC, fixture.paths(GetParam().sourceC));
-  EXPECT_THAT(console.writes(), IsEmpty());
+  EXPECT_EQ(fixture.run.plan.sourceSrc, fixture.paths(c.sourceSrc));
+  EXPECT_EQ(fixture.run.plan.sourceC, fixture.paths(c.sourceC));
+  std::vector<std::string> told;
+  if (c.otherSrc) told.push_back(otherStartupLine(fixture.paths(c.sourceSrc)));
+  if (c.otherC) told.push_back(otherMainCLine(fixture.paths(c.sourceC)));
+  EXPECT_EQ(console.writes(), told);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,29 +77,55 @@ INSTANTIATE_TEST_SUITE_P(
 "@D@@/@types_beep.h" "Header"
 )",
                  "@D@@/@wsstart.src", "@D@@/@ws.c"},
+        // The project's own files are kept against those that come before and after them.
+        ScanCase{"own files first",
+                 "\"@D@@/@wsstart.src\"\r\n\"@D@@/@ws.c\"\r\n\"@D@@/@src@/@module094.c\"\r\n"
+                 "\"@D@@/@src@/@late.src\"",
+                 "@D@@/@wsstart.src", "@D@@/@ws.c"},
+        ScanCase{"own files after others",
+                 "\"@D@@/@early.src\"\r\n\"@D@@/@src@/@module001.c\"\r\n\"@D@@/@wsstart.src\"\r\n"
+                 "\"@D@@/@ws.c\"\r\n\"@D@@/@src@/@module094.c\"\r\n\"@D@@/@late.src\"",
+                 "@D@@/@wsstart.src", "@D@@/@ws.c"},
+        ScanCase{"own files named with /",
+                 "\"@D@/wsstart.src\"\r\n\"@D@/ws.c\"\r\n\"@D@@/@late.src\"\r\n\"@D@@/@late.c\"",
+                 "@D@/wsstart.src", "@D@/ws.c"},
+        ScanCase{"one own file, the other the last match",
+                 "\"@D@@/@ws.c\"\r\n\"@D@@/@a.src\"\r\n\"@D@@/@b.src\"\r\n\"@D@@/@m.c\"",
+                 "@D@@/@b.src", "@D@@/@ws.c", true, false},
         ScanCase{"last match wins",
                  "\"@D@@/@a.src\"\r\n\"@D@@/@a.c\"\r\n\"@D@@/@b.src\"\r\n\"@D@@/@b.c\"",
-                 "@D@@/@b.src", "@D@@/@b.c"},
+                 "@D@@/@b.src", "@D@@/@b.c", true, true},
+        // Only the project's own name directly in its directory is its own file.
+        ScanCase{"own names elsewhere or longer",
+                 "\"@D@@/@ws.c\"\r\n\"@D@@/@src@/@ws.c\"\r\n\"@D@@/@wsstart.src\"\r\n"
+                 "\"@D@@/@xwsstart.src\"",
+                 "@D@@/@wsstart.src", "@D@@/@ws.c"},
+        ScanCase{"no own file in the directory itself",
+                 "\"@D@@/@sub@/@wsstart.src\"\r\n\"@D@@/@sub@/@ws.c\"\r\n\"@D@@/@ws2.c\"",
+                 "@D@@/@sub@/@wsstart.src", "@D@@/@ws2.c", true, true},
         ScanCase{"types_beep.c is never the main file",
                  "\"@D@@/@x.src\"\r\n\"@D@@/@m.c\"\r\n\"@D@@/@types_beep.c\"", "@D@@/@x.src",
-                 "@D@@/@m.c"},
+                 "@D@@/@m.c", true, true},
+        ScanCase{"types_beep.c after the own file",
+                 "\"@D@@/@wsstart.src\"\r\n\"@D@@/@ws.c\"\r\n\"@D@@/@types_beep.c\"",
+                 "@D@@/@wsstart.src", "@D@@/@ws.c"},
         ScanCase{"cut at the first .c", "\"@D@@/@x.src\"\r\n\"@D@@/@ws.cpp\"", "@D@@/@x.src",
-                 "@D@@/@ws.c"},
+                 "@D@@/@ws.c", true, false},
         ScanCase{"fields outside the directory are passed over",
                  "\"@D@@/@x.src\"\r\n\"@D@@/@m.c\"\r\n\"/elsewhere/o.src\"\r\n\"/elsewhere/o.c\"",
-                 "@D@@/@x.src", "@D@@/@m.c"},
+                 "@D@@/@x.src", "@D@@/@m.c", true, true},
         // A sibling folder named like the project, with either separator, is not inside it.
         ScanCase{"a sibling folder is passed over",
                  "\"@D@@/@x.src\"\r\n\"@D@@/@m.c\"\r\n\"Sibling\" \"@D@_lib/z.c\"\r\n"
                  "\"Sibling\" \"@D@_lib@/@z.src\"\r\n\"@D@\" \"y.c\"",
-                 "@D@@/@x.src", "@D@@/@m.c"},
+                 "@D@@/@x.src", "@D@@/@m.c", true, true},
         // Each mark is the first of its kind, whatever the dots before and between them.
         ScanCase{"dots before both marks", "\"@D@@/@a.b..src.x.c\"", "@D@@/@a.b..src",
-                 "@D@@/@a.b..src.x.c"},
+                 "@D@@/@a.b..src.x.c", true, true},
         ScanCase{"the .c first", "\"@D@@/@m.c\" \"@D@@/@s.src\"", "@D@@/@m.c\" \"@D@@/@s.src",
-                 "@D@@/@m.c"},
+                 "@D@@/@m.c", true, true},
         ScanCase{"a .c inside what is not .src", "\"@D@@/@x.sr.cc.src\"", "@D@@/@x.sr.cc.src",
-                 "@D@@/@x.sr.c"}));
+                 "@D@@/@x.sr.c", true, true}));
 
 // Only the directory from its ninth byte on is looked for.
 TEST(ScanProjectFile, LooksForTheDirectoryFromItsNinthByteOn) {
@@ -96,7 +139,8 @@ TEST(ScanProjectFile, LooksForTheDirectoryFromItsNinthByteOn) {
   EXPECT_EQ(fixture.run.plan.directoryKey, fixture.oldDir.substr(8));
   EXPECT_EQ(fixture.run.plan.sourceSrc, fixture.paths("@D@@/@x.src"));
   EXPECT_EQ(fixture.run.plan.sourceC, joinPath(other, "late.c"));
-  EXPECT_THAT(console.writes(), IsEmpty());
+  EXPECT_THAT(console.writes(), ElementsAre(otherStartupLine(fixture.paths("@D@@/@x.src")),
+                                            otherMainCLine(joinPath(other, "late.c"))));
 }
 
 TEST(ScanProjectFile, ReportsWhatItDidNotFind) {

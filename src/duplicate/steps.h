@@ -65,9 +65,19 @@ Text unfinishedMarkerIn(std::string_view directory);
 
 // 3. The new directory (destination.cpp).
 
+// How a check that may refuse the run ends.
+enum class CheckEnd { passed, refused, failed };
+// Checks, before anything is made or removed, that the registration can replace the workspace
+// file, waiting a few seconds for a program that holds it (retryWhileHeld). A file marked
+// read-only is refused: kWorkspaceReadOnly and the file, told as a refusal (printRefusal), for the
+// user to clear the mark. A file that cannot be replaced otherwise fails, told as held
+// (printHeldElsewhere) or with the system's reason. A POSIX file's mode keeps no rename from
+// replacing it, so nothing is refused there.
+[[nodiscard]] CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run);
+
 // Computes the destination paths, checks what can be checked before anything is made (every
-// path within the system's limits, the workspace file and an existing backup replaceable, the
-// workspace directory taking new files), and creates the new project directory with its
+// path within the system's limits, an existing backup replaceable, the workspace directory taking
+// new files), and creates the new project directory with its
 // kUnfinishedMarker.
 [[nodiscard]] bool planDestination(DuplicationRun& run);
 

@@ -71,6 +71,9 @@ struct [[nodiscard]] Status {
   bool heldElsewhere = false;
   // The call failed because something is at the name it was to create.
   bool nameTaken = false;
+  // The call failed because the file is marked read-only (the read-only attribute on Windows;
+  // never on POSIX, where a file's mode keeps no rename from replacing it).
+  bool readOnly = false;
 };
 
 // Default-initialised, not value-initialised: `return {}` would zero the whole record before

@@ -116,6 +116,7 @@ Status codeFailure(Call call, std::string_view path, DWORD code) {
   Status failed = failure(call, path, systemText(code));
   failed.heldElsewhere = code == ERROR_SHARING_VIOLATION;
   failed.nameTaken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+  failed.readOnly = code == ERROR_FILE_READ_ONLY;
   return failed;
 }
 

@@ -102,6 +102,66 @@ inline void writeNamedFiles(const testing_support::FixtureWorkspace& ws) {
   writeBytes(blink + "/blink.tps", tool("[TOOLS]\r\n\"compiler\" \"@D@@/@inc\"\r\n"));
 }
 
+// The project app in `ws`, alone in its workspace, whose project file names app.c and then a
+// later C file, src/module094.c, or with `ownMainC` false the later one alone.
+inline void writeAppWithModule(const testing_support::FixtureWorkspace& ws, bool ownMainC) {
+  using testing_support::writeBytes;
+  testing_support::writeWorkspace(ws, {"app"});
+  const std::string app = ws.dir + "/app";
+  const std::string d = ws.toolDir + ws.separator + "app";
+  std::string text = testing_support::projectFileText(
+      d, "app", ws.separator, {std::string("src") + ws.separator + "module094.c"});
+  if (!ownMainC) {
+    const std::size_t at = text.find("\"" + d + ws.separator + "app.c\"");
+    text.erase(at, text.find("\r\n", at) + 2 - at);
+  }
+  writeBytes(app + "/app.hwp", text);
+  std::filesystem::create_directories(app + "/src");
+  writeBytes(app + "/src/module094.c", "int module094(void) { return 94; }\r\n");
+}
+
+// Runs of app in `ws` (writeAppWithModule) to app2 with `run`, which runs the tool with its
+// arguments, in workspaces that `workspaceAt` gives for a folder. With its own app.c named first,
+// app.c becomes app2.c, the later module keeps its name and place, and nothing is told of them.
+// Without app.c the module becomes app2.c, and the run and its dry run tell so: `before`, the new
+// name, `after`, ": " and the module.
+inline void expectTheOwnMainCFileIsTaken(
+    const std::function<e2e::RunResult(const std::vector<std::string>&)>& run,
+    const std::function<testing_support::FixtureWorkspace(const std::string&)>& workspaceAt,
+    const Texts& texts, std::string_view before, std::string_view after) {
+  using testing_support::readBytes;
+  testing_support::ScopedTempDir temp;
+  {
+    const testing_support::FixtureWorkspace ws = workspaceAt(temp.path() + "/own");
+    writeAppWithModule(ws, true);
+    const e2e::RunResult real = run({ws.toolFile, "app", "app2"});
+    ASSERT_FALSE(real.timedOut);
+    EXPECT_EQ(real.exitCode, 0) << real.output;
+    EXPECT_EQ(real.output.find(before), std::string::npos) << real.output;
+    EXPECT_EQ(readBytes(ws.dir + "/app2/app2.c"), readBytes(ws.dir + "/app/app.c"));
+    EXPECT_EQ(readBytes(ws.dir + "/app2/src/module094.c"),
+              readBytes(ws.dir + "/app/src/module094.c"));
+    const std::string n = ws.toolDir + ws.separator + "app2" + ws.separator;
+    const std::string project = readBytes(ws.dir + "/app2/app2.hwp");
+    EXPECT_NE(project.find("\"" + n + "app2.c\" \"C source\"\r\n"), std::string::npos) << project;
+    EXPECT_NE(project.find("\"" + n + "src" + ws.separator + "module094.c\" \"Data\"\r\n"),
+              std::string::npos)
+        << project;
+  }
+  const testing_support::FixtureWorkspace ws = workspaceAt(temp.path() + "/other");
+  writeAppWithModule(ws, false);
+  const std::string module =
+      ws.toolDir + ws.separator + "app" + ws.separator + "src" + ws.separator + "module094.c";
+  const std::string told =
+      testing_support::line(std::string(before) + "app2" + std::string(after) + ": " + module);
+  const e2e::RunResult dry = run({"--dry-run", ws.toolFile, "app", "app2"});
+  EXPECT_NE(dry.output.find(told), std::string::npos) << dry.output;
+  // The real run tells what the dry run told.
+  expectDryRunTellsTheRun(run, {ws.toolFile, "app", "app2"}, ws, texts);
+  EXPECT_EQ(readBytes(ws.dir + "/app2/app2.c"), readBytes(ws.dir + "/app/src/module094.c"));
+  EXPECT_FALSE(std::filesystem::exists(ws.dir + "/app2/src"));
+}
+
 // `texts`, each as a line.
 inline std::string lines(std::initializer_list<std::string_view> texts) {
   std::string all;

@@ -159,6 +159,13 @@ TEST(CommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfTheRun) 
   expectDryRunTellsTheRun({ws.file, "blink", "blink2"}, ws);
 }
 
+TEST(CommandLineE2e, TheProjectsOwnMainCFileIsTakenBeforeALaterOne) {
+  command_line_e2e::expectTheOwnMainCFileIsTaken(
+      [](const std::vector<std::string>& arguments) { return runWith(arguments); },
+      [](const std::string& dir) { return testing_support::fixtureWorkspace(dir); }, kTexts,
+      kNewMainCFileBefore, kNewMainCFileAfter);
+}
+
 TEST(CommandLineE2e, TheWorkspaceAloneAsksTheRestOnStandardInput) {
   ScopedTempDir temp;
   const e2e::Workspace ws = e2e::writeWorkspace(temp.path());

@@ -212,6 +212,13 @@ TEST(WindowsCommandLineE2e, ADryRunTellsTheFurtherFilesTheFoldersAndTheReviewOfT
   expectDryRunTellsTheRun({ws.toolDir + "\\ws.hws", "blink", "blink2"}, ws);
 }
 
+TEST(WindowsCommandLineE2e, TheProjectsOwnMainCFileIsTakenBeforeALaterOne) {
+  command_line_e2e::expectTheOwnMainCFileIsTaken(
+      [](const std::vector<std::string>& arguments) { return runWith(arguments); },
+      [](const std::string& dir) { return windows_fixture::windowsWorkspace(dir); }, kTexts,
+      cp932::kNewMainCFileBefore, cp932::kNewMainCFileAfter);
+}
+
 TEST(WindowsCommandLineE2e, TheWorkspaceAloneAsksTheRestOnStandardInput) {
   ScopedTempDir temp;
   const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");

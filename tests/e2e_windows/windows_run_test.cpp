@@ -445,6 +445,36 @@ TEST(WindowsRunE2e, AnInterruptionDuringACopyTakesTheNewProjectBackAndARerunComp
   EXPECT_EQ(std::filesystem::file_size(copy), kBigSize);
 }
 
+// A read-only workspace file is refused with its own message before anything is made: in the
+// dialogue with exit code 0, given the answers with 2. Once writable again, the same run
+// completes.
+TEST(WindowsRunE2e, AReadOnlyWorkspaceIsRefusedBeforeAnythingIsMade) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = writeWorkspace(temp.path());
+  makeReadOnly(ws.file);
+  const std::string refusal = line(std::string(cp932::kWorkspaceReadOnly) + ": " + ws.toolFile);
+
+  const e2e::RunResult typed = e2e::runTool(answers(ws));
+  ASSERT_FALSE(typed.timedOut);
+  EXPECT_EQ(typed.output, outputUpToScan() + refusal);
+  EXPECT_EQ(typed.exitCode, 0);
+  const e2e::RunResult given =
+      e2e::runWithArguments({ws.toolFile, "blink", "blink2"}, "", std::chrono::seconds(60));
+  ASSERT_FALSE(given.timedOut);
+  EXPECT_TRUE(given.output.ends_with(refusal)) << given.output;
+  EXPECT_EQ(given.exitCode, 2);
+  EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{"blink", "uart", "ws.hws"}));
+  EXPECT_EQ(readBytes(ws.file), workspaceText(ws));
+
+  std::filesystem::permissions(ws.file, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  const e2e::RunResult rerun = e2e::runTool(answers(ws));
+  ASSERT_FALSE(rerun.timedOut);
+  EXPECT_EQ(rerun.output, completedRunOutput(ws));
+  EXPECT_EQ(rerun.exitCode, 0);
+  expectBlink2Registered(ws);
+}
+
 // ---- A workspace that another program has open ---------------------------------------------
 
 // cmd.exe holds ws.hws as the IDE would, with its prompt "held" appended, and lets it go a moment
