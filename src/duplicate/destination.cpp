@@ -95,11 +95,12 @@ bool makeNewDirectory(DuplicationRun& run) {
   run.made.push_back({staging, true});
   const Text marker = unfinishedMarkerIn(staging);
   run.made.push_back({marker, false});
-  if (Status marked = openNewFile(marker, kWriteSlot); !marked.ok) {
+  platform::FileHandle file;
+  if (Status marked = platform::openFile(marker, platform::FileMode::createNew, file); !marked.ok) {
     printFailure(kCannotWrite, marked);
     return false;
   }
-  if (Status closed = closeFile(kWriteSlot); !closed.ok) {
+  if (Status closed = platform::closeFile(file); !closed.ok) {
     printFailure(kCannotWrite, closed);
     return false;
   }

@@ -86,7 +86,6 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
     if (!selectionIsValid(run)) return refuse(kInvalidNumber, 2000);
   }
   takeAnswer(given, 2, kAskNewName, run.newName);
-  if (!lookForNewName(run)) return abandon(run);
   Status lookUp;
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
     return refuseName(run, refusal, lookUp);
@@ -108,23 +107,24 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
     return refuseName(run, refusal, lookUp);
   }
-  NamedFieldScan named;
-  if (!clearKilledRunLeftovers(run) || !scanProjectFile(run, named) || interrupted()) {
+  // The project file is read once, for the scan, the copies it names and the rewrite.
+  FileBytes project;
+  if (!clearKilledRunLeftovers(run) || !scanProjectFile(run, project) || interrupted()) {
     return abandon(run);
   }
   printLine(kStepDirectory);
   if (!planDestination(run) || interrupted()) return abandon(run);
   printLine(kStepCopy);
   const bool copiedSeven = copyProjectFiles(run);
-  if (!copyNamedFiles(run, named) || !copiedSeven || interrupted()) return abandon(run);
+  if (!copyNamedFiles(run, project) || !copiedSeven || interrupted()) return abandon(run);
   printLine(kStepRewrite);
-  RewriteNotes notes;
-  if (!rewriteProjectFile(run, notes) || !syncNewProject(run) || interrupted()) {
-    return abandon(run);
-  }
+  RewrittenProject rewritten;
+  const bool wrote = rewriteProjectFile(run, project, rewritten);
+  project = FileBytes();
+  if (!wrote || !syncNewProject(run) || interrupted()) return abandon(run);
   printLine(kStepRegister);
-  if (!registerProject(run, notes)) return abandon(run);
-  reviewNewProject(run, notes);
+  if (!registerProject(run, rewritten)) return abandon(run);
+  reviewNewProject(run, rewritten);
 
   printLine(run.dryRun ? kDryRunDone : kDone);
   return {3000, 0};

@@ -12,7 +12,6 @@
 #include "duplicate/made_paths.h"
 #include "duplicate/path_kinds.h"
 #include "duplicate/paths.h"
-#include "duplicate/rewrite_paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 
@@ -59,9 +58,9 @@ void splitItems(std::string_view field, std::vector<std::string_view>& items) {
 
 // The state of the copy step.
 struct NamedFiles {
-  explicit NamedFiles(const DuplicationRun& run) : made(run), searches(planSearches(run)) {}
+  explicit NamedFiles(const DuplicationRun& run) : made(run) {}
   MadePathIndex made;
-  SearchPlan searches;
+  PathKinds kinds;
   // The pairs met so far and those the other steps make, and the directories passed over, by
   // their keys (pathPairKey).
   std::unordered_set<std::string> handled;
@@ -208,8 +207,8 @@ bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destinat
 
 // Copies the file that one item of the project file names in the project's directory to the
 // place that the same item of the new project file names.
-void takeNamedPath(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state,
-                   std::string_view source, std::string_view destination) {
+void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view source,
+                   std::string_view destination) {
   // A destination outside the new directory is one that the rewrite left naming the old
   // project; the run lists those lines at its end. After an interruption nothing more is copied.
   if (!liesIn(destination, run.plan.newDir) || platform::interruption() != 0) return;
@@ -218,8 +217,7 @@ void takeNamedPath(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state
   if (samePath(source, project.projectFile)) return;
   CopyPair pair{Text(source), Text(destination)};
   PathKind kind = PathKind::nothing;
-  if (Status looked = named.kinds.kindOf(pair.source, project.directory, run.plan.newDir, &kind);
-      !looked.ok) {
+  if (Status looked = state.kinds.kindOf(pair.source, &kind); !looked.ok) {
     failCopy(state, looked);
     return;
   }
@@ -277,100 +275,44 @@ bool namesPathIn(std::string_view item, std::string_view directory) {
 }
 
 // Looks at one field of the project file: each of its items that names a path in the project's
-// directory, with the same item of the field as the new project file holds it. `sectionFlag`
+// directory, with the same item of the field as the new project file holds it. `details`
 // follows the details header as the rewrite does.
-void takeNamedField(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state,
-                    std::string_view field, std::int8_t& sectionFlag) {
+void takeNamedField(DuplicationRun& run, NamedFiles& state, std::string_view field,
+                    HeaderFollower& details) {
   const Text& directory = selectedProject(run).directory;
   splitItems(field, state.oldItems);
   state.rewritten.assign(field);
-  (void)replaceProjectPaths(run, state.searches, state.rewritten, sectionFlag, false);
+  replaceProjectPaths(run, state.rewritten, 0, details, false);
   splitItems(state.rewritten, state.newItems);
   // A replacement that split or joined items leaves no item to pair with; the lines that still
   // name the old directory are listed at the run's end.
   if (state.oldItems.size() != state.newItems.size()) return;
   for (std::size_t i = 0; i < state.oldItems.size(); ++i) {
     if (namesPathIn(state.oldItems[i], directory)) {
-      takeNamedPath(run, named, state, state.oldItems[i], state.newItems[i]);
+      takeNamedPath(run, state, state.oldItems[i], state.newItems[i]);
     }
   }
-}
-
-// True when a field may name a file in `directory` among its paths, which are looked up (a
-// look-up that fails is left for the copy step to make again and tell).
-bool mayNameFile(const DuplicationRun& run, NamedFieldScan& named, std::string_view field,
-                 std::string_view directory) {
-  return !forEachItem(field, [&](std::string_view item) {
-    if (!namesPathIn(item, directory)) return true;
-    // What the run is yet to make in its new directory is looked at by the copy step.
-    if (liesIn(item, run.plan.newDir)) return false;
-    PathKind kind = PathKind::nothing;
-    return named.kinds.kindOf(item, directory, run.plan.newDir, &kind).ok &&
-           (kind == PathKind::nothing || kind == PathKind::directory);
-  });
-}
-
-// True when the details header stands in a field the same way before the replacements that come
-// before its search as after them, as the scan saw it: none of their texts holds a bracket.
-bool headersStayPut(const DuplicationRun& run) {
-  const auto searches = projectSearches(run);
-  for (int which : {kProjectFileSearch, kSessionFileSearch, kStartupFileSearch, kMainCFileSearch}) {
-    const SearchPair& pair = searches[static_cast<std::size_t>(which)];
-    for (std::string_view text : {pair.search, pair.replacement}) {
-      if (text.find_first_of("[]") != std::string_view::npos) return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
 
-void keepNamedField(const DuplicationRun& run, NamedFieldScan& named, bool afterHeader) {
-  const std::string_view directory = selectedProject(run).directory;
-  const Text& field = run.currentField;
-  // Without a directory no path lies in it.
-  if (!named.complete || directory.empty() || !mayNameFile(run, named, field, directory)) return;
-  named.bytes += field.size();
-  if (named.bytes > kNamedFieldBytes) {
-    named.complete = false;
-    named.fields = {};
-    return;
-  }
-  named.fields.push_back({field, afterHeader});
-}
-
-bool copyNamedFiles(DuplicationRun& run, NamedFieldScan& named) {
-  const ProjectEntry& project = selectedProject(run);
+bool copyNamedFiles(DuplicationRun& run, std::string_view project) {
+  const ProjectEntry& selected = selectedProject(run);
   run.namedFiles.clear();
   // Without a directory no path lies in it.
-  if (project.directory.empty()) return true;
+  if (selected.directory.empty()) return true;
   NamedFiles state(run);
-  state.handled.insert(pathPairKey(project.projectFile, run.plan.newProjectFile));
+  state.handled.insert(pathPairKey(selected.projectFile, run.plan.newProjectFile));
   for (const CopyPair& pair : run.plan.copies) {
     if (!pair.source.empty()) state.handled.insert(pathPairKey(pair.source, pair.destination));
   }
-  bool read = true;
-  if (named.complete && headersStayPut(run)) {
-    for (const NamedField& kept : named.fields) {
-      std::int8_t sectionFlag = kept.afterHeader ? 1 : 0;
-      takeNamedField(run, named, state, kept.field, sectionFlag);
-    }
-  } else {
-    // The fields were too many to keep: the project file is read again. A field with no path
-    // that may name a file is only followed for the details header.
-    std::int8_t sectionFlag = 0;
-    read = readFieldsOf(run, project.projectFile, [&] {
-      if (mayNameFile(run, named, run.currentField, project.directory)) {
-        takeNamedField(run, named, state, run.currentField, sectionFlag);
-      } else {
-        (void)followDetailsHeader(run.currentField, sectionFlag);
-      }
-    });
-  }
+  HeaderFollower details;
+  forEachField(project,
+               [&](std::string_view field) { takeNamedField(run, state, field, details); });
   // A dry run has told each copy on its own line.
   if (state.copied > 0 && !run.dryRun) {
     printPieces({ownText(kNamedFilesCopied), ownText(": "),
                  ownText(formatNumber(static_cast<double>(state.copied))), ownText("\r\n")});
   }
-  return read && state.copiedAll;
+  return state.copiedAll;
 }

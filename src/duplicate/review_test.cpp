@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
+using testing_support::fileExists;
 using testing_support::joinPath;
 using testing_support::line;
 using testing_support::readBytes;
@@ -60,7 +61,12 @@ class ReviewFixture {
   std::vector<std::string> review(platform::Platform base = platform::nativePlatform()) {
     ScriptedConsole console("", std::move(base));
     takeConsole();
-    reviewNewProject(run, RewriteNotes());
+    // The new project file's lines are those the rewrite found in the bytes it wrote.
+    RewrittenProject rewritten;
+    if (fileExists(run.plan.newProjectFile)) {
+      rewritten.linesNamingOld = linesNamingOld(run, readBytes(run.plan.newProjectFile));
+    }
+    reviewNewProject(run, rewritten);
     return console.writes();
   }
 
@@ -215,11 +221,10 @@ TEST(ReviewNewProject, TellsTheNamedFilesThatAreNotThere) {
               ElementsAre(line(std::string(kNewProjectLacksFile) + ": " + missing)));
 }
 
-// The rewrite notes the lines of the new project file that still name the old directory, so
-// that the review need not read the file again; a file with more such lines than are noted is
-// read again. Both tell the same lines: split by commas, ended by a NUL, cut when long, and a
-// last line without a line end.
-TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
+// The rewrite finds the lines of the new project file that still name the old directory in the
+// bytes it wrote, however many, so that the review never reads the file again: split by commas,
+// ended by a NUL, cut when long, and a last line without a line end.
+TEST(ReviewNewProject, TellsTheLinesTheRewriteFoundWithoutReadingTheFile) {
   using namespace std::string_literals;
   const std::string sources = "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
   const std::string lines = "\"@D@@/@a.c\" \"@D@\"\r\nx,\"@D@\" \"@D@\",y\r\n\"@D@\" \"@D@\"," +
@@ -257,7 +262,7 @@ TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
   const Review noted = reviewOf(lines + sources + last);
   const Review read = reviewOf(lines + sources + many + last);
   EXPECT_EQ(noted.reads, 0);
-  EXPECT_EQ(read.reads, 1);
+  EXPECT_EQ(read.reads, 0);
   ASSERT_EQ(noted.told.size(), 5u);
   ASSERT_EQ(read.told.size(), 5u + 1000u);
   EXPECT_EQ(std::vector<std::string>(read.told.begin(), read.told.begin() + 4),

@@ -1,12 +1,10 @@
-// Step 2, the scan: the startup and main C files that the project file names, and the fields
-// that may name other files in the project's directory, kept for the copy of the named files.
+// Step 2, the scan: the project file read whole, and the startup and main C files it names.
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
 #include "console/messages.h"
 #include "duplicate/field_pass.h"
-#include "duplicate/paths.h"
 #include "duplicate/steps.h"
 
 namespace {
@@ -37,9 +35,7 @@ SourceMarks findSourceMarks(std::string_view field) {
 
 // Takes the startup and main C file paths from one field of the project file. Fields that do
 // not name the project's directory are passed over; a later match replaces an earlier one.
-void takeSourceField(DuplicationRun& run) {
-  const Text& field = run.currentField;
-  FilePlan& plan = run.plan;
+void takeSourceField(FilePlan& plan, std::string_view field) {
   if (findText(1, field, plan.directoryKey) == 0) return;
   const SourceMarks marks = findSourceMarks(field);
   if (std::int32_t s = marks.src; s != 0) {
@@ -53,20 +49,12 @@ void takeSourceField(DuplicationRun& run) {
 
 }  // namespace
 
-bool scanProjectFile(DuplicationRun& run, NamedFieldScan& named) {
-  const ProjectEntry& project = selectedProject(run);
+bool scanProjectFile(DuplicationRun& run, FileBytes& project) {
+  const ProjectEntry& selected = selectedProject(run);
   FilePlan& plan = run.plan;
-  plan.directoryKey = midText(project.directory, 9);
-  // The new directory is known by its name already; the copy of the named files asks for it.
-  plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
-  plan.newDir = joinText(plan.workspaceDir, run.newName);
-  std::int8_t sectionFlag = 0;
-  if (!readFieldsOf(run, project.projectFile, [&] {
-        takeSourceField(run);
-        keepNamedField(run, named, followDetailsHeader(run.currentField, sectionFlag));
-      })) {
-    return false;
-  }
+  plan.directoryKey = midText(selected.directory, 9);
+  if (!readFileOrTell(selected.projectFile, project)) return false;
+  forEachField(project, [&](std::string_view field) { takeSourceField(plan, field); });
 
   // A project without such a file makes a new project without it, as it is.
   if (plan.sourceSrc.empty()) printWarningLine(kNoStartupFile);
