@@ -215,13 +215,13 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   const ProjectEntry& project = selectedProject(run);
   // The project file is the rewrite's to write, wherever a field names it again.
   if (samePath(source, project.projectFile)) return;
-  CopyPair pair{Text(source), Text(destination)};
   PathKind kind = PathKind::nothing;
-  if (Status looked = state.kinds.kindOf(pair.source, &kind); !looked.ok) {
+  if (Status looked = state.kinds.kindOf(source, project.directory, &kind); !looked.ok) {
     failCopy(state, looked);
     return;
   }
   if (kind == PathKind::nothing || kind == PathKind::directory) return;
+  CopyPair pair{Text(source), Text(destination)};
   if (!state.handled.insert(pathPairKey(source, destination)).second) return;
   Text resolved;
   if (kind == PathKind::link && lookAtLink(state, pair.source, resolved) != Found::file) return;
@@ -281,6 +281,8 @@ void takeNamedField(DuplicationRun& run, NamedFiles& state, std::string_view fie
                     HeaderFollower& details) {
   const Text& directory = selectedProject(run).directory;
   splitItems(field, state.oldItems);
+  // With room for the replacements, so that a long field is not copied again as it grows.
+  state.rewritten.reserve(field.size() + replacementRoom(run));
   state.rewritten.assign(field);
   replaceProjectPaths(run, state.rewritten, 0, details, false);
   splitItems(state.rewritten, state.newItems);

@@ -54,6 +54,11 @@ bool scanProjectFile(DuplicationRun& run, FileBytes& project) {
   FilePlan& plan = run.plan;
   plan.directoryKey = midText(selected.directory, 9);
   if (!readFileOrTell(selected.projectFile, project)) return false;
+  if (!canHold(kRewriteRoom * project.size)) {
+    printFailure(kCannotRead, platform::failure("read", selected.projectFile, kTooLargeToHold));
+    project = FileBytes();
+    return false;
+  }
   forEachField(project, [&](std::string_view field) { takeSourceField(plan, field); });
 
   // A project without such a file makes a new project without it, as it is.

@@ -60,7 +60,8 @@ Text unfinishedMarkerIn(std::string_view directory);
 // 2. The scan (scan.cpp).
 
 // Reads the selected project file whole into `project`, which the copy of the named files and the
-// rewrite take in turn, and finds in it the startup and main C files.
+// rewrite take in turn, and finds in it the startup and main C files. A file whose rewrite could
+// not be held beside it is told as one that cannot be read.
 [[nodiscard]] bool scanProjectFile(DuplicationRun& run, FileBytes& project);
 
 // 3. The new directory (destination.cpp).
@@ -104,6 +105,10 @@ Text unfinishedMarkerIn(std::string_view directory);
 // the field on the console.
 void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
                          HeaderFollower& details, bool echo);
+// The most that replaceProjectPaths adds to one field: the sizes of the replacing texts.
+std::size_t replacementRoom(const DuplicationRun& run);
+// The rewrite holds the new file's bytes in room for this many times the old file's size.
+inline constexpr std::size_t kRewriteRoom = 2;
 // The workspace line that the details fields of the project file `bytes` give: the field after a
 // "[PROJECT_DETAILS]" or "[WORKSPACE_DETAILS]" header cut before the double quote of its fourth
 // item when that begins with "H8S", with "0" appended, the last header winning; empty when none

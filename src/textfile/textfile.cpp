@@ -19,6 +19,22 @@ Status retryWhileHeld(const std::function<Status()>& attempt) {
   }
 }
 
+namespace {
+
+// `size` bytes, or null when they cannot be had.
+char* allocate(std::uint64_t size) {
+  return size < static_cast<std::uint64_t>(PTRDIFF_MAX)
+             ? new (std::nothrow) char[static_cast<std::size_t>(size)]
+             : nullptr;
+}
+
+}  // namespace
+
+bool canHold(std::uint64_t size) {
+  std::unique_ptr<char[]> held(allocate(size));
+  return held != nullptr;
+}
+
 Status readWholeFile(std::string_view path, FileBytes& bytes) {
   bytes = FileBytes();
   platform::FileHandle file;

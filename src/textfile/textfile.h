@@ -28,6 +28,12 @@ struct FileBytes {
   operator std::string_view() const { return {data.get(), size}; }  // NOLINT: a view of them
 };
 
+// The reason told for a file too large to hold in memory.
+inline constexpr std::string_view kTooLargeToHold = "not enough memory to hold the file";
+
+// True when `size` bytes can be held in memory now: they are asked for, and let go at once.
+bool canHold(std::uint64_t size);
+
 // Reads the regular file at `path` whole into `bytes`, as far as the size it has when it is
 // opened (a file that another program holds is waited for, as retryWhileHeld does). A file too
 // large to hold in memory fails as a read, before anything of it is held. A failure to open it
@@ -61,13 +67,13 @@ bool forEachRead(std::string_view bytes, Take take) {
     std::size_t endingSize = 0;
     bool quoted = false;
     for (; pos < bytes.size(); ++pos) {
-      const char byte = bytes[pos];
-      if (byte == '"') {
+      const char next = bytes[pos];
+      if (next == '"') {
         quoted = !quoted;
-      } else if (byte == '\n' || byte == '\0' || (byte == ',' && !quoted)) {
+      } else if (next == '\n' || next == '\0' || (next == ',' && !quoted)) {
         endingSize = 1;
         break;
-      } else if (byte == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') {
+      } else if (next == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') {
         endingSize = 2;
         break;
       }
