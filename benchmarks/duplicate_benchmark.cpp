@@ -55,7 +55,8 @@ void copyPass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
   for (auto _ : state) {
-    if (!copyNamedFiles(workspace->run, workspace->project)) {
+    std::vector<CopyPair> namedFiles;
+    if (!copyNamedFiles(workspace->run, workspace->project, namedFiles)) {
       state.SkipWithError("the copy failed");
     }
   }
@@ -102,14 +103,14 @@ void allSteps(benchmark::State& state) {
     FileBytes project;
     if (!scanProjectFile(run, project) || !planDestination(run)) state.SkipWithError("cannot plan");
     RewrittenProject rewritten;
-    if (!copyProjectFiles(run) || !copyNamedFiles(run, project) ||
+    std::vector<CopyPair> namedFiles;
+    if (!copyProjectFiles(run) || !copyNamedFiles(run, project, namedFiles) ||
         !rewriteProjectFile(run, project, rewritten) || !registerProject(run, rewritten)) {
       state.SkipWithError("a step failed");
     }
-    reviewNewProject(run, rewritten);
+    reviewNewProject(run, namedFiles, rewritten);
     // The run's record is used again: what the last round made is not this round's.
     run.made.clear();
-    run.namedFiles.clear();
     run.registered = false;
   }
   reportBytes(state, *workspace);

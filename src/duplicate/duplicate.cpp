@@ -2,6 +2,7 @@
 #include "duplicate/duplicate.h"
 
 #include <span>
+#include <vector>
 
 #include "console/command_line.h"
 #include "console/console.h"
@@ -116,7 +117,10 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (!planDestination(run) || interrupted()) return abandon(run);
   printLine(kStepCopy);
   const bool copiedSeven = copyProjectFiles(run);
-  if (!copyNamedFiles(run, project) || !copiedSeven || interrupted()) return abandon(run);
+  std::vector<CopyPair> namedFiles;
+  if (!copyNamedFiles(run, project, namedFiles) || !copiedSeven || interrupted()) {
+    return abandon(run);
+  }
   printLine(kStepRewrite);
   RewrittenProject rewritten;
   const bool wrote = rewriteProjectFile(run, project, rewritten);
@@ -124,7 +128,7 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (!wrote || !syncNewProject(run) || interrupted()) return abandon(run);
   printLine(kStepRegister);
   if (!registerProject(run, rewritten)) return abandon(run);
-  reviewNewProject(run, rewritten);
+  reviewNewProject(run, namedFiles, rewritten);
 
   printLine(run.dryRun ? kDryRunDone : kDone);
   return {3000, 0};

@@ -104,10 +104,6 @@ struct DuplicationRun {
   Text newProjectLine;  // the new project's line in the workspace file, made by the registration
   std::vector<MadePath> made;  // in the order they were made
   bool registered = false;     // the workspace file names the new project
-  // Each regular file that a field of the selected project file names in its directory, other
-  // than the project file and the seven copies at their own places, with the path that the same
-  // field of the new project file gives it, whether it was copied there or not.
-  std::vector<CopyPair> namedFiles;
 };
 
 // How the run ends: the pause before the process exits, and the exit code.

@@ -75,6 +75,7 @@ struct NamedFiles {
   std::unordered_map<std::string, bool> folderInside;
   int copied = 0;
   bool copiedAll = true;
+  std::vector<CopyPair> named;  // what copyNamedFiles gives in `namedFiles`
 };
 
 // The key of a source and a destination together.
@@ -225,7 +226,7 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   if (!state.handled.insert(pathPairKey(source, destination)).second) return;
   Text resolved;
   if (kind == PathKind::link && lookAtLink(state, pair.source, resolved) != Found::file) return;
-  run.namedFiles.push_back(pair);
+  state.named.push_back(pair);
 
   if (hasDotPart(source.substr(project.directory.size() + 1)) ||
       hasDotPart(destination.substr(run.plan.newDir.size() + 1))) {
@@ -298,9 +299,10 @@ void takeNamedField(DuplicationRun& run, NamedFiles& state, std::string_view fie
 
 }  // namespace
 
-bool copyNamedFiles(DuplicationRun& run, std::string_view project) {
+bool copyNamedFiles(DuplicationRun& run, std::string_view project,
+                    std::vector<CopyPair>& namedFiles) {
   const ProjectEntry& selected = selectedProject(run);
-  run.namedFiles.clear();
+  namedFiles.clear();
   // Without a directory no path lies in it.
   if (selected.directory.empty()) return true;
   NamedFiles state(run);
@@ -316,5 +318,6 @@ bool copyNamedFiles(DuplicationRun& run, std::string_view project) {
     printPieces({ownText(kNamedFilesCopied), ownText(": "),
                  ownText(formatNumber(static_cast<double>(state.copied))), ownText("\r\n")});
   }
+  namedFiles = std::move(state.named);
   return state.copiedAll;
 }

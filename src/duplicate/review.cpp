@@ -134,9 +134,10 @@ void reviewSettingsFile(DuplicationRun& run, const MadePathIndex& made, const Co
 
 // Tells each file that the new project file names in place of a file of the old project and
 // that is not there.
-void reviewNamedFiles(const DuplicationRun& run, const MadePathIndex& made) {
+void reviewNamedFiles(const DuplicationRun& run, const MadePathIndex& made,
+                      const std::vector<CopyPair>& namedFiles) {
   std::unordered_set<std::string> looked;
-  for (const CopyPair& pair : run.namedFiles) {
+  for (const CopyPair& pair : namedFiles) {
     if (!looked.insert(platform::fileNameKey(pair.destination)).second) continue;
     bool exists = false;
     if (Status status = lookUpMadePath(run, made, pair.destination, &exists); !status.ok) {
@@ -150,7 +151,8 @@ void reviewNamedFiles(const DuplicationRun& run, const MadePathIndex& made) {
 
 }  // namespace
 
-void reviewNewProject(DuplicationRun& run, const RewrittenProject& rewritten) {
+void reviewNewProject(DuplicationRun& run, const std::vector<CopyPair>& namedFiles,
+                      const RewrittenProject& rewritten) {
   const FilePlan& plan = run.plan;
   const MadePathIndex made(run);
   // Without an old directory there is nothing that could name it.
@@ -162,5 +164,5 @@ void reviewNewProject(DuplicationRun& run, const RewrittenProject& rewritten) {
     }
     for (const ReviewedLine& line : rewritten.linesNamingOld) tellLine(plan.newProjectFile, line);
   }
-  reviewNamedFiles(run, made);
+  reviewNamedFiles(run, made, namedFiles);
 }

@@ -66,7 +66,7 @@ class ReviewFixture {
     if (fileExists(run.plan.newProjectFile)) {
       rewritten.linesNamingOld = linesNamingOld(run, readBytes(run.plan.newProjectFile));
     }
-    reviewNewProject(run, rewritten);
+    reviewNewProject(run, namedFiles, rewritten);
     return console.writes();
   }
 
@@ -80,6 +80,7 @@ class ReviewFixture {
   std::string oldDir;
   std::string newDir;
   DuplicationRun run;
+  std::vector<CopyPair> namedFiles;  // what the copy step gave
 };
 
 struct LineCase {
@@ -213,10 +214,9 @@ TEST(ReviewNewProject, TellsTheNamedFilesThatAreNotThere) {
   ReviewFixture fixture;
   fixture.write("there.c", "");
   const std::string missing = joinPath(fixture.newDir, "missing.c");
-  fixture.run.namedFiles = {
-      {joinPath(fixture.oldDir, "there.c"), joinPath(fixture.newDir, "there.c")},
-      {joinPath(fixture.oldDir, "missing.c"), missing},
-      {joinPath(fixture.oldDir, "other.c"), missing}};
+  fixture.namedFiles = {{joinPath(fixture.oldDir, "there.c"), joinPath(fixture.newDir, "there.c")},
+                        {joinPath(fixture.oldDir, "missing.c"), missing},
+                        {joinPath(fixture.oldDir, "other.c"), missing}};
   EXPECT_THAT(fixture.review(),
               ElementsAre(line(std::string(kNewProjectLacksFile) + ": " + missing)));
 }

@@ -81,13 +81,16 @@ Text unfinishedMarkerIn(std::string_view directory);
 [[nodiscard]] bool copyProjectFiles(DuplicationRun& run);
 // Copies each regular file that a field of the selected project file `project` names inside its
 // directory to the path that the same field of the new project file names (replaceProjectPaths),
-// making the folders on the way inside the new directory, and keeps them in run.namedFiles. A
+// making the folders on the way inside the new directory, and gives in `namedFiles` each such
+// file other than the project file and the seven copies at their own places, with the path that
+// the same field of the new project file gives it, whether it was copied there or not. A
 // path with a "." or ".." part, one that leaves the directory through a link, and a destination
 // that exists already are told and not copied; directories and paths that name nothing are
 // passed over. Says how many it copied; fails when a file that is there cannot be copied. The
 // copy step runs it after copyProjectFiles, even when one of the seven failed, so that every
 // failure is told.
-[[nodiscard]] bool copyNamedFiles(DuplicationRun& run, std::string_view project);
+[[nodiscard]] bool copyNamedFiles(DuplicationRun& run, std::string_view project,
+                                  std::vector<CopyPair>& namedFiles);
 
 // 5. The new project file (project_rewrite.cpp), made durable with the rest of the new project
 // (killed_runs.cpp).
@@ -141,7 +144,8 @@ std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_
 // Tells what the new project still takes from the old one, changing nothing and never failing
 // the run: every line of the copied settings files and of the new project file where the old
 // directory stands as a whole path (file, line number, the line cut to a readable length), and
-// every file of run.namedFiles that the new project file names in the new directory and that is
+// every file of `namedFiles` that the new project file names in the new directory and that is
 // not there. A settings file that is missing is passed over; one that cannot be read is told.
 // The new project file's lines are those the rewrite found.
-void reviewNewProject(DuplicationRun& run, const RewrittenProject& rewritten);
+void reviewNewProject(DuplicationRun& run, const std::vector<CopyPair>& namedFiles,
+                      const RewrittenProject& rewritten);
