@@ -1,11 +1,8 @@
 #include "text/text.h"
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "platform/platform.h"
