@@ -4,7 +4,6 @@
 
 #include "console/console.h"
 #include "console/messages.h"
-#include "duplicate/field_pass.h"
 #include "duplicate/paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"

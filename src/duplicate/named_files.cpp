@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/field_pass.h"
 #include "duplicate/made_paths.h"
 #include "duplicate/path_kinds.h"
 #include "duplicate/paths.h"

@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/field_pass.h"
+#include "duplicate/read_file.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "textfile/temporary_file.h"

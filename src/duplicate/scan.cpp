@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/messages.h"
-#include "duplicate/field_pass.h"
+#include "duplicate/read_file.h"
 #include "duplicate/steps.h"
 
 namespace {
