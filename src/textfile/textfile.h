@@ -100,9 +100,9 @@ void forEachField(std::string_view bytes, Take take) {
 struct HeaderFollower {
   bool afterHeader = false;
   bool follows(bool isHeader) {
-    const bool follows = afterHeader && !isHeader;
+    const bool justAfter = afterHeader && !isHeader;
     afterHeader = isHeader;
-    return follows;
+    return justAfter;
   }
 };
 
