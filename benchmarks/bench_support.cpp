@@ -61,7 +61,6 @@ Workspace::Workspace(std::size_t megabytes) {
   ProjectEntry& entry = run.projects.rows[0];
   entry = {"big", projectDir, projectFile};
   run.projects.count = 1;
-  run.projects.listsNewName = false;  // no project line is named "big2"
   run.selection = 1;
   run.newName = "big2";
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "duplicate/duplicate.h"
+#include "textfile/textfile.h"
 
 namespace bench {
 
@@ -39,7 +40,8 @@ class Workspace {
   void removeNewProject() const;
 
   DuplicationRun run;
-  RewriteNotes notes;  // what the last rewrite noted, for the registration
+  FileBytes project;           // the project file as the scan read it
+  RewrittenProject rewritten;  // what the last rewrite gave, for the registration
   std::uint64_t projectFileBytes = 0;
   std::string root;  // the folder that holds everything
   std::string workspaceDir;

@@ -14,10 +14,11 @@
 # only the work on each field that each must do), and prints the medians of the CPU time
 # (user + sys; the tool's pause at its end costs none) and of the peak memory of each, with the
 # ratios of the tool to sed, to the bare I/O, to io2 and to the three passes, and the targets:
-# at most 3.5 times io2 (2.5 to aim for), at most 0.4 times sed, a peak within 8 MB. Each command runs under measure.c, a launcher
-# small enough that the peak is the command's own. Needs a C compiler with the static C library
-# (libc6-dev). The tool is the binary named by the PROJDUP variable, or else build-bench/projdup,
-# brought up to date first with the bench preset.
+# at most 3.5 times io2 (2.5 to aim for), at most 0.4 times sed, a peak within 2.5 times the
+# project file plus 8 MB. Each command runs under measure.c, a launcher small enough that the
+# peak is the command's own. Needs a C compiler with the static C library (libc6-dev). The tool
+# is the binary named by the PROJDUP variable, or else build-bench/projdup, brought up to date
+# first with the bench preset.
 set -eu
 
 megabytes=${1:-64}
@@ -153,5 +154,6 @@ awk -v bytes="$bytes" -v lines="$lines" -v runs="$runs" -v tc="$toolCpu" -v sc="
   printf "targets: CPU at most 3.5 times io2 (2.5 to aim for): %.2f, %s (%s);", ratio(tc, ic), \
     met(ratio(tc, ic), 3.5), met(ratio(tc, ic), 2.5)
   printf " at most 0.4 times sed: %.2f, %s;", ratio(tc, sc), met(ratio(tc, sc), 0.4)
-  printf " peak within 8 MB: %.1f MB, %s\n", tm / 1024, met(tm, 8192)
+  printf " peak within 2.5 times the project file plus 8 MB: %.1f MB, %s\n", tm / 1024,
+    met(tm, 2.5 * bytes / 1024 + 8192)
 }'

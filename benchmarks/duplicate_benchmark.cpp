@@ -23,9 +23,8 @@ bench::Workspace* workspaceFor(benchmark::State& state) {
     bench::discardConsole();
     slot = std::make_unique<bench::Workspace>(static_cast<std::size_t>(state.range(0)));
     DuplicationRun& run = slot->run;
-    NamedFieldScan named;
-    if (!scanProjectFile(run, named) || !planDestination(run) ||
-        !rewriteProjectFile(run, slot->notes)) {
+    if (!scanProjectFile(run, slot->project) || !planDestination(run) ||
+        !rewriteProjectFile(run, slot->project, slot->rewritten)) {
       slot.reset();
       state.SkipWithError("cannot prepare the workspace");
       return nullptr;
@@ -39,44 +38,44 @@ void reportBytes(benchmark::State& state, const bench::Workspace& workspace) {
                           static_cast<std::int64_t>(workspace.projectFileBytes));
 }
 
-// Pass 1: the scan for the startup and main C files.
+// The scan: the project file read whole, and the startup and main C files found in it.
 void scanPass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
   for (auto _ : state) {
-    NamedFieldScan named;
-    if (!scanProjectFile(workspace->run, named)) state.SkipWithError("the scan failed");
+    FileBytes project;
+    if (!scanProjectFile(workspace->run, project)) state.SkipWithError("the scan failed");
   }
   reportBytes(state, *workspace);
 }
 
 // The copy of the files the project file names, none of which is there, in two folders that
-// are not there and in the project's directory, from the fields the scan kept.
+// are not there and in the project's directory.
 void copyPass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
-  NamedFieldScan named;
-  if (!scanProjectFile(workspace->run, named)) state.SkipWithError("the scan failed");
   for (auto _ : state) {
-    if (!copyNamedFiles(workspace->run, named)) state.SkipWithError("the copy failed");
+    std::vector<CopyPair> namedFiles;
+    if (!copyNamedFiles(workspace->run, workspace->project, namedFiles)) {
+      state.SkipWithError("the copy failed");
+    }
   }
   reportBytes(state, *workspace);
 }
 
-// Pass 3: the rewrite into the new project file, six replacements per field, every line echoed.
+// The rewrite into the new project file, six replacements per field, every line echoed.
 void rewritePass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
   for (auto _ : state) {
-    if (!rewriteProjectFile(workspace->run, workspace->notes)) {
+    if (!rewriteProjectFile(workspace->run, workspace->project, workspace->rewritten)) {
       state.SkipWithError("the rewrite failed");
     }
   }
   reportBytes(state, *workspace);
 }
 
-// Pass 4 and the rest of the registration: the new project's line read from the new project
-// file, and the (small) workspace file rewritten with its backup.
+// The registration: the (small) workspace file rewritten with its backup.
 void registerPass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
@@ -84,7 +83,7 @@ void registerPass(benchmark::State& state) {
     state.PauseTiming();
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
-    if (!registerProject(workspace->run, workspace->notes)) {
+    if (!registerProject(workspace->run, workspace->rewritten)) {
       state.SkipWithError("the registration failed");
     }
   }
@@ -101,17 +100,17 @@ void allSteps(benchmark::State& state) {
     workspace->removeNewProject();
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
-    NamedFieldScan named;
-    if (!scanProjectFile(run, named) || !planDestination(run)) state.SkipWithError("cannot plan");
-    RewriteNotes notes;
-    if (!copyProjectFiles(run) || !copyNamedFiles(run, named) || !rewriteProjectFile(run, notes) ||
-        !registerProject(run, notes)) {
+    FileBytes project;
+    if (!scanProjectFile(run, project) || !planDestination(run)) state.SkipWithError("cannot plan");
+    RewrittenProject rewritten;
+    std::vector<CopyPair> namedFiles;
+    if (!copyProjectFiles(run) || !copyNamedFiles(run, project, namedFiles) ||
+        !rewriteProjectFile(run, project, rewritten) || !registerProject(run, rewritten)) {
       state.SkipWithError("a step failed");
     }
-    reviewNewProject(run, notes);
+    reviewNewProject(run, namedFiles, rewritten);
     // The run's record is used again: what the last round made is not this round's.
     run.made.clear();
-    run.namedFiles.clear();
     run.registered = false;
   }
   reportBytes(state, *workspace);

@@ -55,7 +55,6 @@ void listProjects(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     run.projects = ProjectTable();
-    run.sectionFlag = 0;
     state.ResumeTiming();
     if (!readProjectList(run)) {
       state.SkipWithError("the workspace file cannot be read");

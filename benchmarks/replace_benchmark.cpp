@@ -1,8 +1,7 @@
 // Cost of the single-occurrence replacements on typical project file fields: a field that does
 // not hold the search text, one that is rewritten and echoed, one that holds the replacement
-// already, the five path pairs of the rewrite applied to a mix of fields (each text searched for
-// in full, and the texts that begin with the directory searched for only where it stands), and a
-// self-similar directory searched in lines that nearly hold it.
+// already, the five path pairs of the rewrite applied to a mix of fields, and a self-similar
+// directory searched in lines that nearly hold it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,34 +30,22 @@ std::string fieldFor(Case which) {
   return bench::fillerLine(0, kNewDir);
 }
 
-using Replacement = bool (*)(Text&, std::string_view, std::string_view);
-
 // The same field, restored before every call, replaced with the directory pair.
-void replaceField(benchmark::State& state, Replacement replace, Case which) {
+void replaceWholeOnceField(benchmark::State& state, Case which) {
   bench::discardConsole();
   const std::string original = fieldFor(which);
   Text line;
   for (auto _ : state) {
     line.assign(original);
-    replace(line, kDir, kNewDir);
+    replaceWholeOnce(line, kDir, kNewDir);
     benchmark::DoNotOptimize(line.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));
 }
 
-void replaceOnceField(benchmark::State& state, Case which) {
-  replaceField(state, replaceOnce, which);
-}
-
-void replaceWholeOnceField(benchmark::State& state, Case which) {
-  replaceField(state, replaceWholeOnce, which);
-}
-
 // The rewrite's path pairs in their order (project file, session file, startup file, main C
-// file, directory) over the header lines and the filler lines of a generated project file. With
-// `afterDirectory` every pair's search, which begins with the directory, is looked for only where
-// the directory stands, as the rewrite does.
-void pathPairs(benchmark::State& state, bool afterDirectory) {
+// file, directory) over the header lines and the filler lines of a generated project file.
+void pathPairs(benchmark::State& state) {
   bench::discardConsole();
   auto in = [](const std::string& dir, const char* name) { return dir + "/" + name; };
   const std::string pairs[5][2] = {
@@ -85,14 +72,7 @@ void pathPairs(benchmark::State& state, bool afterDirectory) {
   for (auto _ : state) {
     for (const std::string& field : fields) {
       line.assign(field);
-      if (afterDirectory) {
-        PrefixPlaces directory{kDir};
-        for (const auto& pair : pairs) {
-          replaceWholeOnceAfter(line, pair[0], pair[1], directory, true);
-        }
-      } else {
-        for (const auto& pair : pairs) replaceWholeOnce(line, pair[0], pair[1]);
-      }
+      for (const auto& pair : pairs) replaceWholeOnce(line, pair[0], pair[1]);
       benchmark::DoNotOptimize(line.data());
     }
   }
@@ -125,14 +105,10 @@ void selfSimilarSearch(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));
 }
 
-BENCHMARK_CAPTURE(replaceOnceField, absent, Case::absent);
-BENCHMARK_CAPTURE(replaceOnceField, replaced, Case::replaced);
-BENCHMARK_CAPTURE(replaceOnceField, standing, Case::standing);
 BENCHMARK_CAPTURE(replaceWholeOnceField, absent, Case::absent);
 BENCHMARK_CAPTURE(replaceWholeOnceField, replaced, Case::replaced);
 BENCHMARK_CAPTURE(replaceWholeOnceField, standing, Case::standing);
-BENCHMARK_CAPTURE(pathPairs, full, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(pathPairs, afterDirectory, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(pathPairs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(selfSimilarSearch)->Arg(16)->Arg(16 * 1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,14 +7,13 @@
 # The shapes, each a generated workspace of its own:
 #   floor       a small project file and a workspace of one project line;
 #   long field  a project file with one line (one field) of that many MB that names the project
-#               directory at its start, so that it is read, rewritten and echoed whole; the
-#               target is at most 1.5 times the field plus the floor;
+#               directory at its start, so that it is read, rewritten and echoed whole;
 #   long path   a project file with one field of that many MB that is one path in the project
 #               directory, far past any system's limits: the copy of the named files must pass it
-#               over without a copy of it; the same target as the long field;
+#               over without a copy of it;
 #   many lines  a workspace of that many project lines, of which the tool lists 20 and reads and
-#               counts the rest, twice over, and rewrites them all in the registration; the
-#               target is at most 8 MB.
+#               counts the rest, twice over, and rewrites them all in the registration.
+# The target of each is a peak of at most 2.5 times the larger of its two files plus the floor.
 # Each run duplicates the first project with answers on standard input and console output to
 # /dev/null, under measure.c, a launcher small enough that the peak is the tool's own. Prints the
 # medians of user + sys CPU time and of the peak memory. Needs a C compiler with the static C
@@ -125,8 +124,9 @@ awk -v runs="$runs" -v lines="$projectLines" -v fieldBytes="$fieldBytes" -v path
     "target MB", "met"
   row("floor: small project", 0, floorCpu, floorPeak, "")
   row(sprintf("one field of %.0f MB", fieldBytes / mb), fieldBytes / mb, fieldCpu, fieldPeak,
-    1.5 * fieldBytes / mb + floorPeak / 1024)
+    2.5 * fieldBytes / mb + floorPeak / 1024)
   row(sprintf("one path of %.0f MB", pathBytes / mb), pathBytes / mb, pathCpu, pathPeak,
-    1.5 * pathBytes / mb + floorPeak / 1024)
-  row(sprintf("%d project lines", lines), workspaceBytes / mb, linesCpu, linesPeak, 8)
+    2.5 * pathBytes / mb + floorPeak / 1024)
+  row(sprintf("%d project lines", lines), workspaceBytes / mb, linesCpu, linesPeak,
+    2.5 * workspaceBytes / mb + floorPeak / 1024)
 }'

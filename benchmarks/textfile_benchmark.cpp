@@ -1,5 +1,5 @@
-// Throughput of the field reader over large project-like files, next to a plain block read of
-// the same file as the floor it is measured against, and the memory one long field takes.
+// Throughput of the field reader over large project-like files, read whole and cut into fields,
+// next to a plain block read of the same file as the floor it is measured against.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,13 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "text/replace.h"
 #include "textfile/textfile.h"
-
-#if defined(__linux__)
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -100,50 +94,26 @@ std::size_t megabytes(const benchmark::State& state) {
   return static_cast<std::size_t>(state.range(0)) << 20;
 }
 
-// The run's loop: read a field, look at it, test the end.
+// The run's reading: the file read whole, then cut into fields.
 void readFieldByField(benchmark::State& state) {
   const std::string& path = files().pathFor(megabytes(state));
   std::uint64_t bytes = 0;
   std::uint64_t fields = 0;
-  Text field;
-  FieldRead account;
   for (auto _ : state) {
-    if (!openFile(path, OpenMode::read, 1).ok) {
-      state.SkipWithError("cannot open the benchmark file");
+    FileBytes text;
+    if (!readWholeFile(path, text).ok) {
+      state.SkipWithError("cannot read the benchmark file");
       return;
     }
-    do {
-      (void)readField(1, field, account);
+    forEachField(text, [&](std::string_view field) {
       benchmark::DoNotOptimize(field.data());
       ++fields;
-    } while (!atEnd(1));
-    (void)closeFile(1);
-    bytes += fs::file_size(path);
+    });
+    bytes += text.size;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["fields"] =
       benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kIsRate);
-}
-
-// The same loop with the account of every read filled in.
-void readFieldWithAccount(benchmark::State& state) {
-  const std::string& path = files().pathFor(megabytes(state));
-  std::uint64_t bytes = 0;
-  Text field;
-  FieldRead account;
-  for (auto _ : state) {
-    if (!openFile(path, OpenMode::read, 1).ok) {
-      state.SkipWithError("cannot open the benchmark file");
-      return;
-    }
-    do {
-      (void)readField(1, field, account);
-      benchmark::DoNotOptimize(field.data());
-    } while (!atEnd(1));
-    (void)closeFile(1);
-    bytes += fs::file_size(path);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
 // Reading the file once in 64 KiB blocks, with no cutting at all.
@@ -167,117 +137,7 @@ void readBlocks(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-// A file of one field of `megabytes` MB of path-like bytes with no comma, then CR LF.
-std::string longFieldFile(std::size_t megabytes) {
-  const fs::path path =
-      fs::temp_directory_path() / ("projdup-bench-field-" + std::to_string(std::random_device()()));
-  std::ofstream out(path, std::ios::binary);
-  const std::string block = "/ws/big/src/module.c " + std::string(1024 - 21, 'x');
-  for (std::size_t k = 0; k < (megabytes << 10); ++k) out << block;
-  out << "\r\n";
-  return path.string();
-}
-
-// Reads the long field of `path` into `field`. False when the file cannot be read.
-bool readLongFieldOf(const std::string& path, Text& field) {
-  FieldRead account;
-  if (!openFile(path, OpenMode::read, 1).ok) return false;
-  const bool read = readField(1, field, account).ok;
-  (void)closeFile(1);
-  return read;
-}
-
-// Reads the long field of `path` and replaces its directory with one a byte longer, as the
-// rewrite does. False when the file cannot be read.
-bool readAndReplaceLongField(const std::string& path, Text& field) {
-  const bool read = readLongFieldOf(path, field);
-  replaceWholeOnce(field, "/ws/big", "/ws/big2");
-  return read;
-}
-
-#if defined(__linux__)
-// The process's resident memory in MB as /proc/self/status gives it under `key` (VmRSS, VmHWM).
-double residentMegabytes(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word) {
-    if (word == key + ":") {
-      double kilobytes = 0;
-      status >> kilobytes;
-      return kilobytes / 1024;
-    }
-  }
-  return -1;
-}
-#endif
-
-// The peaks, in MB, of the resident memory that reading the long field adds, and that reading
-// and replacing it adds.
-struct LongFieldPeaks {
-  double read = -1;
-  double readAndReplace = -1;
-};
-
-// The peaks of reading and replacing the long field of `path`, taken in a child process whose
-// peak is reset first, so that no earlier benchmark's memory counts (the child inherits the
-// reader's buffers, so they are taken before any long field is read); -1 where they cannot be
-// taken.
-LongFieldPeaks peaksOfLongField(const std::string& path) {
-  LongFieldPeaks peaks;
-#if defined(__linux__)
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return peaks;
-  const pid_t child = fork();
-  if (child == 0) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-    const double before = residentMegabytes("VmRSS");
-    Text field;
-    LongFieldPeaks grown;
-    if (readLongFieldOf(path, field)) {
-      grown.read = residentMegabytes("VmHWM") - before;
-      replaceWholeOnce(field, "/ws/big", "/ws/big2");
-      grown.readAndReplace = residentMegabytes("VmHWM") - before;
-    }
-    (void)!write(pipeEnds[1], &grown, sizeof grown);
-    _exit(0);
-  }
-  close(pipeEnds[1]);
-  if (child < 0 || read(pipeEnds[0], &peaks, sizeof peaks) != sizeof peaks) peaks = {};
-  close(pipeEnds[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-#else
-  (void)path;
-#endif
-  return peaks;
-}
-
-// One field of range(0) MB read and its directory replaced by a longer one; "readPeakMB" is the
-// memory the read adds at its peak and "peakMB" that of the read and the replacement, to be set
-// against the field's size.
-void readLongField(benchmark::State& state) {
-  const auto size = static_cast<std::size_t>(state.range(0));
-  const std::string path = longFieldFile(size);
-  // Taken once, before any timed read: the child inherits the memory that earlier reads freed
-  // but the allocator kept.
-  static const LongFieldPeaks peaks = peaksOfLongField(path);
-  Text field;
-  for (auto _ : state) {
-    if (!readAndReplaceLongField(path, field)) {
-      state.SkipWithError("cannot read the benchmark file");
-      break;
-    }
-    benchmark::DoNotOptimize(field.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size << 20));
-  state.counters["readPeakMB"] = peaks.read;
-  state.counters["peakMB"] = peaks.readAndReplace;
-  std::error_code ignored;
-  fs::remove(path, ignored);
-}
-
 BENCHMARK(readFieldByField)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(readFieldWithAccount)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(readBlocks)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(readLongField)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace

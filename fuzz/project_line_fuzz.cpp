@@ -3,8 +3,8 @@
 // rules of the list give: the list runs from a "[PROJECTS]" field to an "[INFORMATION]" field,
 // each field in it is a project line whose items are quoted or end at blanks, and 20 rows are
 // listed at most.
-// The new name is then looked for (lookForNewName, rereadProjectList): found for a name that
-// some line has, not found for a name that none has, the table otherwise unchanged.
+// The new name is then looked for (listsName, after the listing and rereadProjectList): found for
+// a name that some line has, not found for a name that none has, the table otherwise unchanged.
 // An even first byte wraps the rest of the input in the two headers.
 #include <unistd.h>
 
@@ -94,22 +94,18 @@ bool sameTable(const ProjectTable& left, const ProjectTable& right) {
   return true;
 }
 
-// Sets `run.newName` to `name` and checks what lookForNewName and rereadProjectList find: the
-// flag is `listed`, the table is otherwise the listing's, and nothing is printed.
+// Checks what the listing and rereadProjectList find of `name`: listed or not as `listed`, the
+// table read again the listing's, and nothing printed.
 void checkLookUp(DuplicationRun& run, const Text& name, bool listed) {
   const ProjectTable listing = run.projects;
   const std::string menu = captured();
-  run.newName = name;
-  run.projects.listsNewName = !listed;
-  check(lookForNewName(run), "the look for the new name did not read a readable file");
-  check(run.projects.listsNewName == listed,
+  check(listsName(run.projects, name) == listed,
         listed ? "a line's name was not found" : "a name of no line was found");
-  check(sameTable(run.projects, listing), "the look for the new name changed the table");
   check(rereadProjectList(run), "the list of a readable file was not read again");
-  check(run.projects.listsNewName == listed,
+  check(listsName(run.projects, name) == listed,
         listed ? "a line's name was not found again" : "a name of no line was found again");
   check(sameTable(run.projects, listing), "the list read again differs");
-  check(captured() == menu, "the look for the new name printed");
+  check(captured() == menu, "the list read again printed");
 }
 
 }  // namespace
@@ -145,30 +141,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int unlisted = 0;
   bool inList = false;
   std::string menu;
-  check(openFile(scratchPath(), OpenMode::read, 1).ok, "cannot open the scratch file");
-  Text field;
-  FieldRead account;
-  do {
-    check(readField(1, field, account).ok, "a read failed");
-    if (account.outcome != ReadOutcome::field) continue;
+  forEachField(file, [&](std::string_view field) {
     if (field.find("[PROJECTS]") != std::string::npos) {
       inList = true;
       count = 0;
       unlisted = 0;
-      continue;
+      return;
     }
     if (field.find("[INFORMATION]") != std::string::npos) inList = false;
-    if (!inList) continue;
-    ProjectEntry entry = expectedEntry(field);
+    if (!inList) return;
+    ProjectEntry entry = expectedEntry(std::string(field));
     names.push_back(entry.name);
     if (count == kProjectRows) {
       ++unlisted;
-      continue;
+      return;
     }
     rows[static_cast<std::size_t>(count++)] = entry;
     menu += std::to_string(count) + " : " + entry.name + "\r\n";
-  } while (!atEnd(1));
-  (void)closeFile(1);
+  });
   if (unlisted > 0) menu += std::string(kTooManyProjects) + "\r\n";
 
   check(run.projects.count == count, "another count of rows");
@@ -177,10 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sameEntry(run.projects.rows[row], rows[row]), "a row differs from its line's items");
   }
   check(captured() == menu, "the menu differs");
-  // The listing compares the names with the run's new name too, here still empty.
   const bool emptyNameListed =
       std::any_of(names.begin(), names.end(), [](const Text& name) { return name.empty(); });
-  check(run.projects.listsNewName == emptyNameListed, "the empty name found otherwise");
+  check(listsName(run.projects, "") == emptyNameListed, "the empty name found otherwise");
 
   // A name of some line, picked by the first byte, and a name longer than every line's.
   Text longest;

@@ -1,8 +1,7 @@
-// Fuzz target: replaceOnce and replaceWholeOnce. A changed line must equal the bytes before an
-// occurrence, the replacement and the bytes after it, at the occurrence the rules choose, and the
-// call must say it changed the line; otherwise the line is unchanged and the call says so. The
-// search replaced through a record of its own places must give the same, and any places the
-// record still knows afterwards must be those a search of the changed line finds.
+// Fuzz target: replaceWholeOnce. A changed line must equal the bytes before an occurrence, the
+// replacement and the bytes after it, at the occurrence the rules choose, and the call must say it
+// changed the line; otherwise the line is unchanged and the call says so. A line that follows
+// other bytes in its text is replaced the same, and those bytes are kept.
 //
 // Input: two bytes that give the search and replacement lengths and how they are formed, then
 // their bytes, then the line. The search can be cut from the line, and the replacement can
@@ -30,21 +29,6 @@ bool isBoundary(char byte) {
   return byte == '/' || byte == '"' || byte == ' ' || byte == '\t' || byte == ',';
 }
 
-void checkReplaceOnce(const std::string& line, const std::string& search,
-                      const std::string& replacement) {
-  // p and q as the rules have them: the first occurrences of the search and of the replacement
-  // (an empty text is found at the start), both in the line before any change.
-  std::size_t p = line.find(search);
-  std::size_t q = line.find(replacement);
-  bool replaces = p != std::string::npos && (p != q || replacement.size() < search.size());
-  std::string expected =
-      replaces ? line.substr(0, p) + replacement + line.substr(p + search.size()) : line;
-  std::string result = line;
-  const bool replaced = replaceOnce(result, search, replacement);
-  check(result == expected, "replaceOnce gave another line");
-  check(replaced == replaces, "replaceOnce told another outcome");
-}
-
 void checkReplaceWholeOnce(const std::string& line, const std::string& search,
                            const std::string& replacement) {
   // The first occurrence that stands whole: the bytes around it are the line's edges or
@@ -70,27 +54,12 @@ void checkReplaceWholeOnce(const std::string& line, const std::string& search,
   const bool replaced = replaceWholeOnce(result, search, replacement);
   check(result == expected, "replaceWholeOnce gave another line");
   check(replaced == replaces, "replaceWholeOnce told another outcome");
-}
-
-void checkPlacesAfter(const std::string& line, const std::string& search,
-                      const std::string& replacement) {
-  if (search.empty()) return;
-  PrefixPlaces places{search};
-  if (holdsPrefixOnlyAtStart(replacement, search)) places.leadingReplacement = replacement;
-  // A longer search text that begins with the search first, so that both places are sought; it
-  // is its own replacement, so the line stays as it is.
-  const std::string longer = search + "\x01\x02\x03";
-  Text result = line;
-  (void)replaceWholeOnceAfter(result, longer, longer, places, true);
-  Text reference = line;
-  const bool expected = replaceWholeOnce(reference, search, replacement);
-  const bool replaced = replaceWholeOnceAfter(result, search, replacement, places, true);
-  check(result == reference && replaced == expected, "the search through its places differed");
-  if (places.first == PrefixPlaces::kUnsought) return;
-  const std::size_t first = result.find(search);
-  check(places.first == first, "the first place kept is not the first occurrence");
-  if (places.next == PrefixPlaces::kUnsought || first == std::string::npos) return;
-  check(places.next == result.find(search, first + 1), "the next place kept is not the next one");
+  // The same line after bytes that are no part of it: they are kept and never looked at.
+  const std::string before = "x" + search + "y";
+  Text after = before + line;
+  check(replaceWholeOnce(after, search, replacement, before.size()) == replaces &&
+            after == before + expected,
+        "replaceWholeOnce from an offset gave another line");
 }
 
 }  // namespace
@@ -114,8 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (extend == 1) replacement = search + replacement;
   if (extend == 2) replacement = search.substr(0, replacementSize % (search.size() + 1));
-  checkReplaceOnce(line, search, replacement);
   checkReplaceWholeOnce(line, search, replacement);
-  checkPlacesAfter(line, search, replacement);
   return 0;
 }

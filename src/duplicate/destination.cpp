@@ -4,7 +4,6 @@
 
 #include "console/console.h"
 #include "console/messages.h"
-#include "duplicate/field_pass.h"
 #include "duplicate/paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
@@ -89,11 +88,12 @@ bool makeNewDirectory(DuplicationRun& run) {
   run.made.push_back({staging, true});
   const Text marker = unfinishedMarkerIn(staging);
   run.made.push_back({marker, false});
-  if (Status marked = openNewFile(marker, kWriteSlot); !marked.ok) {
+  platform::FileHandle file;
+  if (Status marked = platform::openFile(marker, platform::FileMode::createNew, file); !marked.ok) {
     printFailure(kCannotWrite, marked);
     return false;
   }
-  if (Status closed = closeFile(kWriteSlot); !closed.ok) {
+  if (Status closed = platform::closeFile(file); !closed.ok) {
     printFailure(kCannotWrite, closed);
     return false;
   }

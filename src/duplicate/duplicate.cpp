@@ -2,6 +2,7 @@
 #include "duplicate/duplicate.h"
 
 #include <span>
+#include <vector>
 
 #include "console/command_line.h"
 #include "console/console.h"
@@ -96,7 +97,6 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
     if (!selectionIsValid(run)) return refuse(kInvalidNumber, 2000);
   }
   if (!takeAnswer(given, 2, kAskNewName, run.newName)) return kAnswerRefused;
-  if (!lookForNewName(run)) return abandon(run);
   Status lookUp;
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
     return refuseName(run, refusal, lookUp);
@@ -126,23 +126,27 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
     case CheckEnd::failed:
       return abandon(run);
   }
-  NamedFieldScan named;
-  if (!clearKilledRunLeftovers(run) || !scanProjectFile(run, named) || interrupted()) {
+  // The project file is read once, for the scan, the copies it names and the rewrite.
+  FileBytes project;
+  if (!clearKilledRunLeftovers(run) || !scanProjectFile(run, project) || interrupted()) {
     return abandon(run);
   }
   printLine(kStepDirectory);
   if (!planDestination(run) || interrupted()) return abandon(run);
   printLine(kStepCopy);
   const bool copiedSeven = copyProjectFiles(run);
-  if (!copyNamedFiles(run, named) || !copiedSeven || interrupted()) return abandon(run);
-  printLine(kStepRewrite);
-  RewriteNotes notes;
-  if (!rewriteProjectFile(run, notes) || !syncNewProject(run) || interrupted()) {
+  std::vector<CopyPair> namedFiles;
+  if (!copyNamedFiles(run, project, namedFiles) || !copiedSeven || interrupted()) {
     return abandon(run);
   }
+  printLine(kStepRewrite);
+  RewrittenProject rewritten;
+  const bool wrote = rewriteProjectFile(run, project, rewritten);
+  project = FileBytes();
+  if (!wrote || !syncNewProject(run) || interrupted()) return abandon(run);
   printLine(kStepRegister);
-  if (!registerProject(run, notes)) return abandon(run);
-  reviewNewProject(run, notes);
+  if (!registerProject(run, rewritten)) return abandon(run);
+  reviewNewProject(run, namedFiles, rewritten);
 
   printLine(run.dryRun ? kDryRunDone : kDone);
   return {3000, 0};

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "duplicate/path_kinds.h"
 #include "text/text.h"
 #include "textfile/textfile.h"
 
@@ -26,9 +25,9 @@ struct ProjectTable {
   std::array<ProjectEntry, kProjectRows> rows;
   std::int8_t count = 0;  // rows filled by the current "[PROJECTS]" section
   int unlisted = 0;       // project lines beyond the table's rows, not shown
-  // Some project line that the last pass over the list read (listed or not, in any "[PROJECTS]"
-  // section) has run.newName as its name, as file names compare; no line's name is kept for it.
-  bool listsNewName = false;
+  // The name of every project line read (listed or not, in any "[PROJECTS]" section), for
+  // listsName.
+  std::vector<Text> names;
   // The first project line of the current "[PROJECTS]" section whose name is run.projectName,
   // byte for byte, beyond the table's rows too, when it has one.
   bool listsProjectName = false;
@@ -72,8 +71,8 @@ struct MadePath {
   bool directory = false;
 };
 
-// A line of a file under review: its number, its first bytes, its size and whether the old
-// directory stands in it as a whole path.
+// A line of the new project file that still names the old directory as a whole path: its
+// number, its first bytes and its size.
 struct ReviewedLine {
   std::size_t number = 1;
   Text head;             // enough of the line's first bytes to show it cut at a character's end
@@ -81,60 +80,12 @@ struct ReviewedLine {
   bool namesOld = false;
 };
 
-// The lines of the new project file that still name the old directory, noted by the rewrite as
-// it wrote them so that the review need not read the file again. Only a few are kept: a file
-// with more is read again by the review, as is one that the rewrite did not note.
-struct LineReview {
-  bool noted = false;  // the rewrite noted every line it wrote, and no more than fit
-  std::vector<ReviewedLine> found;
-  ReviewedLine current;  // the line being written
-};
-
-// How the passes that replace the paths field by field make their searches, decided once from
-// the plan (planSearches).
-struct SearchPlan {
-  // Bit ProjectSearch (duplicate/rewrite_paths.h) set for each search text of the rewrite that
-  // begins with the selected project's directory: replaceProjectPaths looks for it only where
-  // the directory stands in a field.
-  std::uint8_t afterDirectory = 0;
-  // The new directory begins with the old one and holds it nowhere else
-  // (holdsPrefixOnlyAtStart): a field whose only place of the old directory is replaced by it
-  // then holds the old directory there alone, so its places stay known.
-  bool newDirHoldsOldOnlyAtStart = false;
-};
-
-// What the rewrite noted as it wrote the new project file, handed to the registration and the
-// review so that neither reads the file again. A rewrite whose replacements could make the file
-// divide into fields otherwise than as written (replacementsMaySplitFields) notes nothing: the
-// file is then read back.
-struct RewriteNotes {
-  // The workspace line that the new file's details fields give, in `detailsLine` (empty when
-  // none gives one): the line that reading the file back would give.
-  bool detailsLineNoted = false;
+// What the rewrite gives the registration and the review: the workspace line that the new
+// project file's details fields give (empty when none gives one), and the lines of the new file
+// that still name the old directory.
+struct RewrittenProject {
   Text detailsLine;
-  // The file's last field is a "[PROJECT_DETAILS]" header: a search of the file read back
-  // begins after one.
-  bool endsAfterHeader = false;
-  // The lines that still name the old directory, for reviewNewProject.
-  LineReview review;
-};
-
-// A field of the selected project file that names a path in the project's directory where a
-// file may be, kept by the scan for the copy of the named files.
-struct NamedField {
-  Text field;
-  bool afterHeader = false;  // it follows a "[PROJECT_DETAILS]" header: the name is replaced in it
-};
-
-// What the scan hands to the copy of the named files: the fields whose paths may name a file in
-// the project's directory, and what it found at those paths. Beyond kNamedFieldBytes of them
-// none is kept and `complete` is false: the copy reads the project file again.
-inline constexpr std::size_t kNamedFieldBytes = std::size_t{4} << 20;
-struct NamedFieldScan {
-  std::vector<NamedField> fields;
-  std::size_t bytes = 0;
-  bool complete = true;
-  PathKinds kinds;
+  std::vector<ReviewedLine> linesNamingOld;
 };
 
 // The run's state; it lives for the whole run and every field starts empty or zero.
@@ -151,15 +102,8 @@ struct DuplicationRun {
   Text newName;
   FilePlan plan;
   Text newProjectLine;  // the new project's line in the workspace file, made by the registration
-  Text currentField;    // every field of every pass is read into this one text
-  FieldRead fieldRead;  // what the last readField consumed besides the field
-  std::int8_t sectionFlag = 0;
   std::vector<MadePath> made;  // in the order they were made
   bool registered = false;     // the workspace file names the new project
-  // Each regular file that a field of the selected project file names in its directory, other
-  // than the project file and the seven copies at their own places, with the path that the same
-  // field of the new project file gives it, whether it was copied there or not.
-  std::vector<CopyPair> namedFiles;
 };
 
 // How the run ends: the pause before the process exits, and the exit code.

@@ -70,7 +70,7 @@ TEST_P(WindowsNewNameTest, ComparesNamesWithoutRegardToCase) {
   DuplicationRun run;
   run.workspacePath = dir.file("ws.hws");
   run.newName = GetParam().name;
-  ASSERT_TRUE(lookForNewName(run));
+  ASSERT_TRUE(readProjectList(run));
   EXPECT_EQ(checkNewName(run), GetParam().refusal);
 }
 
@@ -88,10 +88,10 @@ TEST(WindowsNewName, EveryPassOverTheListFindsTheNameWithoutRegardToCase) {
     run.workspacePath = dir.file("ws.hws");
     run.newName = name;
     ASSERT_TRUE(readProjectList(run));
-    EXPECT_EQ(run.projects.listsNewName, listed) << "readProjectList";
-    run.projects.listsNewName = !listed;
+    EXPECT_EQ(listsName(run.projects, name), listed) << "readProjectList";
+    run.projects = ProjectTable();
     ASSERT_TRUE(rereadProjectList(run));
-    EXPECT_EQ(run.projects.listsNewName, listed) << "rereadProjectList";
+    EXPECT_EQ(listsName(run.projects, name), listed) << "rereadProjectList";
   }
 }
 

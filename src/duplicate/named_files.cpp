@@ -8,11 +8,9 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/field_pass.h"
 #include "duplicate/made_paths.h"
 #include "duplicate/path_kinds.h"
 #include "duplicate/paths.h"
-#include "duplicate/rewrite_paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "text/whole_paths.h"
@@ -34,13 +32,13 @@ bool forEachPathIn(std::string_view field, std::string_view directory, Take take
 
 // The state of the copy step.
 struct NamedFiles {
-  explicit NamedFiles(const DuplicationRun& run) : made(run), searches(planSearches(run)) {}
+  explicit NamedFiles(const DuplicationRun& run) : made(run) {}
   MadePathIndex made;
-  SearchPlan searches;
+  PathKinds kinds;
   // The pairs met so far and those the other steps make, and the directories passed over, by
   // their keys (pathPairKey).
   std::unordered_set<std::string> handled;
-  Text rewritten;  // the path being taken, as the new project file names it
+  Text rewritten;  // the field being read, as the new project file holds it
   enum class Directory { unresolved, resolved, failed };
   Directory directory = Directory::unresolved;
   Text resolvedDirectory;  // the project's directory with every link followed, once resolved
@@ -49,6 +47,7 @@ struct NamedFiles {
   std::unordered_map<std::string, bool> folderInside;
   int copied = 0;
   bool copiedAll = true;
+  std::vector<CopyPair> named;  // what copyNamedFiles gives in `namedFiles`
 };
 
 // The key of a source and a destination together.
@@ -180,26 +179,25 @@ bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destinat
 
 // Copies the file that one item of the project file names in the project's directory to the
 // place that the same item of the new project file names.
-void takeNamedPath(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state,
-                   std::string_view source, std::string_view destination) {
+void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view source,
+                   std::string_view destination) {
   // A destination outside the new directory is one that the rewrite left naming the old
   // project; the run lists those lines at its end. After an interruption nothing more is copied.
   if (!liesIn(destination, run.plan.newDir) || platform::interruption() != 0) return;
   const ProjectEntry& project = selectedProject(run);
   // The project file is the rewrite's to write, wherever a field names it again.
   if (samePath(source, project.projectFile)) return;
-  CopyPair pair{Text(source), Text(destination)};
   PathKind kind = PathKind::nothing;
-  if (Status looked = named.kinds.kindOf(pair.source, project.directory, run.plan.newDir, &kind);
-      !looked.ok) {
+  if (Status looked = state.kinds.kindOf(source, project.directory, &kind); !looked.ok) {
     failCopy(state, looked);
     return;
   }
   if (kind == PathKind::nothing || kind == PathKind::directory) return;
+  CopyPair pair{Text(source), Text(destination)};
   if (!state.handled.insert(pathPairKey(source, destination)).second) return;
   Text resolved;
   if (kind == PathKind::link && lookAtLink(state, pair.source, resolved) != Found::file) return;
-  run.namedFiles.push_back(pair);
+  state.named.push_back(pair);
 
   if (hasDotPart(source.substr(project.directory.size() + 1)) ||
       hasDotPart(destination.substr(run.plan.newDir.size() + 1))) {
@@ -249,74 +247,37 @@ bool mayBeFile(std::string_view path) { return platform::fitsPathLimits(path, fa
 // Looks at one field of the project file: each of its paths in the project's directory, with
 // the path the new project file names in its place, which the rewrite's path rules make of it
 // (a path begins and ends at the edges where those rules take a whole path).
-void takeNamedField(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state,
-                    std::string_view field) {
+void takeNamedField(DuplicationRun& run, NamedFiles& state, std::string_view field) {
   (void)forEachPathIn(field, selectedProject(run).directory, [&](std::string_view path) {
     if (!mayBeFile(path)) return true;
     state.rewritten.assign(path);
     // The name is no path: its rule is not taken.
-    std::int8_t noHeader = 0;
-    (void)replaceProjectPaths(run, state.searches, state.rewritten, noHeader, false);
-    takeNamedPath(run, named, state, path, state.rewritten);
+    HeaderFollower noHeader;
+    replaceProjectPaths(run, state.rewritten, 0, noHeader, false);
+    takeNamedPath(run, state, path, state.rewritten);
     return true;
-  });
-}
-
-// True when a field may name a file in `directory` among its paths, which are looked up (a
-// look-up that fails is left for the copy step to make again and tell).
-bool mayNameFile(const DuplicationRun& run, NamedFieldScan& named, std::string_view field,
-                 std::string_view directory) {
-  return !forEachPathIn(field, directory, [&](std::string_view path) {
-    if (!mayBeFile(path)) return true;
-    // What the run is yet to make in its new directory is looked at by the copy step.
-    if (liesIn(path, run.plan.newDir)) return false;
-    PathKind kind = PathKind::nothing;
-    return named.kinds.kindOf(path, directory, run.plan.newDir, &kind).ok &&
-           (kind == PathKind::nothing || kind == PathKind::directory);
   });
 }
 
 }  // namespace
 
-void keepNamedField(const DuplicationRun& run, NamedFieldScan& named, bool afterHeader) {
-  const std::string_view directory = selectedProject(run).directory;
-  const Text& field = run.currentField;
+bool copyNamedFiles(DuplicationRun& run, std::string_view project,
+                    std::vector<CopyPair>& namedFiles) {
+  const ProjectEntry& selected = selectedProject(run);
+  namedFiles.clear();
   // Without a directory no path lies in it.
-  if (!named.complete || directory.empty() || !mayNameFile(run, named, field, directory)) return;
-  named.bytes += field.size();
-  if (named.bytes > kNamedFieldBytes) {
-    named.complete = false;
-    named.fields = {};
-    return;
-  }
-  named.fields.push_back({field, afterHeader});
-}
-
-bool copyNamedFiles(DuplicationRun& run, NamedFieldScan& named) {
-  const ProjectEntry& project = selectedProject(run);
-  run.namedFiles.clear();
-  // Without a directory no path lies in it.
-  if (project.directory.empty()) return true;
+  if (selected.directory.empty()) return true;
   NamedFiles state(run);
-  state.handled.insert(pathPairKey(project.projectFile, run.plan.newProjectFile));
+  state.handled.insert(pathPairKey(selected.projectFile, run.plan.newProjectFile));
   for (const CopyPair& pair : run.plan.copies) {
     if (!pair.source.empty()) state.handled.insert(pathPairKey(pair.source, pair.destination));
   }
-  bool read = true;
-  if (named.complete) {
-    for (const NamedField& kept : named.fields) takeNamedField(run, named, state, kept.field);
-  } else {
-    // The fields were too many to keep: the project file is read again.
-    read = readFieldsOf(run, project.projectFile, [&] {
-      if (mayNameFile(run, named, run.currentField, project.directory)) {
-        takeNamedField(run, named, state, run.currentField);
-      }
-    });
-  }
+  forEachField(project, [&](std::string_view field) { takeNamedField(run, state, field); });
   // A dry run has told each copy on its own line.
   if (state.copied > 0 && !run.dryRun) {
     printPieces({ownText(kNamedFilesCopied), ownText(": "),
                  ownText(formatNumber(static_cast<double>(state.copied))), ownText("\r\n")});
   }
-  return read && state.copiedAll;
+  namedFiles = std::move(state.named);
+  return state.copiedAll;
 }

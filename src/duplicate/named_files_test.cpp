@@ -151,75 +151,34 @@ TEST(NamedFiles, CopiesAFileNamedTwiceOnce) {
   EXPECT_EQ(readBytes(fixture.paths("@N@@/@lib@/@a.lib")), "library bytes\r\n");
 }
 
-// A project file that names many files its directory does not hold, in a folder that holds a
-// few: one listing of the folder answers for all of them, and wherever a listing cannot be
-// trusted every path is looked up, with the same outcome.
-TEST(NamedFiles, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
+// A project file that names many files its directory does not hold, each twice: each path is
+// looked up once, and none of them is copied.
+TEST(NamedFiles, EachPathIsLookedUpOnce) {
   constexpr int kAbsent = 300;
-  struct ListingCase {
-    const char* name;
-    const char* extraFile;  // another file in the project's directory, or nullptr
-    bool listingFails;
-    int absentLookUps;  // lookups of the paths that name nothing
-    int moreNames = 0;  // names the listing gives besides the folder's own
-  };
-  std::vector<ListingCase> cases = {
-      {"a listing of plain names", nullptr, false, 0},
-      {"a listing that fails", nullptr, true, kAbsent},
-      // Such a name may match another spelling by the file system's own rules.
-      {"a name beyond ASCII in the folder", "caf\xe9.c", false, kAbsent},
-      // A listing is kept only up to a bound, so that memory stays flat.
-      {"a folder of many names", nullptr, false, 0, 16000},
-      {"a folder of more names than a listing keeps", nullptr, false, kAbsent, 16384},
-  };
-  // What Windows lists for a character its code page lacks; no name there can hold it.
-  if (platform::kPathSeparator == '/') {
-    cases.push_back({"a question mark in the folder", "odd?.c", false, kAbsent});
-  }
-  for (const ListingCase& listingCase : cases) {
-    SCOPED_TRACE(listingCase.name);
-    NamedFilesFixture fixture;
-    // The last C file named is the project's main one.
-    std::string projectFile =
-        "\"@D@@/@util.c\"\r\n\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
+  NamedFilesFixture fixture;
+  // The last C file named is the project's main one.
+  std::string projectFile = "\"@D@@/@util.c\"\r\n\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
+  for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < kAbsent; ++i) {
       projectFile += "\t-include=\"@D@@/@include" + std::to_string(i) + "\" -nologo\r\n";
     }
-    fixture.writeProjectFile(projectFile);
-    fixture.write("@D@@/@util.c", "int util(void);\r\n");
-    if (listingCase.extraFile != nullptr) {
-      fixture.write(std::string("@D@@/@") + listingCase.extraFile, "x");
-    }
-    const std::string absentPrefix = fixture.paths("@D@@/@include");
-    int absentLookUps = 0;
-    platform::Platform table = platform::nativePlatform();
-    table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
-      if (path.starts_with(absentPrefix)) ++absentLookUps;
-      return platform::nativePlatform().lookUpPath(path, kind);
-    };
-    if (listingCase.listingFails) {
-      table.listDirectory = [](const std::string& folder,
-                               const std::function<bool(std::string_view)>&) {
-        return platform::failure(platform::Call::list, folder, "refused by the test");
-      };
-    } else if (listingCase.moreNames > 0) {
-      table.listDirectory = [&](const std::string& folder,
-                                const std::function<bool(std::string_view)>& take) {
-        for (int i = 0; i < listingCase.moreNames; ++i) {
-          if (!take("other" + std::to_string(i) + ".c")) return platform::success();
-        }
-        return platform::nativePlatform().listDirectory(folder, take);
-      };
-    }
-    ScriptedRun result = fixture.run(table);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(absentLookUps, listingCase.absentLookUps);
-    EXPECT_EQ(readBytes(fixture.paths("@N@@/@util.c")), "int util(void);\r\n");
-    EXPECT_FALSE(fileExists(fixture.paths("@N@@/@include0")));
-    // The same console output, whoever answered.
-    EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite),
-                ElementsAre(line(std::string(kNamedFilesCopied) + ": 1")));
   }
+  fixture.writeProjectFile(projectFile);
+  fixture.write("@D@@/@util.c", "int util(void);\r\n");
+  const std::string absentPrefix = fixture.paths("@D@@/@include");
+  int absentLookUps = 0;
+  platform::Platform table = platform::nativePlatform();
+  table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
+    if (path.starts_with(absentPrefix)) ++absentLookUps;
+    return platform::nativePlatform().lookUpPath(path, kind);
+  };
+  ScriptedRun result = fixture.run(table);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(absentLookUps, kAbsent);
+  EXPECT_EQ(readBytes(fixture.paths("@N@@/@util.c")), "int util(void);\r\n");
+  EXPECT_FALSE(fileExists(fixture.paths("@N@@/@include0")));
+  EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite),
+              ElementsAre(line(std::string(kNamedFilesCopied) + ": 1")));
 }
 
 // A project file that names many paths its directory does not hold, in a folder that is there
@@ -270,29 +229,24 @@ TEST(NamedFiles, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   run.newName = "ws2";
   testing_support::ScriptedConsole console("");
   takeConsole();
-  NamedFieldScan named;
-  ASSERT_TRUE(scanProjectFile(run, named));
+  FileBytes project;
+  ASSERT_TRUE(scanProjectFile(run, project));
   ASSERT_TRUE(planDestination(run));
-  RewriteNotes notes;
-  ASSERT_TRUE(rewriteProjectFile(run, notes));
+  RewrittenProject rewritten;
+  ASSERT_TRUE(rewriteProjectFile(run, project, rewritten));
   const std::size_t echoes = testing_support::linesOf(console.writes()).size();
   EXPECT_GT(echoes, 4u);
 
   std::string replaced;
-  Text field;
-  FieldRead account;
-  std::int8_t sectionFlag = 0;
-  Status read = readEachField(
-      fixture.paths("@D@@/@blink.hwp"), 1, field, account, [&](const FieldRead& what) {
-        replaced += what.skipped;
-        if (what.outcome == ReadOutcome::field) {
-          replaceProjectPaths(run, planSearches(run), field, sectionFlag, false);
-          replaced += field;
-          replaced += endingBytes(what.ending);
-        }
-        return true;
-      });
-  ASSERT_TRUE(read.ok) << platform::describe(read);
+  HeaderFollower details;
+  (void)forEachRead(project, [&](const FieldRead& read) {
+    replaced += read.skipped;
+    Text field(read.field);
+    if (read.hasField) replaceProjectPaths(run, field, 0, details, false);
+    replaced += field;
+    replaced += read.ending;
+    return true;
+  });
   EXPECT_EQ(replaced, readBytes(run.plan.newProjectFile));
   EXPECT_EQ(testing_support::linesOf(console.writes()).size(), echoes);
 }

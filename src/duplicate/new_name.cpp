@@ -65,7 +65,7 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
                   platform::namesEqualAsFileNames(name, joinText(workspaceName, ".bak"));
   if (reserved) return kNameReserved;
 
-  if (run.projects.listsNewName) return kNameTakenByProject;
+  if (listsName(run.projects, name)) return kNameTakenByProject;
   bool exists = false;
   Status found = pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name), &exists);
   if (!found.ok) {

@@ -71,7 +71,7 @@ TEST_P(NewNameTest, RefusesWithItsReasonOrAccepts) {
   DuplicationRun run;
   run.workspacePath = dir.file("ws.hws");
   run.newName = GetParam().name;
-  ASSERT_TRUE(lookForNewName(run));
+  ASSERT_TRUE(readProjectList(run));
   EXPECT_EQ(checkNewName(run), GetParam().refusal);
 }
 
@@ -110,9 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The longest file name of the new project, N + "start.src", must fit one
                     // part of a path: 255 bytes on POSIX, 255 characters on Windows, where the
                     // look-up of a name that fits refuses a path past 259 characters.
-                    NameCase{std::string(246, 'n'), platform::kPathSeparator == '\\'
-                                                        ? kCannotLookUp
-                                                        : std::string_view{}},
+                    NameCase{std::string(246, 'n'),
+                             platform::kPathSeparator == '\\' ? kCannotLookUp : std::string_view{}},
                     NameCase{std::string(247, 'n'), kNameTooLong},
                     NameCase{std::string(300, 'n'), kNameTooLong},
                     NameCase{std::string(1000, 'n'), kNameTooLong},
@@ -182,8 +181,8 @@ TEST(NewNameRun, ANameOfAProjectLineBeyondTheMenuIsRefusedBeforeAnythingIsMade) 
   EXPECT_EQ(result.writes.back(), line(kDone));
 }
 
-// The workspace file read once more for the new name fails (its open, or a read after it): the
-// run ends with the failure named, having made nothing.
+// The workspace file read again under the lock, where the new name is looked for once more,
+// fails (its open, or a read after it): the run ends with the failure named, having made nothing.
 TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
   for (bool openFails : {true, false}) {
     SCOPED_TRACE(openFails ? "the open fails" : "a read fails");
@@ -216,7 +215,7 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_GE(result.writes.size(), 3u);
-    EXPECT_EQ(result.writes[result.writes.size() - 3], std::string(kAskNewName));
+    EXPECT_EQ(result.writes[result.writes.size() - 3], line(kStepScan));
     EXPECT_EQ(result.writes[result.writes.size() - 2],
               std::string(openFails ? kCannotOpen : kCannotRead) + ": " + sample.workspace +
                   ": injected failure\r\n");

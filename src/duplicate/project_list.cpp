@@ -1,5 +1,5 @@
-// The workspace's "[PROJECTS]" list: reading it into the table, the menu, the look for the new
-// name among its lines, and the choice.
+// The workspace's "[PROJECTS]" list: reading it into the table, the menu, the names of its lines,
+// and the choice.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/field_pass.h"
+#include "duplicate/read_file.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 
@@ -69,101 +69,72 @@ std::string_view projectLineName(std::string_view line) {
   return takeItem(line, start);
 }
 
-// What a field of the workspace file is to the project list.
-enum class ListField { header, projectLine, other };
-
-// Applies the list's section rules to one field: a field holding "[PROJECTS]" starts a list, one
-// holding "[INFORMATION]" ends it, and every other field inside a list is a project line.
-// `sectionFlag` carries whether a list is open from one field of a pass to the next.
-ListField classifyField(std::string_view field, std::int8_t& sectionFlag) {
-  if (findText(1, field, "[PROJECTS]") != 0) {
-    sectionFlag = 1;
-    return ListField::header;
-  }
-  if (findText(1, field, "[INFORMATION]") != 0) sectionFlag = 0;
-  return sectionFlag == 1 ? ListField::projectLine : ListField::other;
-}
-
-// Sets the table's flag when `name`, a project line's name, is run.newName as file names compare.
-void noteProjectName(DuplicationRun& run, std::string_view name) {
-  if (!run.projects.listsNewName && platform::namesEqualAsFileNames(name, run.newName)) {
-    run.projects.listsNewName = true;
-  }
-}
-
 void printMenuLine(std::int8_t row, std::string_view name) {
   printText(formatNumber(row));
   printText(" : ");
   printFileText(joinText(name, "\r\n"));
 }
 
-// Keeps the project line being read when it is the first to have the name given on the command
-// line, `name` being its name.
-void noteNamedProject(DuplicationRun& run, std::string_view name) {
-  ProjectTable& table = run.projects;
-  if (run.projectName && !table.listsProjectName && name == *run.projectName) {
-    table.listsProjectName = true;
-    table.named = parseProjectLine(run.currentField);
-  }
+// The "[PROJECTS]" list of the workspace file's bytes: a field holding "[PROJECTS]" starts a list
+// (the rows count again from 1), one holding "[INFORMATION]" ends it, and every other field
+// inside a list is a project line. A line beyond the table's rows is only counted and its name
+// kept. With `showMenu` each row's menu line is printed as it is read.
+ProjectTable listProjects(std::string_view workspace, const std::optional<Text>& projectName,
+                          bool showMenu) {
+  ProjectTable table;
+  bool inList = false;
+  forEachField(workspace, [&](std::string_view field) {
+    if (findText(1, field, "[PROJECTS]") != 0) {
+      inList = true;
+      table.count = 0;
+      table.unlisted = 0;
+      table.listsProjectName = false;
+      table.named = ProjectEntry();
+      return;
+    }
+    if (findText(1, field, "[INFORMATION]") != 0) inList = false;
+    if (!inList) return;
+    const std::string_view name = projectLineName(field);
+    table.names.emplace_back(name);
+    if (projectName && !table.listsProjectName && name == *projectName) {
+      table.listsProjectName = true;
+      table.named = parseProjectLine(field);
+    }
+    if (table.count >= kProjectRows) {
+      ++table.unlisted;
+      return;
+    }
+    ++table.count;
+    ProjectEntry& row = table.rows[static_cast<std::size_t>(table.count - 1)];
+    row = parseProjectLine(field);
+    if (showMenu) printMenuLine(table.count, row.name);
+  });
+  return table;
 }
 
-// A line beyond the table's rows is only counted and its name looked at, so that the list costs
-// no memory for it.
-void takeProjectLine(DuplicationRun& run, bool showMenu) {
-  ProjectTable& table = run.projects;
-  if (table.count >= kProjectRows) {
-    ++table.unlisted;
-    const std::string_view name = projectLineName(run.currentField);
-    noteProjectName(run, name);
-    noteNamedProject(run, name);
-    return;
-  }
-  ++table.count;
-  ProjectEntry& row = table.rows[static_cast<std::size_t>(table.count - 1)];
-  row = parseProjectLine(run.currentField);
-  noteProjectName(run, row.name);
-  noteNamedProject(run, row.name);
-  if (showMenu) printMenuLine(table.count, row.name);
-}
-
-void takeListField(DuplicationRun& run, bool showMenu) {
-  switch (classifyField(run.currentField, run.sectionFlag)) {
-    case ListField::header:
-      run.projects.count = 0;
-      run.projects.unlisted = 0;
-      run.projects.listsProjectName = false;
-      run.projects.named = ProjectEntry();
-      return;
-    case ListField::projectLine:
-      takeProjectLine(run, showMenu);
-      return;
-    case ListField::other:
-      return;
-  }
+// Reads the workspace file whole and lists its projects (listProjects).
+bool listWorkspace(DuplicationRun& run, bool showMenu) {
+  FileBytes workspace;
+  if (!readFileOrTell(run.workspacePath, workspace)) return false;
+  run.projects = listProjects(workspace, run.projectName, showMenu);
+  return true;
 }
 
 }  // namespace
 
 bool readProjectList(DuplicationRun& run) {
-  if (!readFieldsOf(run, run.workspacePath, [&] { takeListField(run, true); })) return false;
+  if (!listWorkspace(run, true)) return false;
   if (run.projects.unlisted > 0) printLine(kTooManyProjects);
   return true;
 }
 
-bool rereadProjectList(DuplicationRun& run) {
-  run.projects = ProjectTable();
-  run.sectionFlag = 0;
-  return readFieldsOf(run, run.workspacePath, [&] { takeListField(run, false); });
-}
+bool rereadProjectList(DuplicationRun& run) { return listWorkspace(run, false); }
 
-bool lookForNewName(DuplicationRun& run) {
-  run.projects.listsNewName = false;
-  std::int8_t sectionFlag = 0;
-  return readFieldsOf(run, run.workspacePath, [&] {
-    if (classifyField(run.currentField, sectionFlag) == ListField::projectLine) {
-      noteProjectName(run, projectLineName(run.currentField));
-    }
-  });
+bool listsName(const ProjectTable& projects, std::string_view name) {
+  for (const Text& listed : projects.names) {
+    if (platform::namesEqualAsFileNames(listed, name)) return true;
+  }
+  return false;
 }
 
 void selectGivenProject(DuplicationRun& run, std::string_view answer) {

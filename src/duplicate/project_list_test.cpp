@@ -48,7 +48,7 @@ Listing listProjects(const std::string& workspace) {
 }
 
 // Which of `candidates` a project line of `workspace` has as its name, as each pass that looks
-// at the names finds them: the listing, lookForNewName and rereadProjectList must agree.
+// at the names finds them: the listing and rereadProjectList must agree.
 std::vector<std::string> namesFound(const std::string& workspace,
                                     const std::vector<std::string>& candidates) {
   ScopedTempDir dir;
@@ -62,13 +62,10 @@ std::vector<std::string> namesFound(const std::string& workspace,
     run.workspacePath = dir.file("ws.hws");
     run.newName = candidate;
     EXPECT_TRUE(readProjectList(run));
-    const bool listed = run.projects.listsNewName;
-    run.projects.listsNewName = !listed;
-    EXPECT_TRUE(lookForNewName(run));
-    EXPECT_EQ(run.projects.listsNewName, listed) << "lookForNewName";
-    run.projects.listsNewName = !listed;
+    const bool listed = listsName(run.projects, candidate);
+    run.projects = ProjectTable();
     EXPECT_TRUE(rereadProjectList(run));
-    EXPECT_EQ(run.projects.listsNewName, listed) << "rereadProjectList";
+    EXPECT_EQ(listsName(run.projects, candidate), listed) << "rereadProjectList";
     if (listed) found.push_back(candidate);
   }
   return found;
@@ -243,11 +240,10 @@ TEST(ReadProjectList, ReportsAWorkspaceFileThatCannotBeOpened) {
   EXPECT_THAT(console.writes()[0], testing::EndsWith("\r\n"));
 }
 
-// ---- The look for the new name -----------------------------------------------------------
+// ---- The names of the project lines ----------------------------------------------------------
 
-// The look reads the file as it is now and sets only the flag: the rows and counts of the
-// listing stay, and nothing is printed.
-TEST(LookForNewName, ReadsTheFileAgainAndLeavesTheTable) {
+// The list read again under the lock is the file as it is then: its rows and its names.
+TEST(RereadProjectList, ReadsTheFileAgainAndPrintsNothing) {
   ScopedTempDir dir;
   const std::string path = dir.file("ws.hws");
   writeBytes(path, workspaceWith({R"("a" "d" "f" 0)", R"("b" "e" "g" 0)"}));
@@ -262,29 +258,24 @@ TEST(LookForNewName, ReadsTheFileAgainAndLeavesTheTable) {
   later.push_back(R"("late" "h" "i" 0)");
   writeBytes(path, workspaceWith(later));
 
+  ASSERT_TRUE(rereadProjectList(run));
   for (const char* name : {"late", "x", "a"}) {
     SCOPED_TRACE(name);
-    run.newName = name;
-    run.projects.listsNewName = textEquals(name, "a");
-    ASSERT_TRUE(lookForNewName(run));
-    EXPECT_EQ(run.projects.listsNewName, !textEquals(name, "a"));
-    EXPECT_EQ(run.projects.count, 2);
-    EXPECT_EQ(run.projects.unlisted, 0);
-    EXPECT_EQ(run.projects.rows[0].name, "a");
-    EXPECT_EQ(run.projects.rows[1].projectFile, "g");
-    EXPECT_TRUE(run.projects.rows[2].name.empty());
+    EXPECT_EQ(listsName(run.projects, name), !textEquals(name, "a"));
   }
+  EXPECT_EQ(run.projects.count, kProjectRows);
+  EXPECT_EQ(run.projects.unlisted, 2);
+  EXPECT_EQ(run.projects.rows[0].name, "x");
   EXPECT_EQ(console.writes().size(), menuWrites);
 }
 
-TEST(LookForNewName, ReportsAWorkspaceFileThatCannotBeOpened) {
+TEST(RereadProjectList, ReportsAWorkspaceFileThatCannotBeOpened) {
   ScopedTempDir dir;
   ScriptedConsole console("");
   takeConsole();
   DuplicationRun run;
   run.workspacePath = dir.file("missing.hws");
-  run.newName = "ws2";
-  EXPECT_FALSE(lookForNewName(run));
+  EXPECT_FALSE(rereadProjectList(run));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0],
               testing::StartsWith(std::string(kCannotOpen) + ": " + run.workspacePath + ": "));

@@ -8,12 +8,11 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/rewrite_paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "project_test_fixture.h"
 #include "test_support.h"
-#include "text/whole_paths.h"
+#include "text/replace.h"
 
 namespace {
 
@@ -41,12 +40,14 @@ class RewriteFixture : public project_test::ProjectFixture {
     takeConsole();
     EXPECT_TRUE(planDestination(run));
     writeProjectFile(content);
-    EXPECT_TRUE(rewriteProjectFile(run, notes));
+    FileBytes project;
+    EXPECT_TRUE(readWholeFile(projectFile, project).ok);
+    EXPECT_TRUE(rewriteProjectFile(run, project, rewritten));
     echoes = testing_support::linesOf(console.writes());
     return readBytes(run.plan.newProjectFile);
   }
 
-  RewriteNotes notes;
+  RewrittenProject rewritten;
   std::vector<std::string> echoes;
 };
 
@@ -142,247 +143,20 @@ TEST(RewriteProjectFile, SkipsPairsWhoseSearchTextIsEmpty) {
   EXPECT_EQ(fixture.echoes.size(), 1u);
 }
 
-TEST(RewriteProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
+// A new project file that cannot be made is told before anything is echoed.
+TEST(RewriteProjectFile, StopsTheRunWhenTheNewProjectFileCannotBeOpened) {
   RewriteFixture fixture;
   ScriptedConsole console("");
   takeConsole();
   ASSERT_TRUE(planDestination(fixture.run));
-  EXPECT_FALSE(rewriteProjectFile(fixture.run, fixture.notes));
+  std::filesystem::create_directory(fixture.run.plan.newProjectFile);
+  fixture.writeProjectFile("\"@D@@/@ws.c\"\r\n");
+  FileBytes project;
+  ASSERT_TRUE(readWholeFile(fixture.projectFile, project).ok);
+  EXPECT_FALSE(rewriteProjectFile(fixture.run, project, fixture.rewritten));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
-                                                       joinPath(fixture.oldDir, "ws.hwp") + ": "));
-  // Nothing but the marker that planDestination made with the directory.
-  EXPECT_THAT(testing_support::listDirectory(fixture.newDir), ElementsAre(kUnfinishedMarker));
+                                                       fixture.run.plan.newProjectFile + ": "));
 }
-
-// ---- The searches after the old directory -------------------------------------------------
-
-// The replacements as a chain of the path rules over the whole field, in the rewrite's order:
-// what replaceProjectPaths gives. The fields after each change are kept in `changes`, with
-// CR LF.
-void referenceChain(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
-                    std::vector<std::string>& changes) {
-  const ProjectEntry& project = selectedProject(run);
-  const FilePlan& plan = run.plan;
-  auto step = [&](bool changed) {
-    if (changed) changes.push_back(field + "\r\n");
-  };
-  auto every = [&](std::string_view search, std::string_view replacement, PathEnd end) {
-    step(replaceEveryWholePath(field, search, replacement, end));
-  };
-  every(project.projectFile, plan.newProjectFile, PathEnd::edge);
-  every(plan.copies[kSessionCopy].source, plan.copies[kSessionCopy].destination, PathEnd::edge);
-  every(plan.sourceSrc, plan.copies[kStartupCopy].destination, PathEnd::edge);
-  every(plan.sourceC, plan.copies[kMainCCopy].destination, PathEnd::edge);
-  if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
-    sectionFlag = 1;
-  } else if (sectionFlag > 0) {
-    step(replaceFirstWholePath(field, project.name, run.newName, PathEnd::edge));
-    sectionFlag = 0;
-  }
-  every(project.directory, plan.newDir, PathEnd::edgeOrSeparator);
-}
-
-// A plan given by its texts, each a template: "@W@" stands for a root folder and "@/@" for the
-// path separator.
-struct PlanCase {
-  const char* label;
-  std::string name;
-  std::string directory;
-  std::string projectFile;
-  std::string sourceSrc;
-  std::string sourceC;
-  std::string newDir;
-};
-
-void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.label; }
-
-// `text` with the workspace's directory "/w" ("\\w" on Windows) put in for "@W@".
-std::string filled(const std::string& text) {
-  return testing_support::fillIn(text, std::string(1, platform::kPathSeparator) + "w");
-}
-
-// The run of the plan `c` with its new project "ws2" in c.newDir.
-DuplicationRun runOf(const PlanCase& c) {
-  DuplicationRun run;
-  run.projects.rows[0] = {c.name, filled(c.directory), filled(c.projectFile)};
-  run.projects.count = 1;
-  run.selection = 1;
-  run.newName = "ws2";
-  FilePlan& plan = run.plan;
-  plan.newDir = filled(c.newDir);
-  plan.newProjectFile = joinPath(plan.newDir, "ws2.hwp");
-  plan.sourceSrc = filled(c.sourceSrc);
-  plan.sourceC = filled(c.sourceC);
-  plan.copies[kSessionCopy] = {joinPath(run.projects.rows[0].directory, "defaultsession.hsf"),
-                               joinPath(plan.newDir, "defaultsession.hsf")};
-  plan.copies[kStartupCopy] = {plan.sourceSrc, joinPath(plan.newDir, "ws2start.src")};
-  plan.copies[kMainCCopy] = {plan.sourceC, joinPath(plan.newDir, "ws2.c")};
-  return run;
-}
-
-// The fields a project file of the plan may hold: each text of the plan alone, in quotes, after
-// another path and beside its neighbours, the details header and line, and fields without the
-// directory.
-std::vector<std::string> fieldsFor(const DuplicationRun& run) {
-  std::vector<std::string> texts;
-  for (const SearchPair& pair : projectSearches(run)) {
-    texts.emplace_back(pair.search);
-    texts.emplace_back(pair.replacement);
-  }
-  const std::string& d = selectedProject(run).directory;
-  texts.push_back(joinPath(d, "other.h"));
-  texts.push_back(d + "_lib");
-  texts.push_back(joinPath(joinPath(d, "ws"), "ws.hwp"));
-  std::vector<std::string> fields = {"", "[FILES]", "-nologo -debug", "\"ws\" \"ws\""};
-  for (const std::string& text : texts) {
-    for (const std::string& other : texts) {
-      fields.push_back(text + " " + other);
-      fields.push_back("\"" + text + "\" \"" + other + "\"");
-      fields.push_back(text + other);
-    }
-  }
-  std::vector<std::string> file;
-  for (const std::string& field : fields) {
-    file.push_back("[PROJECT_DETAILS]");
-    file.push_back(field);
-    file.push_back(field);
-  }
-  return file;
-}
-
-class AfterDirectoryTest : public testing::TestWithParam<PlanCase> {};
-
-TEST_P(AfterDirectoryTest, GivesWhatTheChainOfFullSearchesGives) {
-  const DuplicationRun run = runOf(GetParam());
-  const SearchPlan searches = planSearches(run);
-  ScriptedConsole console("");
-  takeConsole();
-  std::int8_t flag = 0;
-  std::int8_t referenceFlag = 0;
-  std::vector<std::string> changes;
-  for (const std::string& original : fieldsFor(run)) {
-    Text field = original;
-    replaceProjectPaths(run, searches, field, flag, true);
-    writeGathered();
-    Text reference = original;
-    referenceChain(run, reference, referenceFlag, changes);
-    ASSERT_EQ(field, reference) << "field '" << original << "'";
-    ASSERT_EQ(flag, referenceFlag) << "field '" << original << "'";
-    ASSERT_EQ(testing_support::linesOf(console.writes()), changes) << "field '" << original << "'";
-  }
-  EXPECT_GT(changes.size(), 100u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Plans, AfterDirectoryTest,
-    testing::Values(
-        PlanCase{"every file in the directory", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
-                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws2"},
-        PlanCase{"project file outside the directory", "ws", "@W@@/@ws", "@W@@/@p@/@ws.hwp",
-                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws2"},
-        PlanCase{"no startup or main C file", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp", "", "",
-                 "@W@@/@ws2"},
-        PlanCase{"sources outside the directory", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
-                 "@W@@/@src@/@wsstart.src", "@W@@/@c@/@ws.c", "@W@@/@ws2"},
-        // "@W@/ws.c" lies beside the directory "@W@/ws" but begins with its bytes.
-        PlanCase{"a source beside the directory", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
-                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws.c", "@W@@/@ws2"},
-        // A new directory inside the old one: each replacement brings the directory in again.
-        PlanCase{"new directory inside the old", "ws", "@W@@/@ws", "@W@@/@ws@/@ws.hwp",
-                 "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws@/@sub@/@ws2"},
-        // The directory comes into a field only with the new project file's path.
-        PlanCase{"the directory only after an earlier replacement", "ws", "@W@@/@ws",
-                 "@W@@/@p@/@ws.hwp", "@W@@/@ws@/@wsstart.src", "@W@@/@ws@/@ws.c", "@W@@/@ws@/@ws2"},
-        // A directory written as the name: the name's search begins with it too.
-        PlanCase{"the name is the directory", "ws", "ws", "ws@/@ws.hwp", "ws@/@wsstart.src",
-                 "ws@/@ws.c", "ws2"},
-        PlanCase{"the name holds the directory", "ws", "w", "w@/@ws.hwp", "w@/@wsstart.src",
-                 "w@/@ws.c", "@W@@/@ws2"},
-        // Without a directory no search is ruled out.
-        PlanCase{"no directory", "ws", "", "@W@@/@ws.hwp", "@W@@/@wsstart.src", "@W@@/@ws.c",
-                 "@W@@/@ws2"}));
-
-// The searches are planned from the paths that planDestination names, which the copy of the
-// named files uses before the rewrite: they give what the chain of full searches gives.
-TEST(RewriteProjectFile, TheSearchesOfThePlanGiveWhatTheFullSearchesGive) {
-  RewriteFixture fixture;
-  fixture.run.plan.sourceC = joinPath(fixture.temp.path(), "main.c");
-  ScriptedConsole console("");
-  takeConsole();
-  ASSERT_TRUE(planDestination(fixture.run));
-  const SearchPlan searches = planSearches(fixture.run);
-  std::int8_t flag = 0;
-  std::int8_t referenceFlag = 0;
-  std::vector<std::string> changes;
-  for (const std::string& original : fieldsFor(fixture.run)) {
-    Text field = original;
-    replaceProjectPaths(fixture.run, searches, field, flag, false);
-    Text reference = original;
-    referenceChain(fixture.run, reference, referenceFlag, changes);
-    ASSERT_EQ(field, reference) << "field '" << original << "'";
-  }
-  EXPECT_GT(changes.size(), 100u);
-}
-
-// ---- Whether the new file's fields are those written --------------------------------------
-
-struct SplitCase {
-  const char* label;
-  std::string ProjectEntry::*entryText;  // the text of the project changed, or
-  std::string FilePlan::*planText;       // the text of the plan changed, or the new name
-  std::string text;
-  bool splits;
-};
-
-void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.label; }
-
-class SplitFieldsTest : public testing::TestWithParam<SplitCase> {};
-
-// Only the texts that can end, split or join a field send the registration back to the file.
-TEST_P(SplitFieldsTest, TellsWhenAReplacementCanSplitAField) {
-  const SplitCase& c = GetParam();
-  PlanCase plan{"",
-                "ws",
-                "@W@@/@ws",
-                "@W@@/@ws@/@ws.hwp",
-                "@W@@/@ws@/@wsstart.src",
-                "@W@@/@ws@/@ws.c",
-                "@W@@/@ws2"};
-  DuplicationRun run = runOf(plan);
-  ASSERT_FALSE(replacementsMaySplitFields(run));
-  if (c.entryText != nullptr) {
-    run.projects.rows[0].*c.entryText = filled(c.text);
-  } else if (c.planText != nullptr) {
-    run.plan.*c.planText = filled(c.text);
-  } else {
-    run.newName = c.text;
-  }
-  EXPECT_EQ(replacementsMaySplitFields(run), c.splits);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SplitFieldsTest,
-    testing::Values(
-        SplitCase{"LF in the new directory", nullptr, &FilePlan::newDir, "@W@@/@a\nb", true},
-        SplitCase{"comma in the new directory", nullptr, &FilePlan::newDir, "@W@@/@a,b", true},
-        SplitCase{"NUL in the new project file", nullptr, &FilePlan::newProjectFile,
-                  std::string("@W@@/@a\0b", 10), true},
-        SplitCase{"quote in the new directory", nullptr, &FilePlan::newDir, "@W@@/@a\"b", true},
-        SplitCase{"CR ending the new directory", nullptr, &FilePlan::newDir, "@W@@/@a\r", true},
-        SplitCase{"CR inside the new directory", nullptr, &FilePlan::newDir, "@W@@/@a\rb", false},
-        SplitCase{"blank inside the new directory", nullptr, &FilePlan::newDir, "@W@@/@a b", false},
-        SplitCase{"blank first in the new directory", nullptr, &FilePlan::newDir, " @W@", true},
-        SplitCase{"tab first in the new name", nullptr, nullptr, "\tws2", true},
-        SplitCase{"empty new name", nullptr, nullptr, "", true},
-        SplitCase{"quote in the old directory", &ProjectEntry::directory, nullptr, "@W@@/@w\"s",
-                  true},
-        SplitCase{"quote in the startup file", nullptr, &FilePlan::sourceSrc, "@W@@/@ws@/@\"s.src",
-                  true},
-        SplitCase{"comma in the old directory", &ProjectEntry::directory, nullptr, "@W@@/@w,s",
-                  false},
-        SplitCase{"LF in the old project file", &ProjectEntry::projectFile, nullptr, "@W@@/@w\ns",
-                  false},
-        SplitCase{"empty startup file", nullptr, &FilePlan::sourceSrc, "", false}));
 
 }  // namespace

@@ -3,8 +3,7 @@
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
-#include "duplicate/field_pass.h"
-#include "duplicate/rewrite_paths.h"
+#include "duplicate/read_file.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "textfile/temporary_file.h"
@@ -19,124 +18,92 @@ bool beginsWithItem(std::string_view line, std::string_view name) {
          line[name.size() + 1] == '"';
 }
 
-// Builds newProjectLine from the details field of the new project file, as the rewrite noted it
-// or else as the file read back gives it; the last details header wins. Without a usable one,
-// or when the one found names another project (a details line left from elsewhere), the line is
+// The new project's workspace line: the one the new project file's details fields give, or,
+// without one or when it names another project (a details line left from elsewhere), the one
 // made from the new project's own name and paths.
-bool buildProjectLine(DuplicationRun& run, const RewriteNotes& notes) {
-  bool found = false;
-  if (notes.detailsLineNoted) {
-    found = !notes.detailsLine.empty();
-    run.newProjectLine = notes.detailsLine;
-  } else {
-    // The search goes on from the details header the rewrite's own search ended on, so that a
-    // header last in the file makes its first field a details field.
-    DetailsLineSearch details;
-    details.afterHeader = notes.endsAfterHeader;
-    const bool read = readFieldsOf(run, run.plan.newProjectFile,
-                                   [&] { takeDetailsField(details, run.currentField); });
-    if (!read) return false;
-    found = details.found;
-    if (found) run.newProjectLine = std::move(details.line);
+Text projectLineFor(const DuplicationRun& run, const RewrittenProject& rewritten) {
+  if (!rewritten.detailsLine.empty() && beginsWithItem(rewritten.detailsLine, run.newName)) {
+    return rewritten.detailsLine;
   }
-  if (!found || !beginsWithItem(run.newProjectLine, run.newName)) {
-    Text line;
-    for (const Text* item : {&run.newName, &run.plan.newDir, &run.plan.newProjectFile}) {
-      line += '"';
-      line += *item;
-      line += "\" ";
-    }
-    run.newProjectLine = line + "0";
+  Text line;
+  for (const Text* item : {&run.newName, &run.plan.newDir, &run.plan.newProjectFile}) {
+    line += '"';
+    line += *item;
+    line += "\" ";
   }
-  return true;
+  return line + "0";
 }
 
-bool endsLine(FieldEnding ending) {
-  return ending == FieldEnding::lineFeed || ending == FieldEnding::crLf;
-}
+bool endsLine(std::string_view ending) { return ending == "\n" || ending == "\r\n"; }
 
-// Where the new line goes: before the read that starts the line holding the first
-// "[INFORMATION]" field after the last "[PROJECTS]" field, ending with that line's own line end.
-// Without such a field it goes at the end of the file.
+// Where the new line goes in the workspace file's bytes: at the start of the line holding the
+// first "[INFORMATION]" field after the last "[PROJECTS]" field, ending with that line's own line
+// end. Without such a field it goes at the end of the file, after a line end of the file's last
+// kind when the file does not end with one.
 struct Insertion {
-  long long beforeRead = -1;  // index of the read to insert before; -1 for the end of the file
+  std::size_t at = std::string_view::npos;  // npos for the end of the file
   std::string_view lineEnd = kCrLf;
   bool fileEndsWithLineEnd = true;
 };
 
-bool locateInsertion(DuplicationRun& run, const Text& workspace, Insertion& insertion) {
-  long long read = 0;
-  long long lineStart = 0;
+Insertion locateInsertion(std::string_view workspace) {
+  Insertion insertion;
+  std::size_t pos = 0;
+  std::size_t lineStart = 0;
   bool seekingLineEnd = false;
   bool seenProjects = false;
   std::string_view lastLineEnd = kCrLf;
-  auto takeRead = [&](ReadOutcome outcome) {
-    FieldEnding ending = run.fieldRead.ending;
-    if (outcome == ReadOutcome::field) {
-      const Text& field = run.currentField;
-      if (findText(1, field, "[PROJECTS]") != 0) {
-        seenProjects = true;
-        insertion.beforeRead = -1;
-        seekingLineEnd = false;
-      } else if (seenProjects && insertion.beforeRead < 0 &&
-                 findText(1, field, "[INFORMATION]") != 0) {
-        insertion.beforeRead = lineStart;
-        insertion.lineEnd = kCrLf;
-        seekingLineEnd = true;
-      }
-      if (endsLine(ending)) {
-        lastLineEnd = endingBytes(ending);
-        if (seekingLineEnd) insertion.lineEnd = lastLineEnd;
-        seekingLineEnd = false;
-      }
+  forEachRead(workspace, [&](const FieldRead& read) {
+    pos += read.skipped.size() + read.field.size() + read.ending.size();
+    if (!read.hasField) {
+      insertion.fileEndsWithLineEnd = read.skipped.empty() && insertion.fileEndsWithLineEnd;
+      return true;
     }
-    insertion.fileEndsWithLineEnd =
-        outcome == ReadOutcome::field
-            ? endsLine(ending)
-            : run.fieldRead.skipped.empty() && insertion.fileEndsWithLineEnd;
-    ++read;
-    if (outcome == ReadOutcome::field && endsLine(ending)) lineStart = read;
+    if (findText(1, read.field, "[PROJECTS]") != 0) {
+      seenProjects = true;
+      insertion.at = std::string_view::npos;
+      seekingLineEnd = false;
+    } else if (seenProjects && insertion.at == std::string_view::npos &&
+               findText(1, read.field, "[INFORMATION]") != 0) {
+      insertion.at = lineStart;
+      insertion.lineEnd = kCrLf;
+      seekingLineEnd = true;
+    }
+    insertion.fileEndsWithLineEnd = endsLine(read.ending);
+    if (endsLine(read.ending)) {
+      lastLineEnd = read.ending;
+      if (seekingLineEnd) insertion.lineEnd = lastLineEnd;
+      seekingLineEnd = false;
+      lineStart = pos;
+    }
     return true;
-  };
-  if (!readPass(run, workspace, takeRead)) return false;
-  if (insertion.beforeRead < 0) insertion.lineEnd = lastLineEnd;
-  return true;
+  });
+  if (insertion.at == std::string_view::npos) insertion.lineEnd = lastLineEnd;
+  return insertion;
 }
 
 // Writes the workspace's bytes to the backup unchanged and to the new version with the new
 // project line inserted.
-bool writeWorkspaceVersions(DuplicationRun& run, const Text& workspace, const Insertion& insertion,
-                            const TemporaryFile& newVersion, const TemporaryFile& backup) {
-  const Text& line = run.newProjectLine;
-  auto writeTo = [](const TemporaryFile& file, std::string_view bytes) {
-    Status written = writeText(file.slot, bytes);
+bool writeWorkspaceVersions(std::string_view workspace, std::string_view line,
+                            TemporaryFile& newVersion, TemporaryFile& backup) {
+  auto writeTo = [](TemporaryFile& file, std::string_view bytes) {
+    Status written = file.out.write(bytes);
     if (!written.ok) {
       written.path = file.target;
       printFailure(kCannotWrite, written);
     }
     return written.ok;
   };
-  auto writeBoth = [&](std::string_view bytes, bool toBackup) {
-    return writeTo(newVersion, bytes) && (!toBackup || writeTo(backup, bytes));
-  };
-  long long read = 0;
-  auto copyRead = [&](ReadOutcome outcome) {
-    bool ok = true;
-    if (read++ == insertion.beforeRead) {
-      ok = writeBoth(line, false) && writeBoth(insertion.lineEnd, false);
-    }
-    ok = ok && writeBoth(run.fieldRead.skipped, true);
-    if (ok && outcome == ReadOutcome::field) {
-      ok = writeBoth(run.currentField, true) && writeBoth(endingBytes(run.fieldRead.ending), true);
-    }
-    return ok;
-  };
-  bool ok = readPass(run, workspace, copyRead);
-  if (ok && insertion.beforeRead < 0) {
-    if (!insertion.fileEndsWithLineEnd) ok = writeBoth(insertion.lineEnd, false);
-    ok = ok && writeBoth(line, false) && writeBoth(insertion.lineEnd, false);
+  if (!writeTo(backup, workspace)) return false;
+  const Insertion insertion = locateInsertion(workspace);
+  if (insertion.at != std::string_view::npos) {
+    return writeTo(newVersion, workspace.substr(0, insertion.at)) && writeTo(newVersion, line) &&
+           writeTo(newVersion, insertion.lineEnd) &&
+           writeTo(newVersion, workspace.substr(insertion.at));
   }
-  return ok;
+  return writeTo(newVersion, workspace) &&
+         (insertion.fileEndsWithLineEnd || writeTo(newVersion, insertion.lineEnd)) &&
+         writeTo(newVersion, line) && writeTo(newVersion, insertion.lineEnd);
 }
 
 // How one attempt at the registration ended.
@@ -152,20 +119,19 @@ Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, Temporary
     printFailure(kCannotOpen, stamped);
     return Attempt::failed;
   }
-  Insertion insertion;
-  if (!locateInsertion(run, workspace, insertion)) return Attempt::failed;
+  FileBytes bytes;
+  if (!readFileOrTell(workspace, bytes)) return Attempt::failed;
 
   // Both take the workspace file's properties: its permissions, or its attributes and DACL.
-  Status created = createTemporaryFile(workspace, workspace, kWriteSlot, newVersion);
+  Status created = createTemporaryFile(workspace, workspace, newVersion);
   if (created.ok) {
-    created =
-        createTemporaryFile(joinText(run.workspacePath, ".bak"), workspace, kBackupSlot, backup);
+    created = createTemporaryFile(joinText(run.workspacePath, ".bak"), workspace, backup);
   }
   if (!created.ok) {
     printFailure(kCannotWrite, created);
     return Attempt::failed;
   }
-  if (!writeWorkspaceVersions(run, workspace, insertion, newVersion, backup)) {
+  if (!writeWorkspaceVersions(bytes, run.newProjectLine, newVersion, backup)) {
     return Attempt::failed;
   }
   platform::FileStamp now;
@@ -221,8 +187,8 @@ bool takeOutUnfinishedMarker(const DuplicationRun& run) {
 
 }  // namespace
 
-bool registerProject(DuplicationRun& run, const RewriteNotes& notes) {
-  if (!buildProjectLine(run, notes)) return false;
+bool registerProject(DuplicationRun& run, const RewrittenProject& rewritten) {
+  run.newProjectLine = projectLineFor(run, rewritten);
 
   // A workspace path that is a link: the file it points to is replaced and the link stays.
   Text workspace;

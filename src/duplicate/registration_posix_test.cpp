@@ -138,11 +138,10 @@ TEST(RegisterProject, LeavesTheWorkspaceAloneWhenItsDirectoryIsNotWritable) {
 
 // A line feed in the new directory (a POSIX name may hold one) ends the details field inside
 // the new directory's path; the file is read back, and the line is the new project's own.
-TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsALineFeed) {
+TEST(RegisterProject, TakesTheLineOfTheBytesWrittenWhenTheNewDirectoryHoldsALineFeed) {
   RewriteRegisterFixture fixture("a\nb", "p");
   ASSERT_TRUE(fixture.rewriteAndRegister(
       "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
-  EXPECT_FALSE(fixture.takesTheNotedLine());
   EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
             fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" \"H8S\"\r\n"));
   EXPECT_EQ(fixture.line, fixture.ownLine());
@@ -151,11 +150,10 @@ TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsALineFeed) {
 }
 
 // A CR inside the new directory is no line end; the line is noted, as read back.
-TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsACarriageReturn) {
+TEST(RegisterProject, TakesTheDetailsLineWhenTheNewDirectoryHoldsACarriageReturn) {
   RewriteRegisterFixture fixture("a\rb", "p");
   ASSERT_TRUE(fixture.rewriteAndRegister(
       "[PROJECT_DETAILS]\r\n\"ws\" \"@D@/sub\" \"@D@/ws.hwp\" \"H8S\"\r\n"));
-  EXPECT_TRUE(fixture.takesTheNotedLine());
   EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"@N@/sub\" \"@N@/ws2.hwp\" 0"));
   EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }

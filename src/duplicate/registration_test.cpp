@@ -207,20 +207,6 @@ TEST(RegisterProject, TwoRunsWithDifferentNamesAddTwoLines) {
             kList + first + "\r\n" + fixture.ownLine() + "\r\n[INFORMATION]\r\n");
 }
 
-TEST(RegisterProject, LeavesTheWorkspaceAloneWithoutTheNewProjectFile) {
-  RegisterFixture fixture;
-  fixture.writeWorkspace(kWorkspace);
-  const std::string old = fixture.workspace();
-  fixture.newProject("ws2");
-  fs::remove(fixture.run.plan.newProjectFile);
-  EXPECT_FALSE(fixture.registerIt());
-  EXPECT_EQ(fixture.workspace(), old);
-  ASSERT_EQ(fixture.writes.size(), 1u);
-  EXPECT_THAT(fixture.writes[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
-                                                     fixture.run.plan.newProjectFile + ": "));
-  EXPECT_THAT(listDirectory(fixture.temp.path()), ElementsAre("ws.hws", "ws2"));
-}
-
 // ---- Temporary files that cannot be deleted ------------------------------------------------
 
 // A registration that goes wrong once its temporary files exist, and how it is made to.
@@ -366,7 +352,6 @@ TEST_P(NotedLineTest, RegistersWhatReadingTheNewFileBackGives) {
   const NotedCase& c = GetParam();
   RewriteRegisterFixture fixture;
   ASSERT_TRUE(fixture.rewriteAndRegister(c.projectFile));
-  EXPECT_TRUE(fixture.takesTheNotedLine());
   if (!c.readBackOnly) {
     EXPECT_EQ(fixture.line, c.line.empty() ? fixture.ownLine() : fixture.paths(c.line));
   }
@@ -427,28 +412,29 @@ INSTANTIATE_TEST_SUITE_P(
         NotedCase{"a workspace details header last",
                   "\"ws2\" \"q\" \"r\" \"H8S\"\r\n[WORKSPACE_DETAILS]\r\n", ""}));
 
-TEST(RegisterProject, TakesTheNotedLineWithoutReadingTheNewFile) {
+TEST(RegisterProject, TakesTheRewrittenLineWithoutReadingTheNewFile) {
   RewriteRegisterFixture fixture;
   ScriptedConsole console("");
   takeConsole();
   writeBytes(fixture.paths("@D@@/@ws.hwp"),
              fixture.paths("[PROJECT_DETAILS]\r\n\"ws\" \"@D@@/@x\" \"@D@@/@ws.hwp\" \"H8S\"\r\n"));
+  FileBytes project;
+  ASSERT_TRUE(readWholeFile(fixture.paths("@D@@/@ws.hwp"), project).ok);
   ASSERT_TRUE(planDestination(fixture.run));
-  ASSERT_TRUE(rewriteProjectFile(fixture.run, fixture.notes));
+  ASSERT_TRUE(rewriteProjectFile(fixture.run, project, fixture.rewritten));
   // What the file holds now is not read: the line is the one written.
   writeBytes(fixture.run.plan.newProjectFile,
              "[PROJECT_DETAILS]\r\n\"ws2\" \"y\" \"z\" \"H8S\"\r\n");
-  ASSERT_TRUE(registerProject(fixture.run, fixture.notes));
+  ASSERT_TRUE(registerProject(fixture.run, fixture.rewritten));
   EXPECT_EQ(fixture.run.newProjectLine, fixture.paths("\"ws2\" \"@N@@/@x\" \"@N@@/@ws2.hwp\" 0"));
 }
 
 // A new directory with a comma splits the details field where a path stands outside quotes; the
 // file is read back, and its first part is no details line.
-TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsAComma) {
+TEST(RegisterProject, TakesTheLineOfTheBytesWrittenWhenTheNewDirectoryHoldsAComma) {
   RewriteRegisterFixture fixture("a,b", "p");
   ASSERT_TRUE(
       fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
-  EXPECT_FALSE(fixture.takesTheNotedLine());
   EXPECT_EQ(readBytes(fixture.run.plan.newProjectFile),
             fixture.paths("[PROJECT_DETAILS]\r\n\"ws2\" \"q\" \"r\" @N@ \"H8S\"\r\n"));
   EXPECT_EQ(fixture.line, fixture.ownLine());
@@ -456,11 +442,10 @@ TEST(RegisterProject, ReadsTheNewFileBackWhenTheNewDirectoryHoldsAComma) {
 }
 
 // A blank in the new directory stays inside the field; the line is noted, as read back.
-TEST(RegisterProject, NotesTheLineWhenTheNewDirectoryHoldsABlank) {
+TEST(RegisterProject, TakesTheDetailsLineWhenTheNewDirectoryHoldsABlank) {
   RewriteRegisterFixture fixture("a b", "p");
   ASSERT_TRUE(
       fixture.rewriteAndRegister("[PROJECT_DETAILS]\r\n\"ws\" \"q\" \"r\" @D@ \"H8S\"\r\n"));
-  EXPECT_TRUE(fixture.takesTheNotedLine());
   EXPECT_EQ(fixture.line, fixture.paths("\"ws2\" \"q\" \"r\" @N@ 0"));
   EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }

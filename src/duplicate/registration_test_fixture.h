@@ -66,7 +66,9 @@ class RegisterFixture {
   bool registerIt(platform::Platform base = platform::nativePlatform()) {
     ScriptedConsole console("", std::move(base));
     takeConsole();
-    bool ok = registerProject(run, notes);
+    RewrittenProject rewritten;
+    rewritten.detailsLine = detailsLineOf(readBytes(run.plan.newProjectFile), false);
+    bool ok = registerProject(run, rewritten);
     writes = console.writes();
     return ok;
   }
@@ -75,7 +77,6 @@ class RegisterFixture {
 
   ScopedTempDir temp;
   DuplicationRun run;
-  RewriteNotes notes;  // nothing noted: the registration reads the new project file
   std::vector<std::string> writes;
 };
 
@@ -117,49 +118,35 @@ class RewriteRegisterFixture {
     ScriptedConsole console("");
     takeConsole();
     writeBytes(paths("@D@@/@ws.hwp"), paths(projectFile));
-    if (!planDestination(run) || !rewriteProjectFile(run, notes)) return false;
-    const bool ok = registerProject(run, notes);
+    FileBytes project;
+    if (!readWholeFile(paths("@D@@/@ws.hwp"), project).ok || !planDestination(run) ||
+        !rewriteProjectFile(run, project, rewritten)) {
+      return false;
+    }
+    const bool ok = registerProject(run, rewritten);
     line = run.newProjectLine;
     workspace = readBytes(run.workspacePath);
     return ok;
   }
 
-  // Registers once more in the workspace as it was before, with nothing noted by the rewrite, so
-  // that the registration reads the new project file back as it did before the rewrite noted
-  // the line. Gives the line it registered; `workspaceReadBack` keeps the workspace.
+  // Registers once more in the workspace as it was before, with the line that reading the new
+  // project file back gives (a "[PROJECT_DETAILS]" header last in it makes its first field a
+  // details field). Gives the line it registered; `workspaceReadBack` keeps the workspace.
   std::string registerByReadingBack() {
     ScriptedConsole console("");
     takeConsole();
     writeBytes(run.workspacePath, workspaceBefore);
-    RewriteNotes readBack;
-    readBack.detailsLine = "not the line";
-    readBack.endsAfterHeader = notes.endsAfterHeader;
+    const std::string newFile = readBytes(run.plan.newProjectFile);
+    bool endsAfterHeader = false;
+    forEachField(newFile, [&](std::string_view field) {
+      endsAfterHeader = field.find("[PROJECT_DETAILS]") != std::string_view::npos;
+    });
+    RewrittenProject readBack;
+    readBack.detailsLine = detailsLineOf(newFile, endsAfterHeader);
     run.newProjectLine.clear();
     if (!registerProject(run, readBack)) return "(the registration failed)";
     workspaceReadBack = readBytes(run.workspacePath);
     return run.newProjectLine;
-  }
-
-  // Whether the registration takes the line that the rewrite noted without reading the new
-  // project file: registers once more, in the workspace as it was, with a decoy details line in
-  // the new project file, and sees whether the decoy's line was registered. Both files, and the
-  // line registered first, are put back.
-  bool takesTheNotedLine() {
-    ScriptedConsole console("");
-    takeConsole();
-    const std::string newFile = readBytes(run.plan.newProjectFile);
-    const std::string registered = readBytes(run.workspacePath);
-    const std::string registeredLine = run.newProjectLine;
-    writeBytes(run.plan.newProjectFile,
-               "[PROJECT_DETAILS]\r\n\"ws2\" \"decoy\" \"decoy.hwp\" \"H8S\"\r\n");
-    writeBytes(run.workspacePath, workspaceBefore);
-    run.newProjectLine.clear();
-    const bool noted =
-        registerProject(run, notes) && run.newProjectLine != "\"ws2\" \"decoy\" \"decoy.hwp\" 0";
-    writeBytes(run.plan.newProjectFile, newFile);
-    writeBytes(run.workspacePath, registered);
-    run.newProjectLine = registeredLine;
-    return noted;
   }
 
   // The line registered for the new project built from its own name and paths.
@@ -170,7 +157,7 @@ class RewriteRegisterFixture {
   std::string oldDir;
   std::string newDir;
   DuplicationRun run;
-  RewriteNotes notes;  // what the rewrite noted
+  RewrittenProject rewritten;  // what the rewrite gave
   std::string workspaceBefore;
   std::string line;  // the line the first registration registered
   std::string workspace;

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
+using testing_support::fileExists;
 using testing_support::joinPath;
 using testing_support::line;
 using testing_support::readBytes;
@@ -60,7 +61,12 @@ class ReviewFixture {
   std::vector<std::string> review(platform::Platform base = platform::nativePlatform()) {
     ScriptedConsole console("", std::move(base));
     takeConsole();
-    reviewNewProject(run, RewriteNotes());
+    // The new project file's lines are those the rewrite found in the bytes it wrote.
+    RewrittenProject rewritten;
+    if (fileExists(run.plan.newProjectFile)) {
+      rewritten.linesNamingOld = linesNamingOld(run, readBytes(run.plan.newProjectFile));
+    }
+    reviewNewProject(run, namedFiles, rewritten);
     return console.writes();
   }
 
@@ -74,6 +80,7 @@ class ReviewFixture {
   std::string oldDir;
   std::string newDir;
   DuplicationRun run;
+  std::vector<CopyPair> namedFiles;  // what the copy step gave
 };
 
 struct LineCase {
@@ -211,19 +218,17 @@ TEST(ReviewNewProject, TellsTheNamedFilesThatAreNotThere) {
   ReviewFixture fixture;
   fixture.write("there.c", "");
   const std::string missing = joinPath(fixture.newDir, "missing.c");
-  fixture.run.namedFiles = {
-      {joinPath(fixture.oldDir, "there.c"), joinPath(fixture.newDir, "there.c")},
-      {joinPath(fixture.oldDir, "missing.c"), missing},
-      {joinPath(fixture.oldDir, "other.c"), missing}};
+  fixture.namedFiles = {{joinPath(fixture.oldDir, "there.c"), joinPath(fixture.newDir, "there.c")},
+                        {joinPath(fixture.oldDir, "missing.c"), missing},
+                        {joinPath(fixture.oldDir, "other.c"), missing}};
   EXPECT_THAT(fixture.review(),
               ElementsAre(line(std::string(kNewProjectLacksFile) + ": " + missing)));
 }
 
-// The rewrite notes the lines of the new project file that still name the old directory, so
-// that the review need not read the file again; a file with more such lines than are noted is
-// read again. Both tell the same lines: split by commas, ended by a NUL, cut when long, and a
-// last line without a line end.
-TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
+// The rewrite finds the lines of the new project file that still name the old directory in the
+// bytes it wrote, however many, so that the review never reads the file again: split by commas,
+// ended by a NUL, cut when long, and a last line without a line end.
+TEST(ReviewNewProject, TellsTheLinesTheRewriteFoundWithoutReadingTheFile) {
   using namespace std::string_literals;
   const std::string sources = "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
   // Each line names the old directory glued to an option, where the rewrite leaves it.
@@ -262,7 +267,7 @@ TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
   const Review noted = reviewOf(lines + sources + last);
   const Review read = reviewOf(lines + sources + many + last);
   EXPECT_EQ(noted.reads, 0);
-  EXPECT_EQ(read.reads, 1);
+  EXPECT_EQ(read.reads, 0);
   ASSERT_EQ(noted.told.size(), 5u);
   ASSERT_EQ(read.told.size(), 5u + 1000u);
   EXPECT_EQ(std::vector<std::string>(read.told.begin(), read.told.begin() + 4),

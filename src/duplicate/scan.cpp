@@ -1,42 +1,16 @@
-// Step 2, the scan: the startup and main C files that the project file names, and the fields
-// that may name other files in the project's directory, kept for the copy of the named files.
+// Step 2, the scan: the project file read whole, and the startup and main C files it names: the
+// project's own where it names them, or else the last of each kind.
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <utility>
 
 #include "console/console.h"
 #include "console/messages.h"
-#include "duplicate/field_pass.h"
-#include "duplicate/paths.h"
+#include "duplicate/read_file.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 
 namespace {
-
-// Where the first ".src" and the first ".c" of a field stand, as findText tells places (1 for
-// the first byte, 0 for none).
-struct SourceMarks {
-  std::int32_t src = 0;
-  std::int32_t c = 0;
-};
-
-// Finds both marks of `field` in one walk over its dots, which most fields hold few of.
-SourceMarks findSourceMarks(std::string_view field) {
-  SourceMarks marks;
-  constexpr auto kLastPlace = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-  for (std::size_t dot = field.find('.'); dot != std::string_view::npos;
-       dot = field.find('.', dot + 1)) {
-    // A place beyond the reach of a 32-bit number is not told, nor is any after it.
-    if (dot >= kLastPlace) break;
-    const std::string_view after = field.substr(dot + 1);
-    const auto place = static_cast<std::int32_t>(dot + 1);
-    if (marks.c == 0 && after.starts_with('c')) marks.c = place;
-    if (marks.src == 0 && after.starts_with("src")) marks.src = place;
-    if (marks.c != 0 && marks.src != 0) break;
-  }
-  return marks;
-}
 
 // True when `key`, the directory from its ninth byte on, stands in `field` before a path
 // separator, as it does in a path inside the directory; an empty key stands everywhere. A
@@ -44,8 +18,8 @@ SourceMarks findSourceMarks(std::string_view field) {
 // before another byte.
 bool namesPathUnderKey(std::string_view field, std::string_view key) {
   if (key.empty()) return true;
-  for (std::size_t pos = findBytes(field, key); pos != std::string_view::npos;
-       pos = findBytes(field, key, pos + 1)) {
+  for (std::size_t pos = std::string_view(field).find(key); pos != std::string_view::npos;
+       pos = std::string_view(field).find(key, pos + 1)) {
     const std::size_t end = pos + key.size();
     if (end < field.size() && platform::isPathSeparator(field[end])) return true;
   }
@@ -90,20 +64,18 @@ struct SourceScan {
 
 // Takes the startup and main C file paths from one field of the project file. Fields that do
 // not name a path in the project's directory are passed over.
-void takeSourceField(const DuplicationRun& run, SourceScan& scan) {
-  const Text& field = run.currentField;
+void takeSourceField(const DuplicationRun& run, SourceScan& scan, std::string_view field) {
   // Once both own files are chosen no later field changes the choice.
   if (scan.startup.own && scan.mainC.own) return;
   if (!namesPathUnderKey(field, run.plan.directoryKey)) return;
   const std::string_view directory = selectedProject(run).directory;
-  const SourceMarks marks = findSourceMarks(field);
-  if (std::int32_t s = marks.src; s != 0) {
+  if (std::int32_t s = findText(1, field, ".src"); s != 0) {
     Text path = midText(field, 2, s + 2);
     const bool own = isOwnSourceFile(path, directory, scan.ownStartup);
     scan.startup = chooseSource(std::move(scan.startup), std::move(path), own);
   }
-  // "types_beep.c" holds ".c", so only a field with ".c" is searched for it.
-  if (std::int32_t c = marks.c; c != 0 && findText(1, field, "types_beep.c") == 0) {
+  if (std::int32_t c = findText(1, field, ".c");
+      c != 0 && findText(1, field, "types_beep.c") == 0) {
     Text path = midText(field, 2, c);
     const bool own = isOwnSourceFile(path, directory, scan.ownMainC);
     scan.mainC = chooseSource(std::move(scan.mainC), std::move(path), own);
@@ -121,23 +93,22 @@ void tellOtherSource(const DuplicationRun& run, const SourceChoice& chosen, std:
 
 }  // namespace
 
-bool scanProjectFile(DuplicationRun& run, NamedFieldScan& named) {
-  const ProjectEntry& project = selectedProject(run);
+bool scanProjectFile(DuplicationRun& run, FileBytes& project) {
+  const ProjectEntry& selected = selectedProject(run);
   FilePlan& plan = run.plan;
-  plan.directoryKey = midText(project.directory, 9);
-  // The new directory is known by its name already; the copy of the named files asks for it.
-  plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
-  plan.newDir = joinText(plan.workspaceDir, run.newName);
-  SourceScan sources;
-  sources.ownStartup = joinText(project.name, "start.src");
-  sources.ownMainC = joinText(project.name, ".c");
-  std::int8_t sectionFlag = 0;
-  if (!readFieldsOf(run, project.projectFile, [&] {
-        takeSourceField(run, sources);
-        keepNamedField(run, named, followDetailsHeader(run.currentField, sectionFlag));
-      })) {
+  plan.directoryKey = midText(selected.directory, 9);
+  if (!readFileOrTell(selected.projectFile, project)) return false;
+  if (!canHold(kRewriteRoom * project.size)) {
+    printFailure(kCannotRead,
+                 platform::failure(platform::Call::read, selected.projectFile, kTooLargeToHold));
+    project = FileBytes();
     return false;
   }
+  SourceScan sources;
+  sources.ownStartup = joinText(selected.name, "start.src");
+  sources.ownMainC = joinText(selected.name, ".c");
+  forEachField(project, [&](std::string_view field) { takeSourceField(run, sources, field); });
+
   // A project without such a file makes a new project without it, as it is.
   if (sources.startup.path.empty()) printWarningLine(kNoStartupFile);
   tellOtherSource(run, sources.startup, kNewStartupFileBefore, kNewStartupFileAfter);

@@ -54,8 +54,8 @@ TEST_P(ScanTest, FindsTheStartupAndMainCFiles) {
   fixture.writeProjectFile(c.content);
   ScriptedConsole console("");
   takeConsole();
-  NamedFieldScan named;
-  ASSERT_TRUE(scanProjectFile(fixture.run, named));
+  FileBytes project;
+  ASSERT_TRUE(scanProjectFile(fixture.run, project));
   EXPECT_EQ(fixture.run.plan.directoryKey, fixture.oldDir.substr(8));
   EXPECT_EQ(fixture.run.plan.sourceSrc, fixture.paths(c.sourceSrc));
   EXPECT_EQ(fixture.run.plan.sourceC, fixture.paths(c.sourceC));
@@ -134,8 +134,8 @@ TEST(ScanProjectFile, LooksForTheDirectoryFromItsNinthByteOn) {
   fixture.writeProjectFile("\"@D@@/@x.src\"\r\n\"" + joinPath(other, "late.c") + "\"");
   ScriptedConsole console("");
   takeConsole();
-  NamedFieldScan named;
-  ASSERT_TRUE(scanProjectFile(fixture.run, named));
+  FileBytes project;
+  ASSERT_TRUE(scanProjectFile(fixture.run, project));
   EXPECT_EQ(fixture.run.plan.directoryKey, fixture.oldDir.substr(8));
   EXPECT_EQ(fixture.run.plan.sourceSrc, fixture.paths("@D@@/@x.src"));
   EXPECT_EQ(fixture.run.plan.sourceC, joinPath(other, "late.c"));
@@ -149,8 +149,8 @@ TEST(ScanProjectFile, ReportsWhatItDidNotFind) {
       "\"@D@@/@types_beep.c\"\r\n\"@D@@/@types_beep.h\"\r\n\"/elsewhere/x.c\"\r\n");
   ScriptedConsole console("");
   takeConsole();
-  NamedFieldScan named;
-  ASSERT_TRUE(scanProjectFile(fixture.run, named));
+  FileBytes project;
+  ASSERT_TRUE(scanProjectFile(fixture.run, project));
   EXPECT_TRUE(fixture.run.plan.sourceSrc.empty());
   EXPECT_TRUE(fixture.run.plan.sourceC.empty());
   EXPECT_THAT(console.writes(), ElementsAre(std::string(kNoStartupFile) + "\r\n",
@@ -163,8 +163,8 @@ TEST(ScanProjectFile, LooksAtEveryFieldWhenTheDirectoryIsShort) {
   fixture.writeProjectFile("\"/any/where/s.src\"\r\n\"/any/where/m.c\"\r\n");
   ScriptedConsole console("");
   takeConsole();
-  NamedFieldScan named;
-  ASSERT_TRUE(scanProjectFile(fixture.run, named));
+  FileBytes project;
+  ASSERT_TRUE(scanProjectFile(fixture.run, project));
   EXPECT_EQ(fixture.run.plan.directoryKey, "");
   EXPECT_EQ(fixture.run.plan.sourceSrc, "/any/where/s.src");
   EXPECT_EQ(fixture.run.plan.sourceC, "/any/where/m.c");
@@ -174,8 +174,8 @@ TEST(ScanProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
   ProjectFixture fixture;
   ScriptedConsole console("");
   takeConsole();
-  NamedFieldScan named;
-  EXPECT_FALSE(scanProjectFile(fixture.run, named));
+  FileBytes project;
+  EXPECT_FALSE(scanProjectFile(fixture.run, project));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0],
               testing::StartsWith(std::string(kCannotOpen) + ": " + fixture.projectFile + ": "));

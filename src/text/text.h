@@ -10,11 +10,6 @@
 // A text owns its bytes; its length is counted, so zero bytes are ordinary content.
 using Text = std::string;
 
-// The 0-based offset of the first occurrence of `needle` in `text` at or after offset `from`, or
-// std::string_view::npos; an empty needle gives `from` when it lies within the text or at its
-// end. The same result as std::string_view::find, by a search that tests many starts at once.
-std::size_t findBytes(std::string_view text, std::string_view needle, std::size_t from = 0);
-
 // The position of the first occurrence of `needle` in `text` at or after `start`, or 0.
 // An empty needle gives `start` itself, whatever its value; a start below 1 gives 0 otherwise.
 std::int32_t findText(std::int32_t start, std::string_view text, std::string_view needle);

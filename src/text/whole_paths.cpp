@@ -12,48 +12,37 @@ bool endsWhole(std::string_view field, std::size_t end, PathEnd kind) {
          (kind == PathEnd::edgeOrSeparator && platform::isPathSeparator(byte));
 }
 
-// Replaces the whole occurrences of `search` (not empty) from the first on, all of them or the
-// first alone. The field is rebuilt once, whatever the number of replacements.
-bool replaceWholePaths(Text& field, std::string_view search, std::string_view replacement,
-                       PathEnd end, bool every) {
+// Replaces the whole occurrences of `search` in the field, the bytes of `text` from `from` on,
+// from the first on, all of them or the first alone. Each is replaced in place, so the bytes
+// before an occurrence are the field as replaced so far; a field that ends the text moves only
+// its own tail.
+bool replaceWholePaths(Text& text, std::size_t from, std::string_view search,
+                       std::string_view replacement, PathEnd end, bool every) {
   if (search.empty()) return false;
-  const std::string_view line = field;
-  Text rebuilt;
+  // Whether the bytes of the field from `at` on, `size` of them, stand whole where they end.
+  auto endsWholeAt = [&](std::size_t at, std::size_t size) {
+    return endsWhole(std::string_view(text).substr(from), at - from + size, end);
+  };
   bool replaced = false;
-  std::size_t copied = 0;  // the bytes of `line` before this are in `rebuilt`, as replaced
-  for (std::size_t pos = findBytes(line, search); pos != std::string_view::npos;) {
-    // The byte before the occurrence, in the field as replaced so far.
-    bool startsWhole = true;
-    if (pos > copied) {
-      startsWhole = isPathStartEdge(line[pos - 1]);
-    } else if (!rebuilt.empty()) {
-      startsWhole = isPathStartEdge(rebuilt.back());
-    }
+  for (std::size_t pos = text.find(search, from); pos != Text::npos;) {
     std::size_t next = pos + 1;
-    if (startsWhole && endsWhole(line, pos + search.size(), end)) {
+    const bool startsWhole = pos == from || isPathStartEdge(text[pos - 1]);
+    if (startsWhole && endsWholeAt(pos, search.size())) {
       const bool standing = replacement.size() >= search.size() &&
-                            line.substr(pos, replacement.size()) == replacement &&
-                            endsWhole(line, pos + replacement.size(), end);
-      if (standing) {
-        // The replacement stands there already: it is passed over as replaced text is.
-        next = pos + replacement.size();
-      } else {
-        if (!replaced) rebuilt.reserve(line.size() + replacement.size());
-        rebuilt.append(line.substr(copied, pos - copied));
-        rebuilt.append(replacement);
-        copied = pos + search.size();
-        next = copied;
+                            text.compare(pos, replacement.size(), replacement) == 0 &&
+                            endsWholeAt(pos, replacement.size());
+      // Where the replacement stands already it is passed over, as replaced text is.
+      if (!standing) {
+        text.replace(pos, search.size(), replacement);
         replaced = true;
       }
+      next = pos + replacement.size();
       if (!every) break;
     }
-    if (next > line.size()) break;
-    pos = findBytes(line, search, next);
+    if (next > text.size()) break;
+    pos = text.find(search, next);
   }
-  if (!replaced) return false;
-  rebuilt.append(line.substr(copied));
-  field.swap(rebuilt);
-  return true;
+  return replaced;
 }
 
 // The end of the character that starts at `pos`: a byte below 0x80 is a character of its own in
@@ -194,15 +183,15 @@ bool namesAsciiDirectory(std::string_view line, std::string_view directory,
     if (bytes == Bytes::mixed && !startsCharacter(line, pos)) return std::string_view::npos;
     return wholeTextEnd(line, pos, text);
   };
-  std::size_t pos = findBytes(searched, sought);
+  std::size_t pos = std::string_view(searched).find(sought);
   if (pos == std::string_view::npos) return false;
   std::size_t newPos =
-      newDirectory.empty() ? std::string_view::npos : findBytes(searched, soughtNew);
+      newDirectory.empty() ? std::string_view::npos : std::string_view(searched).find(soughtNew);
   std::size_t newUntil = 0;
-  for (; pos != std::string_view::npos; pos = findBytes(searched, sought, pos + 1)) {
+  for (; pos != std::string_view::npos; pos = std::string_view(searched).find(sought, pos + 1)) {
     // The stretches of the new directory that start at or before this place.
     for (; newPos != std::string_view::npos && newPos <= pos;
-         newPos = findBytes(searched, soughtNew, newPos + 1)) {
+         newPos = std::string_view(searched).find(soughtNew, newPos + 1)) {
       const std::size_t end = standsAt(newPos, newDirectory);
       if (end != std::string_view::npos && end > newUntil) newUntil = end;
     }
@@ -223,21 +212,21 @@ bool isPathEndEdge(char byte) {
   return byte == '"' || byte == ';' || byte == ',' || byte == ')' || byte == ' ' || byte == '\t';
 }
 
-bool replaceEveryWholePath(Text& field, std::string_view search, std::string_view replacement,
-                           PathEnd end) {
-  return replaceWholePaths(field, search, replacement, end, true);
+bool replaceEveryWholePath(Text& text, std::string_view search, std::string_view replacement,
+                           PathEnd end, std::size_t from) {
+  return replaceWholePaths(text, from, search, replacement, end, true);
 }
 
-bool replaceFirstWholePath(Text& field, std::string_view search, std::string_view replacement,
-                           PathEnd end) {
-  return replaceWholePaths(field, search, replacement, end, false);
+bool replaceFirstWholePath(Text& text, std::string_view search, std::string_view replacement,
+                           PathEnd end, std::size_t from) {
+  return replaceWholePaths(text, from, search, replacement, end, false);
 }
 
 bool nextPathIn(std::string_view field, std::string_view directory, std::size_t& from,
                 std::string_view& path) {
   if (directory.empty()) return false;
-  for (std::size_t pos = findBytes(field, directory, from); pos != std::string_view::npos;
-       pos = findBytes(field, directory, pos + 1)) {
+  for (std::size_t pos = std::string_view(field).find(directory, from);
+       pos != std::string_view::npos; pos = std::string_view(field).find(directory, pos + 1)) {
     const std::size_t rest = pos + directory.size();
     if ((pos > 0 && !isPathStartEdge(field[pos - 1])) || rest >= field.size() ||
         !platform::isPathSeparator(field[rest])) {

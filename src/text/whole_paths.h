@@ -21,18 +21,18 @@ bool isPathEndEdge(char byte);
 // stands whole before a path separator, as the start of the paths inside it.
 enum class PathEnd { edge, edgeOrSeparator };
 
-// Replaces every whole occurrence of `search` in `field` by `replacement`, left to right, and
-// returns true when it replaced one. An occurrence where `replacement` already stands whole and
-// is at least as long is left alone. The search goes on after each replacement, so replaced text
-// is never searched again, and whether an occurrence begins whole is judged by the field as
-// replaced so far. An empty `search` never matches.
-bool replaceEveryWholePath(Text& field, std::string_view search, std::string_view replacement,
-                           PathEnd end);
+// Replaces every whole occurrence of `search` in the field, the bytes of `text` from `from` on,
+// by `replacement`, left to right, and returns true when it replaced one. An occurrence where
+// `replacement` already stands whole and is at least as long is left alone. The search goes on
+// after each replacement, so replaced text is never searched again, and whether an occurrence
+// begins whole is judged by the field as replaced so far. An empty `search` never matches.
+bool replaceEveryWholePath(Text& text, std::string_view search, std::string_view replacement,
+                           PathEnd end, std::size_t from = 0);
 
 // As replaceEveryWholePath for the first whole occurrence alone: when `replacement` stands there
 // already, nothing is replaced.
-bool replaceFirstWholePath(Text& field, std::string_view search, std::string_view replacement,
-                           PathEnd end);
+bool replaceFirstWholePath(Text& text, std::string_view search, std::string_view replacement,
+                           PathEnd end, std::size_t from = 0);
 
 // Finds, at or after `from`, the next path in `field` that lies in `directory` (not empty): the
 // directory's text at the field's start or after a start edge, followed by a path separator,

@@ -53,7 +53,7 @@ Text temporaryPathFor(std::string_view target, std::uint64_t number) {
 // The last resort of an owner that did not discard it; the owner, not the file, tells the user.
 TemporaryFile::~TemporaryFile() { (void)discardTemporaryFile(*this); }
 
-Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
+Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom,
                            TemporaryFile& file) {
   file.target = target;
   file.propertiesFrom = propertiesFrom;
@@ -67,21 +67,18 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
     // A name the system cannot look up is passed over like a taken one.
     bool taken = false;
     if (attempt < kAttempts && (!pathExists(name, &taken).ok || taken)) continue;
-    if (Status created = openNewFile(name, slot); !created.ok) {
+    if (Status created = platform::openFile(name, platform::FileMode::createNew, file.out.file);
+        !created.ok) {
       return forTarget(std::move(created), file);
     }
     file.path = std::move(name);
-    file.slot = slot;
     return platform::success();
   }
 }
 
 Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
   *replaced = false;
-  Status flushed = flushSlot(file.slot);
-  Status closed = closeFile(file.slot);
-  if (!flushed.ok) return forTarget(std::move(flushed), file);
-  if (!closed.ok) return forTarget(std::move(closed), file);
+  if (Status closed = file.out.close(true); !closed.ok) return forTarget(std::move(closed), file);
   if (Status copied = copyFileProperties(file.propertiesFrom, file.path); !copied.ok) {
     return forTarget(std::move(copied), file);
   }
@@ -95,7 +92,8 @@ Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
 
 Status discardTemporaryFile(TemporaryFile& file) {
   if (file.path.empty()) return platform::success();
-  (void)closeFile(file.slot);
+  file.out.pending.clear();
+  (void)platform::closeFile(file.out.file);
   Status deleted = platform::deleteFile(file.path);
   file.path.clear();
   return deleted;

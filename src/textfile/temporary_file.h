@@ -10,7 +10,7 @@
 #include "textfile/textfile.h"
 
 // A new file that replaces `target` in one step once it is complete, or else goes: created
-// exclusively beside the target under a fresh name, written through its slot, then committed
+// exclusively beside the target under a fresh name, written through `out`, then committed
 // (flushed, closed, given the properties of `propertiesFrom` by copyFileProperties,
 // renamed over the target, and on POSIX the directory synced). It prints nothing: an owner that
 // does not commit it discards it (discardTemporaryFile) and tells the user of a file that could
@@ -20,7 +20,7 @@ struct TemporaryFile {
   Text target;
   Text propertiesFrom;
   Text path;  // its own name while it exists; empty before it is created and once it is gone
-  FileSlot slot = 0;
+  FileWriter out;
 
   TemporaryFile() = default;
   TemporaryFile(const TemporaryFile&) = delete;
@@ -35,8 +35,8 @@ Text temporaryPathFor(std::string_view target, std::uint64_t number = 0);
 // True when `name`, a file name without its directory, is shaped as temporaryPathFor names them.
 bool isTemporaryName(std::string_view name);
 
-// Creates `file` for `target` and opens it for writing in `slot`. A failure names the target.
-Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom, FileSlot slot,
+// Creates `file` for `target`, open for writing. A failure names the target.
+Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom,
                            TemporaryFile& file);
 
 // Puts the completed file in place of its target; `*replaced` tells whether it was renamed over
@@ -45,7 +45,7 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
 // be discarded.
 Status commitTemporaryFile(TemporaryFile& file, bool* replaced);
 
-// Closes the file's slot and deletes the file, once: a file that was never created, or was
+// Closes the file and deletes it, once: a file that was never created, or was
 // committed or discarded before, is left alone and succeeds. A failed deletion names the
 // temporary file, which stays for the owner to name to the user.
 Status discardTemporaryFile(TemporaryFile& file);

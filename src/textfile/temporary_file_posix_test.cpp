@@ -20,13 +20,9 @@ using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-// A fresh directory; the slots the tests use are closed after each test.
+// A fresh directory.
 class TemporaryFilePosixTest : public testing::Test {
  protected:
-  void TearDown() override {
-    for (FileSlot slot = 1; slot <= 3; ++slot) (void)closeFile(slot);
-  }
-
   ScopedTempDir dir_;
 };
 
@@ -45,9 +41,9 @@ TEST_F(TemporaryFilePosixTest, CommittedFileTakesThePermissionBitsAndReplacesThe
     SCOPED_TRACE(mode);
     ASSERT_EQ(::chmod(model.c_str(), mode), 0);
     TemporaryFile file;
-    ASSERT_TRUE(createTemporaryFile(target, model, 2, file).ok);
+    ASSERT_TRUE(createTemporaryFile(target, model, file).ok);
     const std::string temporary = file.path;
-    ASSERT_TRUE(writeText(2, "new " + std::to_string(mode) + "\r\n").ok);
+    ASSERT_TRUE(file.out.write("new " + std::to_string(mode) + "\r\n").ok);
     bool replaced = false;
     ASSERT_TRUE(commitTemporaryFile(file, &replaced).ok);
     EXPECT_TRUE(replaced);
@@ -73,7 +69,7 @@ TEST_F(TemporaryFilePosixTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPa
     testing_support::ScriptedConsole console("");
     {
       TemporaryFile file;
-      ASSERT_TRUE(createTemporaryFile(target, target, 2, file).ok);
+      ASSERT_TRUE(createTemporaryFile(target, target, file).ok);
       temporary = file.path;
       ASSERT_EQ(::chmod(directory.c_str(), 0500), 0);
       // A process that may change any directory (root) is not refused.

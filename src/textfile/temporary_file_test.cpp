@@ -24,8 +24,7 @@ using namespace std::string_literals;
 
 constexpr std::size_t kBlock = 64 * 1024;
 
-// A directory holding the target "ws.hws" with the bytes "old\r\n"; the slots the tests use are
-// closed after each test.
+// A directory holding the target "ws.hws" with the bytes "old\r\n".
 class TemporaryFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -33,15 +32,11 @@ class TemporaryFileTest : public testing::Test {
     writeBytes(target_, "old\r\n");
   }
 
-  void TearDown() override {
-    for (FileSlot slot = 1; slot <= 3; ++slot) (void)closeFile(slot);
-  }
-
-  // Creates `file` for the target, writes "new\r\n" through its slot and commits it.
+  // Creates `file` for the target, writes "new\r\n" and commits it.
   Status commitNewBytes(TemporaryFile& file, bool* replaced) {
-    Status created = createTemporaryFile(target_, target_, 2, file);
+    Status created = createTemporaryFile(target_, target_, file);
     EXPECT_TRUE(created.ok) << platform::describe(created);
-    EXPECT_TRUE(writeText(2, "new\r\n").ok);
+    EXPECT_TRUE(file.out.write("new\r\n").ok);
     return commitTemporaryFile(file, replaced);
   }
 
@@ -55,11 +50,11 @@ class TemporaryFileTest : public testing::Test {
 TEST_F(TemporaryFileTest, IsCreatedBesideItsTargetUnderAFreshName) {
   TemporaryFile first;
   TemporaryFile second;
-  ASSERT_TRUE(createTemporaryFile(target_, target_, 2, first).ok);
-  ASSERT_TRUE(createTemporaryFile(target_, target_, 3, second).ok);
+  ASSERT_TRUE(createTemporaryFile(target_, target_, first).ok);
+  ASSERT_TRUE(createTemporaryFile(target_, target_, second).ok);
   EXPECT_EQ(first.target, target_);
-  EXPECT_EQ(first.slot, 2);
-  EXPECT_EQ(second.slot, 3);
+  EXPECT_TRUE(first.out.file.isOpen());
+  EXPECT_TRUE(second.out.file.isOpen());
   EXPECT_NE(first.path, second.path);
   for (const Text& path : {first.path, second.path}) {
     SCOPED_TRACE(path);
@@ -83,7 +78,7 @@ TEST_F(TemporaryFileTest, IsCreatedExclusivelyAndNeverTakesAnExistingFile) {
   Text taken;
   {
     TemporaryFile probe;
-    ASSERT_TRUE(createTemporaryFile(target_, target_, 2, probe).ok);
+    ASSERT_TRUE(createTemporaryFile(target_, target_, probe).ok);
     taken = probe.path;
   }
   ASSERT_FALSE(fileExists(taken));
@@ -94,9 +89,9 @@ TEST_F(TemporaryFileTest, IsCreatedExclusivelyAndNeverTakesAnExistingFile) {
   nextNumber = 0;
   {
     TemporaryFile file;
-    ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
+    ASSERT_TRUE(createTemporaryFile(target_, target_, file).ok);
     EXPECT_NE(file.path, taken);
-    ASSERT_TRUE(writeText(2, "mine").ok);
+    ASSERT_TRUE(file.out.write("mine").ok);
   }
   EXPECT_EQ(readBytes(taken), "someone else's");
 
@@ -105,12 +100,12 @@ TEST_F(TemporaryFileTest, IsCreatedExclusivelyAndNeverTakesAnExistingFile) {
   nextNumber = 0;
   {
     TemporaryFile file;
-    Status created = createTemporaryFile(target_, target_, 2, file);
+    Status created = createTemporaryFile(target_, target_, file);
     EXPECT_FALSE(created.ok);
     EXPECT_EQ(created.path, target_);
     EXPECT_FALSE(created.reason.empty());
     EXPECT_EQ(file.path, "");
-    EXPECT_FALSE(writeText(2, "x").ok) << "the slot holds no file";
+    EXPECT_FALSE(file.out.file.isOpen());
   }
   EXPECT_EQ(readBytes(taken), "someone else's");
   EXPECT_EQ(readBytes(target_), "old\r\n");
@@ -133,9 +128,9 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
     std::string expected;
     {
       TemporaryFile file;
-      ASSERT_TRUE(createTemporaryFile(target_, propertiesFrom, 2, file).ok);
+      ASSERT_TRUE(createTemporaryFile(target_, propertiesFrom, file).ok);
       for (const std::string& piece : pieces) {
-        ASSERT_TRUE(writeText(file.slot, piece).ok);
+        ASSERT_TRUE(file.out.write(piece).ok);
         expected += piece;
       }
       bool replaced = false;
@@ -143,7 +138,7 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
       ASSERT_TRUE(committed.ok) << platform::describe(committed);
       EXPECT_TRUE(replaced);
       EXPECT_EQ(file.path, "");
-      EXPECT_FALSE(writeText(2, "x").ok) << "the slot is closed";
+      EXPECT_FALSE(file.out.file.isOpen());
     }
     EXPECT_EQ(readBytes(target_), expected);
     EXPECT_EQ(names(), (std::vector<std::string>{"model.hws", "ws.hws"}));
@@ -152,20 +147,18 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
   }
 }
 
-TEST_F(TemporaryFileTest, DestroyedUncommittedItClosesItsSlotAndIsGone) {
+TEST_F(TemporaryFileTest, DestroyedUncommittedItIsClosedAndGone) {
   testing_support::ScriptedConsole console("");
   Text path;
   {
     TemporaryFile file;
-    ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
-    ASSERT_TRUE(writeText(2, std::string(kBlock + 1, 'n')).ok);
+    ASSERT_TRUE(createTemporaryFile(target_, target_, file).ok);
+    ASSERT_TRUE(file.out.write(std::string(kBlock + 1, 'n')).ok);
     path = file.path;
   }
   EXPECT_FALSE(fileExists(path));
   EXPECT_EQ(names(), std::vector<std::string>{"ws.hws"});
   EXPECT_EQ(readBytes(target_), "old\r\n");
-  Status written = writeText(2, "x");
-  EXPECT_FALSE(written.ok) << "the slot holds no file";
   EXPECT_EQ(console.output(), "");
 }
 
@@ -256,7 +249,7 @@ TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
   const std::string noDirectory = dir_.file("missing") + platform::kPathSeparator + "ws.hws";
   {
     TemporaryFile file;
-    Status created = createTemporaryFile(noDirectory, target_, 2, file);
+    Status created = createTemporaryFile(noDirectory, target_, file);
     EXPECT_FALSE(created.ok);
     EXPECT_EQ(created.call, platform::Call::open);
     EXPECT_EQ(created.path, noDirectory);
@@ -271,8 +264,8 @@ TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
   writeBytes(occupied + platform::kPathSeparator + "kept", "kept");
   {
     TemporaryFile file;
-    ASSERT_TRUE(createTemporaryFile(occupied, target_, 2, file).ok);
-    ASSERT_TRUE(writeText(2, "new\r\n").ok);
+    ASSERT_TRUE(createTemporaryFile(occupied, target_, file).ok);
+    ASSERT_TRUE(file.out.write("new\r\n").ok);
     bool replaced = true;
     Status committed = commitTemporaryFile(file, &replaced);
     EXPECT_FALSE(committed.ok);
@@ -300,7 +293,7 @@ TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
     testing_support::ScriptedConsole console("", table);
     {
       TemporaryFile file;
-      ASSERT_TRUE(createTemporaryFile(target_, target_, 2, file).ok);
+      ASSERT_TRUE(createTemporaryFile(target_, target_, file).ok);
       discardedPath = file.path;
       Status discarded = discardTemporaryFile(file);
       EXPECT_FALSE(discarded.ok);
@@ -311,7 +304,7 @@ TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
     }
     {
       TemporaryFile file;
-      ASSERT_TRUE(createTemporaryFile(target_, target_, 3, file).ok);
+      ASSERT_TRUE(createTemporaryFile(target_, target_, file).ok);
       destroyedPath = file.path;
     }
     EXPECT_EQ(deletions, (std::vector<std::string>{discardedPath, destroyedPath}));

@@ -1,8 +1,10 @@
-// Numbered file slots, the field reader over the IDE's text files, and whole-file operations.
+// The IDE's text files read whole and cut into fields in memory, files written in large pieces,
+// and whole-file operations.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,65 +14,104 @@
 
 using platform::Status;
 
-// A slot number from 1 to 256. The run reads through slot 1 and writes through slot 2.
-using FileSlot = int;
-
-enum class OpenMode : int { readWrite = 0, read = 1, write = 2, append = 3 };
-
-// Opens `path` in `slot`, closing any file the slot held. Reading refuses what is not a regular
-// file. Opening a file that another slot holds fails and leaves that file untouched. On failure
-// the slot holds no file.
-Status openFile(std::string_view path, OpenMode mode, FileSlot slot);
-
-// Opens `path` in `slot` for writing as a new file: it must not exist in any form (a link is
-// never followed) and is created readable and writable by its owner only. A file the slot held
-// is closed first. On failure the slot holds no file and nothing is created.
-Status openNewFile(std::string_view path, FileSlot slot);
-
-// What ended a field.
-enum class FieldEnding { comma, lineFeed, crLf, nul, endOfFile };
-
-// The bytes of an ending as they stood in the file ("" for the end of the file).
-std::string_view endingBytes(FieldEnding ending);
-
-// What one readField did.
-enum class ReadOutcome {
-  field,    // a field was read into the target
-  noField,  // the end of the file came before a field began, or the read failed; the target is
-            // unchanged, but for a failure while a field is read back (see readField): empty
+// The bytes of a file, held once.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  operator std::string_view() const { return {data.get(), size}; }  // NOLINT: a view of them
 };
 
-// Every byte one readField consumed: `skipped` + the field + endingBytes(`ending`) are exactly
-// the bytes taken from the file. With noField, `skipped` holds the blanks before the end.
+// The reason told for a file too large to hold in memory.
+inline constexpr std::string_view kTooLargeToHold = "not enough memory to hold the file";
+
+// True when `size` bytes can be held in memory now: they are asked for, and let go at once.
+bool canHold(std::uint64_t size);
+
+// Reads the regular file at `path` whole into `bytes`, as far as the size it has when it is
+// opened (a file that another program holds is waited for, as retryWhileHeld does). A file too
+// large to hold in memory fails as a read, before anything of it is held. A failure to open it
+// has the call Call::open; any other failure leaves `bytes` empty.
+Status readWholeFile(std::string_view path, FileBytes& bytes);
+
+// One read of the field reader: the spaces and tabs before a field, the field, and the bytes
+// that ended it. A field ends at a comma outside double quotes, LF, CR LF, NUL or the end of the
+// bytes; double quotes stay in it. `skipped` + `field` + `ending` are exactly the bytes the read
+// consumed. A read with no field is the end of the bytes after `skipped`.
 struct FieldRead {
-  ReadOutcome outcome = ReadOutcome::noField;
-  std::string skipped;
-  FieldEnding ending = FieldEnding::endOfFile;
+  std::string_view skipped;
+  std::string_view field;
+  std::string_view ending;  // "," "\n" "\r\n" "\0", or empty at the end of the bytes
+  bool hasField = false;
 };
 
-// Reads the next field of the slot's file into `target` and tells in `account` what it read.
-// Blanks and tabs before a field are skipped; a field ends at a comma outside double quotes, LF,
-// CR LF, NUL or the end of the file, and its ending is dropped from it. A slot without a file
-// gives noField. A failed read returns its status, with noField. The file is read in blocks of
-// 64 KiB; a field that ends in the block after the one it starts in is taken from the two. A
-// longer one is read back from the file once its end is found, so that it is held once, in a
-// target with room for a block more (a caller lengthens it in place); when the file has become
-// shorter by then, the field is the bytes it still gives, ended by the end of the file, and the
-// next read goes on at that end.
-Status readField(FileSlot slot, Text& target, FieldRead& account);
+// Cuts `bytes` into reads, calling `take(read)` for each in turn: at least once, so that empty
+// bytes give one read without a field, and until the bytes end or `take` returns false. Returns
+// false when `take` did.
+template <typename Take>
+bool forEachRead(std::string_view bytes, Take take) {
+  std::size_t pos = 0;
+  for (;;) {
+    FieldRead read;
+    const std::size_t start = pos;
+    while (pos < bytes.size() && (bytes[pos] == ' ' || bytes[pos] == '\t')) ++pos;
+    read.skipped = bytes.substr(start, pos - start);
+    read.hasField = pos < bytes.size();
+    const std::size_t fieldStart = pos;
+    std::size_t endingSize = 0;
+    bool quoted = false;
+    for (; pos < bytes.size(); ++pos) {
+      const char next = bytes[pos];
+      if (next == '"') {
+        quoted = !quoted;
+      } else if (next == '\n' || next == '\0' || (next == ',' && !quoted)) {
+        endingSize = 1;
+        break;
+      } else if (next == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') {
+        endingSize = 2;
+        break;
+      }
+    }
+    read.field = bytes.substr(fieldStart, pos - fieldStart);
+    read.ending = bytes.substr(pos, endingSize);
+    pos += endingSize;
+    if (!take(read)) return false;
+    if (!read.hasField || pos >= bytes.size()) return true;
+  }
+}
 
-// True when the slot's position is at the end of its file, or the slot holds no file.
-bool atEnd(FileSlot slot);
+// Calls `take(field)` for each field of `bytes`, in order.
+template <typename Take>
+void forEachField(std::string_view bytes, Take take) {
+  (void)forEachRead(bytes, [&](const FieldRead& read) {
+    if (read.hasField) take(read.field);
+    return true;
+  });
+}
 
-// Writes every byte of `text` at the slot's position; writing to a slot without a file fails.
-Status writeText(FileSlot slot, std::string_view text);
+// Follows a section header from one field to the next: for each field in turn, whether it is a
+// header. Returns true for the field right after a header, which is no header itself.
+struct HeaderFollower {
+  bool afterHeader = false;
+  bool follows(bool isHeader) {
+    const bool justAfter = afterHeader && !isHeader;
+    afterHeader = isHeader;
+    return justAfter;
+  }
+};
 
-// Forces the slot's written data to the storage device.
-Status flushSlot(FileSlot slot);
+// A file being written: bytes are gathered and handed to the system in pieces of up to 64 KiB,
+// and a larger text goes out on its own. A failed write drops its bytes.
+struct FileWriter {
+  platform::FileHandle file;
+  std::string pending;
 
-// Closes the slot's file; the slot then holds no file. A failed close after writes means the
-// writes may be lost. Closing an empty slot succeeds.
-Status closeFile(FileSlot slot);
+  Status write(std::string_view bytes);
+  // Hands what is gathered to the system.
+  Status flush();
+  // Writes out what is gathered, forces the file to the storage device when `sync`, and closes
+  // it; the first failure is returned.
+  Status close(bool sync);
+};
 
 // Creates one directory; its parent must exist.
 Status makeDirectory(std::string_view path);
@@ -88,27 +129,3 @@ Status deleteFile(std::string_view path);
 Text directoryOf(std::string_view path);
 // The size of directoryOf(path), found without a copy.
 std::size_t directoryLength(std::string_view path);
-
-// Opens `path` for reading in `slot` (a file that another program holds is waited for, as
-// retryWhileHeld does) and reads it field by field into `target`, calling `take(account)` after
-// every read that did not fail (`account` tells what it read).
-// The pass ends at the end of the file, at a read that gives no field, at a failed read, or when
-// `take` returns false; the slot is then closed. Returns the failure of the open (operation
-// "open") or of a read; `take` reports its own.
-template <typename Take>
-Status readEachField(std::string_view path, FileSlot slot, Text& target, FieldRead& account,
-                     Take take) {
-  if (Status opened = retryWhileHeld([&] { return openFile(path, OpenMode::read, slot); });
-      !opened.ok) {
-    return opened;
-  }
-  for (;;) {
-    // Made in place for each read: a status is too large to assign field by field.
-    Status read = readField(slot, target, account);
-    // A file that shrank while it was read gives no field before the size taken at the open.
-    if (!read.ok || !take(account) || account.outcome == ReadOutcome::noField || atEnd(slot)) {
-      (void)closeFile(slot);
-      return read;
-    }
-  }
-}

@@ -247,8 +247,6 @@ FaultRun runWith(const std::string& dir, const Injection& injection,
   if (!run.log.open.empty()) {
     run.broken.push_back(std::to_string(run.log.open.size()) +
                          " file handles opened through the table are still open after the run");
-    // Released, so that they cannot hold the files of the snapshot or of later runs.
-    for (FileSlot slot = 1; slot <= 256; ++slot) (void)closeFile(slot);
   }
   run.after = testing_support::snapshotTree(dir);
   return run;
