@@ -78,13 +78,13 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
 
 Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
   *replaced = false;
-  Status flushed = flushSlot(file.slot);
+  // The properties are given before the flush, which makes them durable with the bytes.
+  Status copied = platform::copyFileProperties(file.propertiesFrom, file.path);
+  Status flushed = copied.ok ? flushSlot(file.slot) : platform::success();
   Status closed = closeFile(file.slot);
+  if (!copied.ok) return forTarget(std::move(copied), file);
   if (!flushed.ok) return forTarget(std::move(flushed), file);
   if (!closed.ok) return forTarget(std::move(closed), file);
-  if (Status copied = platform::copyFileProperties(file.propertiesFrom, file.path); !copied.ok) {
-    return forTarget(std::move(copied), file);
-  }
   if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {
     return forTarget(std::move(renamed), file);
   }

@@ -43,10 +43,20 @@ struct Node {
   std::size_t file = 0;
 };
 
-// The contents of one file: what the disk is sure to hold, and what the process wrote since.
+// The contents of one file: what the disk is sure to hold, and what the process wrote since;
+// and its owner, mode and attributes, as the path of the file they were first given to at the
+// start ("" for those a new file is made with), durable only as its last flush left them.
 struct FileData {
   std::string durable;
   std::string current;
+  std::string durableProperties;
+  std::string properties;
+};
+
+// A state a power loss could leave: the tree, and the properties of each file in it.
+struct LossState {
+  Tree tree;
+  std::map<std::string, std::string> properties;
 };
 
 // A change of names, in the directory that holds them, not durable until that directory is
@@ -74,7 +84,7 @@ class DiskModel {
       if (!node.directory) {
         const std::string bytes = testing_support::readBytes(fullPath(path));
         node.file = files_.size();
-        files_.push_back({bytes, bytes});
+        files_.push_back({bytes, bytes, path, path});
       }
       durable_[path] = node;
       current_[path] = node;
@@ -98,7 +108,7 @@ class DiskModel {
     pending_.push_back({parentOf(path), "", path, node});
   }
   std::size_t newFile(std::string bytes) {
-    files_.push_back({"", std::move(bytes)});
+    files_.push_back({"", std::move(bytes), "", ""});
     return files_.size() - 1;
   }
   bool has(const std::string& path) const { return current_.count(path) != 0; }
@@ -137,19 +147,25 @@ class DiskModel {
   void syncAll() {
     for (const NameChange& change : pending_) apply(durable_, change);
     pending_.clear();
-    for (FileData& file : files_) file.durable = file.current;
+    for (FileData& file : files_) {
+      file.durable = file.current;
+      file.durableProperties = file.properties;
+    }
   }
   FileData& data(std::size_t file) { return files_[file]; }
 
-  // Each state a power loss now could leave, as a tree of the fixture's folder.
-  std::vector<Tree> lossStates() const {
+  // Each state a power loss now could leave.
+  std::vector<LossState> lossStates() const {
     const std::size_t changes = pending_.size();
     std::vector<std::size_t> dirty;
     for (std::size_t file = 0; file < files_.size(); ++file) {
-      if (files_[file].durable != files_[file].current) dirty.push_back(file);
+      const FileData& data = files_[file];
+      if (data.durable != data.current || data.durableProperties != data.properties) {
+        dirty.push_back(file);
+      }
     }
     auto all = [](std::size_t count) { return std::vector<bool>(count, true); };
-    std::vector<Tree> states;
+    std::vector<LossState> states;
     auto add = [&](std::vector<bool> keptChanges, std::set<std::size_t> keptData) {
       states.push_back(stateOf(keptChanges, keptData));
     };
@@ -185,7 +201,7 @@ class DiskModel {
   Tree currentTree() const {
     std::set<std::size_t> allData;
     for (std::size_t file = 0; file < files_.size(); ++file) allData.insert(file);
-    return stateOf(std::vector<bool>(pending_.size(), true), allData);
+    return stateOf(std::vector<bool>(pending_.size(), true), allData).tree;
   }
 
  private:
@@ -229,12 +245,13 @@ class DiskModel {
     if (!change.to.empty()) names[change.to] = change.node;
   }
 
-  Tree stateOf(const std::vector<bool>& keptChanges, const std::set<std::size_t>& keptData) const {
+  LossState stateOf(const std::vector<bool>& keptChanges,
+                    const std::set<std::size_t>& keptData) const {
     std::map<std::string, Node> names = durable_;
     for (std::size_t change = 0; change < pending_.size(); ++change) {
       if (keptChanges[change]) apply(names, pending_[change]);
     }
-    Tree tree;
+    LossState state;
     for (const auto& [path, node] : names) {
       // A name is reached only through the directories above it.
       bool reached = true;
@@ -248,13 +265,14 @@ class DiskModel {
         entry.kind = Entry::Kind::directory;
       } else {
         const FileData& data = files_[node.file];
+        const bool kept = keptData.count(node.file) != 0;
         entry.kind = Entry::Kind::file;
-        entry.bytes = testing_support::normalized(
-            keptData.count(node.file) != 0 ? data.current : data.durable, dir_);
+        entry.bytes = testing_support::normalized(kept ? data.current : data.durable, dir_);
+        state.properties[path] = kept ? data.properties : data.durableProperties;
       }
-      tree[path] = std::move(entry);
+      state.tree[path] = std::move(entry);
     }
-    return tree;
+    return state;
   }
 
   std::string dir_;
@@ -322,6 +340,7 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     if (auto found = open.find(file.native()); status.ok && found != open.end()) {
       FileData& data = model.data(found->second.file);
       data.durable = data.current;
+      data.durableProperties = data.properties;
     }
     return status;
   };
@@ -383,6 +402,19 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     check("renameDirectory");
     Status status = native.renameDirectory(from, to);
     if (status.ok) renamed(from, to);
+    return status;
+  };
+  table.copyFileProperties = [&native, &model, check](const std::string& from,
+                                                      const std::string& to) {
+    check("copyFileProperties");
+    Status status = native.copyFileProperties(from, to);
+    std::string fromKey;
+    std::string toKey;
+    if (status.ok && model.relative(from, fromKey) && model.relative(to, toKey) &&
+        model.has(fromKey) && model.has(toKey)) {
+      model.data(model.node(toKey).file).properties =
+          model.data(model.node(fromKey).file).properties;
+    }
     return status;
   };
   table.syncFileSystem = [&native, &model, check](const std::string& directory) {
@@ -469,9 +501,9 @@ TEST(PowerLoss, AtEveryPointOfACleanRunTheDiskKeepsEveryPromise) {
   std::vector<std::string> broken;
   auto check = [&](std::string_view call) {
     ++points;
-    for (const Tree& state : model.lossStates()) {
+    for (const LossState& state : model.lossStates()) {
       ++states;
-      for (const std::string& sentence : checkLossState(before, clean, state)) {
+      for (const std::string& sentence : checkLossState(before, clean, state.tree)) {
         // One report for each promise at the first point that breaks it.
         const std::string report = sentence + " (power lost before " + std::string(call) + ")";
         if (std::none_of(broken.begin(), broken.end(), [&](const std::string& earlier) {
@@ -492,6 +524,60 @@ TEST(PowerLoss, AtEveryPointOfACleanRunTheDiskKeepsEveryPromise) {
       << "the model missed a change of the run";
   std::cout << "power loss: " << points << " points of a clean run, " << states
             << " states a power loss could leave\n";
+  for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
+}
+
+// Runs the tool cleanly on a fixture made in `dir` through the modelled table, and returns what
+// `inspect(state)` finds broken in each state a power loss could leave before each call and at
+// the end of the run (named "the end of the run"): each sentence once, at the first point it is
+// found, with the call it comes before.
+std::vector<std::string> sweepLossStates(
+    const std::string& dir,
+    const std::function<std::vector<std::string>(std::string_view call, const LossState&)>&
+        inspect) {
+  const testing_support::SampleWorkspace fixture = makeFixture(dir);
+  DiskModel model(fixture.dir);
+  std::map<std::intptr_t, OpenFile> open;
+  std::vector<std::string> broken;
+  auto check = [&](std::string_view call) {
+    for (const LossState& state : model.lossStates()) {
+      for (const std::string& sentence : inspect(call, state)) {
+        if (std::none_of(broken.begin(), broken.end(), [&](const std::string& earlier) {
+              return earlier.starts_with(sentence + " (");
+            })) {
+          broken.push_back(sentence + " (power lost before " + std::string(call) + ")");
+        }
+      }
+    }
+  };
+  std::string console;
+  EXPECT_EQ(runTool(fixture, modelledTable(model, open, check), console), 0)
+      << testing_support::printable(console);
+  check("the end of the run");
+  return broken;
+}
+
+// The backup and the new version are given the workspace file's owner, mode and attributes
+// before they are flushed, so that whatever a power loss leaves under those names has them.
+TEST(PowerLoss, TheWorkspaceFileAndItsBackupKeepTheWorkspacesPropertiesInEveryState) {
+  testing_support::ScopedTempDir temp;
+  const std::string workspace(testing_support::kWorkspace);
+  const std::string backup(testing_support::kBackup);
+  const std::vector<std::string> broken =
+      sweepLossStates(temp.file("run"), [&](std::string_view, const LossState& state) {
+        std::vector<std::string> found;
+        const auto properties = [&](const std::string& path) {
+          const auto of = state.properties.find(path);
+          return of == state.properties.end() ? workspace : of->second;
+        };
+        if (properties(workspace) != workspace) {
+          found.push_back("the workspace file lost its properties");
+        }
+        if (properties(backup) != workspace && properties(backup) != backup) {
+          found.push_back("the backup lacks the workspace file's properties");
+        }
+        return found;
+      });
   for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
 }
 
