@@ -121,14 +121,15 @@ class DiskModel {
   void rename(const std::string& from, const std::string& to) {
     Node node = current_.at(from);
     moveTree(current_, from, to);
-    // The changes not yet synced in a renamed directory stay with it, under its new name.
-    auto renamed = [&](std::string& path) {
-      if (path == from || path.starts_with(from + "/")) path = to + path.substr(from.size());
-    };
+    // The changes not yet synced in a renamed directory stay with it, under its new name; the
+    // change that made the name `from` stays a change of `from`, so that what was synced inside
+    // goes with the directory when both that change and the rename are kept.
+    auto below = [&](const std::string& path) { return path.starts_with(from + "/"); };
+    auto renamed = [&](std::string& path) { path = to + path.substr(from.size()); };
     for (NameChange& change : pending_) {
-      renamed(change.directory);
-      if (!change.from.empty()) renamed(change.from);
-      if (!change.to.empty()) renamed(change.to);
+      if (change.directory == from || below(change.directory)) renamed(change.directory);
+      if (below(change.from)) renamed(change.from);
+      if (below(change.to)) renamed(change.to);
     }
     pending_.push_back({parentOf(to), from, to, node});
   }
@@ -575,6 +576,35 @@ TEST(PowerLoss, TheWorkspaceFileAndItsBackupKeepTheWorkspacesPropertiesInEverySt
         }
         if (properties(backup) != workspace && properties(backup) != backup) {
           found.push_back("the backup lacks the workspace file's properties");
+        }
+        return found;
+      });
+  for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
+}
+
+// The marker's path in the new directory, as trees key it.
+const std::string kMarkerInNewDir =
+    std::string(testing_support::kNewDir) + "/" + std::string(kUnfinishedMarker);
+
+// True when the workspace file of `state` is the new version, which names the new project.
+bool namesNewProject(const LossState& state, const Tree& before) {
+  const auto workspace = state.tree.find(std::string(testing_support::kWorkspace));
+  return workspace != state.tree.end() &&
+         workspace->second != before.at(std::string(testing_support::kWorkspace));
+}
+
+// The new directory is made under a name of its own and renamed once its marker is on the disk,
+// so that no power loss leaves it under its name without the marker while the workspace does
+// not name it: the next run would refuse the name as taken instead of removing the leftover.
+TEST(PowerLoss, TheNewDirectoryIsNeverLeftWithoutItsMarkerBeforeTheWorkspaceNamesIt) {
+  testing_support::ScopedTempDir temp;
+  const Tree before = testing_support::snapshotTree(makeFixture(temp.file("before")).dir);
+  const std::vector<std::string> broken =
+      sweepLossStates(temp.file("run"), [&](std::string_view, const LossState& state) {
+        std::vector<std::string> found;
+        if (state.tree.count(std::string(testing_support::kNewDir)) != 0 &&
+            state.tree.count(kMarkerInNewDir) == 0 && !namesNewProject(state, before)) {
+          found.push_back("the new directory is there without its marker");
         }
         return found;
       });
