@@ -611,4 +611,20 @@ TEST(PowerLoss, TheNewDirectoryIsNeverLeftWithoutItsMarkerBeforeTheWorkspaceName
   for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
 }
 
+// The marker's removal is on the disk before the run ends: a marker brought back by a power
+// loss in a registered project would have a later run with the same name delete the project once
+// the IDE has taken it out of the workspace.
+TEST(PowerLoss, NoStateLeftOnceTheRunIsDoneKeepsTheMarker) {
+  testing_support::ScopedTempDir temp;
+  const std::vector<std::string> broken =
+      sweepLossStates(temp.file("run"), [&](std::string_view call, const LossState& state) {
+        std::vector<std::string> found;
+        if (call == "the end of the run" && state.tree.count(kMarkerInNewDir) != 0) {
+          found.push_back("the marker is back in the registered project");
+        }
+        return found;
+      });
+  for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
+}
+
 }  // namespace
