@@ -511,6 +511,8 @@ inline Status absolutePath(const std::string& path, std::string* absolute) {
 // content indexed (never read-only, so that it can be replaced and deleted in turn; archive set,
 // as for any file written anew), the creation time and the access rules (the DACL, protected
 // from inheritance as it was; none on a volume without them); the owner stays this process's.
+// `to` may be open for writing here (on Windows the handle it takes asks for no data access,
+// which no share mode refuses), so that its flush makes the properties durable with the bytes.
 inline Status copyFileProperties(const std::string& from, const std::string& to) {
   return installedPlatform().copyFileProperties(from, to);
 }

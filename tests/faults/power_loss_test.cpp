@@ -1,6 +1,7 @@
 // A power loss at every point of a clean run. The run goes through a table that forwards every
 // call to the system and keeps, beside it, a model of what a disk is sure to hold: the bytes of
-// a file as its last flush left them, and the names of a directory as its last sync left them.
+// a file (and its owner, mode and attributes) as its last flush left them, and the names of a
+// directory as its last sync left them.
 // Before every call that changes a file or a name, and at the end, it takes each state that a
 // power loss there could leave (unsynced names and unsynced data each lost or kept) and checks
 // the promises: the user's files intact, the workspace file old or new and whole, the backup a
@@ -44,8 +45,9 @@ struct Node {
 };
 
 // The contents of one file: what the disk is sure to hold, and what the process wrote since;
-// and its owner, mode and attributes, as the path of the file they were first given to at the
-// start ("" for those a new file is made with), durable only as its last flush left them.
+// and its owner, mode and attributes, as the path of the file that had them at the start (""
+// for those a new file is made with), durable only as its last flush or a sync of the file
+// system left them; a power loss keeps or loses what was set since with the bytes written since.
 struct FileData {
   std::string durable;
   std::string current;
