@@ -1,5 +1,5 @@
 # Checks the Japanese guide as it is packed beside projdup.exe:
-#   cmake -DGUIDE=<built guide> -DMESSAGES=src/console/messages.txt -P this file
+#   cmake -DGUIDE=<built guide> -DMESSAGES=src/console/messages.txt -DVERSION=<version> -P this file
 # It must start with the UTF-8 byte-order mark (Notepad of every Windows from 7 on then reads it
 # as UTF-8, whatever the system's code page), end every line with CR LF, and show every text of
 # the tool that a run can print, so that a new message is not left unexplained.
@@ -22,14 +22,14 @@ if(crlf_count EQUAL 0 OR NOT lf_count EQUAL crlf_count OR NOT cr_count EQUAL crl
 endif()
 file(READ "${GUIDE}" guide)
 
-# Fragments of a line that the guide shows whole, and a text that the run never prints (a failed
-# look-up of the name is told with the system's reason instead).
-set(not_shown kSummaryTo kSummaryCopy kNameNotLookedUp)
+# Fragments of a line that the guide shows whole.
+set(not_shown kSummaryTo kSummaryCopy)
 file(STRINGS "${MESSAGES}" definitions REGEX "^k[A-Za-z0-9]+ = " ENCODING UTF-8)
 set(missing "")
 foreach(definition IN LISTS definitions)
   string(REGEX REPLACE "^(k[A-Za-z0-9]+) = .*$" "\\1" name "${definition}")
   string(REGEX REPLACE "^k[A-Za-z0-9]+ = " "" text "${definition}")
+  string(REPLACE "@PROJECT_VERSION@" "${VERSION}" text "${text}")
   if(name IN_LIST not_shown)
     continue()
   endif()

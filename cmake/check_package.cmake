@@ -1,8 +1,8 @@
 # Checks a zip that cpack made and the SHA-256 file beside it:
-#   cmake -DPACKAGE=build-windows/projdup-<version>-win64.zip -DSOURCE_DIR=<checkout> -P this file
+#   cmake -DPACKAGE=build-windows/projdup-<version>-win64.zip -P this file
 # <zip>.sha256 must be one line "<hash>  <zip's name>" (as sha256sum -c reads it) whose hash is
 # the zip's; the zip must hold, in its one folder, projdup.exe, the README, the changelog and the
-# Japanese guide, and the licence exactly when the checkout has one.
+# Japanese guide, and the licence.
 cmake_policy(VERSION 3.25)
 get_filename_component(PACKAGE "${PACKAGE}" ABSOLUTE)
 get_filename_component(zip_name "${PACKAGE}" NAME)
@@ -28,10 +28,7 @@ endif()
 file(GLOB_RECURSE names RELATIVE "${unpacked}" "${unpacked}/*")
 list(SORT names)
 string(REGEX REPLACE "\\.zip$" "" folder "${zip_name}")
-set(expected projdup.exe README.md CHANGELOG.md 使い方.txt)
-if(EXISTS "${SOURCE_DIR}/LICENSE")
-  list(APPEND expected LICENSE)
-endif()
+set(expected projdup.exe README.md CHANGELOG.md LICENSE 使い方.txt)
 list(TRANSFORM expected PREPEND "${folder}/")
 list(SORT expected)
 file(REMOVE_RECURSE "${unpacked}")

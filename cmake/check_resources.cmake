@@ -1,5 +1,5 @@
 # Checks that a built projdup.exe carries its resources:
-#   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DEXECUTABLE=projdup.exe -DVERSION=1.0.0 -P this file
+#   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DEXECUTABLE=projdup.exe -DVERSION=<version> -P this file
 # objdump must list a version (type 16) and a manifest (type 24) resource; the manifest must ask
 # for asInvoker and name Windows 7 to 11; the version texts must give the product and version.
 execute_process(COMMAND "${OBJDUMP}" -p "${EXECUTABLE}" OUTPUT_VARIABLE dump

@@ -1,9 +1,14 @@
 # Turns a messages file into a header of byte constants, the texts' bytes as the file holds them.
-# Usage: cmake -DINPUT=messages.txt -DOUTPUT=messages.h -DENCODING=UTF-8|CP932 [-DNAMESPACE=name]
-#              -P this file
+# Usage: cmake -DINPUT=messages.txt -DOUTPUT=messages.h -DENCODING=UTF-8|CP932 -DVERSION=x.y.z
+#              [-DNAMESPACE=name] -P this file
 # ENCODING names the encoding of INPUT, which the header keeps: src/console/messages.txt in UTF-8,
 # or its code page 932 form src/console/messages_cp932.txt. With NAMESPACE, the constants are
-# declared in that namespace.
+# declared in that namespace. A text's @PROJECT_VERSION@ becomes VERSION (the banner's).
+if(NOT VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "generate_messages.cmake: VERSION must be x.y.z, not '${VERSION}'")
+endif()
+string(HEX "@PROJECT_VERSION@" placeholder_hex)
+string(HEX "${VERSION}" version_hex)
 if(NOT ENCODING MATCHES "^(UTF-8|CP932)$")
   message(FATAL_ERROR "generate_messages.cmake: ENCODING must be UTF-8 or CP932, not '${ENCODING}'")
 endif()
@@ -39,6 +44,12 @@ foreach(byte IN LISTS bytes)
   math(EXPR text_start "${separator} + 6")
   string(SUBSTRING "${joined}" ${text_start} -1 text_hex)
   string(REGEX REPLACE "0d$" "" text_hex "${text_hex}")  # a file saved with CR LF line ends
+  # The placeholder is ASCII in both encodings; it is put in where it starts on a byte of the hex.
+  string(FIND "${text_hex}" "${placeholder_hex}" placeholder_at)
+  math(EXPR placeholder_odd "${placeholder_at} % 2")
+  if(placeholder_at GREATER_EQUAL 0 AND placeholder_odd EQUAL 0)
+    string(REPLACE "${placeholder_hex}" "${version_hex}" text_hex "${text_hex}")
+  endif()
   string(REGEX REPLACE "(..)" "\\\\x\\1" text_escaped "${text_hex}")
   # The name is ASCII; decode it back to characters for the identifier.
   string(REGEX MATCHALL ".." name_bytes "${name_hex}")

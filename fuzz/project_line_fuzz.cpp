@@ -1,7 +1,8 @@
 // Fuzz target: the workspace's project list, read by readProjectList from a file of arbitrary
 // bytes with the console captured. The rows, the names and the menu must be those that the
 // rules of the list give: the list runs from a "[PROJECTS]" field to an "[INFORMATION]" field,
-// each field in it is a project line whose items end at blanks, and 20 rows are listed at most.
+// each field in it is a project line whose items are quoted or end at blanks, and 20 rows are
+// listed at most.
 // The new name is then looked for (lookForNewName, rereadProjectList): found for a name that
 // some line has, not found for a name that none has, the table otherwise unchanged.
 // An even first byte wraps the rest of the input in the two headers.
@@ -48,25 +49,34 @@ std::string& captured() {
   return output;
 }
 
-// The three items of a project line: the first starts after the opening double quote; each
-// ends before the double quote that stands before the next blank, and the next starts after
-// that blank and the double quote after it. An item without a blank after it is the rest of the
-// line less a closing double quote, and the items after it are empty; a blank where an item
-// should start gives the empty item.
+// The three items of a project line: the first starts after the opening double quote, each next
+// one two bytes past the blank that ended the one before. An item after a double quote whose
+// closing double quote stands before a blank or at the line's end is the bytes between the two,
+// blanks included. Any other item ends before the byte that stands before the next blank; one
+// without a blank after it is the rest of the line less a closing double quote, and the items
+// after it are empty; a blank where an item should start gives the empty item.
 ProjectEntry expectedEntry(const std::string& line) {
   ProjectEntry entry;
   std::array<Text*, 3> items = {&entry.name, &entry.directory, &entry.projectFile};
   std::size_t start = 1;  // 0-based index of the item's first byte
   for (Text* item : items) {
-    std::size_t blank = start < line.size() ? line.find(' ', start) : std::string::npos;
-    if (blank == std::string::npos) {
-      *item = start < line.size() ? line.substr(start) : "";
+    if (start >= line.size()) {
+      item->clear();
+      continue;
+    }
+    const std::size_t close = line.find('"', start);
+    const bool quoted = line[start - 1] == '"' && close != std::string::npos &&
+                        (close + 1 == line.size() || line[close + 1] == ' ');
+    const std::size_t blank = quoted ? close + 1 : line.find(' ', start);
+    if (quoted) {
+      *item = line.substr(start, close - start);
+    } else if (blank == std::string::npos) {
+      *item = line.substr(start);
       if (!item->empty() && item->back() == '"') item->pop_back();
-      start = line.size();
     } else {
       *item = blank >= start + 2 ? line.substr(start, blank - start - 1) : "";
-      start = blank + 2;
     }
+    start = blank == std::string::npos ? line.size() : blank + 2;
   }
   return entry;
 }

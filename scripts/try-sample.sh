@@ -1,16 +1,14 @@
 #!/bin/sh
 # Starts projdup on a fresh copy of the sample workspace, so the checkout stays clean.
-# The sample's files hold full paths, and a workspace project line cannot carry a blank, so the
-# copy goes to build/sample when that path has none, and to a new temporary folder otherwise.
+# The sample's files hold full paths, so they are written for the copy in build/sample.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 binary="$root/build/projdup"
 [ -x "$binary" ] || { echo "build the tool first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
 
-case "$root" in
-  *" "*|*"	"*) place=$(mktemp -d "${TMPDIR:-/tmp}/projdup-sample.XXXXXX") ;;
-  *) place="$root/build/sample"; rm -rf "$place"; mkdir -p "$place" ;;
-esac
+place="$root/build/sample"
+rm -rf "$place"
+mkdir -p "$place"
 
 (cd "$root/sample" && find . -type d) | while read -r dir; do mkdir -p "$place/$dir"; done
 (cd "$root/sample" && find . -type f) | while read -r file; do

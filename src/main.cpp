@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
   platform::keepArguments(argc, argv);
-  runDuplication();
+  return runDuplication();
 }

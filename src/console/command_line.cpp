@@ -11,6 +11,12 @@ void printLines(std::initializer_list<std::string_view> lines) {
 
 void printUsage() { printLines({kUsage, kUsageHelp, kUsageVersion}); }
 
+// True for an argument that asks for the help: "--help" and "-h", and on Windows "/?", as every
+// command there takes it. On POSIX "/?" is a path like any other.
+bool asksForHelp(std::string_view bytes) {
+  return bytes == "--help" || bytes == "-h" || (platform::kPathSeparator == '\\' && bytes == "/?");
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const platform::Argument> arguments) {
@@ -25,14 +31,14 @@ CommandLine parseCommandLine(std::span<const platform::Argument> arguments) {
   std::string_view alone;  // --help or --version, which stand alone
   for (const platform::Argument& argument : arguments) {
     const std::string_view bytes = argument.bytes;
-    if (!bytes.starts_with('-')) {
+    if (asksForHelp(bytes)) {
+      command.request = Request::help;
+      if (alone.empty()) alone = bytes;
+    } else if (!bytes.starts_with('-')) {
       if (command.answers.size() == kQuestions) return refuse(kTooManyArguments, bytes);
       command.answers.push_back(argument);
     } else if (bytes == "--dry-run" || bytes == "-n") {
       command.dryRun = true;
-    } else if (bytes == "--help" || bytes == "-h") {
-      command.request = Request::help;
-      if (alone.empty()) alone = bytes;
     } else if (bytes == "--version") {
       command.request = Request::version;
       if (alone.empty()) alone = bytes;
@@ -68,7 +74,6 @@ void printHelp() {
 void printVersion() { printPieces({ownText("projdup "), ownText(kVersion), ownText("\r\n")}); }
 
 void printUsageError(const CommandLine& command) {
-  printPieces(
-      {ownText(command.problem), ownText(": "), fileText(command.argument), ownText("\r\n")});
+  printAbout(command.problem, command.argument);
   printUsage();
 }

@@ -13,7 +13,7 @@
 // What the arguments ask for.
 enum class Request {
   run,         // the duplication, with the answers given (none to three)
-  help,        // --help or -h alone: the usage, the options and the exit codes
+  help,        // --help or -h (on Windows also /?) alone: the usage, the options and the exit codes
   version,     // --version alone
   usageError,  // an unknown option, an answer after the third, or --help or --version with more
 };
@@ -33,7 +33,8 @@ struct CommandLine {
   std::string argument;
 };
 
-// Takes the arguments in order: each one that begins with "-" is an option, any other an answer.
+// Takes the arguments in order: each one that begins with "-" is an option, and so is "/?" on
+// Windows; any other is an answer.
 // The first unknown option, or the first answer after the third, is a usage error; without one,
 // --help or --version among other arguments is one too.
 CommandLine parseCommandLine(std::span<const platform::Argument> arguments);

@@ -18,7 +18,6 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing_support::line;
-using testing_support::ProcessExited;
 using testing_support::ScriptedConsole;
 
 // An argument as the system gives it; `unheld` for one that the code page cannot hold.
@@ -220,6 +219,46 @@ INSTANTIATE_TEST_SUITE_P(
                               S::commanded}),
     testing_support::LabelName());
 
+// "/?" asks for the help on Windows, as every command there takes it; on POSIX it stays an
+// answer, a path like any other. Only the whole argument "/?" is taken so.
+const bool kWindows = platform::kPathSeparator == '\\';
+
+INSTANTIATE_TEST_SUITE_P(
+    SlashQuestion, ParseCommandLineTest,
+    testing::Values(
+        kWindows
+            ? ParseCase{"alone", {argument("/?")}, R::help, false, {}, {}, "", S::unattended}
+            : ParseCase{"alone", {argument("/?")}, R::run, false, {"/?"}, {}, "", S::commanded},
+        kWindows ? ParseCase{"with an answer",
+                             {argument("/?"), argument("ws.hws")},
+                             R::usageError,
+                             false,
+                             {},
+                             kOptionNotAlone,
+                             "/?",
+                             S::commanded}
+                 : ParseCase{"with an answer",
+                             {argument("/?"), argument("ws.hws")},
+                             R::run,
+                             false,
+                             {"/?", "ws.hws"},
+                             {},
+                             "",
+                             S::commanded},
+        ParseCase{"after --help",
+                  {argument("--help"), argument("/?")},
+                  R::usageError,
+                  false,
+                  {},
+                  kOptionNotAlone,
+                  "--help",
+                  S::commanded},
+        ParseCase{"longer", {argument("/?x")}, R::run, false, {"/?x"}, {}, "", S::commanded},
+        ParseCase{"/h", {argument("/h")}, R::run, false, {"/h"}, {}, "", S::commanded},
+        ParseCase{
+            "-?", {argument("-?")}, R::usageError, false, {}, kUnknownOption, "-?", S::commanded}),
+    testing_support::LabelName());
+
 const std::vector<std::string> kUsageLines = {line(kUsage), line(kUsageHelp), line(kUsageVersion)};
 
 TEST(CommandLineTexts, TheHelpIsTheUsageALineForEachOptionAndTheExitCodes) {
@@ -243,14 +282,12 @@ TEST(CommandLineTexts, TheHelpIsTheUsageALineForEachOptionAndTheExitCodes) {
   EXPECT_THAT(std::string(kHelpExitInterrupted), testing::StartsWith("  128+"));
 }
 
-TEST(CommandLineTexts, TheVersionIsProjdupsOwnNotTheBanners) {
+TEST(CommandLineTexts, TheVersionIsTheOneTheBannerShows) {
   ScriptedConsole console("");
   takeConsole();
   printVersion();
   EXPECT_THAT(console.writes(), ElementsAre("projdup " + std::string(kVersion) + "\r\n"));
-  // The dialogue's banner keeps the earlier tool's "Ver.1.20", whatever projdup's version is.
-  EXPECT_THAT(std::string(kBanner), testing::HasSubstr("Ver.1.20("));
-  EXPECT_THAT(std::string(kBanner), testing::Not(testing::HasSubstr(std::string(kVersion))));
+  EXPECT_THAT(std::string(kBanner), testing::EndsWith(" Ver." + std::string(kVersion)));
 }
 
 TEST(CommandLineTexts, AUsageErrorTellsWhatIsWrongThenTheUsage) {

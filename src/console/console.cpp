@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "console/messages.h"
@@ -25,6 +26,7 @@ struct ConsoleState {
   RunStyle style = RunStyle::dialogue;
   // True once a warning or a failure has been printed: the run has told something to read.
   bool told = false;
+  bool reportToRead = false;  // see markReportToRead
   // Text from files printed by printGathered and not yet written.
   std::string gathered;
 };
@@ -96,38 +98,27 @@ LineRead readLine(std::string& answer) {
   return sawAnything ? LineRead::line : LineRead::ended;
 }
 
-void storeItem(const AnswerTarget& target, std::string_view item) {
-  if (target.text != nullptr) target.text->assign(item);
-  if (target.number != nullptr) *target.number = toSigned8(parseNumber(item));
-}
-
-enum class Verdict { accepted, tooMany, tooFew };
-
-// Splits `answer` at its commas into the targets, left to right, one item each.
-Verdict distributeItems(std::string_view answer, std::span<const AnswerTarget> targets) {
-  if (targets.empty()) return Verdict::tooMany;  // an answer always holds at least one item
-  std::size_t pos = 0;
-  std::size_t next = 0;
-  while (true) {
-    std::size_t comma = answer.find(',', pos);
-    std::size_t end = comma == std::string_view::npos ? answer.size() : comma;
-    storeItem(targets[next], answer.substr(pos, end - pos));
-    pos = end;
-    ++next;
-    bool onComma = pos < answer.size();
-    if (next == targets.size() && onComma) return Verdict::tooMany;
-    if (onComma) {
-      ++pos;
-      continue;
-    }
-    return next < targets.size() ? Verdict::tooFew : Verdict::accepted;
-  }
-}
-
 void printWithLineFeed(std::string_view message) {
   std::string text(message);
   text += '\n';
   printText(text);
+}
+
+// Prints `prompt` and reads the answer, one line, into `answer`. A line with a comma holds more
+// items than the one asked for: the too-many message is printed and the question asked again.
+// Input that has ended gives the empty answer. A line with a character the code page cannot hold
+// is refused: false, and the run is to end as the refused names do.
+bool readAnswer(std::string_view prompt, std::string& answer) {
+  while (true) {
+    printText(prompt);
+    if (readLine(answer) == LineRead::unheld) {
+      printRefusal(kAnswerNotInCodePage);
+      return false;
+    }
+    // An ended input leaves the answer empty, which holds no comma.
+    if (answer.find(',') == std::string::npos) return true;
+    printWithLineFeed(kTooManyItems);
+  }
 }
 
 int digitValue(unsigned char byte, int base) {
@@ -166,6 +157,41 @@ double parsePrefixedNumber(std::string_view text) {
 }
 
 bool isDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// The ASCII digit that `character` is as a full-width digit (０ to ９), or 0 when it is none: two
+// bytes 82 4F to 82 58 in code page 932, three bytes EF BC 90 to EF BC 99 in UTF-8. Neither
+// spelling is one character in the other code page, so the system's own character steps, which
+// cut `character`, decide which of the two can match.
+char asciiOfFullWidthDigit(std::string_view character) {
+  auto byte = [&](std::size_t index) { return static_cast<unsigned char>(character[index]); };
+  if (character.size() == 2 && byte(0) == 0x82 && byte(1) >= 0x4F && byte(1) <= 0x58) {
+    return static_cast<char>('0' + (byte(1) - 0x4F));
+  }
+  if (character.size() == 3 && byte(0) == 0xEF && byte(1) == 0xBC && byte(2) >= 0x90 &&
+      byte(2) <= 0x99) {
+    return static_cast<char>('0' + (byte(2) - 0x90));
+  }
+  return 0;
+}
+
+// `text` with each full-width digit in place of its ASCII digit. Whole characters are read, so
+// that the second byte of a double-byte character is never taken for the start of a digit.
+std::string withAsciiDigits(std::string_view text) {
+  std::string digits;
+  digits.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t next = platform::nextCharacter(text, pos);
+    const std::string_view character = text.substr(pos, next - pos);
+    const char ascii = asciiOfFullWidthDigit(character);
+    if (ascii != 0) {
+      digits += ascii;
+    } else {
+      digits += character;
+    }
+    pos = next;
+  }
+  return digits;
+}
 
 // The decimal form: an optional sign, integer digits, and an optional "." with fraction digits.
 double parseDecimalNumber(std::string_view text) {
@@ -207,6 +233,7 @@ void takeConsole() {
   console.refused = false;
   console.style = RunStyle::dialogue;
   console.told = false;
+  console.reportToRead = false;
 }
 
 void writeGathered() {
@@ -250,9 +277,13 @@ void printText(std::string_view text) { printPieces({ownText(text)}); }
 
 void printFileText(std::string_view text) { printPieces({fileText(text)}); }
 
+void printAbout(std::string_view what, std::string_view detail) {
+  printPieces({ownText(what), ownText(": "), fileText(detail), ownText("\r\n")});
+}
+
 void printFailure(std::string_view what, const platform::Status& status) {
-  const std::string described = platform::describe(status);
-  printWarning({ownText(what), ownText(": "), fileText(described), ownText("\r\n")});
+  state().told = true;
+  printAbout(what, platform::describe(status));
 }
 
 void printRefusal(std::string_view message) {
@@ -260,44 +291,21 @@ void printRefusal(std::string_view message) {
   printPieces({ownText(message), ownText("\r\n")});
 }
 
-void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets) {
+bool askText(std::string_view prompt, Text& target) {
   std::string answer;
-  while (true) {
-    printText(prompt);
-    LineRead read = readLine(answer);
-    if (read == LineRead::unheld) {
-      printRefusal(kAnswerNotInCodePage);
-      finishRun(2000);
-    }
-    if (read == LineRead::ended) {
-      // The input has ended: every target gets the empty item and the asking ends.
-      for (const AnswerTarget& target : targets) storeItem(target, {});
-      return;
-    }
-    switch (distributeItems(answer, targets)) {
-      case Verdict::accepted:
-        return;
-      case Verdict::tooMany:
-        printWithLineFeed(kTooManyItems);
-        break;
-      case Verdict::tooFew:
-        printWithLineFeed(kTooFewItems);
-        break;
-    }
-  }
+  if (!readAnswer(prompt, answer)) return false;
+  target.assign(answer);
+  return true;
 }
 
-void askText(std::string_view prompt, Text& target) {
-  const AnswerTarget targets[] = {{&target, nullptr}};
-  readAnswer(prompt, targets);
+bool askNumber(std::string_view prompt, std::int8_t& target) {
+  std::string answer;
+  if (!readAnswer(prompt, answer)) return false;
+  target = toSigned8(parseNumber(answer));
+  return true;
 }
 
-void askNumber(std::string_view prompt, std::int8_t& target) {
-  const AnswerTarget targets[] = {{nullptr, &target}};
-  readAnswer(prompt, targets);
-}
-
-void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target) {
+bool takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target) {
   printPieces({ownText(prompt), fileText(answer.bytes), ownText("\r\n")});
   std::string_view refusal;
   if (answer.unheld) {
@@ -307,19 +315,24 @@ void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, 
   }
   if (!refusal.empty()) {
     printRefusal(refusal);
-    finishRun(2000);
+    return false;
   }
   target.assign(answer.bytes);
+  return true;
 }
 
 void setRunStyle(RunStyle style) { state().style = style; }
 
+void markReportToRead() { state().reportToRead = true; }
+
 double parseNumber(std::string_view text) {
+  const std::string ascii = withAsciiDigits(text);
+  std::string_view rest = ascii;
   std::size_t pos = 0;
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-  text.remove_prefix(pos);
-  if (!text.empty() && text[0] == '&') return parsePrefixedNumber(text.substr(1));
-  return parseDecimalNumber(text);
+  while (pos < rest.size() && (rest[pos] == ' ' || rest[pos] == '\t')) ++pos;
+  rest.remove_prefix(pos);
+  if (!rest.empty() && rest[0] == '&') return parsePrefixedNumber(rest.substr(1));
+  return parseDecimalNumber(rest);
 }
 
 std::int8_t toSigned8(double value) {
@@ -333,7 +346,7 @@ std::int8_t toSigned8(double value) {
   return static_cast<std::int8_t>(static_cast<std::uint8_t>(truncated & 0xFF));
 }
 
-void finishRun(std::uint32_t milliseconds, int exitCode) {
+int finishRun(std::uint32_t milliseconds, int exitCode) {
   writeGathered();
   ConsoleState& console = state();
   if (console.refused && exitCode == 0 && console.style != RunStyle::dialogue) {
@@ -342,9 +355,10 @@ void finishRun(std::uint32_t milliseconds, int exitCode) {
   // A script that gave every answer must not wait for the end of a run.
   const bool attended = console.style != RunStyle::unattended;
   if (attended && milliseconds > 0) platform::sleepMilliseconds(milliseconds);
+  const bool toRead =
+      console.reportToRead || (attended && (exitCode != 0 || console.refused || console.told));
   // An interrupted run ends at once: the user asked it to, or the window is closing.
-  if (attended && (exitCode != 0 || console.refused || console.told) &&
-      platform::consoleIsOwnWindow() && platform::interruption() == 0) {
+  if (toRead && platform::consoleIsOwnWindow() && platform::interruption() == 0) {
     // Lines typed ahead do not close the window: only a line typed from now on.
     console.inputPos = 0;
     console.inputEnd = 0;
@@ -353,5 +367,5 @@ void finishRun(std::uint32_t milliseconds, int exitCode) {
     std::string ignored;
     (void)readLine(ignored);
   }
-  platform::exitProcess(exitCode);
+  return exitCode;
 }

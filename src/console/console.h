@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <span>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -47,39 +46,34 @@ void printGathered(std::string_view text);
 // Writes what printGathered holds now.
 void writeGathered();
 
-// Prints "<what>: <path>: <reason>" and CR LF in one write: the tool's text for what failed,
-// then the file and the system's reason that `status` holds. A failure is told as a warning is.
+// Prints "<what>: <detail>" and CR LF in one write: the tool's text for what happened, then the
+// bytes it is about, from a file, an answer or the system (a path, an argument, a line).
+void printAbout(std::string_view what, std::string_view detail);
+
+// printAbout of the tool's text for what failed and "<path>: <reason>", the file and the
+// system's reason that `status` holds (the reason alone when no file is concerned). A failure is
+// told as a warning is.
 void printFailure(std::string_view what, const platform::Status& status);
 
 // Prints the message that refuses an answer, and CR LF, in one write; the run then ends as a
 // refused one (see finishRun).
 void printRefusal(std::string_view message);
 
-// One variable that receives an item of an answer: a text, or a signed 8-bit number.
-struct AnswerTarget {
-  Text* text = nullptr;
-  std::int8_t* number = nullptr;
-};
-
-// Prints `prompt` and reads one line; its items (the stretches between commas) go to `targets`
-// in order, one each. Too many or too few items print their message (ending in a lone LF) and
-// the question is asked again. Input that has ended gives the empty answer and ends the asking.
-// A line typed on a Windows console with a character that the system's code page cannot hold is
-// refused (kAnswerNotInCodePage) and ends the run as the refused names do: a 2000 ms pause and
-// exit code 0.
-void readAnswer(std::string_view prompt, std::span<const AnswerTarget> targets);
-
 // Prints `prompt`, reads one line and stores it whole in `target`. An answer with a comma is
-// refused with the too-many message and asked again; input that has ended gives the empty text.
-void askText(std::string_view prompt, Text& target);
+// refused with the too-many message (ending in a lone LF) and asked again; input that has ended
+// gives the empty text. A line typed on a Windows console with a character that the system's
+// code page cannot hold is refused (kAnswerNotInCodePage): false, nothing stored, and the run is
+// to end as the refused names do, by finishRun(2000).
+[[nodiscard]] bool askText(std::string_view prompt, Text& target);
 
 // As askText, then converts the answer with parseNumber and keeps the low 8 bits of its
 // truncation (0 when the truncation does not fit in 32 signed bits). The earlier tool held the
 // number in 8 bits, so 257 still selects row 1 as it did there.
-void askNumber(std::string_view prompt, std::int8_t& target);
+[[nodiscard]] bool askNumber(std::string_view prompt, std::int8_t& target);
 
 // The number at the start of `text`: decimal with an optional sign and fraction, or "&H" hex
 // and "&O" octal digits. Leading blanks and tabs are skipped; no number gives 0. Never fails.
+// A full-width digit (typed with the input method on) counts as its ASCII digit.
 double parseNumber(std::string_view text);
 
 // The signed 8-bit value that askNumber stores for the parsed number `value`.
@@ -87,11 +81,12 @@ std::int8_t toSigned8(double value);
 
 // Takes `answer`, given on the command line, as the answer to `prompt`, as if it had been typed:
 // prints the prompt, the answer and CR LF in one write, so that a log reads as the dialogue, and
-// stores the answer whole in `target`. The checks of a typed line refuse it and end the run as a
-// refused one (a 2000 ms pause): a character that the code page cannot hold
+// stores the answer whole in `target`. The checks of a typed line refuse it, false, and the run is
+// to end as a refused one, by finishRun(2000): a character that the code page cannot hold
 // (kAnswerNotInCodePage), and a comma (kTooManyItems), for which a typed answer is asked again
 // but no one is there to answer again.
-void takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target);
+[[nodiscard]] bool takeGivenAnswer(std::string_view prompt, const platform::Argument& answer,
+                                   Text& target);
 
 // The exit code of a run given arguments that ends in a refusal: a refused answer or a usage
 // error.
@@ -108,12 +103,19 @@ enum class RunStyle {
 // Sets how finishRun ends the run; takeConsole starts with the dialogue's way.
 void setRunStyle(RunStyle style);
 
-// Waits `milliseconds`, then ends the process with `exitCode`; never returns. A run that ends
+// Marks the run as one whose whole output is a report to read, as a dry run's is: in a console
+// window of its own, finishRun then waits for Enter whatever the style and the end. takeConsole
+// forgets it.
+void markReportToRead();
+
+// Waits `milliseconds`, then gives the exit code with which the process is to end: `exitCode`,
+// or kRefusedExitCode as said below. A run that ends
 // with a nonzero exit code, after printRefusal, or after it printed a warning or a failure, in a
 // console window of its own (started from Explorer), first drops what was typed ahead, prints
 // kPressEnterToClose and waits for a line, so that its messages can be read before the window
 // closes; any other run prints nothing more.
 // After an interruption (platform::interruption) the pause is cut short and nothing is awaited.
 // An unattended run neither waits nor awaits anything, and a refused one that is not the
-// dialogue's ends with kRefusedExitCode in place of 0.
-[[noreturn]] void finishRun(std::uint32_t milliseconds, int exitCode = 0);
+// dialogue's ends with kRefusedExitCode in place of 0. A report to read (markReportToRead) is
+// the one exception: in a window of its own it awaits Enter, however it ends, even unattended.
+[[nodiscard]] int finishRun(std::uint32_t milliseconds, int exitCode = 0);

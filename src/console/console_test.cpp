@@ -19,7 +19,6 @@
 namespace {
 
 using testing::ElementsAre;
-using testing_support::ProcessExited;
 using testing_support::ScriptedConsole;
 
 const std::string kPrompt = "Q>?";
@@ -63,7 +62,6 @@ class PiecewiseConsole {
     hooks.sleepMilliseconds = [this](std::uint32_t ms) {
       events_.push_back("wait " + std::to_string(ms));
     };
-    hooks.exitProcess = [](int code) { throw ProcessExited{code}; };
     platform_.install();
   }
   PiecewiseConsole(const PiecewiseConsole&) = delete;
@@ -84,7 +82,7 @@ Text askTextOnce(const std::string& input) {
   ScriptedConsole console(input);
   takeConsole();
   Text answer = "stale";
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   return answer;
 }
 
@@ -104,7 +102,7 @@ TEST_P(AskNumberTest, StoresTheLowEightBitsOfTheTruncatedNumber) {
     ScriptedConsole console(GetParam().typed + lineEnd);
     takeConsole();
     std::int8_t value = 99;
-    askNumber(kPrompt, value);
+    EXPECT_TRUE(askNumber(kPrompt, value));
     EXPECT_EQ(value, GetParam().stored) << "line end " << (lineEnd[0] == '\r' ? "CR LF" : "LF");
     EXPECT_THAT(console.writes(), ElementsAre(kPrompt));
   }
@@ -122,6 +120,70 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"2147483648", 0}, NumberCase{"-2147483648", 0},
                     NumberCase{"-2147483649", 0}, NumberCase{"&HFF", -1},
                     NumberCase{"&HFFFFFFFF", 0}, NumberCase{"&H10000000000000001", 1}));
+
+// Full-width digits, typed with the input method on, as this build's code page spells them:
+// each ASCII digit of `typed` becomes its full-width digit, every other byte stays.
+std::string fullWidth(std::string_view typed) {
+  const bool codePage932 = platform::kPathSeparator == '\\';
+  std::string wide;
+  for (char byte : typed) {
+    if (!isdigit(static_cast<unsigned char>(byte))) {
+      wide += byte;
+    } else if (codePage932) {
+      wide += {'\x82', static_cast<char>(0x4F + (byte - '0'))};
+    } else {
+      wide += {'\xEF', '\xBC', static_cast<char>(0x90 + (byte - '0'))};
+    }
+  }
+  return wide;
+}
+
+// The bytes of `cp932` in code page 932 builds, of `utf8` in the others.
+std::string inCodePage(std::string_view cp932, std::string_view utf8) {
+  return std::string(platform::kPathSeparator == '\\' ? cp932 : utf8);
+}
+
+struct WideCase {
+  std::string typed;
+  std::int8_t stored;
+};
+
+void PrintTo(const WideCase& c, std::ostream* out) { *out << testing::PrintToString(c.typed); }
+
+class FullWidthDigitTest : public testing::TestWithParam<WideCase> {};
+
+TEST_P(FullWidthDigitTest, CountAsTheirAsciiDigits) {
+  ScriptedConsole console(GetParam().typed + "\r\n");
+  takeConsole();
+  std::int8_t value = 99;
+  EXPECT_TRUE(askNumber(kPrompt, value));
+  EXPECT_EQ(value, GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedAnswers, FullWidthDigitTest,
+    testing::Values(
+        WideCase{fullWidth("0"), 0}, WideCase{fullWidth("1"), 1}, WideCase{fullWidth("9"), 9},
+        WideCase{fullWidth("12"), 12}, WideCase{fullWidth("128"), -128},
+        WideCase{fullWidth("300"), 44}, WideCase{fullWidth("-3"), -3},
+        WideCase{fullWidth("2.9"), 2}, WideCase{fullWidth(" \t5"), 5},
+        WideCase{fullWidth("&H1F"), 31}, WideCase{fullWidth("&o17"), 15},
+        // Mixed with ASCII digits, either way round.
+        WideCase{fullWidth("1") + "2", 12}, WideCase{"1" + fullWidth("2"), 12},
+        WideCase{"1." + fullWidth("5"), 1}, WideCase{fullWidth("1") + "0" + fullWidth("1"), 101},
+        // What follows the number is ignored, as after ASCII digits.
+        WideCase{fullWidth("7") + "abc", 7},
+        WideCase{fullWidth("4") + inCodePage("\x82", "\xEF"), 4},
+        WideCase{fullWidth("1") + "e" + fullWidth("3"), 1},
+        // Not digits: letters before them; the other code page's spelling of a full-width digit;
+        // its bytes cut short; the characters beside the digits' range (／ and ：); the
+        // full-width blank, which is not skipped as a blank is; a full-width letter.
+        WideCase{"x" + fullWidth("5"), 0}, WideCase{inCodePage("\xEF\xBC\x91", "\x82\x50"), 0},
+        WideCase{inCodePage("\x82", "\xEF\xBC"), 0},
+        WideCase{inCodePage("\x81\x5E", "\xEF\xBC\x8F") + "5", 0},
+        WideCase{inCodePage("\x81\x46", "\xEF\xBC\x9A"), 0},
+        WideCase{inCodePage("\x81\x40", "\xE3\x80\x80") + fullWidth("5"), 0},
+        WideCase{inCodePage("\x82\x60", "\xEF\xBC\xA1"), 0}));
 
 struct ParseCase {
   std::string text;
@@ -209,7 +271,7 @@ TEST(AskTextTest, RefusesAnAnswerWithACommaAndAsksAgain) {
     ScriptedConsole console(std::string(refused) + "\r\nc\r\n");
     takeConsole();
     Text answer;
-    askText(kPrompt, answer);
+    EXPECT_TRUE(askText(kPrompt, answer));
     EXPECT_EQ(answer, "c") << refused;
     // One write of the message and a lone LF (29 bytes in code page 932, 43 in UTF-8).
     EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt))
@@ -218,70 +280,28 @@ TEST(AskTextTest, RefusesAnAnswerWithACommaAndAsksAgain) {
   }
 }
 
+TEST(AskNumber, RefusesAnAnswerWithACommaAndAsksAgain) {
+  ScriptedConsole console("1,2\r\n3\r\n");
+  takeConsole();
+  std::int8_t number = 99;
+  EXPECT_TRUE(askNumber(kPrompt, number));
+  EXPECT_EQ(number, 3);
+  EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt));
+}
+
 TEST(AskTextTest, EndedInputGivesTheEmptyText) {
   EXPECT_EQ(askTextOnce(""), "");
   // Ended while the question is asked again: the ask still ends.
   ScriptedConsole console("a,b\r\n");
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, "");
   EXPECT_THAT(console.writes(), ElementsAre(kPrompt, withLineFeed(kTooManyItems), kPrompt));
   std::int8_t number = 5;
-  askNumber(kPrompt, number);
+  EXPECT_TRUE(askNumber(kPrompt, number));
   EXPECT_EQ(number, 0);
 }
-
-struct ItemsCase {
-  std::string input;
-  std::vector<std::string> messages;  // printed between the prompts, in order
-  std::string first;
-  std::int8_t second;
-  std::string third;
-};
-
-void PrintTo(const ItemsCase& c, std::ostream* out) { *out << testing::PrintToString(c.input); }
-
-class ReadAnswerTest : public testing::TestWithParam<ItemsCase> {};
-
-TEST_P(ReadAnswerTest, MatchesItemsToTargetsLeftToRight) {
-  const ItemsCase& c = GetParam();
-  ScriptedConsole console(c.input);
-  takeConsole();
-  Text first = "old";
-  std::int8_t second = 99;
-  Text third = "old";
-  const AnswerTarget targets[] = {{&first, nullptr}, {nullptr, &second}, {&third, nullptr}};
-  readAnswer(kPrompt, targets);
-  EXPECT_EQ(first, c.first);
-  EXPECT_EQ(second, c.second);
-  EXPECT_EQ(third, c.third);
-  std::vector<std::string> expected = {kPrompt};
-  for (const std::string& message : c.messages) {
-    expected.push_back(message);
-    expected.push_back(kPrompt);
-  }
-  EXPECT_EQ(console.writes(), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ReadAnswerTest,
-    testing::Values(ItemsCase{"a,&H10,c\r\n", {}, "a", 16, "c"},
-                    ItemsCase{" a , 7 , c \r\n", {}, " a ", 7, " c "},
-                    ItemsCase{",,\r\n", {}, "", 0, ""},
-                    ItemsCase{"\"a,b\",c\r\n", {}, "\"a", 0, "c"},
-                    ItemsCase{"a,1\r\nb,2,c\r\n", {withLineFeed(kTooFewItems)}, "b", 2, "c"},
-                    ItemsCase{"\r\nb,2,c\r\n", {withLineFeed(kTooFewItems)}, "b", 2, "c"},
-                    ItemsCase{"a,1,c,d\r\n,,\r\n", {withLineFeed(kTooManyItems)}, "", 0, ""},
-                    ItemsCase{"a,1,c,\r\nx\r\np,3,q\n",
-                              {withLineFeed(kTooManyItems), withLineFeed(kTooFewItems)},
-                              "p",
-                              3,
-                              "q"},
-                    // The input ends while asking again: every target gets the empty item.
-                    ItemsCase{"a,1,c,d\r\n", {withLineFeed(kTooManyItems)}, "", 0, ""},
-                    ItemsCase{"a\r\n", {withLineFeed(kTooFewItems)}, "", 0, ""},
-                    ItemsCase{"", {}, "", 0, ""}));
 
 // ---- Lines --------------------------------------------------------------------------------
 
@@ -299,8 +319,8 @@ TEST(ReadLineTest, CutsALongerLineAndDropsItsRest) {
     takeConsole();
     Text first;
     Text second;
-    askText(kPrompt, first);
-    askText(kPrompt, second);
+    EXPECT_TRUE(askText(kPrompt, first));
+    EXPECT_TRUE(askText(kPrompt, second));
     EXPECT_EQ(first, kept) << rest.size();
     EXPECT_EQ(second, "next") << rest.size();
   }
@@ -308,7 +328,7 @@ TEST(ReadLineTest, CutsALongerLineAndDropsItsRest) {
   ScriptedConsole console(kept + ",x\n");
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, kept);
   EXPECT_THAT(console.writes(), ElementsAre(kPrompt));
   // A CR that is the answer's last byte but not the line's stays in the answer.
@@ -324,18 +344,18 @@ TEST(ReadLineTest, CutsSeveralLinesOfOneReadIntoAnswers) {
   Text third;
   Text fourth;
   Text fifth;
-  askNumber("1>?", first);
-  askNumber("2>?", second);
-  askText("3>?", third);
-  askText("4>?", fourth);
-  askText("5>?", fifth);
+  EXPECT_TRUE(askNumber("1>?", first));
+  EXPECT_TRUE(askNumber("2>?", second));
+  EXPECT_TRUE(askText("3>?", third));
+  EXPECT_TRUE(askText("4>?", fourth));
+  EXPECT_TRUE(askText("5>?", fifth));
   EXPECT_EQ(first, 3);
   EXPECT_EQ(second, 31);
   EXPECT_EQ(third, "d");
   EXPECT_EQ(fourth, "  spaced  ");
   EXPECT_EQ(fifth, "last");
   Text ended = "old";
-  askText("6>?", ended);
+  EXPECT_TRUE(askText("6>?", ended));
   EXPECT_EQ(ended, "");
   // One read served five answers.
   EXPECT_THAT(console.events(), ElementsAre("write 1>?", "read", "write 2>?", "write 3>?",
@@ -348,8 +368,8 @@ TEST(ReadLineTest, JoinsALineDeliveredInPieces) {
   takeConsole();
   Text first;
   Text second;
-  askText(kPrompt, first);
-  askText(kPrompt, second);
+  EXPECT_TRUE(askText(kPrompt, first));
+  EXPECT_TRUE(askText(kPrompt, second));
   EXPECT_EQ(first, "abc");
   EXPECT_EQ(second, "de");
 }
@@ -359,7 +379,7 @@ TEST(ReadLineTest, ReadsOnceForEachTypedLineOfAConsole) {
   PiecewiseConsole console({"a\r\n", "b\r\n"});
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, "a");
   EXPECT_THAT(console.events(), ElementsAre("write " + kPrompt, "read"));
   EXPECT_THAT(console.capacities(), ElementsAre(1024u));
@@ -369,7 +389,7 @@ TEST(ReadLineTest, NeverAsksForMoreThan1024BytesPerRead) {
   PiecewiseConsole console({std::string(3000, 'x') + "\n"});
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, std::string(1022, 'x'));
   EXPECT_THAT(console.capacities(), ElementsAre(1024u, 1024u, 1024u));
 }
@@ -379,14 +399,14 @@ TEST(TakeConsoleTest, ForgetsInputLeftFromAnEarlierDialogue) {
     PiecewiseConsole console({"a\nb\n"});
     takeConsole();
     Text answer;
-    askText(kPrompt, answer);
+    EXPECT_TRUE(askText(kPrompt, answer));
     EXPECT_EQ(answer, "a");
     printText("unwritten");
   }
   ScriptedConsole console("c\n");
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   EXPECT_EQ(answer, "c");
   EXPECT_EQ(console.output(), kPrompt);
 }
@@ -410,7 +430,7 @@ TEST(PrintTextTest, APipeGetsEachTextAsItIsPrinted) {
   printText("one ");
   printText("two\r\n");
   Text answer;
-  askText(kPrompt, answer);
+  EXPECT_TRUE(askText(kPrompt, answer));
   printText("three");
   EXPECT_THAT(console.events(),
               ElementsAre("write one ", "write two\r\n", "write Q>?", "read", "write three"));
@@ -421,7 +441,7 @@ TEST(PrintTextTest, APieceListIsOneWriteOfItsJoinedBytes) {
   takeConsole();
   printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
   printPieces({ownText(""), fileText("")});
-  printFailure(kCannotOpen, platform::failure("open", "/ws/ws.hws", "No such file"));
+  printFailure(kCannotOpen, platform::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
   printFileText("\"a\" \"b\"\r\n");
   const std::string failure = std::string(kCannotOpen) + ": /ws/ws.hws: No such file\r\n";
   EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
@@ -470,7 +490,7 @@ TEST(PrintTextTest, TellsTheConsoleWhichBytesAreOursAndWhichComeFromFiles) {
   printText(kStepScan);
   printFileText("\"blink\" \"/ws/blink\"\r\n");
   printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
-  printFailure(kCannotOpen, platform::failure("open", "/ws/ws.hws", "No such file"));
+  printFailure(kCannotOpen, platform::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
   printRefusal(kNameEmpty);
   EXPECT_THAT(console.writes(),
               ElementsAre(ElementsAre("tool:" + std::string(kStepScan)),
@@ -492,12 +512,8 @@ TEST(ReadAnswerTest, RefusesAnAnswerTheCodePageCannotHoldAndEndsTheRun) {
     PiecewiseConsole console(input);
     takeConsole();
     Text answer = "old";
-    try {
-      askText(kPrompt, answer);
-      FAIL() << "askText returned";
-    } catch (const ProcessExited& exited) {
-      EXPECT_EQ(exited.code, 0);
-    }
+    EXPECT_FALSE(askText(kPrompt, answer));
+    EXPECT_EQ(finishRun(2000), 0);
     EXPECT_EQ(answer, "old");
     std::vector<std::string> expected = {"write " + kPrompt};
     expected.insert(expected.end(), input.size() - 1, "read");
@@ -509,7 +525,7 @@ TEST(ReadAnswerTest, RefusesAnAnswerTheCodePageCannotHoldAndEndsTheRun) {
   PiecewiseConsole console({kUnheldRead});
   takeConsole();
   std::int8_t number = 7;
-  EXPECT_THROW(askNumber(kPrompt, number), ProcessExited);
+  EXPECT_FALSE(askNumber(kPrompt, number));
   EXPECT_EQ(number, 7);
 }
 
@@ -537,13 +553,9 @@ TEST_P(FinishRunWindowTest, KeepsAWindowOfItsOwnOpenAfterARefusalAFailureOrAWarn
   takeConsole();
   if (c.refused) printRefusal(kNameEmpty);
   if (c.told == Told::warning) printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
-  if (c.told == Told::failure) printFailure(kCannotLookUp, platform::failure("look up", "y", "z"));
-  try {
-    finishRun(3000, c.exitCode);
-    FAIL() << "finishRun returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, c.exitCode);
-  }
+  if (c.told == Told::failure)
+    printFailure(kCannotLookUp, platform::failure(platform::Call::lookUp, "y", "z"));
+  EXPECT_EQ(finishRun(3000, c.exitCode), c.exitCode);
   std::vector<std::string> expected;
   if (c.refused) expected.push_back("write " + std::string(kNameEmpty) + "\r\n");
   if (c.told == Told::warning)
@@ -574,13 +586,14 @@ INSTANTIATE_TEST_SUITE_P(
                                Told::warning}),
     testing_support::LabelName());
 
-// A warning of an earlier dialogue in the same process is forgotten with it.
+// A warning or a report of an earlier dialogue in the same process is forgotten with it.
 TEST(FinishRunTest, ANewDialogueForgetsTheWarningsOfAnEarlierOne) {
   PiecewiseConsole console({"\r\n"}, true);
   takeConsole();
   printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
+  markReportToRead();
   takeConsole();
-  EXPECT_THROW(finishRun(3000, 0), ProcessExited);
+  (void)finishRun(3000, 0);
   EXPECT_THAT(console.events(),
               ElementsAre("write " + std::string(kCopySkipped) + ": x.h\r\n", "wait 3000"));
 }
@@ -589,12 +602,8 @@ TEST(FinishRunTest, AnAnswerRefusedInItsOwnWindowWaitsForEnterAfterThePause) {
   PiecewiseConsole console({kUnheldRead, "\r\n"}, true);
   takeConsole();
   Text answer;
-  try {
-    askText(kPrompt, answer);
-    FAIL() << "askText returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, 0);
-  }
+  EXPECT_FALSE(askText(kPrompt, answer));
+  EXPECT_EQ(finishRun(2000), 0);
   EXPECT_THAT(
       console.events(),
       ElementsAre("write " + kPrompt, "read", "write " + std::string(kAnswerNotInCodePage) + "\r\n",
@@ -605,8 +614,8 @@ TEST(FinishRunTest, DropsLinesTypedAheadBeforeWaitingForEnter) {
   PiecewiseConsole console({"x\r\nahead\r\n", "\r\n"}, true);
   takeConsole();
   Text answer;
-  askText(kPrompt, answer);
-  EXPECT_THROW(finishRun(3000, 1), ProcessExited);
+  EXPECT_TRUE(askText(kPrompt, answer));
+  (void)finishRun(3000, 1);
   EXPECT_THAT(console.events(), ElementsAre("write " + kPrompt, "read", "wait 3000", "discard",
                                             "write " + std::string(kPressEnterToClose), "read"));
 }
@@ -615,12 +624,7 @@ TEST(FinishRunTest, WaitsThenEndsWithTheExitCode) {
   ScriptedConsole console("");
   takeConsole();
   printText("done\r\n");
-  try {
-    finishRun(2000, 3);
-    FAIL() << "finishRun returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, 3);
-  }
+  EXPECT_EQ(finishRun(2000, 3), 3);
   EXPECT_THAT(console.writes(), ElementsAre("done\r\n"));
   EXPECT_THAT(console.waits(), ElementsAre(2000u));
 }
@@ -634,7 +638,7 @@ TEST(TakeGivenAnswerTest, EchoesThePromptAndTheAnswerAndStoresItWholeReadingNoth
   takeConsole();
   setRunStyle(RunStyle::unattended);
   Text answer = "old";
-  takeGivenAnswer(kPrompt, {"C:\\My Work\\\x95\x5c.hws", false}, answer);
+  EXPECT_TRUE(takeGivenAnswer(kPrompt, {"C:\\My Work\\\x95\x5c.hws", false}, answer));
   EXPECT_EQ(answer, "C:\\My Work\\\x95\x5c.hws");
   EXPECT_THAT(console.events(), ElementsAre("write " + kPrompt + "C:\\My Work\\\x95\x5c.hws\r\n"));
 }
@@ -658,12 +662,8 @@ TEST_P(GivenRefusalTest, RefusesAsATypedAnswerIsRefusedAndEndsTheRun) {
     takeConsole();
     setRunStyle(style);
     Text answer = "old";
-    try {
-      takeGivenAnswer(kPrompt, c.answer, answer);
-      FAIL() << "takeGivenAnswer returned";
-    } catch (const ProcessExited& exited) {
-      EXPECT_EQ(exited.code, kRefusedExitCode);
-    }
+    EXPECT_FALSE(takeGivenAnswer(kPrompt, c.answer, answer));
+    EXPECT_EQ(finishRun(2000), kRefusedExitCode);
     EXPECT_EQ(answer, "old");
     std::vector<std::string> expected = {"write " + kPrompt + c.answer.bytes + "\r\n",
                                          "write " + std::string(c.message) + "\r\n"};
@@ -684,10 +684,11 @@ struct StyleCase {
   RunStyle style;
   bool ownWindow;
   bool refused;
-  int exitCode;        // asked of finishRun
-  int endsWith;        // the process's exit code
-  bool pauses;         // the 3000 ms pause is made
-  bool waitsForEnter;  // in the window of its own
+  int exitCode;         // asked of finishRun
+  int endsWith;         // the process's exit code
+  bool pauses;          // the 3000 ms pause is made
+  bool waitsForEnter;   // in the window of its own
+  bool report = false;  // marked as a report to read, as a dry run is
 };
 
 void PrintTo(const StyleCase& c, std::ostream* out) { *out << c.label; }
@@ -699,13 +700,9 @@ TEST_P(FinishRunStyleTest, EndsAsTheRunsStyleSays) {
   PiecewiseConsole console({"\r\n"}, c.ownWindow);
   takeConsole();
   setRunStyle(c.style);
+  if (c.report) markReportToRead();
   if (c.refused) printRefusal(kNameEmpty);
-  try {
-    finishRun(3000, c.exitCode);
-    FAIL() << "finishRun returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, c.endsWith);
-  }
+  EXPECT_EQ(finishRun(3000, c.exitCode), c.endsWith);
   std::vector<std::string> expected;
   if (c.refused) expected.push_back("write " + std::string(kNameEmpty) + "\r\n");
   if (c.pauses) expected.push_back("wait 3000");
@@ -731,7 +728,16 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"unattended refusal in its own window", RunStyle::unattended, true, true, 0, 2,
                   false, false},
         StyleCase{"unattended failure in its own window", RunStyle::unattended, true, false, 1, 1,
-                  false, false}),
+                  false, false},
+        // A dry run's report is read before its window closes, even when nothing else waits.
+        StyleCase{"unattended report in its own window", RunStyle::unattended, true, false, 0, 0,
+                  false, true, true},
+        StyleCase{"unattended refused report in its own window", RunStyle::unattended, true, true,
+                  0, 2, false, true, true},
+        StyleCase{"commanded report in its own window", RunStyle::commanded, true, false, 0, 0,
+                  true, true, true},
+        StyleCase{"unattended report in a shared console", RunStyle::unattended, false, false, 0, 0,
+                  false, false, true}),
     testing_support::LabelName());
 
 TEST(FinishRunStyleTest, TakeConsoleStartsWithTheDialoguesWay) {
@@ -740,12 +746,7 @@ TEST(FinishRunStyleTest, TakeConsoleStartsWithTheDialoguesWay) {
   setRunStyle(RunStyle::unattended);
   takeConsole();
   printRefusal(kNameEmpty);
-  try {
-    finishRun(2000);
-    FAIL() << "finishRun returned";
-  } catch (const ProcessExited& exited) {
-    EXPECT_EQ(exited.code, 0);
-  }
+  EXPECT_EQ(finishRun(2000), 0);
   EXPECT_THAT(console.events(),
               ElementsAre("write " + std::string(kNameEmpty) + "\r\n", "wait 2000"));
 }

@@ -10,6 +10,7 @@
 
 #include "console/messages.h"
 #include "console/messages_cp932.h"
+#include "console/version.h"
 
 namespace {
 
@@ -45,11 +46,12 @@ bool isUtf8(std::string_view text) {
 }
 
 TEST(MessagesTest, HoldTheUtf8BytesOfTheirTexts) {
-  EXPECT_EQ(kBanner, bytesOf(u8"ZUK関連プロジェクト複製ツール Ver.1.20(R8C未対応)"));
-  EXPECT_EQ(kAskWorkspace, bytesOf(u8"HEW Workspace File(*.hws)を入力してください>?"));
+  // The banner carries projdup's own version, which the build puts in.
+  EXPECT_EQ(kBanner,
+            std::string(bytesOf(u8"ZUK関連プロジェクト複製ツール Ver.")) + std::string(kVersion));
+  EXPECT_EQ(kAskWorkspace, bytesOf(u8"ワークスペースファイル(*.hws)を入力してください>?"));
   EXPECT_EQ(kAskNumber, bytesOf(u8"コピー元のプロジェクトの番号を入力してください>?"));
   EXPECT_EQ(kTooManyItems, bytesOf(u8"入力データの個数が多すぎます"));
-  EXPECT_EQ(kTooFewItems, bytesOf(u8"入力データの個数が足りません"));
   EXPECT_EQ(kDone, bytesOf(u8"処理完了"));
   EXPECT_EQ(kSummaryTo, bytesOf(u8"を"));
   // Backslash, double quote and bar pass the generator's escaping as they are.
@@ -65,7 +67,7 @@ TEST(MessagesTest, HoldTheUtf8BytesOfTheirTexts) {
 TEST(MessagesTest, HaveTheirUtf8ByteCounts) {
   EXPECT_EQ(kDone.size(), 12u);
   EXPECT_EQ(kTooManyItems.size(), 42u);
-  EXPECT_EQ(kAskWorkspace.size(), 54u);
+  EXPECT_EQ(kAskWorkspace.size(), 69u);
   for (std::string_view prompt : {kAskWorkspace, kAskNumber, kAskNewName}) {
     EXPECT_TRUE(prompt.ends_with(">?")) << prompt;
   }
@@ -85,11 +87,13 @@ TEST(MessagesTest, EveryTextIsWellFormedUtf8OnOneLine) {
 TEST(MessagesTest, TheCodePage932HeaderHoldsTheWindowsBytesUnderTheSameNames) {
   EXPECT_EQ(cp932::kBanner,
             "ZUK\x8a\xd6\x98\x41\x83\x76\x83\x8d\x83\x57\x83\x46\x83\x4e\x83\x67\x95\xa1\x90\xbb"
-            "\x83\x63\x81\x5b\x83\x8b Ver.1.20(R8C\x96\xa2\x91\xce\x89\x9e)");
+            "\x83\x63\x81\x5b\x83\x8b Ver." +
+                std::string(kVersion));
   EXPECT_EQ(cp932::kDone, "\x8f\x88\x97\x9d\x8a\xae\x97\xb9");
-  EXPECT_EQ(cp932::kAskWorkspace,
-            "HEW Workspace File(*.hws)\x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82"
-            "\xb3\x82\xa2>?");
+  EXPECT_EQ(
+      cp932::kAskWorkspace,
+      "\x83\x8f\x81\x5b\x83\x4e\x83\x58\x83\x79\x81\x5b\x83\x58\x83\x74\x83\x40\x83\x43\x83\x8b"
+      "(*.hws)\x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2>?");
   ASSERT_EQ(std::size(cp932::kAllMessages), std::size(kAllMessages));
   for (std::size_t i = 0; i < std::size(kAllMessages); ++i) {
     // ASCII texts are the same in both; every other one differs.

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 #include "console/messages.h"
 #include "console/messages_cp932.h"
+#include "console/version.h"
 
 namespace {
 
@@ -15,20 +17,17 @@ TEST(MessagesTest, HoldTheCodePage932BytesOfTheirTexts) {
   constexpr std::string_view tooMany =
       "\x93\xfc\x97\xcd\x83\x66\x81\x5b\x83\x5e\x82\xcc\x8c\xc2\x90\x94\x82\xaa\x91\xbd\x82\xb7"
       "\x82\xac\x82\xdc\x82\xb7";
-  constexpr std::string_view tooFew =
-      "\x93\xfc\x97\xcd\x83\x66\x81\x5b\x83\x5e\x82\xcc\x8c\xc2\x90\x94\x82\xaa\x91\xab\x82\xe8"
-      "\x82\xdc\x82\xb9\x82\xf1";
   constexpr std::string_view banner =
       "ZUK\x8a\xd6\x98\x41\x83\x76\x83\x8d\x83\x57\x83\x46\x83\x4e\x83\x67\x95\xa1\x90\xbb\x83"
-      "\x63\x81\x5b\x83\x8b Ver.1.20(R8C\x96\xa2\x91\xce\x89\x9e)";
+      "\x63\x81\x5b\x83\x8b Ver.";
   constexpr std::string_view done = "\x8f\x88\x97\x9d\x8a\xae\x97\xb9";
   constexpr std::string_view askNumberPrompt =
       "\x83\x52\x83\x73\x81\x5b\x8c\xb3\x82\xcc\x83\x76\x83\x8d\x83\x57\x83\x46\x83\x4e\x83\x67"
       "\x82\xcc\x94\xd4\x8d\x86\x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
       "\x82\xa2>?";
   constexpr std::string_view askWorkspace =
-      "HEW Workspace File(*.hws)\x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
-      "\x82\xa2>?";
+      "\x83\x8f\x81\x5b\x83\x4e\x83\x58\x83\x79\x81\x5b\x83\x58\x83\x74\x83\x40\x83\x43\x83\x8b"
+      "(*.hws)\x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2>?";
   constexpr std::string_view notInCodePage =
       "\x93\xfc\x97\xcd\x82\xc9\x82\xb1\x82\xcc\x83V\x83X\x83\x65\x83\x80\x82\xcc\x95\xb6\x8e\x9a"
       "\x83R\x81[\x83h\x82\xc5\x95\x5c\x82\xb9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x82\xaa\x8a\xdc\x82"
@@ -38,8 +37,7 @@ TEST(MessagesTest, HoldTheCodePage932BytesOfTheirTexts) {
       "\x95\xc2\x82\xb6\x82\xdc\x82\xb7";
 
   EXPECT_EQ(kTooManyItems, tooMany);
-  EXPECT_EQ(kTooFewItems, tooFew);
-  EXPECT_EQ(kBanner, banner);
+  EXPECT_EQ(kBanner, std::string(banner) + std::string(kVersion));
   EXPECT_EQ(kDone, done);
   EXPECT_EQ(kAskNumber, askNumberPrompt);
   EXPECT_EQ(kAskWorkspace, askWorkspace);
@@ -49,9 +47,8 @@ TEST(MessagesTest, HoldTheCodePage932BytesOfTheirTexts) {
 
 TEST(MessagesTest, HaveTheirByteCounts) {
   EXPECT_EQ(kTooManyItems.size(), 28u);
-  EXPECT_EQ(kTooFewItems.size(), 28u);
   EXPECT_EQ(kDone.size(), 8u);
-  EXPECT_EQ(kAskWorkspace.size(), 45u);
+  EXPECT_EQ(kAskWorkspace.size(), 49u);
   // Prompts end in ">?" and carry no line end.
   for (std::string_view prompt : {kAskWorkspace, kAskNumber, kAskNewName}) {
     EXPECT_TRUE(prompt.ends_with(">?")) << prompt;

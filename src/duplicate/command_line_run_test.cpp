@@ -192,7 +192,7 @@ TEST_P(CommandLineRefusalTest, RefusesTheAnswerAsTypedAndEndsWithTheRefusalsCode
 INSTANTIATE_TEST_SUITE_P(
     Refusals, CommandLineRefusalTest,
     testing::Values(
-        RefusalCase{"no hws", {{"sample.HWS"}, {"1"}, {"b2"}}, kNotWorkspaceFile, kAskWorkspace},
+        RefusalCase{"no hws", {{"sample.hwp"}, {"1"}, {"b2"}}, kNotWorkspaceFile, kAskWorkspace},
         RefusalCase{"a workspace the code page cannot hold",
                     {{"?.hws", true}, {"1"}, {"b2"}},
                     kAnswerNotInCodePage,
@@ -215,6 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"a listed name",
                     {{"@W@@/@sample.hws"}, {"1"}, {"uart"}},
                     kNameTakenByProject,
+                    kAskNewName},
+        RefusalCase{"a name too long",
+                    {{"@W@@/@sample.hws"}, {"1"}, {std::string(300, 'n')}},
+                    kNameTooLong,
                     kAskNewName},
         RefusalCase{"a comma in the name",
                     {{"@W@@/@sample.hws"}, {"1"}, {"a,b"}},
@@ -269,6 +273,32 @@ TEST(CommandLineRun, AWorkspaceDroppedOnTheProgramKeepsItsWindowOpenAfterARefusa
   EXPECT_THAT(run.writes, Not(Contains(std::string(kPressEnterToClose))));
 }
 
+// A dry run is started for its report: in a window of its own it stays until Enter, even with
+// every answer given, where nothing else waits; in a shared console it waits for nothing.
+TEST(CommandLineRun, ADryRunInAWindowOfItsOwnWaitsForEnterEvenWithEveryAnswerGiven) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  const auto before = snapshotTree(sample.dir);
+  platform::Platform window = platform::nativePlatform();
+  window.consoleIsOwnWindow = [] { return true; };
+  window.discardTypedInput = [] {};
+  const auto arguments = argumentsOf({"--dry-run", sample.workspace, "1", "blink2"});
+  ScriptedRun run = runScriptedWith(arguments, runDuplication, "\n", window);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.waits, IsEmpty());
+  EXPECT_EQ(run.reads, 1u);
+  ASSERT_GE(run.writes.size(), 2u);
+  EXPECT_EQ(run.writes[run.writes.size() - 2], line(kDryRunDone));
+  EXPECT_EQ(run.writes.back(), kPressEnterToClose);
+
+  run = runScriptedWith(arguments, runDuplication, "\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.waits, IsEmpty());
+  EXPECT_EQ(run.reads, 0u);
+  EXPECT_EQ(run.writes.back(), line(kDryRunDone));
+  EXPECT_EQ(snapshotTree(sample.dir), before);
+}
+
 struct OwnTextCase {
   const char* label;
   std::vector<std::string> arguments;
@@ -291,21 +321,18 @@ TEST_P(CommandLineOwnTextTest, PrintsItsTextAndTouchesNoFile) {
   const OwnTextCase& c = GetParam();
   int fileCalls = 0;
   platform::Platform table = platform::nativePlatform();
-  table.openFile = [&](const std::string&, platform::FileMode, platform::FileHandle&) {
+  table.openFile = [&](const std::string&, platform::FileMode, platform::FileHandle&,
+                       platform::FileInfo*) {
     ++fileCalls;
-    return platform::failure("open", "", "no file may be opened");
+    return platform::failure(platform::Call::open, "", "no file may be opened");
   };
-  table.pathExists = [&](const std::string&, bool*) {
+  table.lookUpPath = [&](const std::string&, platform::PathKind*) {
     ++fileCalls;
-    return platform::failure("look up", "", "no file may be looked up");
+    return platform::failure(platform::Call::lookUp, "", "no file may be looked up");
   };
-  table.absolutePath = [&](const std::string&, std::string*) {
+  table.fullPath = [&](const std::string&, bool, std::string*) {
     ++fileCalls;
-    return platform::failure("absolute path", "", "no path may be made absolute");
-  };
-  table.tryLockDirectory = [&](const std::string&, platform::FileHandle&, bool*) {
-    ++fileCalls;
-    return platform::failure("lock", "", "no directory may be locked");
+    return platform::failure(platform::Call::absolutePath, "", "no path may be made absolute");
   };
   const ScriptedRun run =
       runScriptedWith(argumentsOf(c.arguments), runDuplication, "typed\n", table);

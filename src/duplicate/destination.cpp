@@ -47,7 +47,7 @@ bool fitsLimits(const Text& path, bool directory, std::string_view folder = {}) 
 bool checkBeforeMaking(const DuplicationRun& run) {
   const FilePlan& plan = run.plan;
   Text workspace;
-  if (!passes(kCannotOpen, platform::resolvePath(run.workspacePath, &workspace))) return false;
+  if (!passes(kCannotOpen, resolvePath(run.workspacePath, &workspace))) return false;
   const Text backup = joinText(run.workspacePath, ".bak");
   const Text workspaceDirectory = workspaceDirectoryOf(workspace);
   const Text backupDirectory = workspaceDirectoryOf(backup);
@@ -73,7 +73,7 @@ bool checkBeforeMaking(const DuplicationRun& run) {
     return false;
   }
   bool backupExists = false;
-  if (!passes(kCannotReplace, platform::pathExists(backup, &backupExists))) return false;
+  if (!passes(kCannotReplace, pathExists(backup, &backupExists))) return false;
   if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;
   // Each directory that gets a temporary file must take a new file now.
   if (!passes(kCannotWrite, platform::checkDirectoryTakesFiles(workspaceDirectory))) return false;

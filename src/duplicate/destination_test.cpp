@@ -113,7 +113,7 @@ TEST_P(PathLimitTest, APathPastTheLimitsIsToldByWhatTheUserCanShorten) {
   platform::Platform table = platform::nativePlatform();
   table.checkPathLength = [&](const std::string& path, bool directory) {
     checked.push_back(path);
-    if (path == failing) return platform::failure("create", path, "name too long");
+    if (path == failing) return platform::failure(platform::Call::create, path, "name too long");
     return platform::nativePlatform().checkPathLength(path, directory);
   };
   ScriptedConsole console("", table);

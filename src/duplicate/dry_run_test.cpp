@@ -112,7 +112,7 @@ TEST(DryRun, TellsTheNamedFilesTheFoldersTheFilesPassedOverAndTheReview) {
   EXPECT_THAT(told.directories, ElementsAre(fixture.newDir, fixture.paths("@N@@/@inc")));
   EXPECT_THAT(told.copies, Contains(std::pair(fixture.paths("@D@@/@inc@/@util.h"),
                                               fixture.paths("@N@@/@inc@/@util.h"))));
-  EXPECT_THAT(told.copies, testing::SizeIs(7 + 3));
+  EXPECT_THAT(told.copies, testing::SizeIs(7 + 4));
   EXPECT_EQ(snapshotTree(dir), before);
   expectDryRunTellsTheRun({fixture.workspacePath, "blink", "ws2"}, dir, fixture.workspacePath);
 }
@@ -122,7 +122,7 @@ TEST(DryRun, TellsTheNamedFilesTheFoldersTheFilesPassedOverAndTheReview) {
 TEST(DryRun, TellsEveryLineThatStillNamesTheOldDirectoryBeyondThoseTheRewriteKeeps) {
   NamedFilesFixture fixture;
   std::string text = "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
-  for (int i = 0; i < 1005; ++i) text += "\"@D@@/@a" + std::to_string(i) + ".c\" \"@D@\"\r\n";
+  for (int i = 0; i < 1005; ++i) text += "\"@D@@/@a" + std::to_string(i) + ".c\" -I@D@\r\n";
   fixture.writeProjectFile(text);
   expectDryRunTellsTheRun({fixture.workspacePath, "1", "ws2"}, fixture.temp.path(),
                           fixture.workspacePath);

@@ -46,6 +46,14 @@ bool sameProject(const ProjectEntry& left, const ProjectEntry& right) {
          left.projectFile == right.projectFile;
 }
 
+// True when `path` holds ".hws" anywhere, in any case of its ASCII letters: file names on Windows
+// ignore case, and old folders keep upper-case names.
+bool namesWorkspaceFile(std::string_view path) {
+  Text upper(path);
+  for (char& byte : upper) byte = upperCaseLetter(byte);
+  return findText(1, upper, ".HWS") != 0;
+}
+
 // The summary line is written in four pieces, as the menu line is in three.
 void printSummary(const DuplicationRun& run) {
   printFileText(selectedProject(run).name);
@@ -55,21 +63,23 @@ void printSummary(const DuplicationRun& run) {
 }
 
 // The answer to `prompt`: the one that the command line gives at `index`, or else the typed one.
-void takeAnswer(std::span<const platform::Argument> given, std::size_t index,
+// False when the answer was refused.
+bool takeAnswer(std::span<const platform::Argument> given, std::size_t index,
                 std::string_view prompt, Text& target) {
-  if (index < given.size()) {
-    takeGivenAnswer(prompt, given[index], target);
-  } else {
-    askText(prompt, target);
-  }
+  if (index < given.size()) return takeGivenAnswer(prompt, given[index], target);
+  return askText(prompt, target);
 }
+
+// A refused answer, whose refusal the console has printed: a pause, and the exit code of a
+// refusal.
+constexpr RunEnding kAnswerRefused = {2000, 0};
 
 // The run from the banner to its last message, with the answers that the command line gives.
 RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argument> given) {
   printLine(kBanner);
-  takeAnswer(given, 0, kAskWorkspace, run.workspacePath);
+  if (!takeAnswer(given, 0, kAskWorkspace, run.workspacePath)) return kAnswerRefused;
   cleanTypedPath(run.workspacePath);
-  if (findText(1, run.workspacePath, ".hws") == 0) return refuse(kNotWorkspaceFile, 3000);
+  if (!namesWorkspaceFile(run.workspacePath)) return refuse(kNotWorkspaceFile, 3000);
   if (!makeWorkspacePathAbsolute(run)) return abandon(run);
 
   // A project given on the command line may be a name, which the listing looks for.
@@ -78,14 +88,14 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (!readProjectList(run)) return abandon(run);
   if (projectGiven) {
     Text project;
-    takeGivenAnswer(kAskNumber, given[1], project);
+    if (!takeGivenAnswer(kAskNumber, given[1], project)) return kAnswerRefused;
     selectGivenProject(run, project);
     if (!selectionIsValid(run)) return refuse(kInvalidProject, 2000);
   } else {
-    askNumber(kAskNumber, run.selection);
+    if (!askNumber(kAskNumber, run.selection)) return kAnswerRefused;
     if (!selectionIsValid(run)) return refuse(kInvalidNumber, 2000);
   }
-  takeAnswer(given, 2, kAskNewName, run.newName);
+  if (!takeAnswer(given, 2, kAskNewName, run.newName)) return kAnswerRefused;
   if (!lookForNewName(run)) return abandon(run);
   Status lookUp;
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
@@ -132,20 +142,20 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
 
 }  // namespace
 
-void runDuplication() {
+int runDuplication() {
   takeConsole();
   const CommandLine command = parseCommandLine(platform::arguments());
   setRunStyle(runStyleOf(command));
   switch (command.request) {
     case Request::help:
       printHelp();
-      finishRun(0);
+      return finishRun(0);
     case Request::version:
       printVersion();
-      finishRun(0);
+      return finishRun(0);
     case Request::usageError:
       printUsageError(command);
-      finishRun(0, kRefusedExitCode);
+      return finishRun(0, kRefusedExitCode);
     case Request::run:
       break;
   }
@@ -154,18 +164,17 @@ void runDuplication() {
     // The run's texts are released here, before the pause and the exit.
     DuplicationRun run;
     run.dryRun = command.dryRun;
+    if (run.dryRun) markReportToRead();
     ending = duplicateProject(run, command.answers);
   }
-  finishRun(ending.milliseconds, ending.exitCode);
+  return finishRun(ending.milliseconds, ending.exitCode);
 }
 
-void tellUndone(std::string_view what, std::string_view path) {
-  printPieces({ownText(what), ownText(": "), fileText(path), ownText(kLineEnd)});
-}
+void tellUndone(std::string_view what, std::string_view path) { printAbout(what, path); }
 
 void tellUndoneCopy(const CopyPair& pair) {
-  printPieces({ownText(kDryRunCopy), ownText(": "), fileText(pair.source), ownText(" -> "),
-               fileText(pair.destination), ownText(kLineEnd)});
+  // The arrow is ASCII, the same bytes in every code page.
+  printAbout(kDryRunCopy, pair.source + " -> " + pair.destination);
 }
 
 const ProjectEntry& selectedProject(const DuplicationRun& run) {

@@ -168,8 +168,8 @@ struct RunEnding {
   int exitCode = 0;
 };
 
-// The whole tool: asks, duplicates, reports, and ends the process. Never returns.
-[[noreturn]] void runDuplication();
+// The whole tool: asks, duplicates and reports; gives the exit code with which the process ends.
+[[nodiscard]] int runDuplication();
 
 // What a dry run tells in place of what it does not do: `what` (a kDryRun message), ": " and
 // `path`, and CR LF; for a copy, kDryRunCopy, ": ", the source, " -> " and the destination.

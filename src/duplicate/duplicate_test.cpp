@@ -203,7 +203,7 @@ TEST_P(RefusalTest, EndsWithItsMessageAndTouchesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, RefusalTest,
     testing::Values(
-        RefusalCase{"no .hws", "C:\\ws\\ws.HWS\n", kNotWorkspaceFile, 3000},
+        RefusalCase{"no .hws", "C:\\ws\\ws.hwp\n", kNotWorkspaceFile, 3000},
         RefusalCase{"input ended", "", kNotWorkspaceFile, 3000},
         RefusalCase{"number 0", "@W@@/@ws.hws\n0\n", kInvalidNumber, 2000},
         RefusalCase{"negative number", "@W@@/@ws.hws\n-1\n", kInvalidNumber, 2000},
@@ -213,7 +213,53 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"name of a listed project", "@W@@/@ws.hws\n1\nuart\n", kNameTakenByProject,
                     2000},
         RefusalCase{"path in the name", "@W@@/@ws.hws\n1\n../ws2\n", kNameBadCharacter, 2000},
-        RefusalCase{"workspace file's name", "@W@@/@ws.hws\n1\nws.hws\n", kNameReserved, 2000}));
+        RefusalCase{"workspace file's name", "@W@@/@ws.hws\n1\nws.hws\n", kNameReserved, 2000},
+        RefusalCase{"name too long", "@W@@/@ws.hws\n1\n" + std::string(300, 'n') + "\n",
+                    kNameTooLong, 2000}));
+
+// The workspace file's path must hold ".hws", in any case of its letters, anywhere in it.
+struct ExtensionCase {
+  const char* label;
+  std::string name;  // the workspace file's name
+  bool accepted;
+};
+
+class WorkspaceExtensionTest : public testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(WorkspaceExtensionTest, TakesHwsInAnyCaseAnywhereInThePath) {
+  const ExtensionCase& c = GetParam();
+  WorkspaceFixture fixture;
+  const std::string workspace = fixture.temp.file(c.name);
+  if (workspace != fixture.workspacePath) fs::rename(fixture.workspacePath, workspace);
+  const std::string before = readBytes(workspace);
+  const auto tree = fixture.snapshot();
+  RunResult result = runWith(workspace + "\n1\nws2\n");
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_FALSE(result.writes.empty());
+  if (c.accepted) {
+    EXPECT_EQ(result.writes.back(), line(kDone));
+    EXPECT_NE(readBytes(workspace).find("\"ws2\" \""), std::string::npos);
+    EXPECT_EQ(readBytes(workspace + ".bak"), before);
+  } else {
+    EXPECT_EQ(result.writes.back(), line(kNotWorkspaceFile));
+    EXPECT_THAT(result.waits, ElementsAre(3000u));
+    EXPECT_EQ(fixture.snapshot(), tree);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WorkspaceExtensionTest,
+                         testing::Values(ExtensionCase{"lower", "ws.hws", true},
+                                         ExtensionCase{"upper", "WS.HWS", true},
+                                         ExtensionCase{"upper extension", "ws.HWS", true},
+                                         ExtensionCase{"first letter upper", "ws.Hws", true},
+                                         ExtensionCase{"middle letter upper", "ws.hWs", true},
+                                         ExtensionCase{"last letter upper", "ws.hwS", true},
+                                         ExtensionCase{"inside the name", "ws.HwS.old", true},
+                                         ExtensionCase{"a project file", "ws.HWP", false},
+                                         ExtensionCase{"without the dot", "ws_HWS", false},
+                                         ExtensionCase{"cut short", "ws.HW", false},
+                                         ExtensionCase{"split", "ws.H.WS", false}),
+                         testing_support::LabelName());
 
 // ---- Failures -----------------------------------------------------------------------------
 
@@ -326,20 +372,20 @@ TEST_P(HeldFileRunTest, WaitsFiveSecondsForTheHolderThenTellsToCloseTheWorkspace
   auto holds = [&](const std::string& path) {
     return path == held && (c.heldCalls < 0 || ++calls <= c.heldCalls);
   };
-  auto heldFailure = [](std::string_view operation, const std::string& path) {
-    Status failed = platform::failure(operation, path, "held by another program");
+  auto heldFailure = [](platform::Call call, const std::string& path) {
+    Status failed = platform::failure(call, path, "held by another program");
     failed.heldElsewhere = true;
     return failed;
   };
-  table.openFile = [&](const std::string& path, platform::FileMode mode,
-                       platform::FileHandle& file) {
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
     if (!c.replaceCheck && mode == platform::FileMode::read && holds(path)) {
-      return heldFailure("open", path);
+      return heldFailure(platform::Call::open, path);
     }
-    return native.openFile(path, mode, file);
+    return native.openFile(path, mode, file, info);
   };
   table.checkReplaceable = [&](const std::string& path) {
-    if (c.replaceCheck && holds(path)) return heldFailure("replace", path);
+    if (c.replaceCheck && holds(path)) return heldFailure(platform::Call::replace, path);
     return native.checkReplaceable(path);
   };
   RunResult result =

@@ -24,7 +24,6 @@ namespace {
 using testing::HasSubstr;
 using testing_support::daclText;
 using testing_support::line;
-using testing_support::ProcessExited;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
@@ -147,21 +146,19 @@ TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
     if (readOnly) {
       ASSERT_TRUE(SetFileAttributesA(sample.workspace.c_str(), FILE_ATTRIBUTE_READONLY));
     } else {
-      table.tryLockDirectory = [&](const std::string& directory, platform::FileHandle& lock,
-                                   bool* busy) {
-        held = CreateFileA(sample.workspace.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        return platform::nativePlatform().tryLockDirectory(directory, lock, busy);
+      // Another program takes the workspace as the run takes its lock.
+      table.openFile = [&](const std::string& path, platform::FileMode mode,
+                           platform::FileHandle& file, platform::FileInfo* info) {
+        if (mode == platform::FileMode::lock) {
+          held = CreateFileA(sample.workspace.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
+        return platform::nativePlatform().openFile(path, mode, file, info);
       };
     }
     const auto before = testing_support::snapshotTree(sample.dir);
     ScriptedConsole console(testing_support::answersFor(sample, "blink2"), table);
-    int exitCode = -1;
-    try {
-      runDuplication();
-    } catch (const ProcessExited& exited) {
-      exitCode = exited.code;
-    }
+    const int exitCode = runDuplication();
     EXPECT_EQ(exitCode, 1);
     const std::vector<std::string>& writes = console.writes();
     ASSERT_GE(writes.size(), 2u);
@@ -181,15 +178,16 @@ TEST(WindowsRun, AWorkspaceThatCannotBeReplacedEndsTheRunBeforeAnythingIsMade) {
   }
 }
 
-// A name whose path the system refuses to look up (here: too long) is not taken for an existing
-// one; it is refused with the system's own reason.
+// A name whose path the system refuses to look up (here: past 259 characters, the name itself
+// short enough) is not taken for an existing one; it is refused with the system's own reason.
 TEST(WindowsNewName, ANameTheSystemCannotLookUpIsRefusedWithItsReason) {
   ScopedTempDir dir;
   DuplicationRun run;
   run.workspacePath = dir.file("ws.hws");
-  run.newName = std::string(300, 'n');
+  run.newName = std::string(246, 'n');
+  ASSERT_GT(dir.file(run.newName).size(), 259u);
   Status lookUp;
-  EXPECT_EQ(checkNewName(run, &lookUp), kNameNotLookedUp);
+  EXPECT_EQ(checkNewName(run, &lookUp), kCannotLookUp);
   EXPECT_FALSE(lookUp.ok);
   EXPECT_FALSE(lookUp.reason.empty());
 }
@@ -205,12 +203,12 @@ TEST(WindowsPaths, TypedPathsBecomeOrdinaryAbsolutePaths) {
                         Case{"C:\\WorkSpace\\ws.hws ", "C:\\WorkSpace\\ws.hws"},
                         Case{"C:\\WorkSpace\\x\\..\\ws.hws", "C:\\WorkSpace\\ws.hws"}}) {
     std::string absolute;
-    ASSERT_TRUE(platform::absolutePath(c.typed, &absolute).ok) << c.typed;
+    ASSERT_TRUE(absolutePath(c.typed, &absolute).ok) << c.typed;
     EXPECT_EQ(absolute, c.absolute) << c.typed;
   }
   // A drive-relative path takes that drive's current directory, not the current drive.
   std::string absolute;
-  ASSERT_TRUE(platform::absolutePath("C:ws.hws", &absolute).ok);
+  ASSERT_TRUE(absolutePath("C:ws.hws", &absolute).ok);
   EXPECT_TRUE(absolute.starts_with("C:\\")) << absolute;
   EXPECT_TRUE(absolute.ends_with("\\ws.hws")) << absolute;
 }
@@ -221,7 +219,7 @@ TEST(WindowsPaths, TypedPathsBecomeOrdinaryAbsolutePaths) {
 TEST(WindowsPaths, TypedPathsOfFilesThatAreThereAreSpelledAsTheDiskSpellsThem) {
   ScopedTempDir dir;
   std::string top;
-  ASSERT_TRUE(platform::absolutePath(dir.path(), &top).ok);
+  ASSERT_TRUE(absolutePath(dir.path(), &top).ok);
   ASSERT_TRUE(platform::makeDirectory(top + "\\WorkSpace").ok);
   const std::string disk = top + "\\WorkSpace\\Sample.hws";
   writeBytes(disk, "x");
@@ -268,7 +266,7 @@ TEST(WindowsPaths, TypedPathsOfFilesThatAreThereAreSpelledAsTheDiskSpellsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::string absolute;
-    ASSERT_TRUE(platform::absolutePath(c.typed, &absolute).ok) << c.typed;
+    ASSERT_TRUE(absolutePath(c.typed, &absolute).ok) << c.typed;
     EXPECT_EQ(absolute, c.absolute) << c.typed;
   }
 }
@@ -313,11 +311,7 @@ TEST(WindowsRun, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
   std::vector<std::string> writes;
   {
     ScriptedConsole console(workspace + "\r\n1\r\n" + source + "\r\n");
-    try {
-      runDuplication();
-    } catch (const ProcessExited& exited) {
-      exitCode = exited.code;
-    }
+    exitCode = runDuplication();
     writes = console.writes();
   }
   EXPECT_EQ(exitCode, 0);
@@ -336,7 +330,7 @@ TEST(WindowsRun, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
                                               "\\" + source + ".hwp\" 0\r\n[INFORMATION]"));
   EXPECT_EQ(readBytes(workspace + ".bak"), oldWorkspace);
   bool exists = true;
-  EXPECT_TRUE(platform::pathExists(top + "\\tmp.txt", &exists).ok);
+  EXPECT_TRUE(pathExists(top + "\\tmp.txt", &exists).ok);
   EXPECT_FALSE(exists);
 }
 

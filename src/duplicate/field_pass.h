@@ -26,7 +26,7 @@ bool readPass(DuplicationRun& run, const Text& path, TakeRead take) {
                                 taken = take(account.outcome);
                                 return taken;
                               });
-  if (!read.ok) reportFailure(read.operation == "open" ? kCannotOpen : kCannotRead, read);
+  if (!read.ok) reportFailure(read.call == platform::Call::open ? kCannotOpen : kCannotRead, read);
   return read.ok && taken;
 }
 

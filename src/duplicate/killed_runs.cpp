@@ -20,7 +20,7 @@ namespace {
 Status removeTree(const Text& path) {
   bool there = true;
   Status deleted = platform::deleteFile(path);
-  if (deleted.ok || (platform::pathExists(path, &there).ok && !there)) return platform::success();
+  if (deleted.ok || (pathExists(path, &there).ok && !there)) return platform::success();
   if (platform::removeDirectory(path).ok) return platform::success();
   // A file that cannot go is told with its own reason.
   bool directory = false;
@@ -53,7 +53,7 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
   // A dry run removes nothing; it tells the directory that the real run says it removed.
   if (run.dryRun) {
     bool marked = false;
-    if (platform::pathExists(unfinishedMarkerIn(newDir), &marked).ok && marked) {
+    if (pathExists(unfinishedMarkerIn(newDir), &marked).ok && marked) {
       tellUndone(kDryRunRemoveLeftover, newDir);
     }
     return true;
@@ -77,7 +77,7 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
   }
 
   bool marked = false;
-  if (!platform::pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) return true;
+  if (!pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) return true;
   if (Status removed = removeTree(newDir); !removed.ok) {
     printFailure(kCannotDelete, removed);
     return false;
@@ -91,7 +91,8 @@ bool syncNewProject(const DuplicationRun& run) {
   if (run.dryRun) return true;
   // One sync of the file system, where the system has one, makes the copies durable too.
   if (platform::kSyncsWholeFileSystems) {
-    if (Status synced = platform::syncFileSystem(run.plan.newDir); !synced.ok) {
+    if (Status synced = platform::syncDirectory(run.plan.newDir, platform::Sync::fileSystem);
+        !synced.ok) {
       printFailure(kCannotWrite, synced);
       return false;
     }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,15 +37,31 @@ bool anyStartsWith(const std::vector<std::string>& writes, const std::string& st
                      [&](const std::string& write) { return write.starts_with(start); });
 }
 
-// A name so long that the files named after it pass the system's limits (a part of more than
-// NAME_MAX bytes on POSIX, a path of more than 259 characters on Windows, where the directory
-// itself still fits): the run ends before anything exists, naming the file it would have made.
+// Where a sample workspace goes so that the new project's file passes the system's limits
+// while its folder does not: on Windows any folder (the path's limit is 259 characters there);
+// on POSIX, where a name that makes a part past NAME_MAX is refused as too long, a folder deep
+// enough that the new project file passes PATH_MAX bytes.
+std::string deepFolder(const ScopedTempDir& temp) {
+  if (platform::kPathSeparator == '\\') return temp.file("ws");
+  constexpr std::size_t kLength = 3940;
+  std::string folder = temp.path();
+  while (folder.size() + 250 < kLength) {
+    folder += "/" + std::string(200, 'd');
+    std::filesystem::create_directory(folder);
+  }
+  return folder + "/" + std::string(kLength - folder.size() - 1, 'w');
+}
+
+// A name so long that the files named after it pass the system's limits, where the directory
+// itself still fits: the run ends before anything exists, naming the file it would have made.
 TEST(LateFailures, APathPastTheSystemsLimitEndsTheRunBeforeAnythingIsMade) {
   ScopedTempDir temp;
-  const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
+  const SampleWorkspace sample = makeSampleWorkspace(deepFolder(temp));
   const auto before = snapshotTree(sample.dir);
-  const std::string name(platform::kPathSeparator == '\\' ? 150 : 250, 'n');
-  RunResult result = runOn(sample, name);
+  const std::string name(platform::kPathSeparator == '\\' ? 150 : 100, 'n');
+  // Given on the command line: a typed answer holds at most 1022 bytes.
+  RunResult result = testing_support::runScriptedWith(
+      testing_support::argumentsOf({sample.workspace, "1", name}), runDuplication, "");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.writes, Not(Contains(line(kNewProjectRemoved))));
   ASSERT_GE(result.writes.size(), 2u);
@@ -84,23 +101,30 @@ TEST_P(LateFailureTest, TakesBackWhatItMadeAndARerunWorks) {
   if (call == "rename") {
     table.renameFile = [&](const std::string& from, const std::string& to) {
       // The backup goes in place first; the workspace's own rename fails.
-      if (to.ends_with(".hws") && failOnce()) return platform::failure("rename", to, "refused");
+      if (to.ends_with(".hws") && failOnce())
+        return platform::failure(platform::Call::rename, to, "refused");
       return platform::nativePlatform().renameFile(from, to);
     };
   } else if (call == "write") {
     table.writeFile = [&](platform::FileHandle& file, std::string_view bytes) {
       if (file.path().find(".projdup-") != std::string::npos && failOnce()) {
-        return platform::failure("write", file.path(), "no space");
+        return platform::failure(platform::Call::write, file.path(), "no space");
       }
       return platform::nativePlatform().writeFile(file, bytes);
     };
   } else if (call == "copy") {
-    table.copyFile = [&](const std::string& source, const std::string& destination,
-                         platform::FileHandle& copy) {
-      if (destination.ends_with("types_beep.h") && failOnce()) {
-        return platform::failure("copy to", destination, "no space");
-      }
-      return platform::nativePlatform().copyFile(source, destination, copy);
+    // The copy's bytes fail to arrive, whether the system moves them or the copy writes them.
+    auto refuse = [&](const platform::FileHandle& copy) {
+      return copy.path().ends_with("types_beep.h") && failOnce();
+    };
+    table.copyRange = [refuse](platform::FileHandle& from, platform::FileHandle& to,
+                               std::size_t count, std::size_t* moved) {
+      if (refuse(to)) return platform::failure(platform::Call::copyTo, to.path(), "no space");
+      return platform::nativePlatform().copyRange(from, to, count, moved);
+    };
+    table.writeFile = [refuse](platform::FileHandle& file, std::string_view bytes) {
+      if (refuse(file)) return platform::failure(platform::Call::write, file.path(), "no space");
+      return platform::nativePlatform().writeFile(file, bytes);
     };
   }
   RunResult result = runOn(sample, "blink2", table);

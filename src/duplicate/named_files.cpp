@@ -15,46 +15,21 @@
 #include "duplicate/rewrite_paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
+#include "text/whole_paths.h"
 
 using platform::PathKind;
 
 namespace {
 
-// The items of a field: each double-quoted stretch without its quotes, and each stretch between
-// blanks or tabs outside double quotes. No second byte of a double-byte character is a blank, a
-// tab or a double quote, so the bytes are looked at one by one.
-// Calls `take(item)` for each item in turn; returns false as soon as `take` does.
+// Calls `take(path)` for each path of `field` that lies in `directory` (nextPathIn) in turn;
+// returns false as soon as `take` does.
 template <typename Take>
-bool forEachItem(std::string_view field, Take take) {
-  std::size_t pos = 0;
-  while (pos < field.size()) {
-    const char byte = field[pos];
-    if (byte == ' ' || byte == '\t') {
-      ++pos;
-    } else if (byte == '"') {
-      std::size_t close = field.find('"', pos + 1);
-      if (close == std::string_view::npos) close = field.size();
-      if (!take(field.substr(pos + 1, close - pos - 1))) return false;
-      pos = close + 1;
-    } else {
-      std::size_t end = pos + 1;
-      while (end < field.size() && field[end] != ' ' && field[end] != '\t' && field[end] != '"') {
-        ++end;
-      }
-      if (!take(field.substr(pos, end - pos))) return false;
-      pos = end;
-    }
+bool forEachPathIn(std::string_view field, std::string_view directory, Take take) {
+  std::string_view path;
+  for (std::size_t from = 0; nextPathIn(field, directory, from, path);) {
+    if (!take(path)) return false;
   }
   return true;
-}
-
-// The items of `field` in `items`, in order.
-void splitItems(std::string_view field, std::vector<std::string_view>& items) {
-  items.clear();
-  (void)forEachItem(field, [&](std::string_view item) {
-    items.push_back(item);
-    return true;
-  });
 }
 
 // The state of the copy step.
@@ -65,9 +40,7 @@ struct NamedFiles {
   // The pairs met so far and those the other steps make, and the directories passed over, by
   // their keys (pathPairKey).
   std::unordered_set<std::string> handled;
-  Text rewritten;  // the field being read, as the new project file holds it
-  std::vector<std::string_view> oldItems;
-  std::vector<std::string_view> newItems;
+  Text rewritten;  // the path being taken, as the new project file names it
   enum class Directory { unresolved, resolved, failed };
   Directory directory = Directory::unresolved;
   Text resolvedDirectory;  // the project's directory with every link followed, once resolved
@@ -102,8 +75,7 @@ void failCopy(NamedFiles& state, const Status& status) {
 // when it cannot be, reported the first time.
 bool resolveDirectory(const DuplicationRun& run, NamedFiles& state) {
   if (state.directory == NamedFiles::Directory::unresolved) {
-    Status resolved =
-        platform::resolvePath(selectedProject(run).directory, &state.resolvedDirectory);
+    Status resolved = resolvePath(selectedProject(run).directory, &state.resolvedDirectory);
     if (!resolved.ok) failCopy(state, resolved);
     state.directory = resolved.ok ? NamedFiles::Directory::resolved : NamedFiles::Directory::failed;
   }
@@ -125,7 +97,7 @@ Status fileLiesInside(NamedFiles& state, std::string_view source, bool* inside) 
     return platform::success();
   }
   Text resolved;
-  if (Status status = platform::resolvePath(folder, &resolved); !status.ok) return status;
+  if (Status status = resolvePath(folder, &resolved); !status.ok) return status;
   *inside = insideResolved(state, resolved);
   state.folderInside.emplace(std::move(key), *inside);
   return platform::success();
@@ -145,7 +117,7 @@ Found lookAtLink(NamedFiles& state, const Text& source, Text& resolved) {
   bool directory = false;
   const Status probed = platform::isDirectory(source, &directory);
   if (probed.ok && directory) return Found::nothing;
-  const Status status = platform::resolvePath(source, &resolved);
+  const Status status = resolvePath(source, &resolved);
   if (!probed.ok && !status.ok) return Found::nothing;
   if (!probed.ok || !status.ok) {
     failCopy(state, probed.ok ? status : probed);
@@ -270,57 +242,38 @@ void takeNamedPath(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state
   ++state.copied;
 }
 
-// True when `item` is a path in `directory` that can name a file: one past the system's limits
-// names nothing, as a missing one does, and is passed over before anything is kept of it.
-bool namesPathIn(std::string_view item, std::string_view directory) {
-  return liesIn(item, directory) && platform::fitsPathLimits(item, false);
-}
+// True when `path`, a path in the project's directory, can name a file: one past the system's
+// limits names nothing, as a missing one does, and is passed over before anything is kept of it.
+bool mayBeFile(std::string_view path) { return platform::fitsPathLimits(path, false); }
 
-// Looks at one field of the project file: each of its items that names a path in the project's
-// directory, with the same item of the field as the new project file holds it. `sectionFlag`
-// follows the details header as the rewrite does.
+// Looks at one field of the project file: each of its paths in the project's directory, with
+// the path the new project file names in its place, which the rewrite's path rules make of it
+// (a path begins and ends at the edges where those rules take a whole path).
 void takeNamedField(DuplicationRun& run, NamedFieldScan& named, NamedFiles& state,
-                    std::string_view field, std::int8_t& sectionFlag) {
-  const Text& directory = selectedProject(run).directory;
-  splitItems(field, state.oldItems);
-  state.rewritten.assign(field);
-  (void)replaceProjectPaths(run, state.searches, state.rewritten, sectionFlag, false);
-  splitItems(state.rewritten, state.newItems);
-  // A replacement that split or joined items leaves no item to pair with; the lines that still
-  // name the old directory are listed at the run's end.
-  if (state.oldItems.size() != state.newItems.size()) return;
-  for (std::size_t i = 0; i < state.oldItems.size(); ++i) {
-    if (namesPathIn(state.oldItems[i], directory)) {
-      takeNamedPath(run, named, state, state.oldItems[i], state.newItems[i]);
-    }
-  }
+                    std::string_view field) {
+  (void)forEachPathIn(field, selectedProject(run).directory, [&](std::string_view path) {
+    if (!mayBeFile(path)) return true;
+    state.rewritten.assign(path);
+    // The name is no path: its rule is not taken.
+    std::int8_t noHeader = 0;
+    (void)replaceProjectPaths(run, state.searches, state.rewritten, noHeader, false);
+    takeNamedPath(run, named, state, path, state.rewritten);
+    return true;
+  });
 }
 
 // True when a field may name a file in `directory` among its paths, which are looked up (a
 // look-up that fails is left for the copy step to make again and tell).
 bool mayNameFile(const DuplicationRun& run, NamedFieldScan& named, std::string_view field,
                  std::string_view directory) {
-  return !forEachItem(field, [&](std::string_view item) {
-    if (!namesPathIn(item, directory)) return true;
+  return !forEachPathIn(field, directory, [&](std::string_view path) {
+    if (!mayBeFile(path)) return true;
     // What the run is yet to make in its new directory is looked at by the copy step.
-    if (liesIn(item, run.plan.newDir)) return false;
+    if (liesIn(path, run.plan.newDir)) return false;
     PathKind kind = PathKind::nothing;
-    return named.kinds.kindOf(item, directory, run.plan.newDir, &kind).ok &&
+    return named.kinds.kindOf(path, directory, run.plan.newDir, &kind).ok &&
            (kind == PathKind::nothing || kind == PathKind::directory);
   });
-}
-
-// True when the details header stands in a field the same way before the replacements that come
-// before its search as after them, as the scan saw it: none of their texts holds a bracket.
-bool headersStayPut(const DuplicationRun& run) {
-  const auto searches = projectSearches(run);
-  for (int which : {kProjectFileSearch, kSessionFileSearch, kStartupFileSearch, kMainCFileSearch}) {
-    const SearchPair& pair = searches[static_cast<std::size_t>(which)];
-    for (std::string_view text : {pair.search, pair.replacement}) {
-      if (text.find_first_of("[]") != std::string_view::npos) return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -350,20 +303,13 @@ bool copyNamedFiles(DuplicationRun& run, NamedFieldScan& named) {
     if (!pair.source.empty()) state.handled.insert(pathPairKey(pair.source, pair.destination));
   }
   bool read = true;
-  if (named.complete && headersStayPut(run)) {
-    for (const NamedField& kept : named.fields) {
-      std::int8_t sectionFlag = kept.afterHeader ? 1 : 0;
-      takeNamedField(run, named, state, kept.field, sectionFlag);
-    }
+  if (named.complete) {
+    for (const NamedField& kept : named.fields) takeNamedField(run, named, state, kept.field);
   } else {
-    // The fields were too many to keep: the project file is read again. A field with no path
-    // that may name a file is only followed for the details header.
-    std::int8_t sectionFlag = 0;
+    // The fields were too many to keep: the project file is read again.
     read = readFieldsOf(run, project.projectFile, [&] {
       if (mayNameFile(run, named, run.currentField, project.directory)) {
-        takeNamedField(run, named, state, run.currentField, sectionFlag);
-      } else {
-        (void)followDetailsHeader(run.currentField, sectionFlag);
+        takeNamedField(run, named, state, run.currentField);
       }
     });
   }

@@ -73,7 +73,7 @@ TEST(NamedFiles, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
               ElementsAre(told(kNotCopiedDotPart, fixture.paths("@D@@/@..@/@shared@/@common.h")),
                           told(kNotCopiedDotPart, fixture.paths("@D@@/@inc@/@..@/@extra.c")),
                           told(kNotCopiedDestinationExists, joinPath(n, "ws2.c")),
-                          line(std::string(kNamedFilesCopied) + ": 3")));
+                          line(std::string(kNamedFilesCopied) + ": 4")));
   // After the registration: each line that still names the old directory, by file and line, and
   // the file the new project file names in place of one of the old project's.
   ASSERT_GT(fixture.longSessionLine().size(), 100u);
@@ -83,10 +83,12 @@ TEST(NamedFiles, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
       ElementsAre(
           line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.tps") +
                ":2: " + shown(fixture.paths("\"compiler\" \"@D@@/@inc\""))),
+          line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.tps") +
+               ":3: " + shown(fixture.paths("\"-include=@D@@/@inc\""))),
           line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "defaultsession.hsf") +
                ":2: " + cut),
-          line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.hwp") +
-               ":19: " + shown(fixture.paths("\"headers\" \"@N@@/@inc@/@util.h\" \"@D@@/@inc\""))),
+          line(std::string(kStillNamesOldDirectory) + ": " + joinPath(n, "ws2.hwp") + ":19: " +
+               shown(fixture.paths("\"headers\" \"@N@@/@inc@/@util.h\" \"-I@D@@/@inc\""))),
           told(kNewProjectLacksFile, fixture.paths("@N@@/@inc@/@..@/@extra.c"))));
 
   // The new project: the seven, the new project file, and the named files in their folders,
@@ -95,8 +97,13 @@ TEST(NamedFiles, CopiesWhatTheProjectFileNamesAndTellsWhatStillPointsBack) {
   EXPECT_THAT(listDirectory(n),
               ElementsAre("blink.sub", "defaultsession.hsf", "inc", "types_beep.c", "types_beep.h",
                           "util.c", "ws2.c", "ws2.hwp", "ws2.nav", "ws2.tps", "ws2start.src"));
-  EXPECT_THAT(listDirectory(joinPath(n, "inc")), ElementsAre("util.h"));
-  for (const char* name : {"util.c", "blink.sub", "inc@/@util.h"}) {
+  EXPECT_THAT(listDirectory(joinPath(n, "inc")), ElementsAre("cfg.h", "util.h"));
+  // The option string names the new project's paths; the sibling's path is left as it was.
+  EXPECT_THAT(readBytes(joinPath(n, "ws2.hwp")),
+              testing::HasSubstr(
+                  fixture.paths("\"options\" \"-include=@N@@/@inc@/@cfg.h -output=@N@@/@Debug\"\r\n"
+                                "\"Sibling\" \"@D@_lib@/@z.c\"\r\n")));
+  for (const char* name : {"util.c", "blink.sub", "inc@/@util.h", "inc@/@cfg.h"}) {
     EXPECT_EQ(readBytes(fixture.paths(std::string("@N@@/@") + name)),
               readBytes(fixture.paths(std::string("@D@@/@") + name)))
         << name;
@@ -130,10 +137,11 @@ TEST(NamedFiles, CopiesAFileNamedTwiceOnce) {
   fixture.write("@D@@/@lib@/@a.lib", "library bytes\r\n");
   int copies = 0;
   platform::Platform table = platform::nativePlatform();
-  table.copyFile = [&](const std::string& source, const std::string& destination,
-                       platform::FileHandle& copy) {
-    ++copies;
-    return platform::nativePlatform().copyFile(source, destination, copy);
+  // Each copy reads its source shared, as nothing else does.
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
+    if (mode == platform::FileMode::readShared) ++copies;
+    return platform::nativePlatform().openFile(path, mode, file, info);
   };
   ScriptedRun result = fixture.run(table);
   EXPECT_EQ(result.exitCode, 0);
@@ -192,7 +200,7 @@ TEST(NamedFiles, AListingOfTheFolderAnswersForThePathsItDoesNotHold) {
     if (listingCase.listingFails) {
       table.listDirectory = [](const std::string& folder,
                                const std::function<bool(std::string_view)>&) {
-        return platform::failure("list", folder, "refused by the test");
+        return platform::failure(platform::Call::list, folder, "refused by the test");
       };
     } else if (listingCase.moreNames > 0) {
       table.listDirectory = [&](const std::string& folder,
@@ -396,20 +404,21 @@ TEST_P(NamedFileFailureTest, FailsTheRunAndRemovesTheNewProject) {
     return true;
   };
   if (call == "copyFile") {
-    table.copyFile = [&](const std::string& source, const std::string& destination,
-                         platform::FileHandle& copy) {
-      if (fails(destination)) return platform::failure("copy to", destination, "no space");
-      return platform::nativePlatform().copyFile(source, destination, copy);
+    table.openFile = [&](const std::string& path, platform::FileMode mode,
+                         platform::FileHandle& file, platform::FileInfo* info) {
+      if (mode == platform::FileMode::createNew && fails(path))
+        return platform::failure(platform::Call::open, path, "no space");
+      return platform::nativePlatform().openFile(path, mode, file, info);
     };
   } else if (call == "makeDirectory") {
     table.makeDirectory = [&](const std::string& path) {
-      if (fails(path)) return platform::failure("create directory", path, "no space");
+      if (fails(path)) return platform::failure(platform::Call::createDirectory, path, "no space");
       return platform::nativePlatform().makeDirectory(path);
     };
   } else {
     table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
       *kind = platform::PathKind::nothing;
-      if (fails(path)) return platform::failure("look up", path, "no access");
+      if (fails(path)) return platform::failure(platform::Call::lookUp, path, "no access");
       return platform::nativePlatform().lookUpPath(path, kind);
     };
   }
@@ -513,11 +522,13 @@ TEST(NamedFiles, ACopyWhoseNameIsTakenIsToldAndTheFileThereKept) {
   ProjectWithNamedFiles fixture;
   const std::string taken = fixture.paths("@N@@/@util.c");
   platform::Platform table = platform::nativePlatform();
-  table.copyFile = [&](const std::string& source, const std::string& destination,
-                       platform::FileHandle& copy) {
-    if (destination != taken) return platform::nativePlatform().copyFile(source, destination, copy);
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
+    if (path != taken || mode != platform::FileMode::createNew) {
+      return platform::nativePlatform().openFile(path, mode, file, info);
+    }
     testing_support::writeBytes(taken, "already there\r\n");
-    platform::Status refused = platform::failure("copy to", destination, "File exists");
+    platform::Status refused = platform::failure(platform::Call::open, path, "File exists");
     refused.nameTaken = true;
     return refused;
   };

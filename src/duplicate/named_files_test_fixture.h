@@ -68,8 +68,9 @@ class NamedFilesFixture {
 // A project file that names, besides the seven files: a second C file, a header in a subfolder
 // (twice), a linker script, an output folder, a path out of the project through "..", a path
 // through ".." that stays in it, a file whose new place is the new main C file's, and a file
-// that is not there. Its last line names two paths in one field, so that the rewrite leaves the
-// second one naming the old directory.
+// that is not there; then a field of two paths, one of them glued to its option, which the
+// rewrite leaves naming the old directory; an option string naming a header and an output
+// folder; and a sibling folder named like the project.
 inline constexpr const char* kNamedFilesProjectFile =
     "[PROJECT_DETAILS]\r\n"
     "\"blink\" \"@D@\" \"@D@@/@blink.hwp\" \"H8S/2600 sample target, big endian\"\r\n"
@@ -89,7 +90,9 @@ inline constexpr const char* kNamedFilesProjectFile =
     "[OPTIONS,Debug]\r\n"
     "\"output\" \"@D@@/@Debug\"\r\n"
     "\"linker\" \"@D@@/@blink.sub\"\r\n"
-    "\"headers\" \"@D@@/@inc@/@util.h\" \"@D@@/@inc\"\r\n";
+    "\"headers\" \"@D@@/@inc@/@util.h\" \"-I@D@@/@inc\"\r\n"
+    "\"options\" \"-include=@D@@/@inc@/@cfg.h -output=@D@@/@Debug\"\r\n"
+    "\"Sibling\" \"@D@_lib@/@z.c\"\r\n";
 
 // The project of kNamedFilesProjectFile with the files it names, and settings files that name the
 // old directory.
@@ -102,6 +105,9 @@ class ProjectWithNamedFiles : public NamedFilesFixture {
     std::filesystem::create_directory(paths("@W@@/@shared"));
     write("@D@@/@util.c", "int util(void) { return 1; }\r\n");
     write("@D@@/@inc@/@util.h", "int util(void);\r\n");
+    write("@D@@/@inc@/@cfg.h", "#define CFG 1\r\n");
+    std::filesystem::create_directory(paths("@D@_lib"));
+    write("@D@_lib@/@z.c", "/* a sibling project's */\r\n");
     write("@D@@/@extra.c", "/* extra */\r\n");
     write("@D@@/@ws2.c", "/* a file of the old project named ws2.c */\r\n");
     write("@D@@/@blink.sub", "ROM D,R\r\n");

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Bytes that Windows refuses in file names, and the blank and double quote that would break the
-// quoted items of the workspace's project line.
+// Bytes that Windows refuses in file names (the double quote would also end an item of the
+// workspace's project line early), and the blank, which would cut the new project's paths where
+// the project file's command lines and options hold them unquoted.
 constexpr std::string_view kForbiddenBytes = "\\/<>:\"|?* ";
 
 // Reads the name character by character, so that the second byte of a double-byte character
@@ -34,6 +35,10 @@ bool endsWithDot(std::string_view name) {
   return name.substr(last) == ".";
 }
 
+// The longest ending that a file of the new project adds to its name ("Nstart.src"; the others
+// are ".hwp", ".tps", ".nav" and ".c").
+constexpr std::string_view kLongestNameEnding = "start.src";
+
 std::string_view fileNameOf(std::string_view path) {
   Text directory = workspaceDirectoryOf(path);
   return path.substr(directory.size());
@@ -50,6 +55,8 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   if (!platform::isWholeText(name)) return kNameNotWholeCharacters;
   if (holdsForbiddenCharacter(name)) return kNameBadCharacter;
   if (endsWithDot(name)) return kNameEndsWithDot;
+  // Before any look-up, which would fail on a name past the system's limit.
+  if (!platform::fitsNameLimit(joinText(name, kLongestNameEnding))) return kNameTooLong;
 
   std::string_view workspaceName = fileNameOf(run.workspacePath);
   bool reserved = platform::isDeviceName(name) ||
@@ -60,18 +67,17 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
 
   if (run.projects.listsNewName) return kNameTakenByProject;
   bool exists = false;
-  Status found =
-      platform::pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name), &exists);
+  Status found = pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name), &exists);
   if (!found.ok) {
     // Only the system's "not found" makes the name free; anything else is told as it is.
     if (lookUp != nullptr) *lookUp = std::move(found);
-    return kNameNotLookedUp;
+    return kCannotLookUp;
   }
   // What an unfinished copy left is cleared once the run holds the workspace.
   if (exists) {
     const Text newDir = joinText(workspaceDirectoryOf(run.workspacePath), name);
     bool marked = false;
-    if (!platform::pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) {
+    if (!pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) {
       return kNameTakenByPath;
     }
   }

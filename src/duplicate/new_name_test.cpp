@@ -35,12 +35,24 @@ std::string workspaceListing(const std::string& top, const std::string& first,
   return workspace + projectLine(top, beyond) + "[INFORMATION]\r\n\"about\"\r\n";
 }
 
+std::string repeated(std::string_view text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 struct NameCase {
   std::string name;
   std::string_view refusal;  // empty when the name is accepted
 };
 
-void PrintTo(const NameCase& c, std::ostream* out) { *out << testing::PrintToString(c.name); }
+void PrintTo(const NameCase& c, std::ostream* out) {
+  if (c.name.size() > 40) {
+    *out << c.name.size() << " bytes from " << testing::PrintToString(c.name.substr(0, 4));
+  } else {
+    *out << testing::PrintToString(c.name);
+  }
+}
 
 class NewNameTest : public testing::TestWithParam<NameCase> {};
 
@@ -94,7 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"blink", kNameTakenByProject}, NameCase{"late", kNameTakenByProject},
                     NameCase{"notes", kNameTakenByPath}, NameCase{"old", kNameTakenByPath},
                     // What an unfinished copy left is cleared, unless the workspace names it.
-                    NameCase{"unfinished", {}}));
+                    NameCase{"unfinished", {}},
+                    // The longest file name of the new project, N + "start.src", must fit one
+                    // part of a path: 255 bytes on POSIX, 255 characters on Windows, where the
+                    // look-up of a name that fits refuses a path past 259 characters.
+                    NameCase{std::string(246, 'n'), platform::kPathSeparator == '\\'
+                                                        ? kCannotLookUp
+                                                        : std::string_view{}},
+                    NameCase{std::string(247, 'n'), kNameTooLong},
+                    NameCase{std::string(300, 'n'), kNameTooLong},
+                    NameCase{std::string(1000, 'n'), kNameTooLong},
+                    // 150 double-byte characters: 300 bytes, 159 characters with the ending.
+                    NameCase{repeated("\x93\xfa", 150), platform::kPathSeparator == '\\'
+                                                            ? std::string_view{}
+                                                            : kNameTooLong}));
 
 }  // namespace
 
@@ -106,14 +131,14 @@ TEST(NewName, ALookUpThatFailsRefusesTheNameWithItsReason) {
   run.workspacePath = dir.file("ws.hws");
   run.newName = "ws2";
   platform::ScopedPlatform failing;
-  failing.table().pathExists = [](const std::string& path, bool* exists) {
-    *exists = false;
-    return platform::failure("look up", path, "The network path was not found");
+  failing.table().lookUpPath = [](const std::string& path, platform::PathKind* kind) {
+    *kind = platform::PathKind::nothing;
+    return platform::failure(platform::Call::lookUp, path, "The network path was not found");
   };
   failing.install();
   Status lookUp;
   std::string_view refusal = checkNewName(run, &lookUp);
-  EXPECT_EQ(refusal, kNameNotLookedUp);
+  EXPECT_EQ(refusal, kCannotLookUp);
   EXPECT_FALSE(lookUp.ok);
   EXPECT_EQ(lookUp.path, dir.file("ws2"));
   EXPECT_EQ(lookUp.reason, "The network path was not found");
@@ -171,18 +196,18 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
     int opens = 0;  // the workspace's opens for reading
     bool readsFail = false;
     table.openFile = [&](const std::string& path, platform::FileMode mode,
-                         platform::FileHandle& file) {
+                         platform::FileHandle& file, platform::FileInfo* info) {
       if (path == sample.workspace && mode == platform::FileMode::read && ++opens == 2) {
-        if (openFails) return platform::failure("open", path, "injected failure");
+        if (openFails) return platform::failure(platform::Call::open, path, "injected failure");
         readsFail = true;
       }
-      return native.openFile(path, mode, file);
+      return native.openFile(path, mode, file, info);
     };
     table.readFile = [&](platform::FileHandle& file, char* buffer, std::size_t capacity,
                          std::size_t* count) {
       if (readsFail && file.path() == sample.workspace) {
         *count = 0;
-        return platform::failure("read", file.path(), "injected failure");
+        return platform::failure(platform::Call::read, file.path(), "injected failure");
       }
       return native.readFile(file, buffer, capacity, count);
     };
@@ -213,19 +238,18 @@ TEST(NewNameRun, ALookUpThatFailsEndsTheRunAsAFailure) {
     const auto before = snapshotTree(sample.dir);
     int lookUps = 0;
     platform::Platform table = platform::nativePlatform();
-    table.pathExists = [&](const std::string& path, bool* exists) {
+    table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
       if (path == newDir && ++lookUps == failingLookUp) {
-        *exists = false;
-        return platform::failure("look up", path, "Input/output error");
+        *kind = platform::PathKind::nothing;
+        return platform::failure(platform::Call::lookUp, path, "Input/output error");
       }
-      return platform::nativePlatform().pathExists(path, exists);
+      return platform::nativePlatform().lookUpPath(path, kind);
     };
     testing_support::ScriptedRun result = testing_support::runScripted(
         runDuplication, testing_support::answersFor(sample, "blink2"), table);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.writes,
                 Contains(std::string(kCannotLookUp) + ": " + newDir + ": Input/output error\r\n"));
-    EXPECT_THAT(result.writes, Not(Contains(line(kNameNotLookedUp))));
     EXPECT_EQ(result.writes.back(), line(kNotCompleted));
     EXPECT_EQ(snapshotTree(sample.dir), before);
   }

@@ -17,7 +17,7 @@ bool copyProjectFiles(DuplicationRun& run) {
       continue;
     }
     bool sourceExists = false;
-    Status copied = platform::pathExists(pair.source, &sourceExists);
+    Status copied = pathExists(pair.source, &sourceExists);
     if (copied.ok && !sourceExists) {
       printWarning({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
       continue;

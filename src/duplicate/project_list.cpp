@@ -1,5 +1,6 @@
 // The workspace's "[PROJECTS]" list: reading it into the table, the menu, the look for the new
 // name among its lines, and the choice.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,15 +14,32 @@
 
 namespace {
 
-// Takes the item of a project line that starts at the 0-based offset `start` and moves `start` to
-// where the next item starts. The item runs to the byte before the double quote that stands
-// before the next blank, and the next item starts after that blank and the double quote after it.
-// An item with no blank after it is the rest of the line without its closing double quote, and
-// the items after it are empty; a blank where the item should start gives the empty item.
+// Takes the item of a project line that starts at the 0-based offset `start`, and moves `start`
+// to where the next one starts: two bytes past the blank that ends this one, that is past the
+// next item's opening double quote.
+// A quoted item (after a double quote, up to the next double quote, which a blank or the line's
+// end follows) is what stands between its quotes, blanks included; "" is the empty item. Any
+// other item, unquoted or half-quoted, is read by the blank rule: it runs to the byte before the
+// next blank; with no blank after it, it is the rest of the line without a closing double quote
+// and the items after it are empty; a blank where it should start makes it empty. A quoted item
+// without a blank reads the same by both rules, so that a line read right before reads as it did.
+// No second byte of a double-byte character is a blank or a double quote.
 std::string_view takeItem(std::string_view line, std::size_t& start) {
-  const std::size_t blank = start < line.size() ? line.find(' ', start) : std::string_view::npos;
+  if (start >= line.size()) {
+    start = line.size();
+    return {};
+  }
+  if (start > 0 && line[start - 1] == '"') {
+    const std::size_t close = line.find('"', start);
+    if (close != std::string_view::npos && (close + 1 == line.size() || line[close + 1] == ' ')) {
+      const std::string_view item = line.substr(start, close - start);
+      start = std::min(close + 3, line.size());
+      return item;
+    }
+  }
+  const std::size_t blank = line.find(' ', start);
   if (blank == std::string_view::npos) {
-    std::string_view rest = start < line.size() ? line.substr(start) : std::string_view();
+    std::string_view rest = line.substr(start);
     if (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
     start = line.size();
     return rest;
@@ -35,7 +53,7 @@ std::string_view takeItem(std::string_view line, std::size_t& start) {
 // The offset where a project line's first item starts: just after its opening double quote.
 constexpr std::size_t kFirstItem = 1;
 
-// Takes the three double-quoted items of a project line separated by single blanks (takeItem).
+// Takes the first three items of a project line (takeItem).
 ProjectEntry parseProjectLine(std::string_view line) {
   std::size_t start = kFirstItem;
   ProjectEntry entry;

@@ -91,6 +91,10 @@ struct LineCase {
 
 void PrintTo(const LineCase& c, std::ostream* out) { *out << c.label; }
 
+// C:\開発 部\ファーム 開発\ws in code page 932: blanks between double-byte characters.
+const std::string kJapaneseDir =
+    "C:\\\x8a\x4a\x94\xad \x95\x94\\\x83\x74\x83\x40\x81\x5b\x83\x80 \x8a\x4a\x94\xad\\ws";
+
 class ProjectLineTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(ProjectLineTest, TakesTheThreeItems) {
@@ -103,6 +107,10 @@ TEST_P(ProjectLineTest, TakesTheThreeItems) {
   EXPECT_EQ(row.directory, c.directory);
   EXPECT_EQ(row.projectFile, c.projectFile);
   EXPECT_THAT(listing.writes, ElementsAreArray(menuLine(1, c.name)));
+  // The look for the new name takes the same name as the listing.
+  if (!c.name.empty()) {
+    EXPECT_THAT(namesFound(listing.workspace, {c.name}), ElementsAre(c.name));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,10 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"two items", R"("p" "dir")", "p", "dir", ""},
         LineCase{"one item", R"("p")", "p", "", ""},
         LineCase{"unquoted word", "word", "ord", "", ""}, LineCase{"one byte", "x", "", "", ""},
+        // A quoted item is what stands between its quotes, its blanks included.
+        LineCase{"blanks in every item",
+                 R"("my app" "C:\My Work\ws\my app" "C:\My Work\ws\my app\my app.hwp" 0)", "my app",
+                 R"(C:\My Work\ws\my app)", R"(C:\My Work\ws\my app\my app.hwp)"},
+        LineCase{"Japanese folders with blanks",
+                 "\"ws\" \"" + kJapaneseDir + "\" \"" + kJapaneseDir + "\\ws.hwp\" 0", "ws",
+                 kJapaneseDir, kJapaneseDir + "\\ws.hwp"},
+        LineCase{"blank in the last item", R"("p" "a b" "a b\p.hwp")", "p", "a b", R"(a b\p.hwp)"},
+        LineCase{"leading blank in item", R"("a" " b" "c" 0)", "a", " b", "c"},
+        LineCase{"trailing blank in item", R"("a " "b" "c" 0)", "a ", "b", "c"},
+        LineCase{"empty quoted item beside blanks", R"("p" "" "a b\p.hwp" 0)", "p", "",
+                 R"(a b\p.hwp)"},
+        // Unquoted and half-quoted items keep the blank rule: an item runs to the byte before the
+        // next blank, and the next one starts two bytes after that blank.
+        LineCase{"unquoted items", "abc def ghi 0", "b", "e", "h"},
+        LineCase{"quote not closed before a blank", R"("a"x "b" "c" 0)", "a\"", "b", "c"},
+        LineCase{"last item not closed", R"("p" "dir" "dir\p.hwp)", "p", "dir", R"(dir\p.hwp)"},
         // A blank where an item starts gives the empty item; the next item starts after it.
         LineCase{"three blanks", R"("a"   "b" "c" 0)", "a", "", "b"},
         LineCase{"one-byte item", R"("a" x "c" 0)", "a", "", "c"},
-        LineCase{"leading blank in item", R"("a" " b" "c" 0)", "a", "", ""},
         LineCase{"blank line", "", "", "", ""}));
 
 // ---- The list and the menu ----------------------------------------------------------------

@@ -8,18 +8,14 @@
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "text/replace.h"
+#include "text/whole_paths.h"
 
 namespace {
 
-// Replaces the first whole occurrence of `search` in `field` (looked for only where the old
-// directory stands when `afterDirectory`) and, when it did and `echo` is set, shows the new
-// field on the console with CR LF, gathered with the other echoes.
-void replaceAndEcho(Text& field, const SearchPair& pair, PrefixPlaces& directory,
-                    bool afterDirectory, bool echo) {
-  if (!replaceWholeOnceAfter(field, pair.search, pair.replacement, directory, afterDirectory) ||
-      !echo) {
-    return;
-  }
+// Shows `field` on the console with CR LF, gathered with the other echoes, when `changed` and
+// `echo` are both set: one line for each rule that changed the field.
+void echoChange(std::string_view field, bool changed, bool echo) {
+  if (!changed || !echo) return;
   printGathered(field);
   printGathered("\r\n");
 }
@@ -58,30 +54,30 @@ SearchPlan planSearches(const DuplicationRun& run) {
           holdsPrefixOnlyAtStart(run.plan.newDir, selectedProject(run).directory)};
 }
 
-PrefixPlaces replaceProjectPaths(const DuplicationRun& run, const SearchPlan& searches, Text& field,
-                                 std::int8_t& sectionFlag, bool echo) {
+PrefixPlaces replaceProjectPaths(const DuplicationRun& run, const SearchPlan& /*searches*/,
+                                 Text& field, std::int8_t& sectionFlag, bool echo) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
-  // Where the old directory stands, sought once for the searches that begin with it and again
-  // after each change of the field: a field without it is not searched for them. The pairs are
-  // those of projectSearches, named here so that no array of them is built for every field.
-  PrefixPlaces directory{project.directory};
-  if (searches.newDirHoldsOldOnlyAtStart) directory.leadingReplacement = plan.newDir;
-  auto replace = [&](ProjectSearch which, std::string_view search, std::string_view replacement) {
-    const bool afterDirectory = ((searches.afterDirectory >> which) & 1u) != 0;
-    replaceAndEcho(field, {search, replacement}, directory, afterDirectory, echo);
+  // Every whole occurrence of a path, as option strings and lists name a path several times. The
+  // pairs are those of projectSearches, named here so that no array of them is built for every
+  // field.
+  auto replace = [&](std::string_view search, std::string_view replacement, PathEnd end) {
+    echoChange(field, replaceEveryWholePath(field, search, replacement, end), echo);
   };
   // Full paths come before the directory alone, so a field holding a full path is rewritten as a
   // whole first.
-  replace(kProjectFileSearch, project.projectFile, plan.newProjectFile);
-  replace(kSessionFileSearch, plan.copies[kSessionCopy].source,
-          plan.copies[kSessionCopy].destination);
-  replace(kStartupFileSearch, plan.sourceSrc, plan.copies[kStartupCopy].destination);
-  replace(kMainCFileSearch, plan.sourceC, plan.copies[kMainCCopy].destination);
-  // The project's name is replaced once, in the field that follows the details header.
-  if (followDetailsHeader(field, sectionFlag)) replace(kNameSearch, project.name, run.newName);
-  replace(kDirectorySearch, project.directory, plan.newDir);
-  return directory;
+  replace(project.projectFile, plan.newProjectFile, PathEnd::edge);
+  replace(plan.copies[kSessionCopy].source, plan.copies[kSessionCopy].destination, PathEnd::edge);
+  replace(plan.sourceSrc, plan.copies[kStartupCopy].destination, PathEnd::edge);
+  replace(plan.sourceC, plan.copies[kMainCCopy].destination, PathEnd::edge);
+  // The project's name is replaced once, in the field that follows the details header: its first
+  // item. A folder named like the project elsewhere in the field keeps its name.
+  if (followDetailsHeader(field, sectionFlag)) {
+    echoChange(field, replaceFirstWholePath(field, project.name, run.newName, PathEnd::edge), echo);
+  }
+  replace(project.directory, plan.newDir, PathEnd::edgeOrSeparator);
+  // Nothing is known of where the old directory stands in the field.
+  return PrefixPlaces{};
 }
 
 bool rewriteProjectFile(DuplicationRun& run, RewriteNotes& notes) {

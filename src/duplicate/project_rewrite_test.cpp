@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "project_test_fixture.h"
 #include "test_support.h"
-#include "text/replace.h"
+#include "text/whole_paths.h"
 
 namespace {
 
@@ -109,7 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"main C file", "\"@D@@/@ws.c\"", "\"@N@@/@ws2.c\"", 1},
         FieldCase{"other file", "\"@D@@/@other.h\" \"Header\"", "\"@N@@/@other.h\" \"Header\"", 1},
         FieldCase{"bare directory", "@D@", "@N@", 1},
-        FieldCase{"two directories", "\"@D@@/@a\" \"@D@@/@b\"", "\"@N@@/@a\" \"@D@@/@b\"", 1},
+        // Every whole occurrence, wherever an item of an option or a list begins.
+        FieldCase{"two directories", "\"@D@@/@a\" \"@D@@/@b\"", "\"@N@@/@a\" \"@N@@/@b\"", 1},
+        FieldCase{"include list", "\"@D@@/@inc;@D@@/@lib\"", "\"@N@@/@inc;@N@@/@lib\"", 1},
+        FieldCase{"options", "\"-include=@D@@/@inc -output=@D@@/@Debug@/@ws.abs\"",
+                  "\"-include=@N@@/@inc -output=@N@@/@Debug@/@ws.abs\"", 1},
+        FieldCase{"compiler line", "cc -c @D@@/@ws.c -o @D@@/@Debug@/@ws.obj -I @D@ -O2",
+                  "cc -c @N@@/@ws2.c -o @N@@/@Debug@/@ws.obj -I @N@ -O2", 2},
         // Only whole paths count.
         FieldCase{"sibling _lib", "\"@D@_lib@/@x.c\"", "\"@D@_lib@/@x.c\"", 0},
         FieldCase{"sibling .old", "\"@D@.old@/@y\"", "\"@D@.old@/@y\"", 0},
@@ -151,26 +157,30 @@ TEST(RewriteProjectFile, StopsTheRunWhenTheProjectFileCannotBeOpened) {
 
 // ---- The searches after the old directory -------------------------------------------------
 
-// The replacements as a chain of full searches, each text looked for in the whole field: what
-// replaceProjectPaths gives. The fields after each change are kept in `changes`, with CR LF.
+// The replacements as a chain of the path rules over the whole field, in the rewrite's order:
+// what replaceProjectPaths gives. The fields after each change are kept in `changes`, with
+// CR LF.
 void referenceChain(const DuplicationRun& run, Text& field, std::int8_t& sectionFlag,
                     std::vector<std::string>& changes) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
-  auto step = [&](std::string_view search, std::string_view replacement) {
-    if (replaceWholeOnce(field, search, replacement)) changes.push_back(field + "\r\n");
+  auto step = [&](bool changed) {
+    if (changed) changes.push_back(field + "\r\n");
   };
-  step(project.projectFile, plan.newProjectFile);
-  step(plan.copies[kSessionCopy].source, plan.copies[kSessionCopy].destination);
-  step(plan.sourceSrc, plan.copies[kStartupCopy].destination);
-  step(plan.sourceC, plan.copies[kMainCCopy].destination);
+  auto every = [&](std::string_view search, std::string_view replacement, PathEnd end) {
+    step(replaceEveryWholePath(field, search, replacement, end));
+  };
+  every(project.projectFile, plan.newProjectFile, PathEnd::edge);
+  every(plan.copies[kSessionCopy].source, plan.copies[kSessionCopy].destination, PathEnd::edge);
+  every(plan.sourceSrc, plan.copies[kStartupCopy].destination, PathEnd::edge);
+  every(plan.sourceC, plan.copies[kMainCCopy].destination, PathEnd::edge);
   if (findText(1, field, "[PROJECT_DETAILS]") != 0) {
     sectionFlag = 1;
   } else if (sectionFlag > 0) {
-    step(project.name, run.newName);
+    step(replaceFirstWholePath(field, project.name, run.newName, PathEnd::edge));
     sectionFlag = 0;
   }
-  step(project.directory, plan.newDir);
+  every(project.directory, plan.newDir, PathEnd::edgeOrSeparator);
 }
 
 // A plan given by its texts, each a template: "@W@" stands for a root folder and "@/@" for the

@@ -183,7 +183,8 @@ Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, Temporary
     // Once renamed, the workspace names the new project, whatever fails after.
     if (file == &newVersion && replaced) run.registered = true;
     if (!committed.ok) {
-      reportFailure(committed.operation == "rename" ? kCannotReplace : kCannotWrite, committed);
+      reportFailure(committed.call == platform::Call::rename ? kCannotReplace : kCannotWrite,
+                    committed);
       return Attempt::failed;
     }
   }
@@ -212,7 +213,7 @@ bool takeOutUnfinishedMarker(const DuplicationRun& run) {
   const Text marker = unfinishedMarkerIn(run.plan.newDir);
   bool there = true;
   if (Status deleted = platform::deleteFile(marker);
-      !deleted.ok && !(platform::pathExists(marker, &there).ok && !there)) {
+      !deleted.ok && !(pathExists(marker, &there).ok && !there)) {
     printFailure(kCannotDelete, deleted);
     return false;
   }
@@ -230,7 +231,7 @@ bool registerProject(DuplicationRun& run, const RewriteNotes& notes) {
 
   // A workspace path that is a link: the file it points to is replaced and the link stays.
   Text workspace;
-  if (Status resolved = platform::resolvePath(run.workspacePath, &workspace); !resolved.ok) {
+  if (Status resolved = resolvePath(run.workspacePath, &workspace); !resolved.ok) {
     printFailure(kCannotOpen, resolved);
     return false;
   }

@@ -247,25 +247,26 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
       {"the backup cannot be created",
        [kReason](platform::Platform& table, const std::vector<std::string>& created) {
          table.openFile = [kReason, &created](const std::string& path, platform::FileMode mode,
-                                              platform::FileHandle& file) {
+                                              platform::FileHandle& file,
+                                              platform::FileInfo* info) {
            if (mode == platform::FileMode::createNew && created.size() == 1) {
-             return platform::failure("open", path, kReason);
+             return platform::failure(platform::Call::open, path, kReason);
            }
-           return platform::nativePlatform().openFile(path, mode, file);
+           return platform::nativePlatform().openFile(path, mode, file, info);
          };
        },
        {refused(kCannotWrite, "@W@@/@ws.hws.bak"), deleted0}},
       {"a write is refused",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
          table.writeFile = [kReason](platform::FileHandle& file, std::string_view) {
-           return platform::failure("write", file.path(), kReason);
+           return platform::failure(platform::Call::write, file.path(), kReason);
          };
        },
        {refused(kCannotWrite, "@W@@/@ws.hws.bak"), deleted1, deleted0}},
       {"the workspace cannot be replaced",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
          table.renameFile = [kReason](const std::string& from, const std::string& to) {
-           if (to.ends_with(".hws")) return platform::failure("rename", to, kReason);
+           if (to.ends_with(".hws")) return platform::failure(platform::Call::rename, to, kReason);
            return platform::nativePlatform().renameFile(from, to);
          };
        },
@@ -290,9 +291,11 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
       // Nothing is left; the workspace names the new project once it is renamed.
       {"the directory is not synced after the workspace is replaced",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
-         table.syncDirectory = [kReason, syncs = 0](const std::string& directory) mutable {
-           if (++syncs == 2) return platform::failure("sync directory", directory, kReason);
-           return platform::nativePlatform().syncDirectory(directory);
+         table.syncDirectory = [kReason, syncs = 0](const std::string& directory,
+                                                    platform::Sync what) mutable {
+           if (what == platform::Sync::directory && ++syncs == 2)
+             return platform::failure(platform::Call::syncDirectory, directory, kReason);
+           return platform::nativePlatform().syncDirectory(directory, what);
          };
        },
        {refused(kCannotWrite, "@W@@/@")},
@@ -307,16 +310,16 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
     std::vector<std::string> created;
     platform::Platform table = platform::nativePlatform();
     c.breakStep(table, created);
-    table.openFile = [&created, open = table.openFile](const std::string& path,
-                                                       platform::FileMode mode,
-                                                       platform::FileHandle& file) {
-      Status opened = open(path, mode, file);
+    table.openFile = [&created, open = table.openFile](
+                         const std::string& path, platform::FileMode mode,
+                         platform::FileHandle& file, platform::FileInfo* info) {
+      Status opened = open(path, mode, file, info);
       if (opened.ok && mode == platform::FileMode::createNew) created.push_back(path);
       return opened;
     };
     table.deleteFile = [kReason](const std::string& path) {
       if (path.find(".projdup-") != std::string::npos) {
-        return platform::failure("delete", path, kReason);
+        return platform::failure(platform::Call::deleteFile, path, kReason);
       }
       return platform::nativePlatform().deleteFile(path);
     };

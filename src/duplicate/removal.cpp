@@ -21,7 +21,7 @@ void removeMadePaths(DuplicationRun& run) {
         made->directory ? platform::removeDirectory(made->path) : platform::deleteFile(made->path);
     // A file noted before a step that failed ahead of making it was never there.
     bool there = true;
-    if (!removed.ok && platform::pathExists(made->path, &there).ok && !there) continue;
+    if (!removed.ok && pathExists(made->path, &there).ok && !there) continue;
     if (!removed.ok) {
       printFailure(kCannotDelete, removed);
       removedAll = false;

@@ -13,41 +13,12 @@
 #include "duplicate/made_paths.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
-#include "text/replace.h"
+#include "text/whole_paths.h"
 
 namespace {
 
 // The bytes of a line shown at most; a longer line is cut at a character's end before them.
 constexpr std::size_t kShownBytes = 100;
-
-// True when `field` holds `oldDir` as a whole path, other than as the start of `newDir` where
-// the new directory lies inside the old one. `known` tells what the rewrite knew of where
-// `oldDir` stands in the field: nothing is searched for where that suffices.
-bool namesOldDirectory(std::string_view field, std::string_view oldDir, std::string_view newDir,
-                       const PrefixPlaces& known) {
-  // The bytes around it are looked at first: where the new directory replaced the old one that
-  // begins it, the old one stands there, but not whole.
-  auto wholeAt = [&](std::size_t pos, std::string_view path) {
-    const std::size_t end = pos + path.size();
-    return end <= field.size() && (pos == 0 || isWholePathEdge(field[pos - 1])) &&
-           (end == field.size() || isWholePathEdge(field[end])) &&
-           field.substr(pos, path.size()) == path;
-  };
-  auto namesAt = [&](std::size_t pos) {
-    return wholeAt(pos, oldDir) && !(newDir.size() > oldDir.size() && wholeAt(pos, newDir));
-  };
-  std::size_t pos = known.first;
-  if (pos == std::string_view::npos) return false;
-  if (pos == PrefixPlaces::kUnsought) {
-    pos = findBytes(field, oldDir);
-  } else if (known.next == std::string_view::npos) {
-    return namesAt(pos);
-  }
-  for (; pos != std::string_view::npos; pos = findBytes(field, oldDir, pos + 1)) {
-    if (namesAt(pos)) return true;
-  }
-  return false;
-}
 
 // Counts `bytes` into the line and keeps those of them that fall within its head.
 void appendToLine(ReviewedLine& line, std::string_view bytes) {
@@ -86,8 +57,7 @@ constexpr std::size_t kNotedLines = 1000;
 // each complete line that names the old directory.
 template <typename TakeLine>
 void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& read,
-                ReadOutcome outcome, std::string_view field, const PrefixPlaces& known,
-                TakeLine take) {
+                ReadOutcome outcome, std::string_view field, TakeLine take) {
   appendToLine(line, read.skipped);
   if (outcome == ReadOutcome::noField) return;
   const Text& oldDir = selectedProject(run).directory;
@@ -99,18 +69,15 @@ void reviewRead(const DuplicationRun& run, ReviewedLine& line, const FieldRead& 
     line.size = 0;
     line.namesOld = false;
   };
-  // A CR alone ends a line too, as files written the old Macintosh way end every line. What the
-  // rewrite knew of the places in the field does not hold for the pieces.
-  PrefixPlaces places = known;
+  // A CR alone ends a line too, as files written the old Macintosh way end every line.
   for (std::size_t cr; (cr = field.find('\r')) != std::string_view::npos;) {
     const std::string_view piece = field.substr(0, cr);
-    line.namesOld = line.namesOld || namesOldDirectory(piece, oldDir, run.plan.newDir, {});
+    line.namesOld = line.namesOld || namesDirectory(piece, oldDir, run.plan.newDir);
     appendToLine(line, piece);
     endLine();
     field.remove_prefix(cr + 1);
-    places = PrefixPlaces{};
   }
-  line.namesOld = line.namesOld || namesOldDirectory(field, oldDir, run.plan.newDir, places);
+  line.namesOld = line.namesOld || namesDirectory(field, oldDir, run.plan.newDir);
   const bool endsLine = read.ending == FieldEnding::lineFeed || read.ending == FieldEnding::crLf;
   // A line that ends here untold needs no head: most lines are one field that names nothing.
   if (line.namesOld || !endsLine) appendToLine(line, field);
@@ -127,7 +94,7 @@ void reviewLines(DuplicationRun& run, const Text& path, const Text& shownAs) {
   ReviewedLine line;
   auto tell = [&](const ReviewedLine& found) { tellLine(shownAs, found); };
   (void)readPass(run, path, [&](ReadOutcome outcome) {
-    reviewRead(run, line, run.fieldRead, outcome, run.currentField, PrefixPlaces{}, tell);
+    reviewRead(run, line, run.fieldRead, outcome, run.currentField, tell);
     return true;
   });
   // The last line, when no line end closed it.
@@ -143,11 +110,10 @@ void reviewRewrittenLines(DuplicationRun& run) {
   const SearchPlan searches = planSearches(run);
   auto tell = [&](const ReviewedLine& found) { tellLine(run.plan.newProjectFile, found); };
   (void)readPass(run, selectedProject(run).projectFile, [&](ReadOutcome outcome) {
-    PrefixPlaces directory;
     if (outcome == ReadOutcome::field) {
-      directory = replaceProjectPaths(run, searches, run.currentField, sectionFlag, false);
+      (void)replaceProjectPaths(run, searches, run.currentField, sectionFlag, false);
     }
-    reviewRead(run, line, run.fieldRead, outcome, run.currentField, directory, tell);
+    reviewRead(run, line, run.fieldRead, outcome, run.currentField, tell);
     return true;
   });
   if (line.namesOld) tell(line);
@@ -216,9 +182,9 @@ void reviewNewProject(DuplicationRun& run, const RewriteNotes& notes) {
 }
 
 void noteWrittenRead(const DuplicationRun& run, LineReview& review, ReadOutcome outcome,
-                     const PrefixPlaces& directory) {
+                     const PrefixPlaces& /*directory*/) {
   if (!review.noted) return;
-  reviewRead(run, review.current, run.fieldRead, outcome, run.currentField, directory,
+  reviewRead(run, review.current, run.fieldRead, outcome, run.currentField,
              [&](const ReviewedLine& line) { noteLine(review, line); });
 }
 

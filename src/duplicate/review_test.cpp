@@ -1,5 +1,5 @@
 // The review after the registration: the lines of the new project's settings files and project
-// file that still name the old directory as a whole path, and the files it lacks.
+// file that still name the old directory, and the files it lacks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -111,9 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"leading blanks are part of the line shown",
                  "\t \"@D@@/@a.c\"\r\n",
                  {{1, "\t \"@D@@/@a.c\""}}},
-        LineCase{"not whole: a sibling, a longer name, a prefix, an option",
-                 "\"@D@2@/@a\"\r\n\"@D@_lib\"\r\nx@D@\r\n-I=@D@@/@inc\r\n",
+        LineCase{"not the old directory: a sibling, a longer name",
+                 "\"@D@2@/@a\"\r\n\"@D@_lib\"\r\n@D@.cpp\r\n",
                  {}},
+        LineCase{
+            "wherever it starts, before the edges of option strings",
+            "x@D@\r\n-I=@D@@/@inc\r\n(@D@)\r\n@D@;x\r\n-I@D@@/@inc\r\n",
+            {{1, "x@D@"}, {2, "-I=@D@@/@inc"}, {3, "(@D@)"}, {4, "@D@;x"}, {5, "-I@D@@/@inc"}}},
         LineCase{"numbered across LF and CR LF, a last line without a line end",
                  "a\n\"@D@\"\r\n\r\nb,c\n\"@D@@/@x\"",
                  {{2, "\"@D@\""}, {5, "\"@D@@/@x\""}}},
@@ -222,11 +226,12 @@ TEST(ReviewNewProject, TellsTheNamedFilesThatAreNotThere) {
 TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
   using namespace std::string_literals;
   const std::string sources = "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n";
-  const std::string lines = "\"@D@@/@a.c\" \"@D@\"\r\nx,\"@D@\" \"@D@\",y\r\n\"@D@\" \"@D@\"," +
-                            std::string(120, 'x') + "\n" + "a\0\"@D@\" \"@D@\"\r\n"s;
-  const std::string last = "\"@D@\" \"@D@\"";
+  // Each line names the old directory glued to an option, where the rewrite leaves it.
+  const std::string lines = "\"@D@@/@a.c\" -I@D@\r\nx,\"@D@\" -I@D@,y\r\n\"@D@\" -I@D@," +
+                            std::string(120, 'x') + "\n" + "a\0\"@D@\" -I@D@\r\n"s;
+  const std::string last = "\"@D@\" -I@D@";
   std::string many;
-  for (int i = 0; i < 1000; ++i) many += "\"@D@\" \"@D@@/@" + std::to_string(i) + "\"\r\n";
+  for (int i = 0; i < 1000; ++i) many += "\"@D@\" -I@D@@/@" + std::to_string(i) + "\r\n";
 
   struct Review {
     std::vector<std::string> told;
@@ -239,9 +244,9 @@ TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
     const std::string newProjectFile = fixture.paths("@N@@/@ws2.hwp");
     platform::Platform table = platform::nativePlatform();
     table.openFile = [&](const std::string& path, platform::FileMode mode,
-                         platform::FileHandle& file) {
+                         platform::FileHandle& file, platform::FileInfo* info) {
       if (path == newProjectFile && mode == platform::FileMode::read) ++review.reads;
-      return platform::nativePlatform().openFile(path, mode, file);
+      return platform::nativePlatform().openFile(path, mode, file, info);
     };
     testing_support::ScriptedRun result = fixture.run(table);
     EXPECT_EQ(result.exitCode, 0);
@@ -267,39 +272,19 @@ TEST(ReviewNewProject, TellsTheLinesTheRewriteNotedAsReadingTheFileWould) {
   EXPECT_THAT(read.told.back(), testing::HasSubstr(":1007: "));
 }
 
-// The rewrite knows where the old directory stands in most fields it replaced, and the review
-// then looks only there: the lines told are those where a search of the new project file finds
-// the old directory whole, also when the new directory begins with the old one.
-class ReviewNotedLineTest : public testing::TestWithParam<std::string> {};
-
-TEST_P(ReviewNotedLineTest, TellsTheLinesWhereTheOldDirectoryStandsWhole) {
-  named_files_test::NamedFilesFixture fixture(GetParam());
-  fixture.writeProjectFile(
-      "\"@D@@/@a.c\" \"@D@\"\r\n\"@D@@/@b.c\"\r\n\"@D@\"\r\nx@D@ \"@D@\"\r\n\"@D@2@/@x\"\r\n"
-      "\"@D@\",\"@D@\" \"@N@\"\r\n\"@D@_lib\" \"@D@\"\r\n@D@@/@@D@\r\n"
-      "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n");
-  const testing_support::ScriptedRun result = fixture.run();
-  ASSERT_EQ(result.exitCode, 0);
-  std::vector<int> told;
-  const std::string prefix = std::string(kStillNamesOldDirectory) + ": " +
-                             joinPath(fixture.newDir, fixture.newName + ".hwp");
-  for (const std::string& written : result.writes) {
-    if (written.starts_with(prefix + ":"))
-      told.push_back(std::stoi(written.substr(prefix.size() + 1)));
-  }
-  // Every place of the old directory in each line of the new file, tested on its own.
-  const std::string oldDir = fixture.blink;
-  const std::string newDir = fixture.newDir;
+// The numbers of the lines of `written` that name `oldDir`, every place of it tested on its own:
+// its text followed by the line's end, a double quote, a blank, a tab, ",", ";", ")" or a path
+// separator, wherever it starts, other than where `newDir` stands so.
+std::vector<int> linesNaming(const std::string& written, const std::string& oldDir,
+                             const std::string& newDir) {
   auto edge = [](const std::string& text, std::size_t at) {
-    return at == std::string::npos || at >= text.size() || text[at] == '"' || text[at] == ' ' ||
-           text[at] == '\t' || text[at] == ',' || platform::isPathSeparator(text[at]);
+    return at >= text.size() || std::string_view("\" \t,;)").find(text[at]) != std::string::npos ||
+           platform::isPathSeparator(text[at]);
   };
   auto wholeAt = [&](const std::string& text, std::size_t at, const std::string& path) {
-    return text.compare(at, path.size(), path) == 0 && (at == 0 || edge(text, at - 1)) &&
-           edge(text, at + path.size());
+    return text.compare(at, path.size(), path) == 0 && edge(text, at + path.size());
   };
-  std::vector<int> expected;
-  const std::string written = readBytes(joinPath(fixture.newDir, fixture.newName + ".hwp"));
+  std::vector<int> numbers;
   int number = 1;
   for (std::size_t start = 0; start < written.size(); ++number) {
     std::size_t end = written.find('\n', start);
@@ -309,17 +294,78 @@ TEST_P(ReviewNotedLineTest, TellsTheLinesWhereTheOldDirectoryStandsWhole) {
     for (std::size_t at = 0; at < text.size(); ++at) {
       if (wholeAt(text, at, oldDir) &&
           !(newDir.size() > oldDir.size() && wholeAt(text, at, newDir))) {
-        expected.push_back(number);
+        numbers.push_back(number);
         break;
       }
     }
     start = end + 1;
   }
+  return numbers;
+}
+
+// The numbers of the lines of the new project file that `writes` tell.
+std::vector<int> linesTold(const std::vector<std::string>& writes,
+                           const named_files_test::NamedFilesFixture& fixture) {
+  std::vector<int> told;
+  const std::string prefix = std::string(kStillNamesOldDirectory) + ": " +
+                             joinPath(fixture.newDir, fixture.newName + ".hwp");
+  for (const std::string& written : writes) {
+    if (written.starts_with(prefix + ":"))
+      told.push_back(std::stoi(written.substr(prefix.size() + 1)));
+  }
+  return told;
+}
+
+// The lines told are those where a search of the new project file finds the old directory
+// followed by an end edge, wherever it starts, also when the new directory begins with the old
+// one.
+class ReviewNotedLineTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ReviewNotedLineTest, TellsTheLinesThatNameTheOldDirectory) {
+  named_files_test::NamedFilesFixture fixture(GetParam());
+  fixture.writeProjectFile(
+      "\"@D@@/@a.c\" \"@D@\"\r\n\"@D@@/@b.c\"\r\n\"@D@\"\r\nx@D@ \"@D@\"\r\n\"@D@2@/@x\"\r\n"
+      "\"@D@\",\"@D@\" \"@N@\"\r\n\"@D@_lib\" \"@D@\"\r\n@D@@/@@D@\r\n"
+      "\"@D@@/@blinkstart.src\"\r\n\"@D@@/@blink.c\"\r\n");
+  const testing_support::ScriptedRun result = fixture.run();
+  ASSERT_EQ(result.exitCode, 0);
+  const std::vector<int> told = linesTold(result.writes, fixture);
+  const std::vector<int> expected = linesNaming(
+      readBytes(joinPath(fixture.newDir, fixture.newName + ".hwp")), fixture.blink, fixture.newDir);
   EXPECT_EQ(told, expected);
-  EXPECT_THAT(told, ElementsAre(1, 8));
+  EXPECT_THAT(told, ElementsAre(4, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(NewDirectories, ReviewNotedLineTest,
                          testing::Values("ws2", "blink2", "blink_copy"));
+
+// A project file as real ones are: many named files, and option lines of the build
+// configurations naming the folder several times after "=": the new project file names the old
+// folder nowhere, and the lines that name it on purpose are told, each of them.
+TEST(ReviewNewProject, ARealisticProjectFileLeavesNoLineNamingTheOldDirectoryUntold) {
+  named_files_test::NamedFilesFixture fixture;
+  std::string text =
+      "[PROJECT_DETAILS]\r\n\"blink\" \"@D@\" \"@D@@/@blink.hwp\" \"H8S/2600\"\r\n"
+      "[FILES]\r\n\"@D@@/@blinkstart.src\" \"Assembly source\"\r\n"
+      "\"@D@@/@blink.c\" \"C source\"\r\n";
+  for (int i = 0; i < 300; ++i) {
+    text += i % 2 == 0 ? "\"@D@@/@src@/@module" + std::to_string(i) + ".c\" \"C source\"\r\n"
+                       : "\"@D@@/@inc@/@module" + std::to_string(i) + ".h\" \"Header\"\r\n";
+  }
+  text += "[OPTIONS,Debug]\r\n";
+  for (int i = 0; i < 200; ++i) {
+    text += "\"-include=@D@@/@inc\" \"-output=@D@@/@Debug@/@obj\" \"-list=@D@@/@Debug@/@lst\"\r\n";
+  }
+  // Two lines that keep the old folder: a path glued to its option, the folder itself inside
+  // another path.
+  text += "\"-I@D@@/@inc\"\r\n\"@W@@/@old@D@\"\r\n";
+  fixture.writeProjectFile(text);
+  const testing_support::ScriptedRun result = fixture.run();
+  ASSERT_EQ(result.exitCode, 0);
+  const std::vector<int> expected = linesNaming(
+      readBytes(joinPath(fixture.newDir, fixture.newName + ".hwp")), fixture.blink, fixture.newDir);
+  EXPECT_EQ(linesTold(result.writes, fixture), expected);
+  EXPECT_THAT(expected, ElementsAre(507, 508));
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "duplicate/field_pass.h"
 #include "duplicate/paths.h"
 #include "duplicate/steps.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -35,12 +36,27 @@ SourceMarks findSourceMarks(std::string_view field) {
   return marks;
 }
 
+// True when `key`, the directory from its ninth byte on, stands in `field` before a path
+// separator, as it does in a path inside the directory; an empty key stands everywhere. A
+// sibling folder whose name begins with the directory's ("blink_lib" beside "blink") holds it
+// before another byte.
+bool namesPathUnderKey(std::string_view field, std::string_view key) {
+  if (key.empty()) return true;
+  for (std::size_t pos = findBytes(field, key); pos != std::string_view::npos;
+       pos = findBytes(field, key, pos + 1)) {
+    const std::size_t end = pos + key.size();
+    if (end < field.size() && platform::isPathSeparator(field[end])) return true;
+  }
+  return false;
+}
+
 // Takes the startup and main C file paths from one field of the project file. Fields that do
-// not name the project's directory are passed over; a later match replaces an earlier one.
+// not name a path in the project's directory are passed over; a later match replaces an earlier
+// one.
 void takeSourceField(DuplicationRun& run) {
   const Text& field = run.currentField;
   FilePlan& plan = run.plan;
-  if (findText(1, field, plan.directoryKey) == 0) return;
+  if (!namesPathUnderKey(field, plan.directoryKey)) return;
   const SourceMarks marks = findSourceMarks(field);
   if (std::int32_t s = marks.src; s != 0) {
     plan.sourceSrc = midText(field, 2, s + 2);

@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"fields outside the directory are passed over",
                  "\"@D@@/@x.src\"\r\n\"@D@@/@m.c\"\r\n\"/elsewhere/o.src\"\r\n\"/elsewhere/o.c\"",
                  "@D@@/@x.src", "@D@@/@m.c"},
+        // A sibling folder named like the project, with either separator, is not inside it.
+        ScanCase{"a sibling folder is passed over",
+                 "\"@D@@/@x.src\"\r\n\"@D@@/@m.c\"\r\n\"Sibling\" \"@D@_lib/z.c\"\r\n"
+                 "\"Sibling\" \"@D@_lib@/@z.src\"\r\n\"@D@\" \"y.c\"",
+                 "@D@@/@x.src", "@D@@/@m.c"},
         // Each mark is the first of its kind, whatever the dots before and between them.
         ScanCase{"dots before both marks", "\"@D@@/@a.b..src.x.c\"", "@D@@/@a.b..src",
                  "@D@@/@a.b..src.x.c"},

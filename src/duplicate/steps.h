@@ -40,7 +40,7 @@ bool selectionIsValid(const DuplicationRun& run);
 // that name beside the workspace refuses it, unless it is a directory that an unfinished copy
 // left (it holds kUnfinishedMarker), which clearKilledRunLeftovers removes.
 // When the system cannot say whether the name is taken beside the workspace file, the message is
-// kNameNotLookedUp and `lookUp` (when given) receives the system's failure.
+// kCannotLookUp and `lookUp` (when given) receives the system's failure.
 std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullptr);
 // Takes the lock that runs on one workspace directory share into `lock`, waiting a few seconds
 // for another run to finish; it is held until `lock` is closed.
@@ -100,13 +100,13 @@ void keepNamedField(const DuplicationRun& run, NamedFieldScan& named, bool after
 // gives in `notes` what the registration and the review take from it.
 [[nodiscard]] bool rewriteProjectFile(DuplicationRun& run, RewriteNotes& notes);
 // Applies the rewrite's replacements to `field`, one field of the selected project file, and
-// gives it as the new project file holds it: the first whole occurrence of each search text of
-// projectSearches in turn, the name only in the field after a "[PROJECT_DETAILS]" header. The
-// texts that `searches` marks are searched for only where the old directory stands in the field
-// as it stands then, and not at all when it does not. `sectionFlag` carries the details header
-// from one field of a pass to the next (0 at the start of a pass). With `echo` each change shows
-// the field on the console. Returns what is known of where the old directory stands in the
-// field as replaced (nothing sought when it cannot tell).
+// gives it as the new project file holds it: each search text of projectSearches in turn, every
+// whole occurrence of it (replaceEveryWholePath; the directory also before a path separator),
+// but the name, whose first whole occurrence alone is replaced, and only in the field after a
+// "[PROJECT_DETAILS]" header. `searches` is not looked at. `sectionFlag` carries the details
+// header from one field of a pass to the next (0 at the start of a pass). With `echo` each rule
+// that changed the field shows it on the console once. Returns that nothing is known of where
+// the old directory stands in the field as replaced.
 PrefixPlaces replaceProjectPaths(const DuplicationRun& run, const SearchPlan& searches, Text& field,
                                  std::int8_t& sectionFlag, bool echo);
 // The searches for the plan as it stands (after planDestination).
@@ -139,15 +139,15 @@ void removeMadePaths(DuplicationRun& run);
 // 7. The review (review.cpp).
 
 // Notes in `review` the read that the rewrite has just written: run.fieldRead and, when
-// `outcome` is a field, the field as replaced in run.currentField, with what replaceProjectPaths
-// knew of where the old directory stands in it (`directory`).
+// `outcome` is a field, the field as replaced in run.currentField. `directory` is not looked at.
 void noteWrittenRead(const DuplicationRun& run, LineReview& review, ReadOutcome outcome,
                      const PrefixPlaces& directory);
 // Ends those notes after the rewrite's last read: a last line without a line end counts too.
 void noteWrittenEnd(LineReview& review);
 // Tells what the new project still takes from the old one, changing nothing and never failing
-// the run: every line of the copied settings files and of the new project file where the old
-// directory stands as a whole path (file, line number, the line cut to a readable length), and
+// the run: every line of the copied settings files and of the new project file that names the old
+// directory (namesDirectory: wherever it starts, letter case ignored where the file system
+// ignores it; file, line number, the line cut to a readable length), and
 // every file of run.namedFiles that the new project file names in the new directory and that is
 // not there. A settings file that is missing is passed over; one that cannot be read is told.
 // The new project file's lines are those the rewrite noted, or else read from it.

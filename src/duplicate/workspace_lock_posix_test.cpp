@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "test_support.h"
+#include "textfile/file_operations.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(WorkspaceLock, AKilledHolderReleasesIt) {
   if (child == 0) {
     platform::FileHandle lock;
     bool busy = false;
-    char taken = platform::tryLockDirectory(temp.path(), lock, &busy).ok ? 'y' : 'n';
+    char taken = tryLockDirectory(temp.path(), lock, &busy).ok ? 'y' : 'n';
     (void)!::write(ready[1], &taken, 1);
     ::pause();
     ::_exit(0);
@@ -31,13 +32,13 @@ TEST(WorkspaceLock, AKilledHolderReleasesIt) {
 
   platform::FileHandle lock;
   bool busy = false;
-  EXPECT_FALSE(platform::tryLockDirectory(temp.path(), lock, &busy).ok);
+  EXPECT_FALSE(tryLockDirectory(temp.path(), lock, &busy).ok);
   EXPECT_TRUE(busy) << "the child holds it";
 
   ::kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(platform::tryLockDirectory(temp.path(), lock, &busy).ok);
+  EXPECT_TRUE(tryLockDirectory(temp.path(), lock, &busy).ok);
   EXPECT_TRUE(testing_support::listDirectory(temp.path()).empty()) << "no lock file is left";
 }
 

@@ -46,7 +46,7 @@ std::string directoryOfSample(const SampleWorkspace& sample) {
 struct HeldWorkspace {
   HeldWorkspace() {
     bool busy = false;
-    locked = platform::tryLockDirectory(directoryOfSample(sample), held, &busy).ok;
+    locked = tryLockDirectory(directoryOfSample(sample), held, &busy).ok;
   }
   ScopedTempDir temp;
   SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
@@ -140,14 +140,14 @@ TEST(WorkspaceLock, TheLockIsTheSystemsAndGoesWithItsHandle) {
   platform::FileHandle first;
   platform::FileHandle second;
   bool busy = false;
-  ASSERT_TRUE(platform::tryLockDirectory(temp.path(), first, &busy).ok);
-  Status again = platform::tryLockDirectory(temp.path(), second, &busy);
+  ASSERT_TRUE(tryLockDirectory(temp.path(), first, &busy).ok);
+  Status again = tryLockDirectory(temp.path(), second, &busy);
   EXPECT_FALSE(again.ok);
   EXPECT_TRUE(busy);
-  EXPECT_EQ(again.operation, "lock");
+  EXPECT_EQ(again.call, platform::Call::lock);
   EXPECT_FALSE(second.isOpen());
   ASSERT_TRUE(platform::closeFile(first).ok);
-  EXPECT_TRUE(platform::tryLockDirectory(temp.path(), second, &busy).ok);
+  EXPECT_TRUE(tryLockDirectory(temp.path(), second, &busy).ok);
   EXPECT_FALSE(busy);
   ASSERT_TRUE(platform::closeFile(second).ok);
   // Nothing of the lock stays behind.
@@ -162,14 +162,14 @@ TEST(WorkspaceStamp, AChangeSavedDuringTheRegistrationIsKept) {
   const std::string saved = "[WORKSPACE]\r\n\"saved by the IDE\"\r\n";
   platform::Platform table = platform::nativePlatform();
   bool changed = false;
-  table.openFile = [&](const std::string& path, platform::FileMode mode,
-                       platform::FileHandle& file) {
+  table.openFile = [&](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                       platform::FileInfo* info) {
     if (mode == platform::FileMode::createNew && !changed) {
       changed = true;
       std::string workspace = readBytes(sample.workspace);
       writeBytes(sample.workspace, saved + workspace.substr(workspace.find("[PROJECTS]")) + "\r\n");
     }
-    return platform::nativePlatform().openFile(path, mode, file);
+    return platform::nativePlatform().openFile(path, mode, file, info);
   };
   const std::string changedWorkspace = [&] {
     std::string workspace = readBytes(sample.workspace);

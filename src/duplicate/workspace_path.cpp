@@ -17,7 +17,7 @@ void cleanTypedPath(Text& path) {
 
 bool makeWorkspacePathAbsolute(DuplicationRun& run) {
   Text absolute;
-  if (Status made = platform::absolutePath(run.workspacePath, &absolute); !made.ok) {
+  if (Status made = absolutePath(run.workspacePath, &absolute); !made.ok) {
     printFailure(kCannotOpen, made);
     return false;
   }

@@ -1,15 +1,14 @@
 // The part of the platform layer that is the same on every system: the status texts, the file
-// handle's ownership, the table in force and its guard, the exit, and the device names.
+// handle's ownership, the table in force and its guard, and the device names.
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace platform {
 
-Status failure(std::string_view operation, std::string_view path, std::string_view reason) {
-  return {false, std::string(operation), std::string(path), std::string(reason)};
+Status failure(Call call, std::string_view path, std::string_view reason) {
+  return {false, call, std::string(path), std::string(reason)};
 }
 
 std::string describe(const Status& status) {
@@ -57,13 +56,6 @@ ScopedPlatform::ScopedPlatform() : previous_(installedPlatform()), table_(previo
 ScopedPlatform::~ScopedPlatform() { installPlatform(std::move(previous_)); }
 
 void ScopedPlatform::install() { installPlatform(table_); }
-
-void exitProcess(int code) {
-  table().exitProcess(code);
-  // A table whose exit returned: the process ends all the same.
-  nativePlatform().exitProcess(code);
-  std::abort();
-}
 
 bool isDeviceName(std::string_view name) {
   auto equalsIgnoringCase = [](std::string_view left, std::string_view right) {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,17 +26,48 @@
 
 namespace platform {
 
-// The outcome of an operation that can fail. On failure it says what was asked of the system
-// (`operation`: "open", "read", "copy to", ...), of which file (`path`, empty when no file is
-// concerned) and the system's own text for why (strerror on POSIX, FormatMessage on Windows,
-// without a trailing line end).
+// The call that failed, which tells what kind of failure a Status is.
+enum class Call : std::uint8_t {
+  none,
+  open,
+  read,
+  write,
+  size,
+  seek,
+  flush,
+  close,
+  createDirectory,
+  removeDirectory,
+  create,  // a path too long for a new file
+  createIn,
+  replace,
+  copyFrom,
+  copyTo,
+  copyPropertiesFrom,
+  copyPropertiesTo,
+  deleteFile,
+  rename,
+  syncDirectory,
+  sync,
+  lookUp,
+  list,
+  resolve,
+  absolutePath,
+  stat,
+  lock,
+};
+
+// The outcome of an operation that can fail. On failure it says which call failed (`call`), of
+// which file (`path`, empty when no file is concerned) and the system's own text for why
+// (strerror on POSIX, FormatMessage on Windows, without a trailing line end).
 struct [[nodiscard]] Status {
   bool ok = true;
-  std::string operation;
+  Call call = Call::none;
   std::string path;
   std::string reason;
   // The call failed because another program has the file open in a way that excludes it (a
-  // sharing violation on Windows; never on POSIX, whose opens exclude no one).
+  // sharing violation on Windows; on POSIX, whose opens exclude no one, only a lock that another
+  // holder has, FileMode::lock).
   bool heldElsewhere = false;
   // The call failed because something is at the name it was to create.
   bool nameTaken = false;
@@ -47,7 +79,7 @@ inline Status success() {
   Status status;
   return status;
 }
-Status failure(std::string_view operation, std::string_view path, std::string_view reason);
+Status failure(Call call, std::string_view path, std::string_view reason);
 
 // "<path>: <reason>", or the reason alone when no path is concerned: what the console shows after
 // the tool's own text for what failed.
@@ -62,19 +94,31 @@ extern const char kPathSeparator;
 inline bool isPathSeparator(char byte) { return byte == '/' || byte == kPathSeparator; }
 
 // How a file is opened. The first four follow the file slots' modes; createNew makes a file
-// that must not exist yet (never following a link), readable and writable by the owner only.
+// that must not exist yet (never following a link), readable and writable by the owner only
+// unless the open is given the permission bits to take.
 enum class FileMode {
   readWrite,  // read and write; created empty when missing
   read,       // read only; fails when missing or not a regular file
   write,      // write only; emptied, or created empty when missing
   append,     // write only, positioned at the end; created empty when missing
   createNew,  // write only; fails when the path exists in any form
+  // As read, with the file shared for reading with other programs on Windows (a program that
+  // reads it too is no obstacle), read from start to end.
+  readShared,
+  // An existing file, opened to change its properties (setFileProperties) and nothing else.
+  properties,
+  // The lock that runs of this tool hold on the directory `path` ("" for the current one), taken
+  // at once or not at all: flock on the directory itself on POSIX; on Windows a lock file in it,
+  // opened with share mode 0 and deleted on close. The system releases it however the process
+  // ends. A lock that another holder has fails with Status::heldElsewhere set.
+  lock,
 };
 
 // An open file, closed through the installed table when the handle is destroyed (the outcome
 // then ignored). While any handle of this process holds a file, opening that same file again
-// fails: on Windows by share mode 0, on POSIX by comparing device and inode before anything is
-// truncated. The handle remembers the path it was opened by, for the statuses of its calls.
+// fails (but for FileMode::properties, which asks for no data): on Windows by share mode 0, on
+// POSIX by comparing device and inode before anything is truncated. The handle remembers the path
+// it was opened by, for the statuses of its calls.
 class FileHandle {
  public:
   FileHandle() = default;
@@ -137,13 +181,44 @@ struct FileStamp {
 };
 
 // What is at a path, a link at its end not followed.
-enum class PathKind {
+enum class PathKind : std::uint8_t {
   nothing,    // no entry, or a file on the way ("a.c/x.h")
   file,       // a regular file
   directory,  // a real directory, no link to one
   link,       // a symbolic link, or on Windows any reparse point (a junction, a cloud placeholder)
   other,      // a device, a pipe or a socket
 };
+
+// What the system keeps of a file beside its bytes and its name, as far as the tool carries it.
+// Each system fills what it has.
+struct FileInfo {
+  PathKind kind = PathKind::nothing;
+  std::uint64_t size = 0;
+  std::uint64_t created = 0;     // Windows: the creation time, in the system's own unit
+  std::uint64_t modified = 0;    // the time of the last write, in the system's own unit
+  std::uint32_t attributes = 0;  // Windows: the file's attributes
+  std::uint32_t mode = 0;        // POSIX: the file's type and permission bits
+  std::uint32_t owner = 0;       // POSIX: the owning user and group
+  std::uint32_t group = 0;
+  // Windows: the access rules (a security descriptor holding the DACL; none on a volume without
+  // them), given only by pathInfo.
+  std::shared_ptr<const void> accessRules;
+};
+
+// Which of a file's properties setFileProperties gives another file: those a copy takes along
+// (the system's own copy keeps them), or those a new version keeps of the file it replaces.
+enum class Properties : std::uint8_t {
+  ofACopy,         // POSIX: none beyond the permission bits the copy is created with;
+                   // Windows: the last write time and the attributes read-only, hidden, system
+                   // and archive (normal when none), as CopyFile carries them
+  ofAReplacement,  // POSIX: the permission bits, and the owner and group where this process
+                   // may; Windows: the attributes hidden, system and not content indexed (never
+                   // read-only; archive set), the creation time and the access rules, protected
+                   // from inheritance as they were
+};
+
+// What syncDirectory makes durable: the names in one directory, or all its file system holds.
+enum class Sync : std::uint8_t { directory, fileSystem };
 
 // What a member of the table may be made from: a function, not a null pointer, and not another
 // member (which the copy takes).
@@ -167,9 +242,8 @@ class Operation : public std::function<Signature> {
 // Everything the tool asks of the system that a test may replace. Each member is the operation
 // that the free function of the same name below describes; the native table fills every one, and
 // a table cannot be made without all of them. A test copies the table in force (ScopedPlatform),
-// replaces the members it needs (a scripted console, a recording clock, an exit that returns
-// control by throwing the test's own exception, a call that fails) and installs the copy. A
-// replaced closeFile must still release the handle.
+// replaces the members it needs (a scripted console, a recording clock, a call that fails) and
+// installs the copy. A replaced closeFile must still release the handle.
 struct Platform {
   // Console and process.
   Operation<void()> takeConsole;
@@ -178,13 +252,14 @@ struct Platform {
   Operation<bool()> consoleIsOwnWindow;
   Operation<void()> discardTypedInput;
   Operation<void(std::uint32_t)> sleepMilliseconds;
-  Operation<void(int)> exitProcess;
   Operation<std::vector<Argument>()> arguments;
   // Open files.
-  Operation<Status(const std::string&, FileMode, FileHandle&)> openFile;
+  Operation<Status(const std::string&, FileMode, FileHandle&, FileInfo*)> openFile;
   Operation<Status(FileHandle&, char*, std::size_t, std::size_t*)> readFile;
   Operation<Status(FileHandle&, std::string_view)> writeFile;
-  Operation<Status(FileHandle&, std::uint64_t*)> fileSize;
+  Operation<Status(FileHandle&, FileHandle&, std::size_t, std::size_t*)> copyRange;
+  Operation<Status(FileHandle&, FileInfo*)> fileInfo;
+  Operation<Status(FileHandle&, const FileInfo&, Properties)> setFileProperties;
   Operation<Status(FileHandle&, std::uint64_t)> seekFile;
   Operation<Status(FileHandle&)> flushFile;
   Operation<Status(FileHandle&)> closeFile;
@@ -194,21 +269,16 @@ struct Platform {
   Operation<Status(const std::string&, bool)> checkPathLength;
   Operation<Status(const std::string&)> checkReplaceable;
   Operation<Status(const std::string&)> checkDirectoryTakesFiles;
-  Operation<Status(const std::string&, const std::string&, FileHandle&)> copyFile;
   Operation<Status(const std::string&)> deleteFile;
   Operation<Status(const std::string&, const std::string&)> renameFile;
   Operation<Status(const std::string&, const std::string&)> renameDirectory;
-  Operation<Status(const std::string&)> syncDirectory;
-  Operation<Status(const std::string&)> syncFileSystem;
-  Operation<Status(const std::string&, bool*)> pathExists;
+  Operation<Status(const std::string&, Sync)> syncDirectory;
   Operation<Status(const std::string&, bool*)> isDirectory;
   Operation<Status(const std::string&, PathKind*)> lookUpPath;
+  Operation<Status(const std::string&, FileInfo*)> pathInfo;
   Operation<Status(const std::string&, const std::function<bool(std::string_view)>&)> listDirectory;
-  Operation<Status(const std::string&, std::string*)> resolvePath;
-  Operation<Status(const std::string&, std::string*)> absolutePath;
-  Operation<Status(const std::string&, const std::string&)> copyFileProperties;
+  Operation<Status(const std::string&, bool, std::string*)> fullPath;
   Operation<Status(const std::string&, FileStamp*)> stampFile;
-  Operation<Status(const std::string&, FileHandle&, bool*)> tryLockDirectory;
   Operation<std::uint64_t()> uniqueNumber;
   Operation<void()> watchInterruptions;
   Operation<int()> interruption;
@@ -317,9 +387,6 @@ inline void sleepMilliseconds(std::uint32_t milliseconds) {
   installedPlatform().sleepMilliseconds(milliseconds);
 }
 
-// Ends the process with `code`. Never returns (a test's table throws instead).
-[[noreturn]] void exitProcess(int code);
-
 // Keeps the arguments that main received, for the native `arguments` of POSIX. Windows keeps
 // nothing: there the C library's arguments have passed through a best fit into the code page.
 void keepArguments(int count, char** values);
@@ -331,8 +398,12 @@ void keepArguments(int count, char** values);
 inline std::vector<Argument> arguments() { return installedPlatform().arguments(); }
 
 // Opens `path`; on failure `file` holds no file. A file that `file` held before is closed first.
-inline Status openFile(const std::string& path, FileMode mode, FileHandle& file) {
-  return installedPlatform().openFile(path, mode, file);
+// When `info` is given: a file that createNew makes takes its permission bits (`info->mode`, less
+// the process's umask; POSIX), and any other open fills it with the opened file's as fileInfo
+// would.
+inline Status openFile(const std::string& path, FileMode mode, FileHandle& file,
+                       FileInfo* info = nullptr) {
+  return installedPlatform().openFile(path, mode, file, info);
 }
 
 // Reads up to `capacity` bytes at the file's position; `*count` receives the number read,
@@ -346,9 +417,22 @@ inline Status writeFile(FileHandle& file, std::string_view bytes) {
   return installedPlatform().writeFile(file, bytes);
 }
 
-// The file's current size in bytes.
-inline Status fileSize(FileHandle& file, std::uint64_t* size) {
-  return installedPlatform().fileSize(file, size);
+// Moves up to `count` bytes from the position of `from` to that of `to` inside the system, where
+// it can (copy_file_range on Linux): `*moved` receives the number moved, 0 at the end of `from`
+// or where the system cannot copy between these two files so (then read and write them).
+inline Status copyRange(FileHandle& from, FileHandle& to, std::size_t count, std::size_t* moved) {
+  return installedPlatform().copyRange(from, to, count, moved);
+}
+
+// What the system keeps of the open file: kind, size, times, attributes or mode and owner (no
+// access rules).
+inline Status fileInfo(FileHandle& file, FileInfo* info) {
+  return installedPlatform().fileInfo(file, info);
+}
+
+// Gives the open `file` the properties `which` of `from` (the info of another file).
+inline Status setFileProperties(FileHandle& file, const FileInfo& from, Properties which) {
+  return installedPlatform().setFileProperties(file, from, which);
 }
 
 // Moves the position to `offset` bytes from the start.
@@ -378,6 +462,10 @@ inline Status removeDirectory(const std::string& path) {
 // is looked at without a copy of it.
 bool fitsPathLimits(std::string_view path, bool directory);
 
+// True when `name` is short enough for one part of a path: NAME_MAX bytes on POSIX, 255
+// characters (UTF-16 units) on Windows.
+bool fitsNameLimit(std::string_view name);
+
 // Fails, with the system's reason for a name too long, when a file at `path` (a directory, when
 // `directory` is true) would pass the system's limits: on Windows 259 characters for a file and
 // 247 for a directory; on POSIX PATH_MAX bytes for the path and NAME_MAX for each part of it.
@@ -398,19 +486,6 @@ inline Status checkDirectoryTakesFiles(const std::string& directory) {
   return installedPlatform().checkDirectoryTakesFiles(directory);
 }
 
-// Copies the bytes of `source` to `destination`, a new file: the call fails when the path is
-// there in any form (a link is never followed), so nothing is overwritten. The copy is left open
-// for writing in `copy`, so that the caller can force it to the storage device (flushFile)
-// before closing it. What comes along besides the bytes is the system's: the permission bits on
-// POSIX; the attributes and the time of the last write on Windows, as CopyFile carries them.
-// Between blocks the copy stops once interruption() tells of one. A failure names the side that
-// failed ("copy from" the source, "copy to" the destination) and leaves `copy` closed, and a
-// destination it created still there.
-inline Status copyFile(const std::string& source, const std::string& destination,
-                       FileHandle& copy) {
-  return installedPlatform().copyFile(source, destination, copy);
-}
-
 // Deletes one file; on Windows a read-only file too, its attribute cleared first (a copy of a
 // read-only source is read-only, and the run must be able to take back what it made).
 inline Status deleteFile(const std::string& path) { return installedPlatform().deleteFile(path); }
@@ -427,29 +502,18 @@ inline Status renameDirectory(const std::string& from, const std::string& to) {
   return installedPlatform().renameDirectory(from, to);
 }
 
-// Makes a completed rename in `directory` durable (fsync of the directory on POSIX; nothing to
-// do on Windows, where the rename is written through).
-inline Status syncDirectory(const std::string& directory) {
-  return installedPlatform().syncDirectory(directory);
-}
-
-// True where one syncFileSystem makes every write and name change on a file system durable, so
-// that a run need not force each file it makes to the disk as it goes (Linux, by syncfs). Where
-// false (Windows), each file is flushed as it is written and each directory synced.
+// True where one sync of a whole file system (Sync::fileSystem) makes every write and name
+// change on it durable, so that a run need not force each file it makes to the disk as it goes
+// (Linux, by syncfs). Where false (Windows), each file is flushed as it is written and each
+// directory synced.
 extern const bool kSyncsWholeFileSystems;
 
-// Forces every write and every name change on the file system that holds `directory` to the
-// storage device, whoever made them (syncfs on Linux). Fails where kSyncsWholeFileSystems is
-// false.
-inline Status syncFileSystem(const std::string& directory) {
-  return installedPlatform().syncFileSystem(directory);
-}
-
-// Tells in `*exists` whether something is at `path` (a file, a directory or a link, even a
-// dangling one). Only the system's own "not found" means nothing is there; any other error (no
-// access, a name too long or invalid, a network path that cannot be reached) fails.
-inline Status pathExists(const std::string& path, bool* exists) {
-  return installedPlatform().pathExists(path, exists);
+// Sync::directory makes a completed rename in `directory` durable (fsync of the directory on
+// POSIX; nothing to do on Windows, where the rename is written through). Sync::fileSystem forces
+// every write and every name change on the file system that holds `directory` to the storage
+// device, whoever made them (syncfs on Linux); it fails where kSyncsWholeFileSystems is false.
+inline Status syncDirectory(const std::string& directory, Sync what = Sync::directory) {
+  return installedPlatform().syncDirectory(directory, what);
 }
 
 // Tells in `*directory` whether `path`, every link on the way followed, is a directory. A path
@@ -459,9 +523,17 @@ inline Status isDirectory(const std::string& path, bool* directory) {
 }
 
 // Tells in `*kind` what is at `path`, without following a link at its end: the one look-up that
-// says both whether something is there and what it is. The errors are those of pathExists.
+// says both whether something is there and what it is. Only the system's own "not found" means
+// nothing is there; any other error (no access, a name too long or invalid, a network path that
+// cannot be reached) fails.
 inline Status lookUpPath(const std::string& path, PathKind* kind) {
   return installedPlatform().lookUpPath(path, kind);
+}
+
+// What the system keeps of the file that `path` names (a link followed), its access rules among
+// it on Windows: what setFileProperties gives another file.
+inline Status pathInfo(const std::string& path, FileInfo* info) {
+  return installedPlatform().pathInfo(path, info);
 }
 
 // Calls `take(name)` for each name by which an entry of `directory` can be opened there (on
@@ -489,45 +561,20 @@ bool isDeviceName(std::string_view name);
 // the superscripts ¹ ² ³ in the system's code page (UTF-8 on POSIX).
 bool isDeviceNumber(std::string_view digit);
 
-// The path of the file that `path` finally names once every link on the way is followed
-// (POSIX); on Windows `path` itself.
-inline Status resolvePath(const std::string& path, std::string* resolved) {
-  return installedPlatform().resolvePath(path, resolved);
-}
-
-// `path` as an absolute path with the system's separators: on Windows the system's full path
-// (GetFullPathNameA: the current drive and directory put in, "/" made "\", a "\\?\" prefix
-// taken off), spelled as the disk spells it where it names a file (each part in the disk's letter
-// case, a short 8.3 name as its long name, the drive letter in capitals; a long form that the
-// ANSI code page cannot hold exactly is not taken); on POSIX a relative path joined to the current
-// directory.
-inline Status absolutePath(const std::string& path, std::string* absolute) {
-  return installedPlatform().absolutePath(path, absolute);
-}
-
-// Gives `to`, a new version of `from` about to be renamed over it (or its backup), what the
-// system keeps of a file beside its bytes and its name. On POSIX: the permission bits, and the
-// owner and group where this process may. On Windows: the attributes hidden, system and not
-// content indexed (never read-only, so that it can be replaced and deleted in turn; archive set,
-// as for any file written anew), the creation time and the access rules (the DACL, protected
-// from inheritance as it was; none on a volume without them); the owner stays this process's.
-// `to` may be open for writing here (on Windows the handle it takes asks for no data access,
-// which no share mode refuses), so that its flush makes the properties durable with the bytes.
-inline Status copyFileProperties(const std::string& from, const std::string& to) {
-  return installedPlatform().copyFileProperties(from, to);
+// The system's full path for `path`. With `resolveLinks`, the path of the file that `path`
+// finally names once every link on the way is followed (realpath on POSIX); on Windows `path`
+// itself. Without: on Windows the system's full path (GetFullPathNameA: the current drive and
+// directory put in, "/" made "\"), spelled as the disk spells it where it names a file (each part
+// in the disk's letter case, a short 8.3 name as its long name, the drive letter in capitals; a
+// long form that the ANSI code page cannot hold exactly is not taken); on POSIX a relative path
+// joined to the current directory.
+inline Status fullPath(const std::string& path, bool resolveLinks, std::string* full) {
+  return installedPlatform().fullPath(path, resolveLinks, full);
 }
 
 // The stamp of the file that `path` names (a link followed).
 inline Status stampFile(const std::string& path, FileStamp* stamp) {
   return installedPlatform().stampFile(path, stamp);
-}
-
-// Tries once to take the lock that runs of this tool hold on `directory`, held by `lock` until
-// it is closed or the process ends in any way (the system releases it: flock on the directory on
-// POSIX, a lock file opened with share mode 0 and deleted on close on Windows). When another
-// holder has it, fails with `*busy` set.
-inline Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
-  return installedPlatform().tryLockDirectory(directory, lock, busy);
 }
 
 // A number that differs between calls and between processes, for naming temporary files.
@@ -536,8 +583,9 @@ inline std::uint64_t uniqueNumber() { return installedPlatform().uniqueNumber();
 // From now on the user's interruptions (SIGINT, SIGTERM and SIGHUP on POSIX; Ctrl+C, Ctrl+Break
 // and a closed console window on Windows) no longer end the process: each is noted for
 // interruption() to tell, and nothing else is done when it comes. A wait (sleepMilliseconds) and
-// a copy (copyFile) end early on one. A closed Windows console gives the process a few seconds,
-// in which the run must end. Calling it again changes nothing.
+// a copy (copyNewFile) end early on one. A closed Windows console gives the process a few seconds,
+// in which the run must end. A POSIX signal that the process started with ignored (SIGHUP under
+// nohup, SIGINT in a background job) stays ignored. Calling it again changes nothing.
 inline void watchInterruptions() { installedPlatform().watchInterruptions(); }
 
 // The first interruption noted since watchInterruptions: the signal's number on POSIX, 1 + the

@@ -37,27 +37,24 @@ bool listingDecides(std::string_view name) {
 
 namespace {
 
-Status errnoFailure(std::string_view operation, std::string_view path, int error) {
-  Status failed = failure(operation, path, std::strerror(error));
+Status errnoFailure(Call call, std::string_view path, int error) {
+  Status failed = failure(call, path, std::strerror(error));
   failed.nameTaken = error == EEXIST;
   return failed;
 }
 
-Status lastFailure(std::string_view operation, std::string_view path) {
-  return errnoFailure(operation, path, errno);
-}
+Status lastFailure(Call call, std::string_view path) { return errnoFailure(call, path, errno); }
 
 int descriptorOf(const FileHandle& file) { return static_cast<int>(file.native()); }
 
-// The bytes a copy moves at a time: between two of them it looks for an interruption.
-constexpr std::size_t kCopyBlock = 1 << 18;
-
 // Emulates the no-sharing open of Windows within this process: the identities of the files that
 // open handles hold. Opening a file listed here fails.
+// A file this process created is asked its identity only when another open compares with it.
 struct FileIdentity {
   dev_t device;
   ino_t inode;
   int descriptor;
+  bool known;
 };
 
 // Never destroyed, so that a handle closed during the process's own teardown still finds it.
@@ -67,8 +64,13 @@ std::vector<FileIdentity>& openIdentities() {
 }
 
 bool identityIsOpen(dev_t device, ino_t inode) {
-  const auto& identities = openIdentities();
-  return std::any_of(identities.begin(), identities.end(), [&](const FileIdentity& held) {
+  auto& identities = openIdentities();
+  return std::any_of(identities.begin(), identities.end(), [&](FileIdentity& held) {
+    if (!held.known) {
+      struct stat status {};
+      if (::fstat(held.descriptor, &status) != 0) return false;
+      held = {status.st_dev, status.st_ino, held.descriptor, true};
+    }
     return held.device == device && held.inode == inode;
   });
 }
@@ -199,8 +201,6 @@ void nativeSleepMilliseconds(std::uint32_t milliseconds) {
   }
 }
 
-void nativeExitProcess(int code) { std::exit(code); }
-
 // The arguments main received, never destroyed, as the table that gives them.
 std::vector<Argument>& keptArguments() {
   static auto* kept = new std::vector<Argument>;
@@ -213,8 +213,43 @@ std::vector<Argument> nativeArguments() { return keptArguments(); }
 
 Status nativeCloseFile(FileHandle& file);
 
-Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) {
+void fillInfo(const struct stat& status, FileInfo* info) {
+  info->kind = S_ISREG(status.st_mode)   ? PathKind::file
+               : S_ISDIR(status.st_mode) ? PathKind::directory
+               : S_ISLNK(status.st_mode) ? PathKind::link
+                                         : PathKind::other;
+  info->size = static_cast<std::uint64_t>(status.st_size);
+  info->modified = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
+                   static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
+  info->mode = status.st_mode;
+  info->owner = status.st_uid;
+  info->group = status.st_gid;
+}
+
+// The directory itself carries the lock: nothing is created, and the lock goes with the
+// descriptor, whatever ends the process.
+Status openLock(const std::string& directory, FileHandle& lock) {
+  const std::string path = directory.empty() ? "." : directory;
+  int descriptor = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (descriptor < 0) return lastFailure(Call::lock, path);
+  int result;
+  do {
+    result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    int error = errno;
+    ::close(descriptor);
+    Status failed = errnoFailure(Call::lock, path, error);
+    failed.heldElsewhere = error == EWOULDBLOCK;
+    return failed;
+  }
+  lock.adopt(descriptor, path);
+  return success();
+}
+
+Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
   (void)nativeCloseFile(file);
+  if (mode == FileMode::lock) return openLock(path, file);
   // Never truncate at open: the file may be the one another handle is reading.
   int flags = O_CLOEXEC | O_NONBLOCK;
   mode_t permissions = 0666;
@@ -223,6 +258,8 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
       flags |= O_RDWR | O_CREAT;
       break;
     case FileMode::read:
+    case FileMode::readShared:
+    case FileMode::properties:
       flags |= O_RDONLY;
       break;
     case FileMode::write:
@@ -231,87 +268,128 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
       break;
     case FileMode::createNew:
       flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-      permissions = 0600;
+      permissions = info != nullptr ? info->mode & 0777 : 0600;
       break;
     default:
-      return errnoFailure("open", path, EINVAL);
+      return errnoFailure(Call::open, path, EINVAL);
   }
   int descriptor = openRetrying(path.c_str(), flags, permissions);
-  if (descriptor < 0) return lastFailure("open", path);
+  if (descriptor < 0) return lastFailure(Call::open, path);
+  // A file made by this open is a new regular file that no handle can hold yet.
+  if (mode == FileMode::createNew) {
+    openIdentities().push_back({0, 0, descriptor, false});
+    file.adopt(descriptor, path);
+    return success();
+  }
 
-  // An open that cannot be completed leaves nothing behind: a file it created is removed, and
-  // when even that fails the reason names the file left.
+  // An open that cannot be completed leaves nothing behind.
   auto abandon = [&](Status failed) {
     ::close(descriptor);
-    if (mode == FileMode::createNew && ::unlink(path.c_str()) != 0) {
-      failed.reason += "; " + path + ": " + std::strerror(errno);
-    }
     return failed;
   };
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) return abandon(lastFailure("open", path));
+  if (::fstat(descriptor, &status) != 0) return abandon(lastFailure(Call::open, path));
   if (!S_ISREG(status.st_mode)) {
-    return abandon(S_ISDIR(status.st_mode) ? errnoFailure("open", path, EISDIR)
-                                           : failure("open", path, "Not a regular file"));
+    return abandon(S_ISDIR(status.st_mode) ? errnoFailure(Call::open, path, EISDIR)
+                                           : failure(Call::open, path, "Not a regular file"));
   }
-  if (identityIsOpen(status.st_dev, status.st_ino)) {
-    return abandon(errnoFailure("open", path, EBUSY));
+  // An open for the properties alone asks for no data, which Windows's share modes leave alone.
+  if (mode != FileMode::properties && identityIsOpen(status.st_dev, status.st_ino)) {
+    return abandon(errnoFailure(Call::open, path, EBUSY));
   }
   // O_NONBLOCK stays: it kept a FIFO from hanging the open, and has no effect on a regular file.
   if (mode == FileMode::write && ::ftruncate(descriptor, 0) != 0) {
-    return abandon(lastFailure("open", path));
+    return abandon(lastFailure(Call::open, path));
   }
   if (mode == FileMode::append && ::lseek(descriptor, 0, SEEK_END) < 0) {
-    return abandon(lastFailure("open", path));
+    return abandon(lastFailure(Call::open, path));
   }
-  openIdentities().push_back({status.st_dev, status.st_ino, descriptor});
+  openIdentities().push_back({status.st_dev, status.st_ino, descriptor, true});
   file.adopt(descriptor, path);
+  if (info != nullptr) fillInfo(status, info);
   return success();
 }
 
-Status notOpen(std::string_view operation, const FileHandle& file) {
-  return errnoFailure(operation, file.path(), EBADF);
-}
+Status notOpen(Call call, const FileHandle& file) { return errnoFailure(call, file.path(), EBADF); }
 
 Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
-  if (!file.isOpen()) return notOpen("read", file);
+  if (!file.isOpen()) return notOpen(Call::read, file);
   ssize_t got = readSome(descriptorOf(file), buffer, capacity);
-  if (got < 0) return lastFailure("read", file.path());
+  if (got < 0) return lastFailure(Call::read, file.path());
   *count = static_cast<std::size_t>(got);
   return success();
 }
 
 Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
-  if (!file.isOpen()) return notOpen("write", file);
+  if (!file.isOpen()) return notOpen(Call::write, file);
   if (int error = writeAll(descriptorOf(file), bytes); error != 0) {
-    return errnoFailure("write", file.path(), error);
+    return errnoFailure(Call::write, file.path(), error);
   }
   return success();
 }
 
-Status nativeFileSize(FileHandle& file, std::uint64_t* size) {
-  *size = 0;
-  if (!file.isOpen()) return notOpen("size", file);
+Status nativeFileInfo(FileHandle& file, FileInfo* info) {
+  *info = {};
+  if (!file.isOpen()) return notOpen(Call::size, file);
   struct stat status {};
-  if (::fstat(descriptorOf(file), &status) != 0) return lastFailure("size", file.path());
-  *size = static_cast<std::uint64_t>(status.st_size);
+  if (::fstat(descriptorOf(file), &status) != 0) return lastFailure(Call::size, file.path());
+  fillInfo(status, info);
+  return success();
+}
+
+// ENOSYS, EXDEV, EINVAL and EOPNOTSUPP say that the system cannot copy between these two files
+// inside the kernel.
+bool rangeCopyRefused(int error) {
+  return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP;
+}
+
+Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t count, std::size_t* moved) {
+  *moved = 0;
+  if (!from.isOpen()) return notOpen(Call::copyFrom, from);
+  if (!to.isOpen()) return notOpen(Call::copyTo, to);
+#ifdef __linux__
+  ssize_t got;
+  do {
+    got = ::copy_file_range(descriptorOf(from), nullptr, descriptorOf(to), nullptr, count, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return rangeCopyRefused(errno) ? success() : lastFailure(Call::copyTo, to.path());
+  *moved = static_cast<std::size_t>(got);
+#else
+  (void)count;
+#endif
+  return success();
+}
+
+Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Properties which) {
+  // A copy was created with its source's permission bits.
+  if (which == Properties::ofACopy) return success();
+  if (!file.isOpen()) return notOpen(Call::copyPropertiesTo, file);
+  const int descriptor = descriptorOf(file);
+  // Only a privileged process may give a file away; anyone may keep its own user and choose a
+  // group of its own. A refusal leaves the new file ours, which is what any editor does.
+  if (::fchown(descriptor, from.owner, from.group) != 0 && errno != EPERM) {
+    return lastFailure(Call::copyPropertiesTo, file.path());
+  }
+  if (::fchmod(descriptor, from.mode & 07777) != 0) {
+    return lastFailure(Call::copyPropertiesTo, file.path());
+  }
   return success();
 }
 
 Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return notOpen("seek", file);
+  if (!file.isOpen()) return notOpen(Call::seek, file);
   if (offset > static_cast<std::uint64_t>(LLONG_MAX))
-    return errnoFailure("seek", file.path(), EINVAL);
+    return errnoFailure(Call::seek, file.path(), EINVAL);
   if (::lseek(descriptorOf(file), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return lastFailure("seek", file.path());
+    return lastFailure(Call::seek, file.path());
   }
   return success();
 }
 
 Status nativeFlushFile(FileHandle& file) {
-  if (!file.isOpen()) return notOpen("flush", file);
-  if (::fsync(descriptorOf(file)) != 0) return lastFailure("flush", file.path());
+  if (!file.isOpen()) return notOpen(Call::flush, file);
+  if (::fsync(descriptorOf(file)) != 0) return lastFailure(Call::flush, file.path());
   return success();
 }
 
@@ -321,24 +399,24 @@ Status nativeCloseFile(FileHandle& file) {
   forgetDescriptor(descriptor);
   file.release();
   // Linux releases the descriptor even when close reports EINTR, so it is never retried.
-  if (::close(descriptor) != 0 && errno != EINTR) return lastFailure("close", file.path());
+  if (::close(descriptor) != 0 && errno != EINTR) return lastFailure(Call::close, file.path());
   return success();
 }
 
 // ---- Whole files and directories ----------------------------------------------------------
 
 Status nativeMakeDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) return lastFailure("create directory", path);
+  if (::mkdir(path.c_str(), 0777) != 0) return lastFailure(Call::createDirectory, path);
   return success();
 }
 
 Status nativeRemoveDirectory(const std::string& path) {
-  if (::rmdir(path.c_str()) != 0) return lastFailure("remove directory", path);
+  if (::rmdir(path.c_str()) != 0) return lastFailure(Call::removeDirectory, path);
   return success();
 }
 
 Status nativeCheckPathLength(const std::string& path, bool directory) {
-  if (!fitsPathLimits(path, directory)) return errnoFailure("create", path, ENAMETOOLONG);
+  if (!fitsPathLimits(path, directory)) return errnoFailure(Call::create, path, ENAMETOOLONG);
   return success();
 }
 
@@ -346,116 +424,29 @@ Status nativeCheckReplaceable(const std::string& path) {
   struct stat status {};
   // A link is replaced by the rename, never followed: where it leads, or whether it leads
   // anywhere, does not matter.
-  if (::lstat(path.c_str(), &status) != 0) return lastFailure("replace", path);
+  if (::lstat(path.c_str(), &status) != 0) return lastFailure(Call::replace, path);
   if (S_ISLNK(status.st_mode)) return success();
   if (!S_ISREG(status.st_mode)) {
-    return S_ISDIR(status.st_mode) ? errnoFailure("replace", path, EISDIR)
-                                   : failure("replace", path, "Not a regular file");
+    return S_ISDIR(status.st_mode) ? errnoFailure(Call::replace, path, EISDIR)
+                                   : failure(Call::replace, path, "Not a regular file");
   }
   return success();
 }
 
 Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   const std::string path = directory.empty() ? "." : directory;
-  if (::access(path.c_str(), W_OK | X_OK) != 0) return lastFailure("create in", path);
+  if (::access(path.c_str(), W_OK | X_OK) != 0) return lastFailure(Call::createIn, path);
   return success();
 }
 
-// Moves up to `count` bytes from `input` to `output` inside the kernel: the number moved, 0 at the
-// end of the input, or -1 with errno set. ENOSYS, EXDEV, EINVAL and EOPNOTSUPP say that the system
-// cannot copy between these two files this way.
-ssize_t copyRange(int input, int output, std::size_t count) {
-#ifdef __linux__
-  ssize_t moved;
-  do {
-    moved = ::copy_file_range(input, nullptr, output, nullptr, count, 0);
-  } while (moved < 0 && errno == EINTR);
-  return moved;
-#else
-  (void)input;
-  (void)output;
-  (void)count;
-  errno = ENOSYS;
-  return -1;
-#endif
-}
-
-bool rangeCopyRefused(int error) {
-  return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP;
-}
-
-// Copies what is left of `input` to `copy` block by block, inside the kernel where the system can,
-// through one buffer for the whole run where it cannot, stopping at an interruption.
-Status copyBlocks(FileHandle& input, FileHandle& copy) {
-  const std::string& destination = copy.path();
-  bool inKernel = true;
-  bool movedAny = false;
-  static char* const buffer = new char[kCopyBlock];
-  for (;;) {
-    if (pendingSignal.load() != 0) return errnoFailure("copy to", destination, EINTR);
-    if (inKernel) {
-      const ssize_t moved = copyRange(descriptorOf(input), descriptorOf(copy), kCopyBlock);
-      if (moved > 0) {
-        movedAny = true;
-        continue;
-      }
-      if (moved == 0 && movedAny) return success();
-      // Nothing has been moved when the system refuses the way, and some file systems give
-      // nothing for a file that has bytes: the buffer takes over from here.
-      if (moved < 0 && !rangeCopyRefused(errno)) return lastFailure("copy to", destination);
-      inKernel = false;
-    }
-    std::size_t count = 0;
-    if (Status read = nativeReadFile(input, buffer, kCopyBlock, &count); !read.ok) {
-      read.operation = "copy from";
-      return read;
-    }
-    if (count == 0) return success();
-    if (Status written = nativeWriteFile(copy, {buffer, count}); !written.ok) {
-      written.operation = "copy to";
-      return written;
-    }
-  }
-}
-
-Status nativeCopyFile(const std::string& source, const std::string& destination, FileHandle& copy) {
-  (void)nativeCloseFile(copy);
-  // As on Windows, a file that a handle holds cannot be copied: the open refuses it.
-  FileHandle input;
-  if (Status opened = nativeOpenFile(source, FileMode::read, input); !opened.ok) {
-    opened.operation = "copy from";
-    return opened;
-  }
-  struct stat sourceStatus {};
-  if (::fstat(descriptorOf(input), &sourceStatus) != 0) return lastFailure("copy from", source);
-
-  // A new file, never one that is there in any form: nothing of anyone's is overwritten, and the
-  // source cannot be its own destination.
-  int descriptor =
-      openRetrying(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   sourceStatus.st_mode & 0777);
-  if (descriptor < 0) return lastFailure("copy to", destination);
-  struct stat destinationStatus {};
-  if (::fstat(descriptor, &destinationStatus) != 0) {
-    int error = errno;
-    ::close(descriptor);
-    return errnoFailure("copy to", destination, error);
-  }
-  openIdentities().push_back({destinationStatus.st_dev, destinationStatus.st_ino, descriptor});
-  copy.adopt(descriptor, destination);
-  Status copied = copyBlocks(input, copy);
-  if (!copied.ok) (void)nativeCloseFile(copy);
-  return copied;
-}
-
 Status nativeDeleteFile(const std::string& path) {
-  if (pathIsOpen(path)) return errnoFailure("delete", path, EBUSY);
-  if (::unlink(path.c_str()) != 0) return lastFailure("delete", path);
+  if (pathIsOpen(path)) return errnoFailure(Call::deleteFile, path, EBUSY);
+  if (::unlink(path.c_str()) != 0) return lastFailure(Call::deleteFile, path);
   return success();
 }
 
 Status nativeRenameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure("rename", to);
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
   return success();
 }
 
@@ -465,22 +456,22 @@ Status nativeRenameDirectory(const std::string& from, const std::string& to) {
     return success();
   }
   // A file system without the flag is asked whether the name is free first.
-  if (errno != EINVAL && errno != ENOSYS) return lastFailure("rename", to);
+  if (errno != EINVAL && errno != ENOSYS) return lastFailure(Call::rename, to);
 #endif
   struct stat status {};
-  if (::lstat(to.c_str(), &status) == 0) return errnoFailure("rename", to, EEXIST);
-  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure("rename", to);
+  if (::lstat(to.c_str(), &status) == 0) return errnoFailure(Call::rename, to, EEXIST);
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
   return success();
 }
 
 Status nativeSyncDirectory(const std::string& directory) {
   const char* path = directory.empty() ? "." : directory.c_str();
   int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return lastFailure("sync directory", path);
+  if (descriptor < 0) return lastFailure(Call::syncDirectory, path);
   int result = ::fsync(descriptor);
   int error = errno;
   ::close(descriptor);
-  if (result != 0) return errnoFailure("sync directory", path, error);
+  if (result != 0) return errnoFailure(Call::syncDirectory, path, error);
   return success();
 }
 
@@ -488,21 +479,26 @@ Status nativeSyncFileSystem(const std::string& directory) {
   const char* path = directory.empty() ? "." : directory.c_str();
 #ifdef __linux__
   int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return lastFailure("sync", path);
+  if (descriptor < 0) return lastFailure(Call::sync, path);
   int result = ::syncfs(descriptor);
   int error = errno;
   ::close(descriptor);
-  if (result != 0) return errnoFailure("sync", path, error);
+  if (result != 0) return errnoFailure(Call::sync, path, error);
   return success();
 #else
-  return errnoFailure("sync", path, ENOTSUP);
+  return errnoFailure(Call::sync, path, ENOTSUP);
 #endif
+}
+
+Status nativeSync(const std::string& directory, Sync what) {
+  return what == Sync::fileSystem ? nativeSyncFileSystem(directory)
+                                  : nativeSyncDirectory(directory);
 }
 
 Status nativeIsDirectory(const std::string& path, bool* directory) {
   struct stat status {};
   *directory = false;
-  if (::stat(path.c_str(), &status) != 0) return lastFailure("look up", path);
+  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::lookUp, path);
   *directory = S_ISDIR(status.st_mode);
   return success();
 }
@@ -512,7 +508,7 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
   *kind = PathKind::nothing;
   if (::lstat(path.c_str(), &status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return success();
-    return lastFailure("look up", path);
+    return lastFailure(Call::lookUp, path);
   }
   if (S_ISREG(status.st_mode)) {
     *kind = PathKind::file;
@@ -526,24 +522,24 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
   return success();
 }
 
-// Whether something is there is what the one look-up of its kind tells.
-Status nativePathExists(const std::string& path, bool* exists) {
-  PathKind kind = PathKind::nothing;
-  Status looked = nativeLookUpPath(path, &kind);
-  *exists = kind != PathKind::nothing;
-  return looked;
+Status nativePathInfo(const std::string& path, FileInfo* info) {
+  *info = {};
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::copyPropertiesFrom, path);
+  fillInfo(status, info);
+  return success();
 }
 
 Status nativeListDirectory(const std::string& directory,
                            const std::function<bool(std::string_view)>& take) {
   DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return lastFailure("list", directory);
+  if (listing == nullptr) return lastFailure(Call::list, directory);
   Status listed = success();
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
     if (entry == nullptr) {
-      if (errno != 0) listed = lastFailure("list", directory);
+      if (errno != 0) listed = lastFailure(Call::list, directory);
       break;
     }
     const std::string_view name = entry->d_name;
@@ -554,78 +550,34 @@ Status nativeListDirectory(const std::string& directory,
   return listed;
 }
 
-Status nativeResolvePath(const std::string& path, std::string* resolved) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return lastFailure("resolve", path);
-  *resolved = real;
-  std::free(real);
-  return success();
-}
-
-// `path` without its "." parts ("/a/./b/." is "/a/b/"). A ".." part stays: a link on the way can
-// make the folder it leads back to another than the one written before it.
-std::string withoutDotParts(std::string path) {
-  for (std::size_t dot; (dot = path.find("/./")) != std::string::npos;) path.erase(dot + 1, 2);
-  if (path.size() >= 2 && path.ends_with("/.")) path.pop_back();
-  return path;
-}
-
-Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
+Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* full) {
+  if (resolveLinks) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return lastFailure(Call::resolve, path);
+    *full = real;
+    std::free(real);
+    return success();
+  }
   if (!path.empty() && path[0] == '/') {
-    *absolute = withoutDotParts(path);
+    *full = path;
     return success();
   }
   char* current = ::getcwd(nullptr, 0);
-  if (current == nullptr) return lastFailure("absolute path", path);
+  if (current == nullptr) return lastFailure(Call::absolutePath, path);
   std::string joined = current;
   std::free(current);
   if (joined.empty() || joined.back() != '/') joined += '/';
-  *absolute = withoutDotParts(joined + path);
-  return success();
-}
-
-Status nativeCopyFileProperties(const std::string& from, const std::string& to) {
-  struct stat status {};
-  if (::stat(from.c_str(), &status) != 0) return lastFailure("copy permissions from", from);
-  // Only a privileged process may give a file away; anyone may keep its own user and choose a
-  // group of its own. A refusal leaves the new file ours, which is what any editor does.
-  if (::chown(to.c_str(), status.st_uid, status.st_gid) != 0 && errno != EPERM) {
-    return lastFailure("copy owner to", to);
-  }
-  if (::chmod(to.c_str(), status.st_mode & 07777) != 0)
-    return lastFailure("copy permissions to", to);
+  *full = joined + path;
   return success();
 }
 
 Status nativeStampFile(const std::string& path, FileStamp* stamp) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return lastFailure("stat", path);
+  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::stat, path);
   *stamp = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
             static_cast<std::uint64_t>(status.st_size),
             static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
                 static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
-  return success();
-}
-
-Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
-  *busy = false;
-  (void)nativeCloseFile(lock);
-  const std::string path = directory.empty() ? "." : directory;
-  // The directory itself carries the lock: nothing is created, and the lock goes with the
-  // descriptor, whatever ends the process.
-  int descriptor = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (descriptor < 0) return lastFailure("lock", path);
-  int result;
-  do {
-    result = ::flock(descriptor, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    int error = errno;
-    ::close(descriptor);
-    *busy = error == EWOULDBLOCK;
-    return errnoFailure("lock", path, error);
-  }
-  lock.adopt(descriptor, path);
   return success();
 }
 
@@ -646,7 +598,13 @@ void nativeWatchInterruptions() {
   struct sigaction action {};
   action.sa_handler = noteInterruption;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored from the start stays so: nohup ignores SIGHUP, and a shell SIGINT in its
+    // background jobs, for the run to go on.
+    struct sigaction started {};
+    if (::sigaction(signal, nullptr, &started) == 0 && started.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 int nativeInterruption() { return pendingSignal.load(); }
@@ -671,6 +629,8 @@ bool fitsPathLimits(std::string_view path, bool) {
   return true;
 }
 
+bool fitsNameLimit(std::string_view name) { return name.size() <= NAME_MAX; }
+
 const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{
@@ -680,12 +640,13 @@ const Platform& nativePlatform() {
       .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
       .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
-      .exitProcess = nativeExitProcess,
       .arguments = nativeArguments,
       .openFile = nativeOpenFile,
       .readFile = nativeReadFile,
       .writeFile = nativeWriteFile,
-      .fileSize = nativeFileSize,
+      .copyRange = nativeCopyRange,
+      .fileInfo = nativeFileInfo,
+      .setFileProperties = nativeSetFileProperties,
       .seekFile = nativeSeekFile,
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,
@@ -694,21 +655,16 @@ const Platform& nativePlatform() {
       .checkPathLength = nativeCheckPathLength,
       .checkReplaceable = nativeCheckReplaceable,
       .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
-      .copyFile = nativeCopyFile,
       .deleteFile = nativeDeleteFile,
       .renameFile = nativeRenameFile,
       .renameDirectory = nativeRenameDirectory,
-      .syncDirectory = nativeSyncDirectory,
-      .syncFileSystem = nativeSyncFileSystem,
-      .pathExists = nativePathExists,
+      .syncDirectory = nativeSync,
       .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,
+      .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,
-      .resolvePath = nativeResolvePath,
-      .absolutePath = nativeAbsolutePath,
-      .copyFileProperties = nativeCopyFileProperties,
+      .fullPath = nativeFullPath,
       .stampFile = nativeStampFile,
-      .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,
       .watchInterruptions = nativeWatchInterruptions,
       .interruption = nativeInterruption,

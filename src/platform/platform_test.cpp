@@ -16,19 +16,19 @@
 
 namespace {
 
+using platform::Call;
 using platform::FileHandle;
 using platform::FileMode;
 using platform::Status;
-using testing_support::copyClosed;
 using testing_support::fileExists;
 using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-// Expects `status` to be a failure of `operation` on `path` with a reason of the system's.
-void expectFailure(const Status& status, std::string_view operation, const std::string& path) {
+// Expects `status` to be a failure of `call` on `path` with a reason of the system's.
+void expectFailure(const Status& status, platform::Call call, const std::string& path) {
   EXPECT_FALSE(status.ok);
-  EXPECT_EQ(status.operation, operation);
+  EXPECT_EQ(status.call, call);
   EXPECT_EQ(status.path, path);
   EXPECT_FALSE(status.reason.empty());
 }
@@ -60,10 +60,10 @@ TEST(PlatformTable, AGuardStartsFromTheTableInForceAndPutsItBack) {
 }
 
 TEST(PlatformStatus, DescribeGivesThePathAndTheReason) {
-  EXPECT_EQ(platform::describe(platform::failure("open", "/ws/ws.hws", "No such file")),
+  EXPECT_EQ(platform::describe(platform::failure(Call::open, "/ws/ws.hws", "No such file")),
             "/ws/ws.hws: No such file");
   EXPECT_EQ(
-      platform::describe(platform::failure("open", "", "file slot 0 is not between 1 and 256")),
+      platform::describe(platform::failure(Call::open, "", "file slot 0 is not between 1 and 256")),
       "file slot 0 is not between 1 and 256");
   EXPECT_EQ(platform::describe(platform::success()), "");
 
@@ -79,7 +79,7 @@ TEST(PlatformStatus, DescribeGivesThePathAndTheReason) {
 struct FailureCase {
   const char* name;
   std::function<Status(const std::string& dir)> call;
-  std::string operation;
+  platform::Call expected;
   std::string path;  // relative to the directory, with the system's separator
 };
 
@@ -114,90 +114,57 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   };
   char buffer[8];
   std::size_t count = 0;
-  std::uint64_t size = 0;
+  platform::FileInfo info;
   const std::vector<FailureCase> cases = {
       {"open of a missing file",
        [&sep](const std::string& dir) {
          FileHandle file;
          return platform::openFile(dir + sep + "missing.txt", FileMode::read, file);
        },
-       "open", "missing.txt"},
-      {"read of a write-only handle", readFromWriteOnly, "read", "out.txt"},
-      {"write to a read-only handle", writeToReadOnly, "write", "present.txt"},
+       Call::open, "missing.txt"},
+      {"read of a write-only handle", readFromWriteOnly, platform::Call::read, "out.txt"},
+      {"write to a read-only handle", writeToReadOnly, platform::Call::write, "present.txt"},
       {"read after close", afterClose([&](FileHandle& file) {
          return platform::readFile(file, buffer, sizeof buffer, &count);
        }),
-       "read", "present.txt"},
+       Call::read, "present.txt"},
       {"write after close",
-       afterClose([](FileHandle& file) { return platform::writeFile(file, "x"); }), "write",
+       afterClose([](FileHandle& file) { return platform::writeFile(file, "x"); }), Call::write,
        "present.txt"},
       {"flush after close", afterClose([](FileHandle& file) { return platform::flushFile(file); }),
-       "flush", "present.txt"},
+       Call::flush, "present.txt"},
       {"seek after close", afterClose([](FileHandle& file) { return platform::seekFile(file, 1); }),
-       "seek", "present.txt"},
+       Call::seek, "present.txt"},
       {"size after close",
-       afterClose([&](FileHandle& file) { return platform::fileSize(file, &size); }), "size",
+       afterClose([&](FileHandle& file) { return platform::fileInfo(file, &info); }), Call::size,
        "present.txt"},
       {"directory that exists",
        [&sep](const std::string& dir) {
          return platform::makeDirectory(dir + sep + "present.txt");
        },
-       "create directory", "present.txt"},
+       Call::createDirectory, "present.txt"},
       {"delete of a missing file",
        [&sep](const std::string& dir) { return platform::deleteFile(dir + sep + "missing.txt"); },
-       "delete", "missing.txt"},
+       Call::deleteFile, "missing.txt"},
       {"listing of a missing folder",
        [&sep](const std::string& dir) {
          return platform::listDirectory(dir + sep + "missing",
                                         [](std::string_view) { return true; });
        },
-       "list", "missing"},
+       Call::list, "missing"},
       {"rename of a missing file",
        [&sep](const std::string& dir) {
          return platform::renameFile(dir + sep + "missing.txt", dir + sep + "renamed.txt");
        },
-       "rename", "renamed.txt"},
+       Call::rename, "renamed.txt"},
   };
   for (const FailureCase& failureCase : cases) {
     SCOPED_TRACE(failureCase.name);
     ScopedTempDir dir;
     writeBytes(dir.file("present.txt"), "kept");
-    expectFailure(failureCase.call(dir.path()), failureCase.operation, dir.file(failureCase.path));
+    expectFailure(failureCase.call(dir.path()), failureCase.expected, dir.file(failureCase.path));
     EXPECT_EQ(readBytes(dir.file("present.txt")), "kept");
   }
-}
-
-TEST(PlatformCopy, AFailedCopyNamesTheSideThatFailed) {
-  ScopedTempDir dir;
-  const std::string source = dir.file("a.hwp");
-  writeBytes(source, "source\r\n");
-
-  const std::string noDirectory = dir.file("missing") + platform::kPathSeparator + "b.hwp";
-  expectFailure(copyClosed(source, noDirectory), "copy to", noDirectory);
-  EXPECT_FALSE(fileExists(dir.file("missing")));
-
-  const std::string missing = dir.file("missing.hwp");
-  const std::string destination = dir.file("b.hwp");
-  writeBytes(destination, "old\r\n");
-  expectFailure(copyClosed(missing, destination), "copy from", missing);
-  EXPECT_EQ(readBytes(destination), "old\r\n");
-  EXPECT_FALSE(fileExists(missing));
-
-  EXPECT_EQ(readBytes(source), "source\r\n");
-}
-
-TEST(PlatformCopy, CopyOntoItselfFailsAndKeepsTheBytes) {
-  ScopedTempDir dir;
-  const std::string path = dir.file("self.hwp");
-  // Larger than one block of the copy, so that a copy that truncated first would lose bytes.
-  std::string bytes;
-  for (int line = 0; bytes.size() < 200000; ++line)
-    bytes += "line " + std::to_string(line) + "\r\n";
-  writeBytes(path, bytes);
-
-  expectFailure(copyClosed(path, path), "copy to", path);
-  EXPECT_EQ(readBytes(path), bytes);
-  EXPECT_EQ(testing_support::listDirectory(dir.path()), std::vector<std::string>{"self.hwp"});
 }
 
 // A directory is renamed only to a free name: an empty directory or a file there stays.
@@ -211,7 +178,7 @@ TEST(PlatformRenameDirectory, RenamesOnlyToAFreeName) {
   writeBytes(dir.file("file"), "the user's");
   for (const std::string& taken : {emptyDirectory, dir.file("file")}) {
     SCOPED_TRACE(taken);
-    expectFailure(platform::renameDirectory(from, taken), "rename", taken);
+    expectFailure(platform::renameDirectory(from, taken), Call::rename, taken);
     EXPECT_TRUE(fileExists(from + platform::kPathSeparator + "inside.txt"));
   }
   EXPECT_EQ(readBytes(dir.file("file")), "the user's");

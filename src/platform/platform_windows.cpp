@@ -112,15 +112,15 @@ std::string systemText(DWORD code) {
   return text;
 }
 
-Status codeFailure(std::string_view operation, std::string_view path, DWORD code) {
-  Status failed = failure(operation, path, systemText(code));
+Status codeFailure(Call call, std::string_view path, DWORD code) {
+  Status failed = failure(call, path, systemText(code));
   failed.heldElsewhere = code == ERROR_SHARING_VIOLATION;
   failed.nameTaken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
   return failed;
 }
 
-Status lastFailure(std::string_view operation, std::string_view path) {
-  return codeFailure(operation, path, GetLastError());
+Status lastFailure(Call call, std::string_view path) {
+  return codeFailure(call, path, GetLastError());
 }
 
 HANDLE handleOf(const FileHandle& file) { return reinterpret_cast<HANDLE>(file.native()); }
@@ -249,18 +249,77 @@ void nativeSleepMilliseconds(std::uint32_t milliseconds) {
   }
 }
 
-void nativeExitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
-
 std::vector<Argument> nativeArguments() { return windows_console::argumentsOf(GetCommandLineW()); }
 
 // ---- Open files ---------------------------------------------------------------------------
 
 Status nativeCloseFile(FileHandle& file);
 
-Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) {
+std::uint64_t joined(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | static_cast<std::uint64_t>(low);
+}
+
+std::uint64_t timeOf(const FILETIME& time) {
+  return joined(time.dwHighDateTime, time.dwLowDateTime);
+}
+
+LARGE_INTEGER largeOf(std::uint64_t value) {
+  LARGE_INTEGER large{};
+  large.QuadPart = static_cast<LONGLONG>(value);
+  return large;
+}
+
+PathKind kindOf(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::directory;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return PathKind::other;
+  return PathKind::file;
+}
+
+// Two queries, each of which the system answers from the file alone (the identity on its volume
+// would cost a question about the volume besides).
+Status handleInfo(HANDLE handle, const std::string& path, FileInfo* info) {
+  FILE_BASIC_INFO basic{};
+  LARGE_INTEGER size{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileSizeEx(handle, &size)) {
+    return lastFailure(Call::size, path);
+  }
+  *info = {};
+  info->kind = kindOf(basic.FileAttributes);
+  info->size = static_cast<std::uint64_t>(size.QuadPart);
+  info->created = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
+  info->modified = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+  info->attributes = basic.FileAttributes;
+  return success();
+}
+
+// Share mode 0 makes a second open fail while this one lasts; the system closes the handle,
+// and so deletes the file, however the process ends.
+Status openLock(const std::string& directory, FileHandle& lock) {
+  std::string path = directory;
+  if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
+  path += ".projdup.lock";
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    Status failed = codeFailure(Call::lock, path, error);
+    // A lock file whose holder has just closed it may still be on its way out.
+    failed.heldElsewhere = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    return failed;
+  }
+  lock.adopt(reinterpret_cast<std::intptr_t>(handle), path);
+  return success();
+}
+
+Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
   (void)nativeCloseFile(file);
   DWORD access;
   DWORD disposition;
+  DWORD share = 0;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
   switch (mode) {
     case FileMode::readWrite:
       access = GENERIC_READ | GENERIC_WRITE;
@@ -269,6 +328,13 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
     case FileMode::read:
       access = GENERIC_READ;
       disposition = OPEN_EXISTING;
+      break;
+    case FileMode::readShared:
+      // As CopyFile opens its source.
+      access = GENERIC_READ;
+      disposition = OPEN_EXISTING;
+      share = FILE_SHARE_READ;
+      flags = FILE_FLAG_SEQUENTIAL_SCAN;
       break;
     case FileMode::write:
       // Truncates at open; share mode 0 makes the open fail first when a handle holds the file.
@@ -280,83 +346,156 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file) 
       disposition = OPEN_ALWAYS;
       break;
     case FileMode::createNew:
-      access = GENERIC_WRITE;
+      // The attributes too, which a copy takes from its source while it is open.
+      access = GENERIC_WRITE | FILE_WRITE_ATTRIBUTES;
       disposition = CREATE_NEW;
       break;
+    case FileMode::properties:
+      access = FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC;
+      disposition = OPEN_EXISTING;
+      break;
+    case FileMode::lock:
+      return openLock(path, file);
     default:
-      return codeFailure("open", path, ERROR_INVALID_PARAMETER);
+      return codeFailure(Call::open, path, ERROR_INVALID_PARAMETER);
   }
-  HANDLE handle =
-      CreateFileA(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure("open", path);
+  HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::open, path);
   FileHandle opened;
   opened.adopt(reinterpret_cast<std::intptr_t>(handle), path);
 
-  // Devices such as CON or NUL and pipes open too; only files on a disk are files here.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
+  // Devices such as CON or NUL and pipes open too; only files on a disk are files here. A copy
+  // asks nothing more of its two files than CopyFile does.
+  const bool copying =
+      mode == FileMode::readShared || (mode == FileMode::createNew && info != nullptr);
+  if (!copying && GetFileType(handle) != FILE_TYPE_DISK) {
     (void)nativeCloseFile(opened);
-    return codeFailure("open", path, ERROR_INVALID_FUNCTION);
+    return codeFailure(Call::open, path, ERROR_INVALID_FUNCTION);
   }
   if (mode == FileMode::append) {
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(handle, zero, nullptr, FILE_END)) {
-      Status failed = lastFailure("open", path);
+      Status failed = lastFailure(Call::open, path);
       (void)nativeCloseFile(opened);
       return failed;
+    }
+  }
+  if (info != nullptr && mode != FileMode::createNew) {
+    if (Status described = handleInfo(handle, path, info); !described.ok) {
+      described.call = Call::open;
+      (void)nativeCloseFile(opened);
+      return described;
     }
   }
   file = std::move(opened);
   return success();
 }
 
-Status notOpen(std::string_view operation, const FileHandle& file) {
-  return codeFailure(operation, file.path(), ERROR_INVALID_HANDLE);
+Status notOpen(Call call, const FileHandle& file) {
+  return codeFailure(call, file.path(), ERROR_INVALID_HANDLE);
 }
 
 Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
-  if (!file.isOpen()) return notOpen("read", file);
+  if (!file.isOpen()) return notOpen(Call::read, file);
   DWORD got = 0;
   if (!ReadFile(handleOf(file), buffer, transferSize(capacity), &got, nullptr)) {
-    return lastFailure("read", file.path());
+    return lastFailure(Call::read, file.path());
   }
   *count = got;
   return success();
 }
 
 Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
-  if (!file.isOpen()) return notOpen("write", file);
+  if (!file.isOpen()) return notOpen(Call::write, file);
   if (DWORD error = writeAll(handleOf(file), bytes); error != 0) {
-    return codeFailure("write", file.path(), error);
+    return codeFailure(Call::write, file.path(), error);
   }
   return success();
 }
 
-Status nativeFileSize(FileHandle& file, std::uint64_t* size) {
-  *size = 0;
-  if (!file.isOpen()) return notOpen("size", file);
-  LARGE_INTEGER measured{};
-  if (!GetFileSizeEx(handleOf(file), &measured)) return lastFailure("size", file.path());
-  *size = static_cast<std::uint64_t>(measured.QuadPart);
+Status nativeFileInfo(FileHandle& file, FileInfo* info) {
+  *info = {};
+  if (!file.isOpen()) return notOpen(Call::size, file);
+  return handleInfo(handleOf(file), file.path(), info);
+}
+
+// Windows copies no range inside the system for the tool: the copy reads and writes.
+Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t, std::size_t* moved) {
+  *moved = 0;
+  if (!from.isOpen()) return notOpen(Call::copyFrom, from);
+  if (!to.isOpen()) return notOpen(Call::copyTo, to);
+  return success();
+}
+
+// What a replacement keeps of the file it replaces is carried by hand onto the new version before
+// renameFile puts it in place in one step. ReplaceFile would carry it itself, but it moves the
+// replaced file away (to the backup, or aside) before it moves the replacement in, as its
+// documented failures show: for that moment there is no workspace file, for a power loss or the
+// IDE to find. Wine's ReplaceFile carries no attributes either.
+Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Properties which) {
+  const Call call = which == Properties::ofACopy ? Call::copyTo : Call::copyPropertiesTo;
+  if (!file.isOpen()) return notOpen(call, file);
+  const HANDLE handle = handleOf(file);
+  // The times left at zero stay as they are.
+  FILE_BASIC_INFO info{};
+  if (which == Properties::ofACopy) {
+    // What CopyFile carries along: the time of the last write and the attributes, read-only
+    // among them (the open handle keeps its right to write).
+    info.LastWriteTime = largeOf(from.modified);
+    info.FileAttributes = from.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  } else {
+    info.CreationTime = largeOf(from.created);
+    info.FileAttributes = (from.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+                          FILE_ATTRIBUTE_ARCHIVE;
+  }
+  if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
+    return lastFailure(call, file.path());
+  }
+  if (which == Properties::ofACopy || from.accessRules == nullptr) return success();
+  const auto descriptor = const_cast<PSECURITY_DESCRIPTOR>(from.accessRules.get());
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present ||
+      dacl == nullptr) {
+    return success();
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  const bool isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                           (control & SE_DACL_PROTECTED) != 0;
+  // An unprotected DACL takes the folder's inherited entries afresh beside its own.
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION |
+      (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  if (const DWORD set =
+          SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+      set != ERROR_SUCCESS) {
+    return codeFailure(call, file.path(), set);
+  }
   return success();
 }
 
 Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return notOpen("seek", file);
+  if (!file.isOpen()) return notOpen(Call::seek, file);
   if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
-    return codeFailure("seek", file.path(), ERROR_NEGATIVE_SEEK);
+    return codeFailure(Call::seek, file.path(), ERROR_NEGATIVE_SEEK);
   }
   LARGE_INTEGER distance{};
   distance.QuadPart = static_cast<LONGLONG>(offset);
   if (!SetFilePointerEx(handleOf(file), distance, nullptr, FILE_BEGIN)) {
-    return lastFailure("seek", file.path());
+    return lastFailure(Call::seek, file.path());
   }
   return success();
 }
 
 Status nativeFlushFile(FileHandle& file) {
-  if (!file.isOpen()) return notOpen("flush", file);
-  if (!FlushFileBuffers(handleOf(file))) return lastFailure("flush", file.path());
+  if (!file.isOpen()) return notOpen(Call::flush, file);
+  if (!FlushFileBuffers(handleOf(file))) return lastFailure(Call::flush, file.path());
   return success();
 }
 
@@ -364,40 +503,41 @@ Status nativeCloseFile(FileHandle& file) {
   if (!file.isOpen()) return success();
   HANDLE handle = handleOf(file);
   file.release();
-  if (!CloseHandle(handle)) return lastFailure("close", file.path());
+  if (!CloseHandle(handle)) return lastFailure(Call::close, file.path());
   return success();
 }
 
 // ---- Whole files and directories ----------------------------------------------------------
 
 Status nativeMakeDirectory(const std::string& path) {
-  if (!CreateDirectoryA(path.c_str(), nullptr)) return lastFailure("create directory", path);
+  if (!CreateDirectoryA(path.c_str(), nullptr)) return lastFailure(Call::createDirectory, path);
   return success();
 }
 
 Status nativeRemoveDirectory(const std::string& path) {
-  if (!RemoveDirectoryA(path.c_str())) return lastFailure("remove directory", path);
+  if (!RemoveDirectoryA(path.c_str())) return lastFailure(Call::removeDirectory, path);
   return success();
 }
 
 Status nativeCheckPathLength(const std::string& path, bool directory) {
   if (!fitsPathLimits(path, directory)) {
-    return codeFailure("create", path, ERROR_FILENAME_EXCED_RANGE);
+    return codeFailure(Call::create, path, ERROR_FILENAME_EXCED_RANGE);
   }
   return success();
 }
 
 Status nativeCheckReplaceable(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure("replace", path);
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return codeFailure("replace", path, ERROR_DIRECTORY);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure(Call::replace, path);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    return codeFailure(Call::replace, path, ERROR_DIRECTORY);
   if (attributes & FILE_ATTRIBUTE_READONLY)
-    return codeFailure("replace", path, ERROR_FILE_READ_ONLY);
+    return codeFailure(Call::replace, path, ERROR_FILE_READ_ONLY);
   // A rename over the file needs every program that holds it to share it for deletion.
   HANDLE handle =
       CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure("replace", path);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::replace, path);
   CloseHandle(handle);
   return success();
 }
@@ -417,73 +557,10 @@ Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return lastFailure("create in", directory.empty() ? std::string(".") : directory);
+    return lastFailure(Call::createIn, directory.empty() ? std::string(".") : directory);
   }
   CloseHandle(handle);
   return success();
-}
-
-// The bytes a copy moves at a time: between two of them it looks for an interruption.
-constexpr DWORD kCopyBlock = 1 << 18;
-
-Status nativeCopyFile(const std::string& source, const std::string& destination, FileHandle& copy) {
-  (void)nativeCloseFile(copy);
-  // The source shared for reading, as CopyFile opens it: a program that reads it too is no
-  // obstacle.
-  HANDLE sourceHandle = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (sourceHandle == INVALID_HANDLE_VALUE) return lastFailure("copy from", source);
-  FileHandle input;
-  input.adopt(reinterpret_cast<std::intptr_t>(sourceHandle), source);
-  FILE_BASIC_INFO sourceInfo{};
-  if (!GetFileInformationByHandleEx(handleOf(input), FileBasicInfo, &sourceInfo,
-                                    sizeof sourceInfo)) {
-    return lastFailure("copy from", source);
-  }
-  // A new file, never one that is there: nothing of anyone's is overwritten. Share mode 0, as
-  // every file the tool holds.
-  HANDLE handle = CreateFileA(destination.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure("copy to", destination);
-  copy.adopt(reinterpret_cast<std::intptr_t>(handle), destination);
-
-  // One buffer for every copy of the run, never freed.
-  static char* const buffer = new char[kCopyBlock];
-  Status copied = success();
-  for (;;) {
-    if (pendingEvent.load() != 0) {
-      copied = codeFailure("copy to", destination, ERROR_OPERATION_ABORTED);
-      break;
-    }
-    std::size_t count = 0;
-    if (Status read = nativeReadFile(input, buffer, kCopyBlock, &count); !read.ok) {
-      read.operation = "copy from";
-      copied = std::move(read);
-      break;
-    }
-    if (count == 0) break;
-    if (Status written = nativeWriteFile(copy, {buffer, count}); !written.ok) {
-      written.operation = "copy to";
-      copied = std::move(written);
-      break;
-    }
-  }
-  if (copied.ok) {
-    // What CopyFile carries along: the time of the last write and the attributes, read-only
-    // among them (the open handle keeps its right to write).
-    FILE_BASIC_INFO copyInfo{};
-    copyInfo.LastWriteTime = sourceInfo.LastWriteTime;
-    copyInfo.FileAttributes =
-        sourceInfo.FileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    if (copyInfo.FileAttributes == 0) copyInfo.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (SetFileInformationByHandle(handle, FileBasicInfo, &copyInfo, sizeof copyInfo)) {
-      return success();
-    }
-    copied = lastFailure("copy to", destination);
-  }
-  (void)nativeCloseFile(copy);
-  return copied;
 }
 
 Status nativeDeleteFile(const std::string& path) {
@@ -499,19 +576,19 @@ Status nativeDeleteFile(const std::string& path) {
     // Left as it was found when it cannot go.
     SetFileAttributesA(path.c_str(), attributes);
   }
-  return codeFailure("delete", path, error);
+  return codeFailure(Call::deleteFile, path, error);
 }
 
 Status nativeRenameFile(const std::string& from, const std::string& to) {
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return lastFailure("rename", to);
+    return lastFailure(Call::rename, to);
   }
   return success();
 }
 
 Status nativeRenameDirectory(const std::string& from, const std::string& to) {
   if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return lastFailure("rename", to);
+    return lastFailure(Call::rename, to);
   }
   return success();
 }
@@ -520,13 +597,18 @@ Status nativeSyncDirectory(const std::string&) { return success(); }
 
 // Flushing a whole volume takes an administrator; each file is flushed as it is written instead.
 Status nativeSyncFileSystem(const std::string& directory) {
-  return codeFailure("sync", directory, ERROR_NOT_SUPPORTED);
+  return codeFailure(Call::sync, directory, ERROR_NOT_SUPPORTED);
+}
+
+Status nativeSync(const std::string& directory, Sync what) {
+  return what == Sync::fileSystem ? nativeSyncFileSystem(directory)
+                                  : nativeSyncDirectory(directory);
 }
 
 Status nativeIsDirectory(const std::string& path, bool* directory) {
   *directory = false;
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure("look up", path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure(Call::lookUp, path);
   *directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return success();
 }
@@ -545,26 +627,32 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
       *kind = PathKind::file;
       return success();
     }
-    return codeFailure("look up", path, error);
+    return codeFailure(Call::lookUp, path, error);
   }
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    *kind = PathKind::link;
-  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    *kind = PathKind::directory;
-  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-    *kind = PathKind::other;
-  } else {
-    *kind = PathKind::file;
-  }
+  *kind = kindOf(attributes);
   return success();
 }
 
-// Whether something is there is what the one look-up of its kind tells.
-Status nativePathExists(const std::string& path, bool* exists) {
-  PathKind kind = PathKind::nothing;
-  Status looked = nativeLookUpPath(path, &kind);
-  *exists = kind != PathKind::nothing;
-  return looked;
+Status nativePathInfo(const std::string& path, FileInfo* info) {
+  *info = {};
+  WIN32_FILE_ATTRIBUTE_DATA source{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &source)) {
+    return lastFailure(Call::copyPropertiesFrom, path);
+  }
+  info->kind = kindOf(source.dwFileAttributes);
+  info->size = joined(source.nFileSizeHigh, source.nFileSizeLow);
+  info->created = timeOf(source.ftCreationTime);
+  info->modified = timeOf(source.ftLastWriteTime);
+  info->attributes = source.dwFileAttributes;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, nullptr, nullptr, &descriptor);
+  // A volume without access rules (FAT) has none to carry.
+  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) return success();
+  if (read != ERROR_SUCCESS) return codeFailure(Call::copyPropertiesFrom, path, read);
+  info->accessRules = std::shared_ptr<const void>(
+      descriptor, [](const void* held) { LocalFree(const_cast<void*>(held)); });
+  return success();
 }
 
 Status nativeListDirectory(const std::string& directory,
@@ -575,7 +663,7 @@ Status nativeListDirectory(const std::string& directory,
     const DWORD error = GetLastError();
     // A folder with no entry at all (a drive's empty root) gives "not found".
     if (error == ERROR_FILE_NOT_FOUND) return success();
-    return codeFailure("list", directory, error);
+    return codeFailure(Call::list, directory, error);
   }
   Status listed = success();
   for (;;) {
@@ -586,17 +674,12 @@ Status nativeListDirectory(const std::string& directory,
     }
     if (!FindNextFileA(listing, &entry)) {
       const DWORD error = GetLastError();
-      if (error != ERROR_NO_MORE_FILES) listed = codeFailure("list", directory, error);
+      if (error != ERROR_NO_MORE_FILES) listed = codeFailure(Call::list, directory, error);
       break;
     }
   }
   FindClose(listing);
   return listed;
-}
-
-Status nativeResolvePath(const std::string& path, std::string* resolved) {
-  *resolved = path;
-  return success();
 }
 
 // `full`, an absolute path, as the disk spells it: each part in the letter case the disk has it,
@@ -635,12 +718,16 @@ std::string spelledAsOnDisk(std::string full) {
   return spelled;
 }
 
-Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
+Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* absolute) {
+  if (resolveLinks) {
+    *absolute = path;
+    return success();
+  }
   DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return lastFailure("absolute path", path);
+  if (size == 0) return lastFailure(Call::absolutePath, path);
   std::string full(size, '\0');
   DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return lastFailure("absolute path", path);
+  if (length == 0 || length >= size) return lastFailure(Call::absolutePath, path);
   full.resize(length);
   // The IDE's files take ordinary paths: "\\?\C:\x" is "C:\x", "\\?\UNC\h\s" is "\\h\s".
   if (full.starts_with("\\\\?\\UNC\\")) {
@@ -652,103 +739,20 @@ Status nativeAbsolutePath(const std::string& path, std::string* absolute) {
   return success();
 }
 
-// What a replacement keeps of the file it replaces, carried by hand onto the new version before
-// renameFile puts it in place in one step. ReplaceFile would carry them itself, but it moves the
-// replaced file away (to the backup, or aside) before it moves the replacement in, as its
-// documented failures show: for that moment there is no workspace file, for a power loss or HEW
-// to find. Wine's ReplaceFile carries no attributes either.
-Status nativeCopyFileProperties(const std::string& from, const std::string& to) {
-  WIN32_FILE_ATTRIBUTE_DATA source{};
-  if (!GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &source)) {
-    return lastFailure("copy properties from", from);
-  }
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD read = GetNamedSecurityInfoA(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                           nullptr, nullptr, &dacl, nullptr, &descriptor);
-  // A volume without access rules (FAT) has none to carry.
-  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) {
-    dacl = nullptr;
-  } else if (read != ERROR_SUCCESS) {
-    return codeFailure("copy access rules from", from, read);
-  }
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  const bool isProtected = descriptor != nullptr &&
-                           GetSecurityDescriptorControl(descriptor, &control, &revision) &&
-                           (control & SE_DACL_PROTECTED) != 0;
-
-  Status carried = success();
-  HANDLE handle = CreateFileA(to.c_str(), FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC, 0,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    carried = lastFailure("copy attributes to", to);
-  } else {
-    // The times left at zero stay as they are.
-    FILE_BASIC_INFO info{};
-    info.CreationTime.LowPart = source.ftCreationTime.dwLowDateTime;
-    info.CreationTime.HighPart = static_cast<LONG>(source.ftCreationTime.dwHighDateTime);
-    info.FileAttributes =
-        (source.dwFileAttributes &
-         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
-        FILE_ATTRIBUTE_ARCHIVE;
-    if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
-      carried = lastFailure("copy attributes to", to);
-    } else if (dacl != nullptr) {
-      // An unprotected DACL takes the folder's inherited entries afresh beside its own.
-      const SECURITY_INFORMATION what =
-          DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                   : UNPROTECTED_DACL_SECURITY_INFORMATION);
-      if (const DWORD set =
-              SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
-          set != ERROR_SUCCESS) {
-        carried = codeFailure("copy access rules to", to, set);
-      }
-    }
-    CloseHandle(handle);
-  }
-  if (descriptor != nullptr) LocalFree(descriptor);
-  return carried;
-}
-
 Status nativeStampFile(const std::string& path, FileStamp* stamp) {
   HANDLE handle =
       CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure("stat", path);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::stat, path);
   BY_HANDLE_FILE_INFORMATION information{};
   BOOL got = GetFileInformationByHandle(handle, &information);
   DWORD error = GetLastError();
   CloseHandle(handle);
-  if (!got) return codeFailure("stat", path, error);
-  auto join = [](DWORD high, DWORD low) {
-    return (static_cast<std::uint64_t>(high) << 32) | static_cast<std::uint64_t>(low);
-  };
-  *stamp = {
-      information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
-      join(information.nFileSizeHigh, information.nFileSizeLow),
-      join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime)};
-  return success();
-}
-
-Status nativeTryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
-  *busy = false;
-  (void)nativeCloseFile(lock);
-  std::string path = directory;
-  if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
-  path += ".projdup.lock";
-  // Share mode 0 makes a second open fail while this one lasts; the system closes the handle,
-  // and so deletes the file, however the process ends.
-  HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    // A lock file whose holder has just closed it may still be on its way out.
-    *busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-    return codeFailure("lock", path, error);
-  }
-  lock.adopt(reinterpret_cast<std::intptr_t>(handle), path);
+  if (!got) return codeFailure(Call::stat, path, error);
+  *stamp = {information.dwVolumeSerialNumber,
+            joined(information.nFileIndexHigh, information.nFileIndexLow),
+            joined(information.nFileSizeHigh, information.nFileSizeLow),
+            timeOf(information.ftLastWriteTime)};
   return success();
 }
 
@@ -791,6 +795,17 @@ bool fitsPathLimits(std::string_view path, bool directory) {
   const int characters =
       MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   return static_cast<std::size_t>(characters) < limit;
+}
+
+bool fitsNameLimit(std::string_view name) {
+  constexpr std::size_t kLimit = 255;
+  // As in fitsPathLimits: the limit counts UTF-16 characters, of which a code page gives at
+  // most one for each byte and at least one for each three.
+  if (name.size() <= kLimit) return true;
+  if (name.size() > 3 * kLimit) return false;
+  const int characters =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  return static_cast<std::size_t>(characters) <= kLimit;
 }
 
 // ---- The console's conversions ------------------------------------------------------------
@@ -933,8 +948,14 @@ std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
   int count = 0;
   LPWSTR* split = CommandLineToArgvW(commandLine, &count);
   if (split == nullptr) return arguments;
+  bool workspaceTaken = false;
   for (int index = 1; index < count; ++index) {
-    const std::wstring_view wide = split[index];
+    std::wstring_view wide = split[index];
+    // A path read from a file that an editor saved as UTF-8 may begin with the file's mark.
+    if (!workspaceTaken && !wide.starts_with(L'-')) {
+      workspaceTaken = true;
+      if (wide.starts_with(L'\uFEFF')) wide.remove_prefix(1);
+    }
     Argument& argument = arguments.emplace_back();
     if (fromWide(wide, CP_ACP, &argument.bytes)) continue;
     // Shown character by character, a surrogate pair as one character.
@@ -962,12 +983,13 @@ const Platform& nativePlatform() {
       .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
       .discardTypedInput = nativeDiscardTypedInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
-      .exitProcess = nativeExitProcess,
       .arguments = nativeArguments,
       .openFile = nativeOpenFile,
       .readFile = nativeReadFile,
       .writeFile = nativeWriteFile,
-      .fileSize = nativeFileSize,
+      .copyRange = nativeCopyRange,
+      .fileInfo = nativeFileInfo,
+      .setFileProperties = nativeSetFileProperties,
       .seekFile = nativeSeekFile,
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,
@@ -976,21 +998,16 @@ const Platform& nativePlatform() {
       .checkPathLength = nativeCheckPathLength,
       .checkReplaceable = nativeCheckReplaceable,
       .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
-      .copyFile = nativeCopyFile,
       .deleteFile = nativeDeleteFile,
       .renameFile = nativeRenameFile,
       .renameDirectory = nativeRenameDirectory,
-      .syncDirectory = nativeSyncDirectory,
-      .syncFileSystem = nativeSyncFileSystem,
-      .pathExists = nativePathExists,
+      .syncDirectory = nativeSync,
       .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,
+      .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,
-      .resolvePath = nativeResolvePath,
-      .absolutePath = nativeAbsolutePath,
-      .copyFileProperties = nativeCopyFileProperties,
+      .fullPath = nativeFullPath,
       .stampFile = nativeStampFile,
-      .tryLockDirectory = nativeTryLockDirectory,
       .uniqueNumber = nativeUniqueNumber,
       .watchInterruptions = nativeWatchInterruptions,
       .interruption = nativeInterruption,

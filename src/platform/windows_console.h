@@ -42,7 +42,9 @@ ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity)
 // The arguments of `commandLine`, a command line as GetCommandLineW gives it, split as
 // CommandLineToArgvW splits it, the program's name left out. Each is converted to the ANSI code
 // page as fromWide converts typed characters; one that does not convert is unheld, and its bytes
-// show every character that the code page cannot hold as "?".
+// show every character that the code page cannot hold as "?". The workspace path, the first
+// argument that is not an option, loses a byte-order mark (U+FEFF) at its start first, as a
+// typed path does.
 std::vector<Argument> argumentsOf(const wchar_t* commandLine);
 
 }  // namespace windows_console

@@ -66,7 +66,7 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
     // failure leaves one file behind at most, which its reason names.
     // A name the system cannot look up is passed over like a taken one.
     bool taken = false;
-    if (attempt < kAttempts && (!platform::pathExists(name, &taken).ok || taken)) continue;
+    if (attempt < kAttempts && (!pathExists(name, &taken).ok || taken)) continue;
     if (Status created = openNewFile(name, slot); !created.ok) {
       return forTarget(std::move(created), file);
     }
@@ -79,7 +79,7 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
 Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
   *replaced = false;
   // The properties are given before the flush, which makes them durable with the bytes.
-  Status copied = platform::copyFileProperties(file.propertiesFrom, file.path);
+  Status copied = copyFileProperties(file.propertiesFrom, file.path);
   Status flushed = copied.ok ? flushSlot(file.slot) : platform::success();
   Status closed = closeFile(file.slot);
   if (!copied.ok) return forTarget(std::move(copied), file);

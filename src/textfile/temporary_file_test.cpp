@@ -172,38 +172,41 @@ TEST_F(TemporaryFileTest, DestroyedUncommittedItClosesItsSlotAndIsGone) {
 // A commit that fails at one step of its own: how that step is made to fail.
 struct CommitFailure {
   const char* name;
+  platform::Call call;
   std::function<void(platform::Platform&)> breakStep;
 };
 
 TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
   const std::string kReason = "the test refuses";
-  auto refuse = [kReason](std::string_view operation) {
-    return [kReason, operation = std::string(operation)](platform::FileHandle& file) {
-      return platform::failure(operation, file.path(), kReason);
+  auto refuse = [kReason](platform::Call call) {
+    return [kReason, call](platform::FileHandle& file) {
+      return platform::failure(call, file.path(), kReason);
     };
   };
   const std::vector<CommitFailure> cases = {
-      {"flush", [&](platform::Platform& table) { table.flushFile = refuse("flush"); }},
-      {"close",
+      {"flush", platform::Call::flush,
+       [&](platform::Platform& table) { table.flushFile = refuse(platform::Call::flush); }},
+      {"close", platform::Call::close,
        [&](platform::Platform& table) {
          // Still releases the handle, as a replaced close must.
          table.closeFile = [kReason](platform::FileHandle& file) {
            if (!file.isOpen()) return platform::success();
            std::string path = file.path();
            (void)platform::nativePlatform().closeFile(file);
-           return platform::failure("close", path, kReason);
+           return platform::failure(platform::Call::close, path, kReason);
          };
        }},
-      {"copy permissions to",
+      {"copy permissions to", platform::Call::copyPropertiesTo,
        [&](platform::Platform& table) {
-         table.copyFileProperties = [kReason](const std::string&, const std::string& to) {
-           return platform::failure("copy permissions to", to, kReason);
+         table.setFileProperties = [kReason](platform::FileHandle& file, const platform::FileInfo&,
+                                             platform::Properties) {
+           return platform::failure(platform::Call::copyPropertiesTo, file.path(), kReason);
          };
        }},
-      {"rename",
+      {"rename", platform::Call::rename,
        [&](platform::Platform& table) {
          table.renameFile = [kReason](const std::string& from, const std::string&) {
-           return platform::failure("rename", from, kReason);
+           return platform::failure(platform::Call::rename, from, kReason);
          };
        }},
   };
@@ -218,7 +221,7 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
       Status committed = commitNewBytes(file, &replaced);
       EXPECT_FALSE(committed.ok);
       EXPECT_FALSE(replaced);
-      EXPECT_EQ(committed.operation, failure.name);
+      EXPECT_EQ(committed.call, failure.call);
       EXPECT_EQ(committed.path, target_);
       EXPECT_EQ(committed.reason, kReason);
       EXPECT_EQ(readBytes(target_), "old\r\n");
@@ -232,15 +235,15 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
 // fails, naming the directory, but tells that it replaced the target, and nothing is left.
 TEST_F(TemporaryFileTest, ASyncFailingAfterTheRenameStillTellsTheTargetReplaced) {
   platform::Platform table = platform::nativePlatform();
-  table.syncDirectory = [](const std::string& directory) {
-    return platform::failure("sync directory", directory, "the test refuses");
+  table.syncDirectory = [](const std::string& directory, platform::Sync) {
+    return platform::failure(platform::Call::syncDirectory, directory, "the test refuses");
   };
   testing_support::ScriptedConsole console("", table);
   TemporaryFile file;
   bool replaced = false;
   Status committed = commitNewBytes(file, &replaced);
   EXPECT_FALSE(committed.ok);
-  EXPECT_EQ(committed.operation, "sync directory");
+  EXPECT_EQ(committed.call, platform::Call::syncDirectory);
   EXPECT_EQ(committed.path, directoryOf(target_));
   EXPECT_TRUE(replaced);
   EXPECT_EQ(readBytes(target_), "new\r\n");
@@ -255,7 +258,7 @@ TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
     TemporaryFile file;
     Status created = createTemporaryFile(noDirectory, target_, 2, file);
     EXPECT_FALSE(created.ok);
-    EXPECT_EQ(created.operation, "open");
+    EXPECT_EQ(created.call, platform::Call::open);
     EXPECT_EQ(created.path, noDirectory);
     EXPECT_FALSE(created.reason.empty());
     EXPECT_EQ(file.path, "");
@@ -274,7 +277,7 @@ TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
     Status committed = commitTemporaryFile(file, &replaced);
     EXPECT_FALSE(committed.ok);
     EXPECT_FALSE(replaced);
-    EXPECT_EQ(committed.operation, "rename");
+    EXPECT_EQ(committed.call, platform::Call::rename);
     EXPECT_EQ(committed.path, occupied);
     EXPECT_FALSE(committed.reason.empty());
   }
@@ -289,7 +292,7 @@ TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
   platform::Platform table = platform::nativePlatform();
   table.deleteFile = [&deletions](const std::string& path) {
     deletions.push_back(path);
-    return platform::failure("delete", path, "the test refuses");
+    return platform::failure(platform::Call::deleteFile, path, "the test refuses");
   };
   Text discardedPath;
   Text destroyedPath;
@@ -301,7 +304,7 @@ TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
       discardedPath = file.path;
       Status discarded = discardTemporaryFile(file);
       EXPECT_FALSE(discarded.ok);
-      EXPECT_EQ(discarded.operation, "delete");
+      EXPECT_EQ(discarded.call, platform::Call::deleteFile);
       EXPECT_EQ(discarded.path, discardedPath);
       EXPECT_EQ(discarded.reason, "the test refuses");
       EXPECT_TRUE(discardTemporaryFile(file).ok) << "discarded once, it is not tried again";

@@ -53,12 +53,12 @@ SlotEntry* heldSlot(FileSlot slot) {
   return entry.file.isOpen() ? &entry : nullptr;
 }
 
-Status slotFailure(std::string_view operation, FileSlot slot) {
+Status slotFailure(platform::Call call, FileSlot slot) {
   if (!validSlot(slot)) {
-    return platform::failure(operation, "",
+    return platform::failure(call, "",
                              "file slot " + std::to_string(slot) + " is not between 1 and 256");
   }
-  return platform::failure(operation, "", "file slot " + std::to_string(slot) + " holds no file");
+  return platform::failure(call, "", "file slot " + std::to_string(slot) + " holds no file");
 }
 
 std::uint64_t positionOf(const SlotEntry& entry) {
@@ -164,21 +164,19 @@ Status closeEntry(SlotEntry& entry) {
 }
 
 Status openInSlot(std::string_view path, platform::FileMode mode, FileSlot slot) {
-  if (!validSlot(slot)) return slotFailure("open", slot);
+  if (!validSlot(slot)) return slotFailure(platform::Call::open, slot);
   SlotEntry& entry = slotTable()[static_cast<std::size_t>(slot - kFirstSlot)];
   // A failure to close the old file cannot be told apart from the new open's outcome; dropped.
   (void)closeEntry(entry);
-  if (Status opened = platform::openFile(std::string(path), mode, entry.file); !opened.ok) {
+  // Emptied and new files have nothing in them; the others are measured as they open, for atEnd.
+  const bool measured = mode != platform::FileMode::write && mode != platform::FileMode::createNew;
+  platform::FileInfo info;
+  if (Status opened =
+          platform::openFile(std::string(path), mode, entry.file, measured ? &info : nullptr);
+      !opened.ok) {
     return opened;
   }
-  // Emptied and new files have nothing in them; the others are measured once, for atEnd.
-  std::uint64_t size = 0;
-  if (mode != platform::FileMode::write && mode != platform::FileMode::createNew) {
-    if (Status measured = platform::fileSize(entry.file, &size); !measured.ok) {
-      (void)platform::closeFile(entry.file);
-      return measured;
-    }
-  }
+  const std::uint64_t size = measured ? info.size : 0;
   entry.size = size;
   entry.base = mode == platform::FileMode::append ? size : 0;
   entry.writable = mode != platform::FileMode::read;
@@ -230,19 +228,10 @@ Status openFile(std::string_view path, OpenMode mode, FileSlot slot) {
       // The slot ends up empty, as after any failed open.
       if (validSlot(slot)) (void)closeFile(slot);
       return platform::failure(
-          "open", path,
+          platform::Call::open, path,
           "open mode " + std::to_string(static_cast<int>(mode)) + " is not between 0 and 3");
   }
   return openInSlot(path, fileMode, slot);
-}
-
-Status retryWhileHeld(const std::function<Status()>& attempt) {
-  for (std::uint32_t waited = 0;; waited += kHeldRetryMilliseconds) {
-    Status outcome = attempt();
-    if (outcome.ok || !outcome.heldElsewhere || waited >= kHeldWaitMilliseconds) return outcome;
-    platform::sleepMilliseconds(kHeldRetryMilliseconds);
-    if (platform::interruption() != 0) return outcome;
-  }
 }
 
 Status openNewFile(std::string_view path, FileSlot slot) {
@@ -443,7 +432,7 @@ bool atEnd(FileSlot slot) {
 
 Status writeText(FileSlot slot, std::string_view text) {
   SlotEntry* held = heldSlot(slot);
-  if (held == nullptr) return slotFailure("write", slot);
+  if (held == nullptr) return slotFailure(platform::Call::write, slot);
   SlotEntry& entry = *held;
   if (text.empty()) return platform::success();
   // A read-only file takes no bytes into the buffer: the system refuses them at once.
@@ -473,13 +462,13 @@ Status writeText(FileSlot slot, std::string_view text) {
 
 Status flushSlot(FileSlot slot) {
   SlotEntry* entry = heldSlot(slot);
-  if (entry == nullptr) return slotFailure("flush", slot);
+  if (entry == nullptr) return slotFailure(platform::Call::flush, slot);
   if (Status flushed = flushPending(*entry); !flushed.ok) return flushed;
   return platform::flushFile(entry->file);
 }
 
 Status closeFile(FileSlot slot) {
-  if (!validSlot(slot)) return slotFailure("close", slot);
+  if (!validSlot(slot)) return slotFailure(platform::Call::close, slot);
   return closeEntry(slotTable()[static_cast<std::size_t>(slot - kFirstSlot)]);
 }
 
@@ -487,7 +476,7 @@ Status makeDirectory(std::string_view path) { return platform::makeDirectory(std
 
 Status copyFile(std::string_view source, std::string_view destination) {
   platform::FileHandle copy;
-  if (Status copied = platform::copyFile(std::string(source), std::string(destination), copy);
+  if (Status copied = copyNewFile(std::string(source), std::string(destination), copy);
       !copied.ok) {
     return copied;
   }

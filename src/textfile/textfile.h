@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "text/text.h"
+#include "textfile/file_operations.h"
 
 using platform::Status;
 
@@ -20,14 +21,6 @@ enum class OpenMode : int { readWrite = 0, read = 1, write = 2, append = 3 };
 // file. Opening a file that another slot holds fails and leaves that file untouched. On failure
 // the slot holds no file.
 Status openFile(std::string_view path, OpenMode mode, FileSlot slot);
-
-// Calls `attempt` until it succeeds or fails otherwise than by a file that another program holds
-// (Status::heldElsewhere): a program that reads or saves a file holds it for a moment, so a held
-// file is tried again every kHeldRetryMilliseconds for up to kHeldWaitMilliseconds. An
-// interruption (platform::interruption) ends the wait. Returns the last attempt's outcome.
-inline constexpr std::uint32_t kHeldWaitMilliseconds = 5000;
-inline constexpr std::uint32_t kHeldRetryMilliseconds = 100;
-Status retryWhileHeld(const std::function<Status()>& attempt);
 
 // Opens `path` in `slot` for writing as a new file: it must not exist in any form (a link is
 // never followed) and is created readable and writable by its owner only. A file the slot held
@@ -82,7 +75,7 @@ Status closeFile(FileSlot slot);
 // Creates one directory; its parent must exist.
 Status makeDirectory(std::string_view path);
 
-// Copies `source` to `destination`, a new file (see platform::copyFile), and, where
+// Copies `source` to `destination`, a new file (see copyNewFile), and, where
 // platform::kSyncsWholeFileSystems is false, forces the copy to the storage device before it
 // returns; elsewhere the caller syncs the file system before anything names the copy.
 Status copyFile(std::string_view source, std::string_view destination);

@@ -511,7 +511,7 @@ struct LongReadFailure {
   bool failSeek;
   int failingRead;      // the read that fails, counted from 1 from the open; 0 for none
   int failingReadBack;  // the read that fails, counted from 1 from the seek back; 0 for none
-  std::string operation;
+  platform::Call call;
   std::string target;
 };
 
@@ -520,10 +520,10 @@ TEST_F(TextFileTest, AFailureWhileALongFieldIsReadReturnsItsStatus) {
   const std::string path = dir_.file("failing.hwp");
   writeBytes(path, "ab,cd\r\n" + letters(3 * kBlock + 5, 9) + "\r\nz");
   const std::vector<LongReadFailure> cases = {
-      {"the scan's second block", false, 2, 0, "read", "kept"},
-      {"the seek back", true, 0, 0, "seek", ""},
-      {"the first read back", false, 0, 1, "read", ""},
-      {"a read back after some bytes", false, 0, 3, "read", ""},
+      {"the scan's second block", false, 2, 0, platform::Call::read, "kept"},
+      {"the seek back", true, 0, 0, platform::Call::seek, ""},
+      {"the first read back", false, 0, 1, platform::Call::read, ""},
+      {"a read back after some bytes", false, 0, 3, platform::Call::read, ""},
   };
   for (const LongReadFailure& failure : cases) {
     SCOPED_TRACE(failure.name);
@@ -532,7 +532,7 @@ TEST_F(TextFileTest, AFailureWhileALongFieldIsReadReturnsItsStatus) {
     bool seeked = false;
     platform::Platform table = platform::nativePlatform();
     table.seekFile = [&](platform::FileHandle& file, std::uint64_t offset) {
-      if (failure.failSeek) return platform::failure("seek", file.path(), kReason);
+      if (failure.failSeek) return platform::failure(platform::Call::seek, file.path(), kReason);
       seeked = true;
       return platform::nativePlatform().seekFile(file, offset);
     };
@@ -542,7 +542,7 @@ TEST_F(TextFileTest, AFailureWhileALongFieldIsReadReturnsItsStatus) {
       ++reads;
       if (seeked) ++readsBack;
       if (reads == failure.failingRead || (seeked && readsBack == failure.failingReadBack)) {
-        return platform::failure("read", file.path(), kReason);
+        return platform::failure(platform::Call::read, file.path(), kReason);
       }
       // A few bytes at a time once it reads back, so that the read back takes several reads.
       if (seeked) capacity = std::min<std::size_t>(capacity, 1000);
@@ -557,7 +557,7 @@ TEST_F(TextFileTest, AFailureWhileALongFieldIsReadReturnsItsStatus) {
     FieldRead account;
     Status read = readField(1, target, account);
     EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.operation, failure.operation);
+    EXPECT_EQ(read.call, failure.call);
     EXPECT_EQ(read.path, path);
     EXPECT_EQ(read.reason, kReason);
     EXPECT_EQ(account.outcome, ReadOutcome::noField);
@@ -754,7 +754,7 @@ TEST_F(TextFileTest, ReadFailureLeavesTheTargetAndTellsWhy) {
   EXPECT_FALSE(read.ok);
   EXPECT_EQ(account.outcome, ReadOutcome::noField);
   EXPECT_FALSE(read.reason.empty());
-  EXPECT_EQ(read.operation, "read");
+  EXPECT_EQ(read.call, platform::Call::read);
   EXPECT_EQ(read.path, path);
   EXPECT_EQ(target, "kept");
   ASSERT_TRUE(closeFile(2).ok);
@@ -800,7 +800,7 @@ TEST_F(TextFileTest, CopyMakesANewFileAndNeverOverwrites) {
   writeBytes(taken, "the user's\r\n");
   Status refused = copyFile(source, taken);
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.operation, "copy to");
+  EXPECT_EQ(refused.call, platform::Call::copyTo);
   EXPECT_EQ(readBytes(taken), "the user's\r\n");
 
   Status missing = copyFile(dir_.file("missing"), dir_.file("c.hwp"));
@@ -852,10 +852,11 @@ void PrintTo(const TakenRead& taken, std::ostream* out) {
 TEST_F(TextFileTest, PassEndsAtAReadThatGivesNoFieldBeforeTheSizeTakenAtTheOpen) {
   // A size that the file does not reach, as when it shrank after the open: atEnd never holds.
   platform::Platform table = platform::nativePlatform();
-  table.fileSize = [](platform::FileHandle& file, std::uint64_t* size) {
-    Status measured = platform::nativePlatform().fileSize(file, size);
-    *size += 1 << 20;
-    return measured;
+  table.openFile = [](const std::string& path, platform::FileMode mode, platform::FileHandle& file,
+                      platform::FileInfo* info) {
+    Status opened = platform::nativePlatform().openFile(path, mode, file, info);
+    if (info != nullptr) info->size += 1 << 20;
+    return opened;
   };
   testing_support::ScriptedConsole installed("", table);
   const std::string path = dir_.file("in.txt");
@@ -902,15 +903,15 @@ TEST_P(HeldFileTest, AFileThatAnotherProgramHoldsIsTriedAgainForFiveSeconds) {
   std::vector<std::uint32_t> waits;
   platform::Platform table = platform::nativePlatform();
   table.openFile = [&](const std::string& opened, platform::FileMode mode,
-                       platform::FileHandle& file) {
+                       platform::FileHandle& file, platform::FileInfo* info) {
     ++opens;
     if (c.heldOpens < 0 || opens <= c.heldOpens) {
-      Status held = platform::failure("open", opened, "held by another program");
+      Status held = platform::failure(platform::Call::open, opened, "held by another program");
       held.heldElsewhere = true;
       return held;
     }
-    if (c.thenMissing) return platform::failure("open", opened, "not found");
-    return platform::nativePlatform().openFile(opened, mode, file);
+    if (c.thenMissing) return platform::failure(platform::Call::open, opened, "not found");
+    return platform::nativePlatform().openFile(opened, mode, file, info);
   };
   table.sleepMilliseconds = [&](std::uint32_t milliseconds) { waits.push_back(milliseconds); };
   table.interruption = [&] { return c.interruptAt != 0 && waits.size() >= c.interruptAt ? 2 : 0; };

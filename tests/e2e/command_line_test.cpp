@@ -44,6 +44,28 @@ TEST(CommandLineE2e, EveryAnswerGivenMakesWhatTheDialogueMakesAndReadsNoInput) {
                 {{kAskWorkspace, "@W@/ws.hws"}, {kAskNumber, "1"}, {kAskNewName, "blink2"}}));
 }
 
+// A path read from a file that an editor saved as UTF-8 begins with the file's byte-order mark:
+// the workspace path is taken without it, any other answer as it is.
+TEST(CommandLineE2e, AWorkspacePathIsTakenWithoutAByteOrderMarkAtItsStart) {
+  ScopedTempDir temp;
+  const e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  const std::string mark = "\xEF\xBB\xBF";
+  e2e::RunResult run = runWith({mark + ws.file, "1", "blink2"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.output.ends_with(line(kDone))) << run.output;
+  EXPECT_EQ(readBytes(ws.file),
+            e2e::workspaceText(ws.dir, {"blink", "uart"}, e2e::projectLine(ws.dir, "blink2")));
+  EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"), e2e::projectFileText(ws.dir, "blink2"));
+
+  const auto before = snapshotTree(temp.path());
+  run = runWith({ws.file, mark + "1", "blink3"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.output.ends_with(line(kInvalidProject))) << run.output;
+  EXPECT_EQ(snapshotTree(temp.path()), before);
+}
+
 TEST(CommandLineE2e, AProjectNamedBeyondTheMenusRowsIsDuplicated) {
   ScopedTempDir temp;
   std::vector<std::string> names;
@@ -91,9 +113,9 @@ TEST(CommandLineE2e, ARefusedAnswerEndsWithCode2AndMakesNothing) {
   e2e::RunOptions options;
   options.workingDirectory = temp.path();
   options.keepInputOpen = true;
-  const e2e::RunResult run = e2e::runTool("", options, {"ws.HWS", "1", "b2"});
+  const e2e::RunResult run = e2e::runTool("", options, {"ws.hwp", "1", "b2"});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.output, e2e::dialogueStart() + "ws.HWS\r\n" + line(kNotWorkspaceFile));
+  EXPECT_EQ(run.output, e2e::dialogueStart() + "ws.hwp\r\n" + line(kNotWorkspaceFile));
   EXPECT_TRUE(listDirectory(temp.path()).empty());
 }
 
@@ -164,6 +186,8 @@ TEST(CommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNothing) {
           {{"--help"}, 0, help},
           {{"-h"}, 0, help},
           {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
+          // Windows' own way of asking for the help is a path here, and no workspace file's.
+          {{"/?"}, 2, e2e::dialogueStart() + "/?\r\n" + line(kNotWorkspaceFile)},
           {{"--frobnicate"}, 2, line(std::string(kUnknownOption) + ": --frobnicate") + usage},
           {{"ws.hws", "1", "b2", "b3"}, 2, line(std::string(kTooManyArguments) + ": b3") + usage},
       },

@@ -1,6 +1,7 @@
 // Runs interrupted by SIGINT, SIGTERM or SIGHUP while they copy a large file that the project
 // file names: the run stops, removes what it made, says so on a piped console after every
 // message before, and exits with 128 + the signal's number; a rerun with the same name completes.
+// A run started with the signals ignored completes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -81,13 +82,8 @@ long long bytesWritten(pid_t pid) {
   return -1;
 }
 
-class InterruptedCopyE2e : public testing::TestWithParam<SignalCase> {};
-
-TEST_P(InterruptedCopyE2e, RunStopsTakesBackWhatItMadeAndTheRerunCompletes) {
-  const SignalCase signal = GetParam();
-  ScopedTempDir temp;
-  e2e::Workspace ws = e2e::writeWorkspace(temp.path());
-  const std::string& w = ws.dir;
+// Makes blink of the workspace in `w` name big.bin, a file of kBigSize bytes beside it.
+void nameBigFile(const std::string& w) {
   const std::string projectFile = w + "/blink/blink.hwp";
   std::string hwp = readBytes(projectFile);
   const std::string files = "[FILES]\r\n";
@@ -95,6 +91,16 @@ TEST_P(InterruptedCopyE2e, RunStopsTakesBackWhatItMadeAndTheRerunCompletes) {
   writeBytes(projectFile, hwp);
   writeBytes(w + "/blink/big.bin", "");
   fs::resize_file(w + "/blink/big.bin", kBigSize);
+}
+
+class InterruptedCopyE2e : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(InterruptedCopyE2e, RunStopsTakesBackWhatItMadeAndTheRerunCompletes) {
+  const SignalCase signal = GetParam();
+  ScopedTempDir temp;
+  e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  const std::string& w = ws.dir;
+  nameBigFile(w);
   const auto before = testing_support::snapshotTree(w, kReadLimit);
   const std::string answers = ws.file + "\n1\nblink2\n";
   const std::string copy = w + "/blink2/big.bin";
@@ -143,6 +149,35 @@ TEST_P(InterruptedCopyE2e, RunStopsTakesBackWhatItMadeAndTheRerunCompletes) {
   EXPECT_FALSE(fs::exists(w + "/blink2/.projdup-incomplete"));
   EXPECT_EQ(testing_support::listDirectory(w),
             (std::vector<std::string>{"blink", "blink2", "uart", "ws.hws", "ws.hws.bak"}));
+}
+
+// Started as nohup starts it (SIGHUP ignored) in a script's background job (SIGINT ignored), the
+// run is not stopped by them: the copy goes on and the run completes.
+TEST(IgnoredSignalsE2e, SignalsIgnoredFromTheStartLeaveTheCopyAndTheRunToComplete) {
+  ScopedTempDir temp;
+  e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  const std::string& w = ws.dir;
+  nameBigFile(w);
+  const std::string copy = w + "/blink2/big.bin";
+  e2e::RunOptions options;
+  options.timeout = std::chrono::seconds(120);
+  options.ignoredSignals = {SIGHUP, SIGINT};
+
+  e2e::ChildProcess process(e2e::toolCommand(), ws.file + "\n1\nblink2\n", options);
+  ASSERT_GT(process.pid(), 0);
+  EXPECT_GT(waitForCopy(process, copy), 0u);
+  EXPECT_TRUE(stopChild(process.pid()));
+  ::kill(process.pid(), SIGHUP);
+  ::kill(process.pid(), SIGINT);
+  ::kill(process.pid(), SIGCONT);
+  e2e::RunResult result = process.wait();
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.output.ends_with(line(kDone))) << result.output;
+  std::error_code error;
+  EXPECT_EQ(fs::file_size(copy, error), kBigSize);
+  EXPECT_FALSE(fs::exists(w + "/blink2/.projdup-incomplete"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedCopyE2e,

@@ -9,9 +9,8 @@ namespace {
 using e2e::line;
 
 TEST(StartE2e, PathWithoutHwsEndsAfterThreeSecondsForBothLineEnds) {
-  // ".HWS" does not count: the test is case-sensitive.
-  e2e::ChildProcess crLf(e2e::toolCommand(), "C:/x/ws.HWS\r\n");
-  e2e::ChildProcess lf(e2e::toolCommand(), "C:/x/ws.HWS\n");
+  e2e::ChildProcess crLf(e2e::toolCommand(), "C:/x/ws.hwp\r\n");
+  e2e::ChildProcess lf(e2e::toolCommand(), "C:/x/ws.hwp\n");
   const std::string expected = e2e::dialogueStart() + line(kNotWorkspaceFile);
   for (e2e::ChildProcess* process : {&crLf, &lf}) {
     e2e::RunResult result = process->wait();
@@ -24,7 +23,7 @@ TEST(StartE2e, PathWithoutHwsEndsAfterThreeSecondsForBothLineEnds) {
 }
 
 TEST(StartE2e, AnswerWithCommaIsAskedAgainAndTheNextAnswerIsTaken) {
-  e2e::RunResult result = e2e::runTool("a,b\nC:/x/ws.HWS\n");
+  e2e::RunResult result = e2e::runTool("a,b\nC:/x/ws.hwp\n");
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.output, e2e::dialogueStart() + std::string(kTooManyItems) + "\n" +
                                std::string(kAskWorkspace) + line(kNotWorkspaceFile));

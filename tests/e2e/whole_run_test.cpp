@@ -2,9 +2,11 @@
 // the registration in the workspace file and its backup.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "e2e_support.h"
+#include "option_strings.h"
 
 namespace {
 
@@ -196,6 +198,86 @@ TEST(WholeRunE2e, RelativeWorkspacePathPutsProjectBesideWorkspaceFile) {
   EXPECT_EQ(readBytes(ws.file),
             e2e::workspaceText(ws.dir, {"blink", "uart"},
                                "\"blink2\" \"" + n + "\" \"" + n + "/blink2.hwp\" 0\r\n"));
+}
+
+// Folders with blanks, an ASCII one and 開発 部/ファーム 開発 (in UTF-8): the project lines hold
+// them in their quoted items, and so does the line the run adds, from which a second run copies.
+TEST(WholeRunE2e, AWorkspaceUnderFoldersWithBlanksDuplicatesAndReruns) {
+  for (const std::string folder : {"my work",
+                                   "\xe9\x96\x8b\xe7\x99\xba \xe9\x83\xa8/"
+                                   "\xe3\x83\x95\xe3\x82\xa1\xe3\x83\xbc\xe3\x83\xa0 "
+                                   "\xe9\x96\x8b\xe7\x99\xba"}) {
+    SCOPED_TRACE(folder);
+    ScopedTempDir temp;
+    const e2e::Workspace ws = testing_support::fixtureWorkspace(temp.path() + "/" + folder);
+    testing_support::writeWorkspace(ws);
+
+    e2e::RunResult result = e2e::runTool(ws.file + "\n1\nblink2\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with(e2e::dialogueUpToName({"blink", "uart"}) + "blink" +
+                                          std::string(kSummaryTo) + "blink2"))
+        << result.output;
+    EXPECT_TRUE(result.output.ends_with(line(kDone))) << result.output;
+    EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"), e2e::projectFileText(ws.dir, "blink2"));
+    for (const auto& [source, copy] : kCopies) {
+      EXPECT_EQ(readBytes(ws.dir + "/blink2/" + copy), readBytes(ws.dir + "/blink/" + source));
+    }
+    const std::string registered = e2e::projectLine(ws.dir, "blink2");
+    EXPECT_EQ(readBytes(ws.file), e2e::workspaceText(ws.dir, {"blink", "uart"}, registered));
+
+    // The second run lists the new project's line whole and copies from it.
+    result = e2e::runTool(ws.file + "\n3\nblink3\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with(e2e::dialogueUpToName({"blink", "uart", "blink2"}) +
+                                          "blink2" + std::string(kSummaryTo) + "blink3"))
+        << result.output;
+    EXPECT_EQ(readBytes(ws.dir + "/blink3/blink3.hwp"), e2e::projectFileText(ws.dir, "blink3"));
+    for (const auto& [source, copy] : kCopies) {
+      std::string copied = copy;
+      if (copied.starts_with("blink2")) copied.replace(0, 6, "blink3");
+      EXPECT_EQ(readBytes(ws.dir + "/blink3/" + copied), readBytes(ws.dir + "/blink/" + source));
+    }
+    EXPECT_EQ(readBytes(ws.file),
+              e2e::workspaceText(ws.dir, {"blink", "uart"},
+                                 registered + e2e::projectLine(ws.dir, "blink3")));
+    EXPECT_EQ(readBytes(ws.file + ".bak"),
+              e2e::workspaceText(ws.dir, {"blink", "uart"}, registered));
+  }
+}
+
+// Option strings name the project's folder wherever an item begins; the new project file names
+// the new folder there, the header an option names is copied, and the review tells each line
+// that still names the old folder, and only those.
+TEST(WholeRunE2e, OptionStringsNameTheNewFolderAndTheReviewTellsWhatStillNamesTheOld) {
+  ScopedTempDir temp;
+  e2e::Workspace ws = e2e::writeWorkspace(temp.path());
+  const std::string& w = ws.dir;
+  writeBytes(w + "/blink/blink.hwp", option_strings::filled(option_strings::kProjectFile, w, '/'));
+  std::filesystem::create_directories(w + "/blink/inc");
+  writeBytes(w + "/blink/inc/cfg.h", "#define CFG 1\r\n");
+  std::filesystem::create_directories(w + "/blink_lib");
+  writeBytes(w + "/blink_lib/z.c", "/* the sibling's */\r\n");
+
+  e2e::RunResult result = e2e::runTool(ws.file + "\n1\nblink2\n");
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.output.ends_with(line(kDone))) << result.output;
+  const std::string written = readBytes(w + "/blink2/blink2.hwp");
+  EXPECT_EQ(written, option_strings::filled(option_strings::kNewProjectFile, w, '/'));
+  EXPECT_EQ(readBytes(w + "/blink2/inc/cfg.h"), "#define CFG 1\r\n");
+  EXPECT_NE(result.output.find(line(std::string(kNamedFilesCopied) + ": 1")), std::string::npos)
+      << result.output;
+  // The sibling's line is neither changed, nor copied from, nor told.
+  EXPECT_EQ(result.output.find("blink_lib"), std::string::npos) << result.output;
+  EXPECT_FALSE(std::filesystem::exists(w + "/blink2/z.c"));
+  // The glued option alone: letter case tells folders apart here.
+  const std::vector<int> told = option_strings::linesTold(
+      result.output, std::string(kStillNamesOldDirectory) + ": " + w + "/blink2/blink2.hwp");
+  EXPECT_EQ(told, option_strings::linesNaming(written, w + "/blink", w + "/blink2", '/', false));
+  EXPECT_EQ(told, std::vector<int>{16});
 }
 
 }  // namespace

@@ -126,6 +126,32 @@ TEST(WindowsCommandLineE2e, AnArgumentTheCodePageCannotHoldIsRefusedAsATypedOne)
   EXPECT_EQ(snapshotTree(temp.path()), before);
 }
 
+// A path read from a file that an editor saved as UTF-8 begins with the file's byte-order mark,
+// U+FEFF, which code page 932 cannot hold: the workspace path is taken without it, any other
+// answer as it is.
+TEST(WindowsCommandLineE2e, AWorkspacePathIsTakenWithoutAByteOrderMarkAtItsStart) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
+  testing_support::writeWorkspace(ws, {"blink", "uart"});
+  const std::string mark = "\xEF\xBB\xBF";  // U+FEFF in the UTF-8 that Wine takes
+  e2e::RunResult run = runWith({mark + ws.toolDir + "\\ws.hws", "1", "blink2"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.output.starts_with(dialogueStart() + ws.toolDir + "\\ws.hws\r\n")) << run.output;
+  EXPECT_TRUE(run.output.ends_with(line(cp932::kDone))) << run.output;
+  EXPECT_EQ(readBytes(ws.file),
+            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, "blink2")));
+
+  const auto before = snapshotTree(temp.path());
+  run = runWith({ws.toolDir + "\\ws.hws", "1", mark + "blink3"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.output.ends_with(std::string(cp932::kAskNewName) + "?blink3\r\n" +
+                                   line(cp932::kAnswerNotInCodePage)))
+      << run.output;
+  EXPECT_EQ(snapshotTree(temp.path()), before);
+}
+
 TEST(WindowsCommandLineE2e, AProjectNamedBeyondTheMenusRowsIsDuplicated) {
   ScopedTempDir temp;
   const WindowsWorkspace ws = asciiWorkspace(temp.path() + "/ws");
@@ -214,8 +240,9 @@ TEST(WindowsCommandLineE2e, HelpVersionAndUsageErrorsPrintTheirTextsAndTouchNoth
       {
           {{"--help"}, 0, help},
           {{"--version"}, 0, "projdup " + std::string(kVersion) + "\r\n"},
-          // No option of Windows' own: an answer, which is no workspace file's path.
-          {{"/?"}, 2, dialogueStart() + "/?\r\n" + line(cp932::kNotWorkspaceFile)},
+          // Windows' own way of asking for the help, which stands alone as --help does.
+          {{"/?"}, 0, help},
+          {{"/?", "ws.hws"}, 2, line(std::string(cp932::kOptionNotAlone) + ": /?") + usage},
           {{"-x"}, 2, line(std::string(cp932::kUnknownOption) + ": -x") + usage},
       },
       std::chrono::seconds(60));

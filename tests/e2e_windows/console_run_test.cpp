@@ -17,6 +17,7 @@
 
 #include "child_process.h"
 #include "console/messages.h"
+#include "sample_workspace.h"
 #include "test_support.h"
 #include "windows_fixture.h"
 
@@ -241,6 +242,21 @@ TEST(ConsoleRunE2e, ACompletedRunThatToldSomethingWaitsForEnter) {
   ASSERT_TRUE(console.waitFor(std::string(kDone) + "\n"));
   EXPECT_EQ(console.exitCodeAfterEnter(), 0);
   EXPECT_EQ(readBytes(ws.file), ws.text(ws.projectLine(std::string(kCreme1252))));
+}
+
+// A dry run started in a window of its own with every answer, as from a shortcut, keeps the
+// window open until Enter, so that its report can be read; it changes nothing.
+TEST(ConsoleRunE2e, ADryRunGivenEveryAnswerKeepsItsWindowOpenUntilEnter) {
+  ScopedTempDir temp;
+  CafeWorkspace ws(temp.path());
+  const testing_support::Tree before = testing_support::snapshotTree(ws.dir);
+  ConsoleSession console("en_US.UTF-8",
+                         {"--dry-run", ws.windowsDir + "\\ws.hws", "1", std::string(kCremeUtf8)});
+
+  ASSERT_TRUE(console.waitFor(kAskNewName + kCremeUtf8 + "\n"));
+  ASSERT_TRUE(console.waitFor(std::string(kDryRunDone) + "\n"));
+  EXPECT_EQ(console.exitCodeAfterEnter(), 0);
+  EXPECT_EQ(testing_support::snapshotTree(ws.dir), before);
 }
 
 TEST(ConsoleRunE2e, RefusesATypedCharacterThatTheCodePageCannotHoldAndWaitsForEnter) {

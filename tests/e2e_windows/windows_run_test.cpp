@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "console/messages_cp932.h"
 #include "e2e_support.h"
+#include "option_strings.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -129,29 +131,84 @@ TEST(WindowsRunE2e, PutsTheNewProjectBesideADoubleByteWorkspaceFile) {
                                       windows_fixture::kFunctionUtf8 + ".hws.bak"}));
 }
 
-// A workspace path typed in lower case (drive letter, folders and file alike) is taken as the
-// disk spells it, so that the new project's paths in the workspace and in its project file match
-// those the IDE wrote.
-TEST(WindowsRunE2e, ALowerCaseTypedPathIsRegisteredAsTheDiskSpellsIt) {
-  ScopedTempDir temp;
-  const WindowsWorkspace ws = windowsWorkspace(temp.path() + "/WorkSpace", {}, "Ws.hws");
-  testing_support::writeWorkspace(ws);
-  const std::string& workspaceFile = ws.file;
-  std::string typed = ws.toolDir + "\\Ws.hws";
-  for (char& byte : typed) byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte;
-  ASSERT_NE(typed, ws.toolDir + "\\Ws.hws");
+// Folders with blanks, an ASCII one and 開発 部\ファーム 開発 (on disk in UTF-8, read by the tool
+// in code page 932): the project lines hold them in their quoted items, and so does the line the
+// run adds, from which a second run copies.
+TEST(WindowsRunE2e, AWorkspaceUnderFoldersWithBlanksDuplicatesAndReruns) {
+  struct Folder {
+    std::string onDisk;
+    std::string asTheToolReadsIt;
+  };
+  const std::vector<Folder> folders = {
+      {"my work", "my work"},
+      {"\xe9\x96\x8b\xe7\x99\xba \xe9\x83\xa8/\xe3\x83\x95\xe3\x82\xa1\xe3\x83\xbc\xe3\x83\xa0 "
+       "\xe9\x96\x8b\xe7\x99\xba",
+       "\x8a\x4a\x94\xad \x95\x94\\\x83\x74\x83\x40\x81\x5b\x83\x80 \x8a\x4a\x94\xad"},
+  };
+  for (const Folder& folder : folders) {
+    SCOPED_TRACE(folder.onDisk);
+    ScopedTempDir temp;
+    const WindowsWorkspace ws =
+        windowsWorkspace(temp.path() + "/" + folder.onDisk,
+                         windowsPath(temp.path()) + "\\" + folder.asTheToolReadsIt);
+    testing_support::writeWorkspace(ws);
 
-  e2e::RunResult result = e2e::runTool(typed + "\r\n1\r\nblink2\r\n");
+    e2e::RunResult result = e2e::runTool(ws.toolDir + "\\ws.hws\r\n1\r\nblink2\r\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.output, completedRunOutput(ws));
+    EXPECT_EQ(result.exitCode, 0);
+    expectBlink2Registered(ws);
 
-  ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.output, completedRunOutput(ws));
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(readBytes(workspaceFile),
-            workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, "blink2")));
-  EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
-            projectFileText(ws.toolDir + "\\blink2", "blink2"));
-  EXPECT_EQ(listDirectory(ws.dir),
-            (std::vector<std::string>{"Ws.hws", "Ws.hws.bak", "blink", "blink2", "uart"}));
+    // The second run lists the new project's line whole and copies from it.
+    result = e2e::runTool(ws.toolDir + "\\ws.hws\r\n3\r\nblink3\r\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with(dialogueUpToName({"blink", "uart", "blink2"}) + "blink2" +
+                                          std::string(cp932::kSummaryTo) + "blink3"))
+        << result.output;
+    EXPECT_TRUE(result.output.ends_with(line(cp932::kDone))) << result.output;
+    EXPECT_EQ(readBytes(ws.dir + "/blink3/blink3.hwp"),
+              projectFileText(ws.toolDir + "\\blink3", "blink3"));
+    for (const auto& [file, bytes] : testing_support::projectSources("blink")) {
+      std::string copy = file;
+      if (copy.starts_with("blink")) copy.replace(0, 5, "blink3");
+      EXPECT_EQ(readBytes(ws.dir + "/blink3/" + copy), bytes) << copy;
+    }
+    const std::string blink2 = projectLine(ws.toolDir, "blink2");
+    EXPECT_EQ(readBytes(ws.file),
+              workspaceText(ws, {"blink", "uart"}, blink2 + projectLine(ws.toolDir, "blink3")));
+    EXPECT_EQ(readBytes(ws.file + ".bak"), workspaceText(ws, {"blink", "uart"}, blink2));
+  }
+}
+
+// A workspace path typed in lower case or in capitals (drive letter, folders and file alike,
+// ".HWS" too) is taken as the disk spells it, so that the new project's paths in the workspace
+// and in its project file match those the IDE wrote.
+TEST(WindowsRunE2e, ATypedPathInOtherLettersIsRegisteredAsTheDiskSpellsIt) {
+  for (const bool capitals : {false, true}) {
+    ScopedTempDir temp;
+    const WindowsWorkspace ws = windowsWorkspace(temp.path() + "/WorkSpace", {}, "Ws.hws");
+    testing_support::writeWorkspace(ws);
+    const std::string& workspaceFile = ws.file;
+    std::string typed = ws.toolDir + "\\Ws.hws";
+    for (char& byte : typed) {
+      byte = static_cast<char>(capitals ? std::toupper(static_cast<unsigned char>(byte))
+                                        : std::tolower(static_cast<unsigned char>(byte)));
+    }
+    ASSERT_NE(typed, ws.toolDir + "\\Ws.hws");
+
+    e2e::RunResult result = e2e::runTool(typed + "\r\n1\r\nblink2\r\n");
+
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.output, completedRunOutput(ws)) << typed;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readBytes(workspaceFile),
+              workspaceText(ws, {"blink", "uart"}, projectLine(ws.toolDir, "blink2")));
+    EXPECT_EQ(readBytes(ws.dir + "/blink2/blink2.hwp"),
+              projectFileText(ws.toolDir + "\\blink2", "blink2"));
+    EXPECT_EQ(listDirectory(ws.dir),
+              (std::vector<std::string>{"Ws.hws", "Ws.hws.bak", "blink", "blink2", "uart"}));
+  }
 }
 
 TEST(WindowsRunE2e, AMissingWorkspaceFileIsReportedWithTheSystemsReason) {
@@ -441,6 +498,42 @@ TEST(WindowsRunE2e, AWorkspaceThatAnotherProgramKeepsOpenEndsTheRunBeforeAnythin
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(listDirectory(ws.dir), (std::vector<std::string>{"blink", "uart", "ws.hws"}));
   EXPECT_EQ(readBytes(workspaceFile), workspaceText(ws) + "held");
+}
+
+// Option strings name the project's folder wherever an item begins, with "\\" and "/" alike; the
+// new project file names the new folder there, the header an option names is copied, a sibling
+// folder named like the project changes nothing, and the review tells each line that still
+// names the old folder, in whatever letter case, and only those.
+TEST(WindowsRunE2e, OptionStringsNameTheNewFolderAndTheReviewTellsWhatStillNamesTheOld) {
+  ScopedTempDir temp;
+  const WindowsWorkspace ws = writeWorkspace(temp.path());
+  const std::string& w = ws.toolDir;
+  writeBytes(ws.dir + "/blink/blink.hwp",
+             option_strings::filled(option_strings::kProjectFile, w, '\\'));
+  std::filesystem::create_directories(ws.dir + "/blink/inc");
+  writeBytes(ws.dir + "/blink/inc/cfg.h", "#define CFG 1\r\n");
+  std::filesystem::create_directories(ws.dir + "/blink_lib");
+  writeBytes(ws.dir + "/blink_lib/z.c", "/* the sibling's */\r\n");
+
+  const e2e::RunResult result = e2e::runTool(answers(ws));
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(result.output.ends_with(line(cp932::kDone))) << result.output;
+  const std::string written = readBytes(ws.dir + "/blink2/blink2.hwp");
+  EXPECT_EQ(written, option_strings::filled(option_strings::kNewProjectFile, w, '\\'));
+  EXPECT_EQ(readBytes(ws.dir + "/blink2/inc/cfg.h"), "#define CFG 1\r\n");
+  EXPECT_NE(result.output.find(line(std::string(cp932::kNamedFilesCopied) + ": 1")),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("blink_lib"), std::string::npos) << result.output;
+  EXPECT_FALSE(std::filesystem::exists(ws.dir + "/blink2/z.c"));
+  // The glued option, and the folder in capitals, which names the same folder here.
+  const std::vector<int> told =
+      option_strings::linesTold(result.output, std::string(cp932::kStillNamesOldDirectory) + ": " +
+                                                   w + "\\blink2\\blink2.hwp");
+  EXPECT_EQ(told, option_strings::linesNaming(written, w + "\\blink", w + "\\blink2", '\\', true));
+  EXPECT_EQ(told, (std::vector<int>{16, 17}));
 }
 
 }  // namespace

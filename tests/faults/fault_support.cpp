@@ -119,10 +119,12 @@ std::vector<Occurrence> occurrencesFrom(const Trace& trace, std::size_t from) {
   return occurrences;
 }
 
-ProcessResult runProcess(const std::vector<std::string>& command, std::string_view input) {
+ProcessResult runProcess(const std::vector<std::string>& command, std::string_view input,
+                         const std::vector<int>& ignored) {
   testing_support::ProcessOptions options;
   options.timeout = kRunTime;
   options.ownProcessGroup = true;
+  options.ignoredSignals = ignored;
   std::string asanOptions = "ASAN_OPTIONS=detect_leaks=0";
   if (const char* given = std::getenv("ASAN_OPTIONS"); given != nullptr) {
     asanOptions += std::string(":") + given;
@@ -133,13 +135,15 @@ ProcessResult runProcess(const std::vector<std::string>& command, std::string_vi
 
 TracedRun runTraced(const std::string& dir, std::string_view newName,
                     const std::vector<std::string>& injections,
-                    const std::function<void(const Fixture&)>& prepare) {
+                    const std::function<void(const Fixture&)>& prepare,
+                    const std::vector<int>& ignored) {
   TracedRun run;
   run.fixture = makeFixture(dir);
   if (prepare) prepare(run.fixture);
   run.before = snapshotTree(dir);
   const std::string tracePath = dir + ".trace";
-  run.process = runProcess(tracedTool(tracePath, injections), answersFor(run.fixture, newName));
+  run.process =
+      runProcess(tracedTool(tracePath, injections), answersFor(run.fixture, newName), ignored);
   run.trace = readTrace(tracePath);
   run.after = snapshotTree(dir);
   return run;

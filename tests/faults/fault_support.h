@@ -89,14 +89,17 @@ inline constexpr std::chrono::seconds kRunTime{60};
 
 // Runs `command` (the tool, or strace running it) with `input` as the whole of its standard
 // input, in a process group of its own that goes with it, with the time limit and the leak
-// checker of a sanitized build turned off (it cannot work under ptrace).
-ProcessResult runProcess(const std::vector<std::string>& command, std::string_view input);
+// checker of a sanitized build turned off (it cannot work under ptrace). It starts with the
+// signals `ignored` ignored, and SIGINT, SIGTERM and SIGHUP otherwise at their default.
+ProcessResult runProcess(const std::vector<std::string>& command, std::string_view input,
+                         const std::vector<int>& ignored = {});
 
 // The answers that duplicate project 1 of a fixture to a new name.
 using testing_support::answersFor;
 
 // Makes a fixture at `dir`, lets `prepare` change it, and runs the tool on it under strace with
-// no fault, answering with answersFor(fixture, newName).
+// `injections`, answering with answersFor(fixture, newName), started with the signals `ignored`
+// ignored (see runProcess).
 struct TracedRun {
   Fixture fixture;
   Tree before;  // the fixture as prepared
@@ -106,7 +109,8 @@ struct TracedRun {
 };
 TracedRun runTraced(const std::string& dir, std::string_view newName,
                     const std::vector<std::string>& injections,
-                    const std::function<void(const Fixture&)>& prepare);
+                    const std::function<void(const Fixture&)>& prepare,
+                    const std::vector<int>& ignored = {});
 
 // Runs `job(0)` to `job(count - 1)` on as many threads as the machine has cores.
 void runInParallel(std::size_t count, const std::function<void(std::size_t)>& job);

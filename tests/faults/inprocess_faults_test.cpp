@@ -28,7 +28,6 @@ namespace {
 using platform::FileHandle;
 using platform::FileMode;
 using testing_support::contains;
-using testing_support::ProcessExited;
 using testing_support::SampleWorkspace;
 using testing_support::ScopedTempDir;
 using testing_support::ScriptedConsole;
@@ -44,6 +43,8 @@ struct Injection {
   std::size_t call = 0;        // the number of the first failing file call, from 1; 0 for none
   bool later = false;          // every file call after it fails too
   bool deletionsFail = false;  // every deletion fails as well, whatever its number
+  // The system copies no range, so that each copy reads and writes, as on Windows.
+  bool copiesBuffered = false;
 };
 
 // What the table saw of one run.
@@ -56,8 +57,8 @@ struct CallLog {
 };
 
 // The status of an injected failure, shaped as the system's own.
-platform::Status injected(std::string_view operation, std::string_view path) {
-  return platform::failure(operation, path, kInjectedReason);
+platform::Status injected(platform::Call call, std::string_view path) {
+  return platform::failure(call, path, kInjectedReason);
 }
 
 // A table that forwards every call to the native one, except that each file call is counted in
@@ -77,16 +78,16 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (failing) ++log.injected;
     return failing;
   };
-  table.openFile = [&native, &log, fails](const std::string& path, FileMode mode,
-                                          FileHandle& file) {
+  table.openFile = [&native, &log, fails](const std::string& path, FileMode mode, FileHandle& file,
+                                          platform::FileInfo* info) {
     if (fails("openFile")) {
       if (file.isOpen()) {
         log.open.erase(file.native());
         (void)native.closeFile(file);
       }
-      return injected("open", path);
+      return injected(platform::Call::open, path);
     }
-    platform::Status opened = native.openFile(path, mode, file);
+    platform::Status opened = native.openFile(path, mode, file, info);
     if (opened.ok) log.open.insert(file.native());
     return opened;
   };
@@ -94,27 +95,39 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
                                     std::size_t* count) {
     if (fails("readFile")) {
       *count = 0;
-      return injected("read", file.path());
+      return injected(platform::Call::read, file.path());
     }
     return native.readFile(file, buffer, capacity, count);
   };
   table.writeFile = [&native, fails](FileHandle& file, std::string_view bytes) {
-    if (fails("writeFile")) return injected("write", file.path());
+    if (fails("writeFile")) return injected(platform::Call::write, file.path());
     return native.writeFile(file, bytes);
   };
-  table.fileSize = [&native, fails](FileHandle& file, std::uint64_t* size) {
-    if (fails("fileSize")) {
-      *size = 0;
-      return injected("size", file.path());
+  table.copyRange = [&native, &injection, fails](FileHandle& from, FileHandle& to,
+                                                 std::size_t count, std::size_t* moved) {
+    *moved = 0;
+    if (fails("copyRange")) return injected(platform::Call::copyTo, to.path());
+    if (injection.copiesBuffered) return platform::success();
+    return native.copyRange(from, to, count, moved);
+  };
+  table.fileInfo = [&native, fails](FileHandle& file, platform::FileInfo* info) {
+    if (fails("fileInfo")) {
+      *info = {};
+      return injected(platform::Call::size, file.path());
     }
-    return native.fileSize(file, size);
+    return native.fileInfo(file, info);
+  };
+  table.setFileProperties = [&native, fails](FileHandle& file, const platform::FileInfo& from,
+                                             platform::Properties which) {
+    if (fails("setFileProperties")) return injected(platform::Call::copyPropertiesTo, file.path());
+    return native.setFileProperties(file, from, which);
   };
   table.seekFile = [&native, fails](FileHandle& file, std::uint64_t offset) {
-    if (fails("seekFile")) return injected("seek", file.path());
+    if (fails("seekFile")) return injected(platform::Call::seek, file.path());
     return native.seekFile(file, offset);
   };
   table.flushFile = [&native, fails](FileHandle& file) {
-    if (fails("flushFile")) return injected("flush", file.path());
+    if (fails("flushFile")) return injected(platform::Call::flush, file.path());
     return native.flushFile(file);
   };
   table.closeFile = [&native, &log, fails](FileHandle& file) {
@@ -123,102 +136,76 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     const bool failing = fails("closeFile");
     const std::string path = file.path();
     platform::Status closed = native.closeFile(file);
-    return failing ? injected("close", path) : closed;
+    return failing ? injected(platform::Call::close, path) : closed;
   };
   table.makeDirectory = [&native, fails](const std::string& path) {
-    if (fails("makeDirectory")) return injected("create directory", path);
+    if (fails("makeDirectory")) return injected(platform::Call::createDirectory, path);
     return native.makeDirectory(path);
   };
   table.removeDirectory = [&native, &log, fails](const std::string& path) {
     // A directory left behind counts as a failed deletion: what it holds stays with it.
     if (fails("removeDirectory")) {
       ++log.failedDeletions;
-      return injected("remove directory", path);
+      return injected(platform::Call::removeDirectory, path);
     }
     return native.removeDirectory(path);
   };
   table.checkReplaceable = [&native, fails](const std::string& path) {
-    if (fails("checkReplaceable")) return injected("replace", path);
+    if (fails("checkReplaceable")) return injected(platform::Call::replace, path);
     return native.checkReplaceable(path);
   };
   table.checkDirectoryTakesFiles = [&native, fails](const std::string& directory) {
-    if (fails("checkDirectoryTakesFiles")) return injected("create in", directory);
+    if (fails("checkDirectoryTakesFiles")) return injected(platform::Call::createIn, directory);
     return native.checkDirectoryTakesFiles(directory);
-  };
-  table.copyFile = [&native, fails](const std::string& source, const std::string& destination,
-                                    platform::FileHandle& copy) {
-    if (fails("copyFile")) return injected("copy to", destination);
-    return native.copyFile(source, destination, copy);
   };
   table.deleteFile = [&native, &injection, &log, fails](const std::string& path) {
     // Counted first, so that a run's numbering does not depend on deletionsFail.
     if (fails("deleteFile") || injection.deletionsFail) {
       ++log.failedDeletions;
-      return injected("delete", path);
+      return injected(platform::Call::deleteFile, path);
     }
     ++log.deletions;
     return native.deleteFile(path);
   };
   table.renameFile = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("renameFile")) return injected("rename", to);
+    if (fails("renameFile")) return injected(platform::Call::rename, to);
     return native.renameFile(from, to);
   };
   table.renameDirectory = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("renameDirectory")) return injected("rename", to);
+    if (fails("renameDirectory")) return injected(platform::Call::rename, to);
     return native.renameDirectory(from, to);
   };
-  table.syncFileSystem = [&native, fails](const std::string& directory) {
-    if (fails("syncFileSystem")) return injected("sync", directory);
-    return native.syncFileSystem(directory);
-  };
-  table.syncDirectory = [&native, fails](const std::string& directory) {
-    if (fails("syncDirectory")) return injected("sync directory", directory);
-    return native.syncDirectory(directory);
-  };
-  table.pathExists = [&native, fails](const std::string& path, bool* exists) {
-    *exists = false;
-    if (fails("pathExists")) return injected("look up", path);
-    return native.pathExists(path, exists);
+  table.syncDirectory = [&native, fails](const std::string& directory, platform::Sync what) {
+    const bool whole = what == platform::Sync::fileSystem;
+    if (fails(whole ? "syncFileSystem" : "syncDirectory")) {
+      return injected(whole ? platform::Call::sync : platform::Call::syncDirectory, directory);
+    }
+    return native.syncDirectory(directory, what);
   };
   table.lookUpPath = [&native, fails](const std::string& path, platform::PathKind* kind) {
     *kind = platform::PathKind::nothing;
-    if (fails("lookUpPath")) return injected("look up", path);
+    if (fails("lookUpPath")) return injected(platform::Call::lookUp, path);
     return native.lookUpPath(path, kind);
   };
   table.isDirectory = [&native, fails](const std::string& path, bool* directory) {
     *directory = false;
-    if (fails("isDirectory")) return injected("look up", path);
+    if (fails("isDirectory")) return injected(platform::Call::lookUp, path);
     return native.isDirectory(path, directory);
   };
-  table.resolvePath = [&native, fails](const std::string& path, std::string* resolved) {
-    if (fails("resolvePath")) return injected("resolve", path);
-    return native.resolvePath(path, resolved);
+  table.pathInfo = [&native, fails](const std::string& path, platform::FileInfo* info) {
+    if (fails("pathInfo")) {
+      *info = {};
+      return injected(platform::Call::copyPropertiesFrom, path);
+    }
+    return native.pathInfo(path, info);
   };
-  table.absolutePath = [&native, fails](const std::string& path, std::string* absolute) {
-    if (fails("absolutePath")) return injected("absolute path", path);
-    return native.absolutePath(path, absolute);
-  };
-  table.copyFileProperties = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("copyFileProperties")) return injected("copy permissions to", to);
-    return native.copyFileProperties(from, to);
+  table.fullPath = [&native, fails](const std::string& path, bool resolveLinks, std::string* full) {
+    if (fails("fullPath")) return injected(platform::Call::resolve, path);
+    return native.fullPath(path, resolveLinks, full);
   };
   table.stampFile = [&native, fails](const std::string& path, platform::FileStamp* stamp) {
-    if (fails("stampFile")) return injected("stat", path);
+    if (fails("stampFile")) return injected(platform::Call::stat, path);
     return native.stampFile(path, stamp);
-  };
-  table.tryLockDirectory = [&native, &log, fails](const std::string& directory, FileHandle& lock,
-                                                  bool* busy) {
-    if (fails("tryLockDirectory")) {
-      *busy = false;
-      if (lock.isOpen()) {
-        log.open.erase(lock.native());
-        (void)native.closeFile(lock);
-      }
-      return injected("lock", directory);
-    }
-    platform::Status locked = native.tryLockDirectory(directory, lock, busy);
-    if (locked.ok) log.open.insert(lock.native());
-    return locked;
   };
   return table;
 }
@@ -231,7 +218,7 @@ struct FaultRun {
   Tree before;
   Tree after;
   CallLog log;
-  int exitCode = -1;  // -1 when the run did not end through the table's exit
+  int exitCode = -1;
   std::string console;
   std::string outcome;  // completed, failed, refused
   std::vector<std::string> broken;
@@ -254,11 +241,7 @@ FaultRun runWith(const std::string& dir, const Injection& injection,
       };
     }
     ScriptedConsole console(run.workspace.workspace + "\n1\nblink2\n", std::move(table));
-    try {
-      runDuplication();
-    } catch (const ProcessExited& exited) {
-      run.exitCode = exited.code;
-    }
+    run.exitCode = runDuplication();
     run.console = console.output();
   }
   if (!run.log.open.empty()) {
@@ -307,12 +290,21 @@ std::string describeInjection(const FaultRun& run, const FaultRun& clean) {
                      clean.log.calls[injection.call - 1] + ") failing";
   text += injection.later ? " with every later file call" : " alone";
   if (injection.deletionsFail) text += ", every deletion failing too";
+  if (injection.copiesBuffered) text += ", the copies reading and writing";
   return text;
 }
 
-TEST(InProcessFaults, EveryFileCallFailingKeepsEveryPromise) {
+// Swept twice where the system copies ranges: once as it copies, once with every copy reading
+// and writing, so that the reads and writes inside the copies fail in turn too.
+class InProcessFaultsTest : public testing::TestWithParam<bool> {};
+
+TEST_P(InProcessFaultsTest, EveryFileCallFailingKeepsEveryPromise) {
+  const bool copiesBuffered = GetParam();
   ScopedTempDir temp;
-  const FaultRun clean = runWith(temp.file("clean"), {});
+  const FaultRun clean = runWith(temp.file("clean"), {0, false, false, copiesBuffered});
+  if (copiesBuffered && clean.log.calls == runWith(temp.file("plain"), {}).log.calls) {
+    GTEST_SKIP() << "this system's copies read and write already";
+  }
   ASSERT_EQ(clean.exitCode, 0) << printable(clean.console);
   ASSERT_TRUE(contains(clean.console, kDone)) << printable(clean.console);
   ASSERT_TRUE(clean.broken.empty()) << clean.broken.front();
@@ -337,7 +329,7 @@ TEST(InProcessFaults, EveryFileCallFailingKeepsEveryPromise) {
     runs.push_back(std::move(run));
   };
   for (std::size_t call = 1; call <= total; ++call) {
-    for (bool later : {false, true}) runOne({call, later, false});
+    for (bool later : {false, true}) runOne({call, later, false, copiesBuffered});
   }
   // Each failure that deleted files again, with every deletion failing too.
   const std::size_t singleFaults = runs.size();
@@ -363,6 +355,11 @@ TEST(InProcessFaults, EveryFileCallFailingKeepsEveryPromise) {
             << " of the runs are failures repeated with every deletion failing too\n";
   faults::expectAllKept(tally, "faults");
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, InProcessFaultsTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& copies) {
+                           return copies.param ? "ReadAndWritten" : "AsTheSystemCopies";
+                         });
 
 // The user interrupts the run at each file call of a clean run in turn: until the workspace names
 // the new project the run takes back all it made, says so and ends with the interruption's exit

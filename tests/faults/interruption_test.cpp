@@ -2,7 +2,7 @@
 // SIGINT, SIGTERM and SIGHUP at every such call. A kill leaves the workspace old or complete new
 // and never keeps the next run with the same name from finishing the job; an interruption ends
 // the process before the workspace is taken, takes back all the run made, or, once the workspace
-// names the new project, lets the run finish.
+// names the new project, lets the run finish. A signal ignored when the run started does nothing.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -273,6 +273,77 @@ TEST(Interruption, SignalAtEveryFileCallEndsTheRunWholeOrTakesItBack) {
   EXPECT_TRUE(outcomes.contains("ended by the signal before the lock"));
   EXPECT_TRUE(outcomes.contains("taken back"));
   EXPECT_TRUE(outcomes.contains("finished"));
+}
+
+// The occurrence of the call at `index` in `trace`.
+Occurrence occurrenceAt(const faults::Trace& trace, std::size_t index) {
+  for (const Occurrence& occurrence : faults::occurrencesFrom(trace, index)) {
+    if (occurrence.index == index) return occurrence;
+  }
+  return {};
+}
+
+struct IgnoredCase {
+  const char* label;
+  std::vector<int> ignored;  // the signals the run starts with ignored
+  std::string outcome;       // as checkEnding tells it
+  int interruptedBy = 0;     // the signal that takes the run back
+};
+
+// nohup starts a program with SIGHUP ignored, and a shell its background jobs with SIGINT
+// ignored: such a signal does nothing to the run, which goes on to the end. Any other still
+// takes the run back.
+TEST(Interruption, ASignalIgnoredFromTheStartLetsTheRunGoOn) {
+  if (faults::stracePath().empty()) GTEST_SKIP() << "strace is not installed";
+  testing_support::ScopedTempDir temp;
+  const faults::TracedRun clean =
+      faults::runTraced(temp.path() + "/clean", faults::kNewDir, {}, {});
+  ASSERT_EQ(clean.process.exitCode, 0) << clean.process.errors;
+  // SIGHUP as the new project's folder is made, SIGINT as the backup is put in place: both after
+  // the lock, where a watched signal takes the run back.
+  std::size_t folder = faults::firstWorkCall(clean.trace);
+  while (folder < clean.trace.calls.size() &&
+         !clean.trace.calls[folder].name.starts_with("mkdir")) {
+    ++folder;
+  }
+  const Occurrence hangUp = occurrenceAt(clean.trace, folder);
+  const Occurrence interrupt =
+      occurrenceAt(clean.trace, renameOnto(clean.trace, "/" + std::string(faults::kBackup)));
+  ASSERT_GT(hangUp.number, 0);
+  ASSERT_GT(interrupt.number, 0);
+  ASSERT_LT(hangUp.index, interrupt.index);
+  const std::vector<std::string> injections = {injectionOf({hangUp, "SIGHUP", SIGHUP, {}, {}}),
+                                               injectionOf({interrupt, "SIGINT", SIGINT, {}, {}})};
+
+  const IgnoredCase cases[] = {{"both ignored", {SIGHUP, SIGINT}, "completed"},
+                               {"neither ignored", {}, "interrupted", SIGHUP},
+                               {"SIGHUP ignored", {SIGHUP}, "interrupted", SIGINT}};
+  for (std::size_t index = 0; index < std::size(cases); ++index) {
+    const IgnoredCase& c = cases[index];
+    SCOPED_TRACE(c.label);
+    const std::string dir = temp.path() + "/r" + std::to_string(index);
+    const faults::TracedRun run =
+        faults::runTraced(dir, faults::kNewDir, injections, {}, c.ignored);
+    ASSERT_TRUE(run.process.started && !run.process.timedOut);
+    // The signals reached the run, ignored or not; one taken back by SIGHUP ends before SIGINT.
+    ASSERT_FALSE(run.trace.signals.empty());
+    EXPECT_EQ(run.trace.signals.front(), "SIGHUP");
+    if (c.interruptedBy != SIGHUP) {
+      EXPECT_EQ(run.trace.signals, (std::vector<std::string>{"SIGHUP", "SIGINT"}));
+    }
+    std::string outcome;
+    std::vector<std::string> broken =
+        faults::checkEnding(run.process.exitCode, run.process.output, run.before, clean.after,
+                            run.after, outcome, c.interruptedBy);
+    append(broken, faults::checkFiles(run.before, clean.after, run.after, false));
+    append(broken, testing_support::checkNothingLeft(run.before, run.after));
+    for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
+    EXPECT_EQ(outcome, c.outcome) << testing_support::printable(
+        faults::normalized(run.process.output, dir));
+    if (c.interruptedBy != 0) {
+      EXPECT_EQ(run.process.exitCode, 128 + c.interruptedBy);
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -300,7 +301,8 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
   auto opened = [&model, &open](const std::string& path, FileMode mode, const FileHandle& file) {
     std::string key;
     if (!model.relative(path, key)) return;
-    const bool writes = mode != FileMode::read;
+    const bool writes = mode == FileMode::write || mode == FileMode::createNew ||
+                        mode == FileMode::append || mode == FileMode::readWrite;
     if (!model.has(key)) {
       if (!writes) return;
       model.makeName(key, {false, model.newFile("")});
@@ -311,9 +313,12 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     open[file.native()] = {node.file, mode == FileMode::append ? data.current.size() : 0};
   };
   table.openFile = [&native, check, opened](const std::string& path, FileMode mode,
-                                            FileHandle& file) {
-    if (mode != FileMode::read) check("openFile");
-    Status status = native.openFile(path, mode, file);
+                                            FileHandle& file, platform::FileInfo* info) {
+    if (mode == FileMode::write || mode == FileMode::createNew || mode == FileMode::append ||
+        mode == FileMode::readWrite) {
+      check("openFile");
+    }
+    Status status = native.openFile(path, mode, file, info);
     if (status.ok) opened(path, mode, file);
     return status;
   };
@@ -351,16 +356,18 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     if (file.isOpen()) open.erase(file.native());
     return native.closeFile(file);
   };
-  table.copyFile = [&native, &model, &open, check](const std::string& source,
-                                                   const std::string& destination,
-                                                   FileHandle& copy) {
-    check("copyFile");
-    Status status = native.copyFile(source, destination, copy);
-    std::string key;
-    if (status.ok && model.relative(destination, key)) {
-      const std::string bytes = testing_support::readBytes(source);
-      model.makeName(key, {false, model.newFile(bytes)});
-      open[copy.native()] = {model.node(key).file, bytes.size()};
+  // The bytes that the system moves are those of the source at the copy's position.
+  table.copyRange = [&native, &model, &open, check](FileHandle& from, FileHandle& to,
+                                                    std::size_t count, std::size_t* moved) {
+    check("copyRange");
+    Status status = native.copyRange(from, to, count, moved);
+    if (auto found = open.find(to.native()); status.ok && *moved > 0 && found != open.end()) {
+      const std::string bytes =
+          testing_support::readBytes(from.path()).substr(found->second.position, *moved);
+      std::string& current = model.data(found->second.file).current;
+      current.resize(found->second.position);
+      current += bytes;
+      found->second.position += bytes.size();
     }
     return status;
   };
@@ -407,31 +414,41 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     if (status.ok) renamed(from, to);
     return status;
   };
-  table.copyFileProperties = [&native, &model, check](const std::string& from,
-                                                      const std::string& to) {
-    check("copyFileProperties");
-    Status status = native.copyFileProperties(from, to);
+  // A replacement takes the properties of the file whose info was read last: copyFileProperties
+  // reads its source's info just before it opens the file it gives them to.
+  auto lastInfo = std::make_shared<std::string>();
+  table.pathInfo = [&native, lastInfo](const std::string& path, platform::FileInfo* info) {
+    *lastInfo = path;
+    return native.pathInfo(path, info);
+  };
+  table.setFileProperties = [&native, &model, lastInfo, check](FileHandle& file,
+                                                               const platform::FileInfo& from,
+                                                               platform::Properties which) {
+    check("setFileProperties");
+    Status status = native.setFileProperties(file, from, which);
     std::string fromKey;
     std::string toKey;
-    if (status.ok && model.relative(from, fromKey) && model.relative(to, toKey) &&
+    if (status.ok && which == platform::Properties::ofAReplacement &&
+        model.relative(*lastInfo, fromKey) && model.relative(file.path(), toKey) &&
         model.has(fromKey) && model.has(toKey)) {
       model.data(model.node(toKey).file).properties =
           model.data(model.node(fromKey).file).properties;
     }
     return status;
   };
-  table.syncFileSystem = [&native, &model, check](const std::string& directory) {
-    check("syncFileSystem");
-    Status status = native.syncFileSystem(directory);
+  table.syncDirectory = [&native, &model, check](const std::string& directory,
+                                                 platform::Sync what) {
+    const bool whole = what == platform::Sync::fileSystem;
+    check(whole ? "syncFileSystem" : "syncDirectory");
+    Status status = native.syncDirectory(directory, what);
     std::string key;
-    if (status.ok && model.relative(directory, key)) model.syncAll();
-    return status;
-  };
-  table.syncDirectory = [&native, &model, check](const std::string& directory) {
-    check("syncDirectory");
-    Status status = native.syncDirectory(directory);
-    std::string key;
-    if (status.ok && model.relative(directory, key)) model.syncDirectory(key);
+    if (status.ok && model.relative(directory, key)) {
+      if (whole) {
+        model.syncAll();
+      } else {
+        model.syncDirectory(key);
+      }
+    }
     return status;
   };
   return table;

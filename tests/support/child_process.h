@@ -31,6 +31,10 @@ struct ProcessOptions {
   bool ownProcessGroup = false;
   // "NAME=value" entries put into the child's environment over this process's own.
   std::vector<std::string> environment;
+  // Signals among SIGINT, SIGTERM and SIGHUP that the child starts with ignored. The others start
+  // at their default whatever this process had, so that under nohup or in a background job the
+  // tests still see what a signal does to the tool.
+  std::vector<int> ignoredSignals;
 };
 
 // How a child process ended.

@@ -88,6 +88,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, std::string_vie
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     ::signal(SIGPIPE, SIG_DFL);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    for (int signal : options.ignoredSignals) ::signal(signal, SIG_IGN);
     if (ownGroup) ::setpgid(0, 0);
     if (directory != nullptr && ::chdir(directory) != 0) ::_exit(126);
     if (limited) {

@@ -191,7 +191,7 @@ bool holdsRefusal(std::string_view console) {
   for (std::string_view message :
        {kNotWorkspaceFile, kInvalidNumber, kNameEmpty, kNameBadCharacter, kNameDots,
         kNameEndsWithDot, kNameReserved, kNameTakenByProject, kNameTakenByPath,
-        kNameNotWholeCharacters, kNameNotLookedUp, kWorkspaceChanged}) {
+        kNameNotWholeCharacters, kNameTooLong, kWorkspaceChanged}) {
     if (contains(console, message)) return true;
   }
   return false;

@@ -116,6 +116,37 @@ TEST(ChildProcess, TellsTheSignalThatEndedItAndTheFileSizeLimitsIt) {
   EXPECT_LE(std::filesystem::file_size(temp.file("f")), 1000u);
 }
 
+// The signals that a child started ignoring, read from the system's record of the child's own
+// dispositions; bit k stands for the signal k + 1.
+unsigned long long ignoredInChild(const ProcessOptions& options) {
+  const ProcessResult result = runProcess({"/bin/cat", "/proc/self/status"}, "", options);
+  const std::size_t at = result.output.find("SigIgn:");
+  EXPECT_NE(at, std::string::npos) << result.output;
+  return at == std::string::npos ? 0 : std::stoull(result.output.substr(at + 7), nullptr, 16);
+}
+
+bool holds(unsigned long long mask, int signal) { return ((mask >> (signal - 1)) & 1) != 0; }
+
+// Under nohup or in a script's background job the suite starts with SIGHUP or SIGINT ignored:
+// its children start with them at their default all the same, unless a test asks otherwise.
+TEST(ChildProcess, StartsWithTheInterruptionsAtTheirDefaultOrIgnoredAsAsked) {
+  struct sigaction ignore {
+  }, hangUp{}, interrupt{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGHUP, &ignore, &hangUp);
+  ::sigaction(SIGINT, &ignore, &interrupt);
+  const unsigned long long inherited = ignoredInChild({});
+  ProcessOptions ignoring;
+  ignoring.ignoredSignals = {SIGHUP};
+  const unsigned long long asked = ignoredInChild(ignoring);
+  ::sigaction(SIGHUP, &hangUp, nullptr);
+  ::sigaction(SIGINT, &interrupt, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_FALSE(holds(inherited, signal)) << signal;
+  EXPECT_TRUE(holds(asked, SIGHUP));
+  EXPECT_FALSE(holds(asked, SIGINT));
+  EXPECT_FALSE(holds(asked, SIGTERM));
+}
+
 TEST(ChildProcess, AnInputKeptOpenIsWrittenToLaterAndAReaderOfItTimesOut) {
   ProcessOptions open;
   open.keepInputOpen = true;

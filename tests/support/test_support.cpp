@@ -115,11 +115,6 @@ std::vector<platform::Argument> argumentsOf(const std::vector<std::string>& text
   return arguments;
 }
 
-platform::Status copyClosed(const std::string& source, const std::string& destination) {
-  platform::FileHandle copy;
-  return platform::copyFile(source, destination, copy);
-}
-
 void writeBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -192,20 +187,15 @@ ScriptedConsole::ScriptedConsole(std::string input, platform::Platform base,
     return {count, false};
   };
   table.sleepMilliseconds = [this](std::uint32_t milliseconds) { waits_.push_back(milliseconds); };
-  table.exitProcess = [](int code) { throw ProcessExited{code}; };
   table.arguments = [given = std::move(arguments)] { return given; };
   platform_.install();
 }
 
 namespace {
 
-ScriptedRun runOnConsole(ScriptedConsole& console, const std::function<void()>& tool) {
+ScriptedRun runOnConsole(ScriptedConsole& console, const std::function<int()>& tool) {
   ScriptedRun run;
-  try {
-    tool();
-  } catch (const ProcessExited& exited) {
-    run.exitCode = exited.code;
-  }
+  run.exitCode = tool();
   run.writes = console.writes();
   run.waits = console.waits();
   run.reads = console.reads();
@@ -215,13 +205,13 @@ ScriptedRun runOnConsole(ScriptedConsole& console, const std::function<void()>& 
 }  // namespace
 
 ScriptedRun runScriptedWith(std::vector<platform::Argument> arguments,
-                            const std::function<void()>& tool, std::string input,
+                            const std::function<int()>& tool, std::string input,
                             platform::Platform base) {
   ScriptedConsole console(std::move(input), std::move(base), std::move(arguments));
   return runOnConsole(console, tool);
 }
 
-ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
+ScriptedRun runScripted(const std::function<int()>& tool, std::string input,
                         platform::Platform base, const std::function<void(std::size_t)>& onWait) {
   ScriptedConsole console(std::move(input), std::move(base));
   platform::ScopedPlatform watched;

@@ -81,9 +81,6 @@ std::string joined(const std::vector<std::string>& writes);
 // `texts` as the program's arguments, each one that the code page holds.
 std::vector<platform::Argument> argumentsOf(const std::vector<std::string>& texts);
 
-// A copy through the platform, its destination closed again.
-platform::Status copyClosed(const std::string& source, const std::string& destination);
-
 // Writes `bytes` to `path`, replacing it; reports trouble when it cannot.
 void writeBytes(const std::string& path, std::string_view bytes);
 // The whole content of `path`; reports trouble and gives "" when it cannot be read.
@@ -99,16 +96,11 @@ std::vector<std::string> listDirectory(const std::string& directory);
 // for output whose writes may each hold several lines.
 std::vector<std::string> linesOf(const std::vector<std::string>& writes);
 
-// Thrown by the scripted exit so that a test regains control where the tool ends the process.
-struct ProcessExited {
-  int code;
-};
-
 // Installs `base` (the native table unless given) with a scripted console for its lifetime:
 // standard input is `input`, delivered one line per read of an answer as a console would (a
 // final piece without a line end is delivered as it stands); every write is recorded, its pieces
 // joined, as the native table writes them anywhere but on a Windows console; waits are recorded and
-// take no time; the exit throws ProcessExited; the program's arguments are `arguments` (none
+// take no time; the program's arguments are `arguments` (none
 // unless given, whatever the test program was started with). Puts back the table that was in
 // force before it when destroyed.
 class ScriptedConsole {
@@ -139,22 +131,22 @@ class ScriptedConsole {
 
 // How a scripted run of the whole tool ended.
 struct ScriptedRun {
-  int exitCode = -1;  // -1 when the tool returned without ending the process
+  int exitCode = -1;
   std::vector<std::string> writes;
   std::vector<std::uint32_t> waits;
   std::size_t reads = 0;  // of standard input
 };
 
-// Runs `tool` (the whole tool, which ends by the table's exit) on a ScriptedConsole over `base`
+// Runs `tool` (the whole tool, which gives its exit code) on a ScriptedConsole over `base`
 // with `input` as its standard input. `onWait`, when given, sees every wait (counted from 1)
 // before it is recorded.
-ScriptedRun runScripted(const std::function<void()>& tool, std::string input,
+ScriptedRun runScripted(const std::function<int()>& tool, std::string input,
                         platform::Platform base = platform::nativePlatform(),
                         const std::function<void(std::size_t)>& onWait = {});
 
 // As runScripted, with `arguments` as the program's arguments.
 ScriptedRun runScriptedWith(std::vector<platform::Argument> arguments,
-                            const std::function<void()>& tool, std::string input,
+                            const std::function<int()>& tool, std::string input,
                             platform::Platform base = platform::nativePlatform());
 
 }  // namespace testing_support

@@ -1,4 +1,5 @@
-// The access rules (DACL) of a file on Windows, as the Windows tests read and set them.
+// What the Windows tests ask of the system directly: the access rules (DACL) of a file, as they
+// read and set them, and the system's texts.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,16 @@
 #include <string>
 
 namespace testing_support {
+
+// The system's text for `code`, without its line end, as the platform layer must report it.
+inline std::string systemText(DWORD code) {
+  char buffer[1024];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, 0, buffer, sizeof buffer, nullptr);
+  std::string text(buffer, length);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  return text;
+}
 
 // The DACL of `path` in the system's text form (SDDL), "" when it cannot be read.
 inline std::string daclText(const std::string& path) {

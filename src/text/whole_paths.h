@@ -1,0 +1,50 @@
+// Paths as they stand in a field of the IDE's files: alone, in a list, or inside an option
+// string. A path stands whole where the bytes around it cannot continue it: it begins at the
+// field's start or after a byte that opens an item of a field, and is followed by the field's end
+// or a byte that closes one. Every such byte is below 0x40, where no byte of a double-byte
+// character lies but its first, so the bytes are looked at one by one.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "text/text.h"
+
+// True for a byte after which a path may begin: a double quote, "=", ";", ",", "(", a blank or a
+// tab. A path separator is none: what follows it is the rest of a longer path.
+bool isPathStartEdge(char byte);
+
+// True for a byte before which a path may end: a double quote, ";", ",", ")", a blank or a tab.
+bool isPathEndEdge(char byte);
+
+// What may follow a whole occurrence besides the field's end and an end edge: a directory also
+// stands whole before a path separator, as the start of the paths inside it.
+enum class PathEnd { edge, edgeOrSeparator };
+
+// Replaces every whole occurrence of `search` in `field` by `replacement`, left to right, and
+// returns true when it replaced one. An occurrence where `replacement` already stands whole and
+// is at least as long is left alone. The search goes on after each replacement, so replaced text
+// is never searched again, and whether an occurrence begins whole is judged by the field as
+// replaced so far. An empty `search` never matches.
+bool replaceEveryWholePath(Text& field, std::string_view search, std::string_view replacement,
+                           PathEnd end);
+
+// As replaceEveryWholePath for the first whole occurrence alone: when `replacement` stands there
+// already, nothing is replaced.
+bool replaceFirstWholePath(Text& field, std::string_view search, std::string_view replacement,
+                           PathEnd end);
+
+// Finds, at or after `from`, the next path in `field` that lies in `directory` (not empty): the
+// directory's text at the field's start or after a start edge, followed by a path separator,
+// with what follows up to the next end edge or the field's end (a separator does not end it).
+// Returns false when there is none; otherwise sets `path` and moves `from` past it.
+bool nextPathIn(std::string_view field, std::string_view directory, std::size_t& from,
+                std::string_view& path);
+
+// True when `line` names `directory` (not empty): holds its text, wherever it starts, followed by
+// the line's end, a path separator or an end edge. The texts are compared character by character
+// in the system's code page as file names compare (letter case ignored on Windows), any two
+// path separators alike. An occurrence that lies inside an occurrence of `newDirectory` standing
+// the same way is the new directory's text, and names nothing.
+bool namesDirectory(std::string_view line, std::string_view directory,
+                    std::string_view newDirectory);
