@@ -4,16 +4,19 @@
  *   least_copy <old directory> <new directory> <project file> <new project file>
  *              <workspace file> <project line>
  *
- * Makes the new directory and copies the old one's tree into it, each folder with mkdirat and
- * each file with openat, copy_file_range (read and write where the file system cannot) and
- * close, the names listed with getdents64 and every call relative to its folder's descriptor;
- * no file is synced on its own. The project file (a name in the old directory) is not copied
- * but written as the new project file (a name in the new directory) with every occurrence of
- * the old directory replaced by the new one, bytes only. Then one syncfs makes all of it
- * durable, and the registration follows as the tool does it: the workspace file is read, its
- * backup (the name with ".bak") and its new version (the project line appended with CR LF) are
- * written to temporary files in its folder, both fsynced, renamed into place, and the folder
- * fsynced once. Exits 1 with a message on the first failure. */
+ * Makes the new directory under a name of its own (the new directory's with ".tmp"), puts an
+ * empty marker file in it, fsyncs the marker and the folder and renames the folder to the new
+ * directory, as the tool does so that the new directory is never there unmarked. Copies the old
+ * directory's tree into it, each folder with mkdirat and each file with openat, copy_file_range
+ * (read and write where the file system cannot) and close, the names listed with getdents64 and
+ * every call relative to its folder's descriptor; no file is synced on its own. The project file (a
+ * name in the old directory) is not copied but written as the new project file (a name in the new
+ * directory) with every occurrence of the old directory replaced by the new one, bytes only. Then
+ * one syncfs makes all of it durable, and the registration follows as the tool does it: the
+ * workspace file is read, its backup (the name with ".bak") and its new version (the project line
+ * appended with CR LF) are written to temporary files in its folder, both fsynced, renamed into
+ * place, and the folder fsynced once. Last, the marker is removed and the new directory fsynced.
+ * Exits 1 with a message on the first failure. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -26,6 +29,8 @@
 #include <unistd.h>
 
 enum { kBlock = 64 * 1024, kListing = 32 * 1024 };
+
+static const char kMarker[] = ".projdup-incomplete";
 
 static char block[kBlock];
 
@@ -153,12 +158,19 @@ int main(int argc, char** argv) {
   const char* projectLine = argv[6];
   const size_t oldSize = strlen(oldDir), newSize = strlen(newDir);
 
+  /* The new directory, marked on the disk before it takes its name. */
+  char staging[4096];
+  snprintf(staging, sizeof staging, "%s.tmp", newDir);
+  if (mkdir(staging, 0777) != 0) return fail("mkdir", staging);
+  int to = open(staging, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (to < 0) return fail("open", staging);
+  if (writeSynced(to, kMarker, "", 0) != 0) return 1;
+  if (fsync(to) != 0) return fail("fsync", staging);
+  if (rename(staging, newDir) != 0) return fail("rename", newDir);
+
   /* The tree. */
-  if (mkdir(newDir, 0777) != 0) return fail("mkdir", newDir);
   int from = open(oldDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (from < 0) return fail("open", oldDir);
-  int to = open(newDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (to < 0) return fail("open", newDir);
   int failed = copyTree(from, to, projectName, oldDir);
   if (failed) return failed;
 
@@ -187,7 +199,6 @@ int main(int argc, char** argv) {
   /* Everything made so far reaches the disk before the workspace names it. */
   if (syncfs(to) != 0) return fail("syncfs", newDir);
   close(from);
-  close(to);
 
   /* The registration: backup and new version side by side, then both renamed into place. */
   const char* slash = strrchr(workspace, '/');
@@ -212,5 +223,10 @@ int main(int argc, char** argv) {
   if (renameat(dir, backupTemporary, dir, backup) != 0) return fail("rename", backup);
   if (renameat(dir, temporary, dir, base) != 0) return fail("rename", workspace);
   if (fsync(dir) != 0) return fail("fsync", folder);
-  return close(dir) == 0 ? 0 : fail("close", folder);
+  if (close(dir) != 0) return fail("close", folder);
+
+  /* The new directory is no unfinished copy once the workspace names it. */
+  if (unlinkat(to, kMarker, 0) != 0) return fail("unlink", kMarker);
+  if (fsync(to) != 0) return fail("fsync", newDir);
+  return close(to) == 0 ? 0 : fail("close", newDir);
 }

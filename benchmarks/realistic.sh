@@ -10,14 +10,16 @@
 # loop: the tool (answers on standard input, console output to /dev/null); the job by hand
 # (cp -r of the project, sed over the project file renamed, the project line appended to the
 # workspace: nothing synced); and least_copy.c, the least a program can do with the tool's
-# durability (the tree copied with copy_file_range, the project file rewritten, one syncfs, then
-# the backup and the new workspace fsynced, renamed into place and their folder fsynced). Prints
-# the medians of the wall time and the ratios of the tool to the job by hand (target: at most
-# 1.2) and to the least copy (target: at most 1.15); with strace installed, the tool's system
-# calls per named file, and, when wine and the Windows build are there, those of the Windows
-# build under Wine on the same workspace (the build is the file that PROJDUP_WINDOWS names, or
-# else build-windows/projdup.exe; it is not built here). The tool is the binary named by the
-# PROJDUP variable, or else build-bench/projdup, brought up to date first with the bench preset.
+# durability (the new directory marked with its marker fsynced before it takes its name, the tree
+# copied with copy_file_range, the project file rewritten, one syncfs, then the backup and the new
+# workspace fsynced, renamed into place and their folder fsynced, and the marker's removal
+# fsynced). Prints the medians of the wall time and the ratios of the tool to the job by hand
+# (target: at most 1.2) and to the least copy (target: at most 1.15); with strace installed, the
+# tool's system calls per named file, and, when wine and the Windows build are there, those of the
+# Windows build under Wine on the same workspace (the build is the file that PROJDUP_WINDOWS
+# names, or else build-windows/projdup.exe; it is not built here). The tool is the binary named by
+# the PROJDUP variable, or else build-bench/projdup, brought up to date first with the bench
+# preset.
 set -eu
 
 runs=${1:-9}

@@ -75,9 +75,10 @@ bool checkBeforeMaking(const DuplicationRun& run) {
 }
 
 // Makes the new directory with its unfinished marker inside. Both are made under a temporary
-// name that is then renamed to the new directory, so that the new directory is never there
-// without the marker, whenever the run is killed; what a killed run leaves under the temporary
-// name is cleared by the next run as its temporary files are.
+// name that is then renamed to the new directory once the marker is on the disk (flushed, its
+// folder synced), so that the new directory is never there without the marker, whenever the run
+// is killed or the power fails; what a killed run leaves under the temporary name is cleared by
+// the next run as its temporary files are.
 bool makeNewDirectory(DuplicationRun& run) {
   const Text& newDir = run.plan.newDir;
   const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
@@ -93,8 +94,14 @@ bool makeNewDirectory(DuplicationRun& run) {
     printFailure(kCannotWrite, marked);
     return false;
   }
-  if (Status closed = platform::closeFile(file); !closed.ok) {
-    printFailure(kCannotWrite, closed);
+  Status flushed = platform::flushFile(file);
+  Status closed = platform::closeFile(file);
+  if (!flushed.ok || !closed.ok) {
+    printFailure(kCannotWrite, flushed.ok ? closed : flushed);
+    return false;
+  }
+  if (Status synced = platform::syncDirectory(staging); !synced.ok) {
+    printFailure(kCannotWrite, synced);
     return false;
   }
   if (Status renamed = platform::renameDirectory(staging, newDir); !renamed.ok) {

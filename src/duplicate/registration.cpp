@@ -172,14 +172,19 @@ Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
 }
 
 // The new project is no unfinished copy once the workspace names it: the last step of the
-// registration. A marker that stays is harmless (no run removes a directory that the workspace
-// names), but the run has not finished its job, and says so.
+// registration. A marker that stays is harmless while the workspace names the directory, but
+// not once the IDE takes the project out of it, so its removal is on the disk before the run
+// says it is done; a run that cannot remove it has not finished its job, and says so.
 bool takeOutUnfinishedMarker(const DuplicationRun& run) {
   const Text marker = unfinishedMarkerIn(run.plan.newDir);
   bool there = true;
   if (Status deleted = platform::deleteFile(marker);
       !deleted.ok && !(pathExists(marker, &there).ok && !there)) {
     printFailure(kCannotDelete, deleted);
+    return false;
+  }
+  if (Status synced = platform::syncDirectory(run.plan.newDir); !synced.ok) {
+    printFailure(kCannotWrite, synced);
     return false;
   }
   return true;

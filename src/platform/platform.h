@@ -119,8 +119,9 @@ enum class FileMode {
 
 // An open file, closed through the installed table when the handle is destroyed (the outcome
 // then ignored). While any handle of this process holds a file, opening that same file again
-// fails: on Windows by share mode 0, on POSIX by comparing device and inode before anything is
-// truncated. The handle remembers the path it was opened by, for the statuses of its calls.
+// fails (but for FileMode::properties, which asks for no data): on Windows by share mode 0, on
+// POSIX by comparing device and inode before anything is truncated. The handle remembers the path
+// it was opened by, for the statuses of its calls.
 class FileHandle {
  public:
   FileHandle() = default;

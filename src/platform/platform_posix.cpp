@@ -293,7 +293,8 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
     return abandon(S_ISDIR(status.st_mode) ? errnoFailure(Call::open, path, EISDIR)
                                            : failure(Call::open, path, "Not a regular file"));
   }
-  if (identityIsOpen(status.st_dev, status.st_ino)) {
+  // An open for the properties alone asks for no data, which Windows's share modes leave alone.
+  if (mode != FileMode::properties && identityIsOpen(status.st_dev, status.st_ino)) {
     return abandon(errnoFailure(Call::open, path, EBUSY));
   }
   // O_NONBLOCK stays: it kept a FIFO from hanging the open, and has no effect on a regular file.

@@ -37,6 +37,8 @@ platform::Status copyNewFile(const std::string& source, const std::string& desti
 
 // Gives `to`, a new version of `from` about to be renamed over it (or its backup), what the
 // system keeps of a file beside its bytes and its name (platform::Properties::ofAReplacement).
+// `to` may be open for writing here (on Windows the handle it takes asks for no data access,
+// which no share mode refuses), so that its flush makes the properties durable with the bytes.
 platform::Status copyFileProperties(const std::string& from, const std::string& to);
 
 // Tries once to take the lock that runs of this tool hold on `directory` ("" for the current

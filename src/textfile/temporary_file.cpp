@@ -78,10 +78,15 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
 
 Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
   *replaced = false;
-  if (Status closed = file.out.close(true); !closed.ok) return forTarget(std::move(closed), file);
-  if (Status copied = copyFileProperties(file.propertiesFrom, file.path); !copied.ok) {
-    return forTarget(std::move(copied), file);
-  }
+  // Every byte is handed to the system, then the properties are given before the flush, which
+  // makes them durable with the bytes (and no later write can clear a mode bit).
+  Status written = file.out.flush();
+  Status copied =
+      written.ok ? copyFileProperties(file.propertiesFrom, file.path) : platform::success();
+  Status closed = file.out.close(written.ok && copied.ok);
+  if (!written.ok) return forTarget(std::move(written), file);
+  if (!copied.ok) return forTarget(std::move(copied), file);
+  if (!closed.ok) return forTarget(std::move(closed), file);
   if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {
     return forTarget(std::move(renamed), file);
   }

@@ -11,7 +11,7 @@
 
 // A new file that replaces `target` in one step once it is complete, or else goes: created
 // exclusively beside the target under a fresh name, written through `out`, then committed
-// (flushed, closed, given the properties of `propertiesFrom` by copyFileProperties,
+// (given the properties of `propertiesFrom` by copyFileProperties, flushed, closed,
 // renamed over the target, and on POSIX the directory synced). It prints nothing: an owner that
 // does not commit it discards it (discardTemporaryFile) and tells the user of a file that could
 // not be deleted. Destroyed while it still exists, it is discarded all the same, and a deletion

@@ -4,6 +4,8 @@
 // temporary file left, a failure never reported as success).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <iostream>
 #include <map>
 
@@ -116,12 +118,19 @@ TEST(FaultInjection, EveryFileCallFailingKeepsEveryPromise) {
     });
   };
   runAll(0);
-  // Each failure that removed temporary files again, with every removal failing too.
+  // Each failure that removed temporary files again, with every removal from the failure on
+  // failing too (those before it, as the marker's once the project is registered, still work,
+  // so that the run reaches the failure).
   const std::size_t singleFaults = runs.size();
   for (std::size_t index = 0; index < singleFaults; ++index) {
     if (!runs[index].deleted || runs[index].outcome != "failed") continue;
     FaultRun run = runs[index];
-    run.injections.push_back("unlink:error=EIO:when=1+");
+    const auto failure =
+        clean.trace.calls.begin() + static_cast<std::ptrdiff_t>(run.occurrence.index);
+    const auto removalsBefore =
+        std::count_if(clean.trace.calls.begin(), failure,
+                      [](const faults::TracedCall& call) { return call.name == "unlink"; });
+    run.injections.push_back("unlink:error=EIO:when=" + std::to_string(removalsBefore + 1) + "+");
     run.deletionFails = true;
     run.broken.clear();
     runs.push_back(std::move(run));

@@ -1,6 +1,7 @@
 // A power loss at every point of a clean run. The run goes through a table that forwards every
 // call to the system and keeps, beside it, a model of what a disk is sure to hold: the bytes of
-// a file as its last flush left them, and the names of a directory as its last sync left them.
+// a file (and its owner, mode and attributes) as its last flush left them, and the names of a
+// directory as its last sync left them.
 // Before every call that changes a file or a name, and at the end, it takes each state that a
 // power loss there could leave (unsynced names and unsynced data each lost or kept) and checks
 // the promises: the user's files intact, the workspace file old or new and whole, the backup a
@@ -14,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -43,10 +45,21 @@ struct Node {
   std::size_t file = 0;
 };
 
-// The contents of one file: what the disk is sure to hold, and what the process wrote since.
+// The contents of one file: what the disk is sure to hold, and what the process wrote since;
+// and its owner, mode and attributes, as the path of the file that had them at the start (""
+// for those a new file is made with), durable only as its last flush or a sync of the file
+// system left them; a power loss keeps or loses what was set since with the bytes written since.
 struct FileData {
   std::string durable;
   std::string current;
+  std::string durableProperties;
+  std::string properties;
+};
+
+// A state a power loss could leave: the tree, and the properties of each file in it.
+struct LossState {
+  Tree tree;
+  std::map<std::string, std::string> properties;
 };
 
 // A change of names, in the directory that holds them, not durable until that directory is
@@ -74,7 +87,7 @@ class DiskModel {
       if (!node.directory) {
         const std::string bytes = testing_support::readBytes(fullPath(path));
         node.file = files_.size();
-        files_.push_back({bytes, bytes});
+        files_.push_back({bytes, bytes, path, path});
       }
       durable_[path] = node;
       current_[path] = node;
@@ -98,7 +111,7 @@ class DiskModel {
     pending_.push_back({parentOf(path), "", path, node});
   }
   std::size_t newFile(std::string bytes) {
-    files_.push_back({"", std::move(bytes)});
+    files_.push_back({"", std::move(bytes), "", ""});
     return files_.size() - 1;
   }
   bool has(const std::string& path) const { return current_.count(path) != 0; }
@@ -111,14 +124,15 @@ class DiskModel {
   void rename(const std::string& from, const std::string& to) {
     Node node = current_.at(from);
     moveTree(current_, from, to);
-    // The changes not yet synced in a renamed directory stay with it, under its new name.
-    auto renamed = [&](std::string& path) {
-      if (path == from || path.starts_with(from + "/")) path = to + path.substr(from.size());
-    };
+    // The changes not yet synced in a renamed directory stay with it, under its new name; the
+    // change that made the name `from` stays a change of `from`, so that what was synced inside
+    // goes with the directory when both that change and the rename are kept.
+    auto below = [&](const std::string& path) { return path.starts_with(from + "/"); };
+    auto renamed = [&](std::string& path) { path = to + path.substr(from.size()); };
     for (NameChange& change : pending_) {
-      renamed(change.directory);
-      if (!change.from.empty()) renamed(change.from);
-      if (!change.to.empty()) renamed(change.to);
+      if (change.directory == from || below(change.directory)) renamed(change.directory);
+      if (below(change.from)) renamed(change.from);
+      if (below(change.to)) renamed(change.to);
     }
     pending_.push_back({parentOf(to), from, to, node});
   }
@@ -137,19 +151,25 @@ class DiskModel {
   void syncAll() {
     for (const NameChange& change : pending_) apply(durable_, change);
     pending_.clear();
-    for (FileData& file : files_) file.durable = file.current;
+    for (FileData& file : files_) {
+      file.durable = file.current;
+      file.durableProperties = file.properties;
+    }
   }
   FileData& data(std::size_t file) { return files_[file]; }
 
-  // Each state a power loss now could leave, as a tree of the fixture's folder.
-  std::vector<Tree> lossStates() const {
+  // Each state a power loss now could leave.
+  std::vector<LossState> lossStates() const {
     const std::size_t changes = pending_.size();
     std::vector<std::size_t> dirty;
     for (std::size_t file = 0; file < files_.size(); ++file) {
-      if (files_[file].durable != files_[file].current) dirty.push_back(file);
+      const FileData& data = files_[file];
+      if (data.durable != data.current || data.durableProperties != data.properties) {
+        dirty.push_back(file);
+      }
     }
     auto all = [](std::size_t count) { return std::vector<bool>(count, true); };
-    std::vector<Tree> states;
+    std::vector<LossState> states;
     auto add = [&](std::vector<bool> keptChanges, std::set<std::size_t> keptData) {
       states.push_back(stateOf(keptChanges, keptData));
     };
@@ -185,7 +205,7 @@ class DiskModel {
   Tree currentTree() const {
     std::set<std::size_t> allData;
     for (std::size_t file = 0; file < files_.size(); ++file) allData.insert(file);
-    return stateOf(std::vector<bool>(pending_.size(), true), allData);
+    return stateOf(std::vector<bool>(pending_.size(), true), allData).tree;
   }
 
  private:
@@ -229,12 +249,13 @@ class DiskModel {
     if (!change.to.empty()) names[change.to] = change.node;
   }
 
-  Tree stateOf(const std::vector<bool>& keptChanges, const std::set<std::size_t>& keptData) const {
+  LossState stateOf(const std::vector<bool>& keptChanges,
+                    const std::set<std::size_t>& keptData) const {
     std::map<std::string, Node> names = durable_;
     for (std::size_t change = 0; change < pending_.size(); ++change) {
       if (keptChanges[change]) apply(names, pending_[change]);
     }
-    Tree tree;
+    LossState state;
     for (const auto& [path, node] : names) {
       // A name is reached only through the directories above it.
       bool reached = true;
@@ -248,13 +269,14 @@ class DiskModel {
         entry.kind = Entry::Kind::directory;
       } else {
         const FileData& data = files_[node.file];
+        const bool kept = keptData.count(node.file) != 0;
         entry.kind = Entry::Kind::file;
-        entry.bytes = testing_support::normalized(
-            keptData.count(node.file) != 0 ? data.current : data.durable, dir_);
+        entry.bytes = testing_support::normalized(kept ? data.current : data.durable, dir_);
+        state.properties[path] = kept ? data.properties : data.durableProperties;
       }
-      tree[path] = std::move(entry);
+      state.tree[path] = std::move(entry);
     }
-    return tree;
+    return state;
   }
 
   std::string dir_;
@@ -326,6 +348,7 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     if (auto found = open.find(file.native()); status.ok && found != open.end()) {
       FileData& data = model.data(found->second.file);
       data.durable = data.current;
+      data.durableProperties = data.properties;
     }
     return status;
   };
@@ -389,6 +412,28 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     check("renameDirectory");
     Status status = native.renameDirectory(from, to);
     if (status.ok) renamed(from, to);
+    return status;
+  };
+  // A replacement takes the properties of the file whose info was read last: copyFileProperties
+  // reads its source's info just before it opens the file it gives them to.
+  auto lastInfo = std::make_shared<std::string>();
+  table.pathInfo = [&native, lastInfo](const std::string& path, platform::FileInfo* info) {
+    *lastInfo = path;
+    return native.pathInfo(path, info);
+  };
+  table.setFileProperties = [&native, &model, lastInfo, check](FileHandle& file,
+                                                               const platform::FileInfo& from,
+                                                               platform::Properties which) {
+    check("setFileProperties");
+    Status status = native.setFileProperties(file, from, which);
+    std::string fromKey;
+    std::string toKey;
+    if (status.ok && which == platform::Properties::ofAReplacement &&
+        model.relative(*lastInfo, fromKey) && model.relative(file.path(), toKey) &&
+        model.has(fromKey) && model.has(toKey)) {
+      model.data(model.node(toKey).file).properties =
+          model.data(model.node(fromKey).file).properties;
+    }
     return status;
   };
   table.syncDirectory = [&native, &model, check](const std::string& directory,
@@ -476,9 +521,9 @@ TEST(PowerLoss, AtEveryPointOfACleanRunTheDiskKeepsEveryPromise) {
   std::vector<std::string> broken;
   auto check = [&](std::string_view call) {
     ++points;
-    for (const Tree& state : model.lossStates()) {
+    for (const LossState& state : model.lossStates()) {
       ++states;
-      for (const std::string& sentence : checkLossState(before, clean, state)) {
+      for (const std::string& sentence : checkLossState(before, clean, state.tree)) {
         // One report for each promise at the first point that breaks it.
         const std::string report = sentence + " (power lost before " + std::string(call) + ")";
         if (std::none_of(broken.begin(), broken.end(), [&](const std::string& earlier) {
@@ -499,6 +544,105 @@ TEST(PowerLoss, AtEveryPointOfACleanRunTheDiskKeepsEveryPromise) {
       << "the model missed a change of the run";
   std::cout << "power loss: " << points << " points of a clean run, " << states
             << " states a power loss could leave\n";
+  for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
+}
+
+// Runs the tool cleanly on a fixture made in `dir` through the modelled table, and returns what
+// `inspect(state)` finds broken in each state a power loss could leave before each call and at
+// the end of the run (named "the end of the run"): each sentence once, at the first point it is
+// found, with the call it comes before.
+std::vector<std::string> sweepLossStates(
+    const std::string& dir,
+    const std::function<std::vector<std::string>(std::string_view call, const LossState&)>&
+        inspect) {
+  const testing_support::SampleWorkspace fixture = makeFixture(dir);
+  DiskModel model(fixture.dir);
+  std::map<std::intptr_t, OpenFile> open;
+  std::vector<std::string> broken;
+  auto check = [&](std::string_view call) {
+    for (const LossState& state : model.lossStates()) {
+      for (const std::string& sentence : inspect(call, state)) {
+        if (std::none_of(broken.begin(), broken.end(), [&](const std::string& earlier) {
+              return earlier.starts_with(sentence + " (");
+            })) {
+          broken.push_back(sentence + " (power lost before " + std::string(call) + ")");
+        }
+      }
+    }
+  };
+  std::string console;
+  EXPECT_EQ(runTool(fixture, modelledTable(model, open, check), console), 0)
+      << testing_support::printable(console);
+  check("the end of the run");
+  return broken;
+}
+
+// The backup and the new version are given the workspace file's owner, mode and attributes
+// before they are flushed, so that whatever a power loss leaves under those names has them.
+TEST(PowerLoss, TheWorkspaceFileAndItsBackupKeepTheWorkspacesPropertiesInEveryState) {
+  testing_support::ScopedTempDir temp;
+  const std::string workspace(testing_support::kWorkspace);
+  const std::string backup(testing_support::kBackup);
+  const std::vector<std::string> broken =
+      sweepLossStates(temp.file("run"), [&](std::string_view, const LossState& state) {
+        std::vector<std::string> found;
+        const auto properties = [&](const std::string& path) {
+          const auto of = state.properties.find(path);
+          return of == state.properties.end() ? workspace : of->second;
+        };
+        if (properties(workspace) != workspace) {
+          found.push_back("the workspace file lost its properties");
+        }
+        if (properties(backup) != workspace && properties(backup) != backup) {
+          found.push_back("the backup lacks the workspace file's properties");
+        }
+        return found;
+      });
+  for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
+}
+
+// The marker's path in the new directory, as trees key it.
+const std::string kMarkerInNewDir =
+    std::string(testing_support::kNewDir) + "/" + std::string(kUnfinishedMarker);
+
+// True when the workspace file of `state` is the new version, which names the new project.
+bool namesNewProject(const LossState& state, const Tree& before) {
+  const auto workspace = state.tree.find(std::string(testing_support::kWorkspace));
+  return workspace != state.tree.end() &&
+         workspace->second != before.at(std::string(testing_support::kWorkspace));
+}
+
+// The new directory is made under a name of its own and renamed once its marker is on the disk,
+// so that no power loss leaves it under its name without the marker while the workspace does
+// not name it: the next run would refuse the name as taken instead of removing the leftover.
+TEST(PowerLoss, TheNewDirectoryIsNeverLeftWithoutItsMarkerBeforeTheWorkspaceNamesIt) {
+  testing_support::ScopedTempDir temp;
+  const Tree before = testing_support::snapshotTree(makeFixture(temp.file("before")).dir);
+  const std::vector<std::string> broken =
+      sweepLossStates(temp.file("run"), [&](std::string_view, const LossState& state) {
+        std::vector<std::string> found;
+        if (state.tree.count(std::string(testing_support::kNewDir)) != 0 &&
+            state.tree.count(kMarkerInNewDir) == 0 && !namesNewProject(state, before)) {
+          found.push_back("the new directory is there without its marker");
+        }
+        return found;
+      });
+  for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
+}
+
+// The marker's removal is on the disk before the run ends: a marker brought back by a power
+// loss in a registered project would have a later run with the same name delete the project once
+// the IDE has taken it out of the workspace.
+TEST(PowerLoss, NoStateLeftOnceTheRunIsDoneKeepsTheMarker) {
+  testing_support::ScopedTempDir temp;
+  const std::vector<std::string> broken =
+      sweepLossStates(temp.file("run"), [&](std::string_view call, const LossState& state) {
+        std::vector<std::string> found;
+        if (call == "the end of the run" && state.tree.count(kMarkerInNewDir) != 0) {
+          found.push_back("the marker is back in the registered project");
+        }
+        return found;
+      });
   for (const std::string& sentence : broken) ADD_FAILURE() << sentence;
 }
 
