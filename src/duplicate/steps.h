@@ -1,5 +1,5 @@
-// The run's steps, in the order the run takes them, grouped as the README numbers them, each
-// group with the files that hold it.
+// The run's steps, in the order the run takes them, in groups, each group with the files that
+// hold it.
 #pragma once
 
 #include <string_view>
@@ -12,7 +12,7 @@
 // Those that return bool return false when the run cannot go on; the step has then printed what
 // failed (the path and the system's reason).
 
-// 0. The typed workspace path (workspace_path.cpp).
+// The typed workspace path (workspace_path.cpp).
 
 // Takes off what comes with a typed or pasted path but is no part of it: a UTF-8 byte-order mark
 // at its start and one pair of surrounding double quotes.
@@ -20,7 +20,7 @@ void cleanTypedPath(Text& path);
 // Makes run.workspacePath absolute, so that every path the run writes into the IDE's files is.
 [[nodiscard]] bool makeWorkspacePathAbsolute(DuplicationRun& run);
 
-// 1. The project list and the answers checked against it (project_list.cpp, new_name.cpp), the
+// The project list and the answers checked against it (project_list.cpp, new_name.cpp), the
 // lock (workspace_lock.cpp), and what killed runs left (killed_runs.cpp).
 
 // Reads the workspace file whole, lists its "[PROJECTS]" into run.projects and prints the menu.
@@ -57,14 +57,14 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullpt
 inline constexpr std::string_view kUnfinishedMarker = ".projdup-incomplete";
 Text unfinishedMarkerIn(std::string_view directory);
 
-// 2. The scan (scan.cpp).
+// The scan (scan.cpp).
 
 // Reads the selected project file whole into `project`, which the copy of the named files and the
 // rewrite take in turn, and finds in it the startup and main C files. A file whose rewrite could
 // not be held beside it is told as one that cannot be read.
 [[nodiscard]] bool scanProjectFile(DuplicationRun& run, FileBytes& project);
 
-// 3. The new directory (destination.cpp).
+// The new directory (destination.cpp).
 
 // How a check that may refuse the run ends.
 enum class CheckEnd { passed, refused, failed };
@@ -81,7 +81,7 @@ enum class CheckEnd { passed, refused, failed };
 // new files), and creates the new project directory with its kUnfinishedMarker.
 [[nodiscard]] bool planDestination(DuplicationRun& run);
 
-// 4. The copies: the seven files (project_copies.cpp), then the files the project file names
+// The copies: the seven files (project_copies.cpp), then the files the project file names
 // (named_files.cpp).
 
 // Copies the seven files. A file that the source project does not have is told and left out, as
@@ -101,7 +101,7 @@ enum class CheckEnd { passed, refused, failed };
 [[nodiscard]] bool copyNamedFiles(DuplicationRun& run, std::string_view project,
                                   std::vector<CopyPair>& namedFiles);
 
-// 5. The new project file (project_rewrite.cpp), made durable with the rest of the new project
+// The new project file (project_rewrite.cpp), made durable with the rest of the new project
 // (killed_runs.cpp).
 
 // Writes the new project file from the selected one's bytes `project` with the old paths and
@@ -134,7 +134,7 @@ Text detailsLineOf(std::string_view bytes, bool startsAfterHeader);
 // workspace directory is synced with the backup's, before the workspace file is replaced.
 [[nodiscard]] bool syncNewProject(const DuplicationRun& run);
 
-// 6. The registration (registration.cpp), or else the removal of what the run made
+// The registration (registration.cpp), or else the removal of what the run made
 // (removal.cpp).
 
 // Keeps a backup of the workspace file and registers the new project in it, then takes the
@@ -147,7 +147,7 @@ Text detailsLineOf(std::string_view bytes, bool startsAfterHeader);
 // project; tells that the new project was removed, and names whatever could not be.
 void removeMadePaths(DuplicationRun& run);
 
-// 7. The review (review.cpp).
+// The review (review.cpp).
 
 // The lines of `bytes`, a file of the new project, that name the old directory (namesDirectory:
 // wherever it starts, letter case ignored where the file system ignores it).
