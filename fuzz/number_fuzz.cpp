@@ -33,10 +33,28 @@ int digitOf(char byte) {
   return 99;
 }
 
-// The number at the start of `text`, by the rules: blanks and tabs skipped; "&O" or "&H" and
-// their digits with a 64-bit weight and products that wrap, each product read as signed; or an
-// optional sign, integer digits summed from the last with a growing weight, and fraction digits
-// each divided by a growing divisor, all in doubles.
+// `text` with each full-width digit (U+FF10 to U+FF19, EF BC 90 to EF BC 99 in UTF-8, the code
+// page of this build) as its ASCII digit. EF never continues a UTF-8 sequence, so wherever the
+// three bytes stand they are one character.
+std::string withAsciiDigits(std::string_view text) {
+  std::string ascii;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.substr(at, 2) == "\xEF\xBC" && at + 2 < text.size() &&
+        static_cast<unsigned char>(text[at + 2]) >= 0x90 &&
+        static_cast<unsigned char>(text[at + 2]) <= 0x99) {
+      ascii += static_cast<char>('0' + (static_cast<unsigned char>(text[at + 2]) - 0x90));
+      at += 2;
+    } else {
+      ascii += text[at];
+    }
+  }
+  return ascii;
+}
+
+// The number at the start of `text`, by the rules (full-width digits count as digits): blanks and
+// tabs skipped; "&O" or "&H" and their digits with a 64-bit weight and products that wrap, each
+// product read as signed; or an optional sign, integer digits summed from the last with a growing
+// weight, and fraction digits each divided by a growing divisor, all in doubles.
 double expectedNumber(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
@@ -115,8 +133,9 @@ void checkAgainstLibrary(std::string_view text, double parsed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   double parsed = parseNumber(text);
-  check(sameNumber(parsed, expectedNumber(text)), "parseNumber differs from the rules", text);
-  checkAgainstLibrary(text, parsed);
+  const std::string ascii = withAsciiDigits(text);
+  check(sameNumber(parsed, expectedNumber(ascii)), "parseNumber differs from the rules", text);
+  checkAgainstLibrary(ascii, parsed);
   check(toSigned8(parsed) == expectedSigned8(parsed), "toSigned8 differs from the rules", text);
   if (size >= sizeof(double)) {
     double raw;
