@@ -7,8 +7,8 @@
 // closed through the table in force when it is destroyed.
 // Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
 // isPathSeparator), the path limits (fitsPathLimits), the reserved device names (isDeviceName,
-// isDeviceNumber), the names a folder's listing decides (listingDecides), whether one sync
-// covers a whole file system (kSyncsWholeFileSystems), keepArguments and interruptedExitCode;
+// isDeviceNumber), whether one sync covers a whole file system (kSyncsWholeFileSystems),
+// keepArguments and interruptedExitCode;
 // and the statuses (success, failure, describe), the same everywhere.
 // Paths are byte strings handed to the system unchanged.
 #pragma once
@@ -33,7 +33,6 @@ enum class Call : std::uint8_t {
   read,
   write,
   size,
-  seek,
   flush,
   close,
   createDirectory,
@@ -96,14 +95,11 @@ extern const char kPathSeparator;
 // POSIX). Inline, as the scans of paths ask it of every byte.
 inline bool isPathSeparator(char byte) { return byte == '/' || byte == kPathSeparator; }
 
-// How a file is opened. The first four follow the file slots' modes; createNew makes a file
-// that must not exist yet (never following a link), readable and writable by the owner only
-// unless the open is given the permission bits to take.
+// How a file is opened. createNew makes a file that must not exist yet (never following a link),
+// readable and writable by the owner only unless the open is given the permission bits to take.
 enum class FileMode {
-  readWrite,  // read and write; created empty when missing
   read,       // read only; fails when missing or not a regular file
   write,      // write only; emptied, or created empty when missing
-  append,     // write only, positioned at the end; created empty when missing
   createNew,  // write only; fails when the path exists in any form
   // As read, with the file shared for reading with other programs on Windows (a program that
   // reads it too is no obstacle), read from start to end.
@@ -263,7 +259,6 @@ struct Platform {
   Operation<Status(FileHandle&, FileHandle&, std::size_t, std::size_t*)> copyRange;
   Operation<Status(FileHandle&, FileInfo*)> fileInfo;
   Operation<Status(FileHandle&, const FileInfo&, Properties)> setFileProperties;
-  Operation<Status(FileHandle&, std::uint64_t)> seekFile;
   Operation<Status(FileHandle&)> flushFile;
   Operation<Status(FileHandle&)> closeFile;
   // Whole files and directories.
@@ -438,11 +433,6 @@ inline Status setFileProperties(FileHandle& file, const FileInfo& from, Properti
   return installedPlatform().setFileProperties(file, from, which);
 }
 
-// Moves the position to `offset` bytes from the start.
-inline Status seekFile(FileHandle& file, std::uint64_t offset) {
-  return installedPlatform().seekFile(file, offset);
-}
-
 // Forces written data to the storage device.
 inline Status flushFile(FileHandle& file) { return installedPlatform().flushFile(file); }
 
@@ -546,13 +536,6 @@ inline Status listDirectory(const std::string& directory,
                             const std::function<bool(std::string_view)>& take) {
   return installedPlatform().listDirectory(directory, take);
 }
-
-// True when a listing of a folder decides whether the folder holds `name`: a name of printable
-// ASCII characters other than "." and "..", which the system finds by no other spelling than
-// one that differs from it in the case of its letters. On Windows a name that ends in "." or a
-// blank, holds a wildcard, a stream's colon or a byte no name may hold, or is a device name
-// does not qualify.
-bool listingDecides(std::string_view name);
 
 // True when `name` is one of the device names that Windows reserves in every directory (CON,
 // PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit

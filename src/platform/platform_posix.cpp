@@ -28,13 +28,6 @@ const bool kSyncsWholeFileSystems = true;
 const bool kSyncsWholeFileSystems = false;
 #endif
 
-bool listingDecides(std::string_view name) {
-  // A file system may fold letter case (vfat, a case-folding ext4), so only names whose letters
-  // all fold alike everywhere qualify: ASCII.
-  return !name.empty() && name != "." && name != ".." &&
-         std::all_of(name.begin(), name.end(), [](char byte) { return byte >= ' ' && byte < 127; });
-}
-
 namespace {
 
 Status errnoFailure(Call call, std::string_view path, int error) {
@@ -249,29 +242,24 @@ Status openLock(const std::string& directory, FileHandle& lock) {
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
   (void)nativeCloseFile(file);
-  if (mode == FileMode::lock) return openLock(path, file);
   // Never truncate at open: the file may be the one another handle is reading.
   int flags = O_CLOEXEC | O_NONBLOCK;
   mode_t permissions = 0666;
   switch (mode) {
-    case FileMode::readWrite:
-      flags |= O_RDWR | O_CREAT;
-      break;
     case FileMode::read:
     case FileMode::readShared:
     case FileMode::properties:
       flags |= O_RDONLY;
       break;
     case FileMode::write:
-    case FileMode::append:
       flags |= O_WRONLY | O_CREAT;
       break;
     case FileMode::createNew:
       flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
       permissions = info != nullptr ? info->mode & 0777 : 0600;
       break;
-    default:
-      return errnoFailure(Call::open, path, EINVAL);
+    case FileMode::lock:
+      return openLock(path, file);
   }
   int descriptor = openRetrying(path.c_str(), flags, permissions);
   if (descriptor < 0) return lastFailure(Call::open, path);
@@ -299,9 +287,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   }
   // O_NONBLOCK stays: it kept a FIFO from hanging the open, and has no effect on a regular file.
   if (mode == FileMode::write && ::ftruncate(descriptor, 0) != 0) {
-    return abandon(lastFailure(Call::open, path));
-  }
-  if (mode == FileMode::append && ::lseek(descriptor, 0, SEEK_END) < 0) {
     return abandon(lastFailure(Call::open, path));
   }
   openIdentities().push_back({status.st_dev, status.st_ino, descriptor, true});
@@ -373,16 +358,6 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
   }
   if (::fchmod(descriptor, from.mode & 07777) != 0) {
     return lastFailure(Call::copyPropertiesTo, file.path());
-  }
-  return success();
-}
-
-Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return notOpen(Call::seek, file);
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX))
-    return errnoFailure(Call::seek, file.path(), EINVAL);
-  if (::lseek(descriptorOf(file), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return lastFailure(Call::seek, file.path());
   }
   return success();
 }
@@ -647,7 +622,6 @@ const Platform& nativePlatform() {
       .copyRange = nativeCopyRange,
       .fileInfo = nativeFileInfo,
       .setFileProperties = nativeSetFileProperties,
-      .seekFile = nativeSeekFile,
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,

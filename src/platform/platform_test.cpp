@@ -88,7 +88,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   // "present.txt" exists and holds "kept"; nothing else does.
   auto readFromWriteOnly = [&sep](const std::string& dir) {
     FileHandle file;
-    Status opened = platform::openFile(dir + sep + "out.txt", FileMode::append, file);
+    Status opened = platform::openFile(dir + sep + "out.txt", FileMode::write, file);
     EXPECT_TRUE(opened.ok) << platform::describe(opened);
     char buffer[8];
     std::size_t count = 99;
@@ -133,8 +133,6 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
        "present.txt"},
       {"flush after close", afterClose([](FileHandle& file) { return platform::flushFile(file); }),
        Call::flush, "present.txt"},
-      {"seek after close", afterClose([](FileHandle& file) { return platform::seekFile(file, 1); }),
-       Call::seek, "present.txt"},
       {"size after close",
        afterClose([&](FileHandle& file) { return platform::fileInfo(file, &info); }), Call::size,
        "present.txt"},
@@ -218,27 +216,6 @@ TEST(PlatformListing, GivesEveryEntryOnceWithoutDotsAndStopsWhenAsked) {
   listed = platform::listDirectory(dir.path(), [&](std::string_view) { return ++taken < 2; });
   EXPECT_TRUE(listed.ok);
   EXPECT_EQ(taken, 2);
-}
-
-TEST(PlatformListing, DecidesOnlyForPlainAsciiNames) {
-  const std::vector<std::pair<std::string_view, bool>> cases = {
-      {"main.c", true},
-      {"Util.H", true},
-      {"my file.c", true},
-      {"a-b_c.d.e", true},
-      {"", false},
-      {".", false},
-      {"..", false},
-      {"\xe9t\xe9.c", false},
-      {"\x83"
-       "e.c",
-       false},
-      {"tab\there", false},
-      {"del\x7f", false},
-  };
-  for (const auto& [name, decides] : cases) {
-    EXPECT_EQ(platform::listingDecides(name), decides) << testing::PrintToString(name);
-  }
 }
 
 // The keys by which the run keeps names in hash tables agree with the file system's comparison.

@@ -23,20 +23,6 @@ namespace platform {
 const char kPathSeparator = '\\';
 const bool kSyncsWholeFileSystems = false;
 
-bool listingDecides(std::string_view name) {
-  // The system drops a name's trailing dots and blanks, reads "*" and "?" as wildcards and ":"
-  // as a stream, refuses the other bytes no name may hold, and finds a device under its name in
-  // every folder; such names are left to a lookup of their own. Names beyond ASCII may fold with
-  // the volume's own case table.
-  if (name.empty() || name.back() == '.' || name.back() == ' ' || isDeviceName(name)) {
-    return false;
-  }
-  return std::all_of(name.begin(), name.end(), [](char byte) {
-    return byte >= ' ' && byte < 127 &&
-           std::string_view("*?:\"<>|").find(byte) == std::string_view::npos;
-  });
-}
-
 namespace {
 
 // ---- Code page ----------------------------------------------------------------------------
@@ -317,15 +303,11 @@ Status openLock(const std::string& directory, FileHandle& lock) {
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
   (void)nativeCloseFile(file);
-  DWORD access;
-  DWORD disposition;
+  DWORD access = 0;
+  DWORD disposition = 0;
   DWORD share = 0;
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   switch (mode) {
-    case FileMode::readWrite:
-      access = GENERIC_READ | GENERIC_WRITE;
-      disposition = OPEN_ALWAYS;
-      break;
     case FileMode::read:
       access = GENERIC_READ;
       disposition = OPEN_EXISTING;
@@ -342,10 +324,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
       access = GENERIC_WRITE;
       disposition = CREATE_ALWAYS;
       break;
-    case FileMode::append:
-      access = GENERIC_WRITE;
-      disposition = OPEN_ALWAYS;
-      break;
     case FileMode::createNew:
       // The attributes too, which a copy takes from its source while it is open.
       access = GENERIC_WRITE | FILE_WRITE_ATTRIBUTES;
@@ -357,8 +335,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
       break;
     case FileMode::lock:
       return openLock(path, file);
-    default:
-      return codeFailure(Call::open, path, ERROR_INVALID_PARAMETER);
   }
   HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::open, path);
@@ -372,14 +348,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   if (!copying && GetFileType(handle) != FILE_TYPE_DISK) {
     (void)nativeCloseFile(opened);
     return codeFailure(Call::open, path, ERROR_INVALID_FUNCTION);
-  }
-  if (mode == FileMode::append) {
-    LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(handle, zero, nullptr, FILE_END)) {
-      Status failed = lastFailure(Call::open, path);
-      (void)nativeCloseFile(opened);
-      return failed;
-    }
   }
   if (info != nullptr && mode != FileMode::createNew) {
     if (Status described = handleInfo(handle, path, info); !described.ok) {
@@ -477,19 +445,6 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
           SetSecurityInfo(handle, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
       set != ERROR_SUCCESS) {
     return codeFailure(call, file.path(), set);
-  }
-  return success();
-}
-
-Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return notOpen(Call::seek, file);
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
-    return codeFailure(Call::seek, file.path(), ERROR_NEGATIVE_SEEK);
-  }
-  LARGE_INTEGER distance{};
-  distance.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(handleOf(file), distance, nullptr, FILE_BEGIN)) {
-    return lastFailure(Call::seek, file.path());
   }
   return success();
 }
@@ -991,7 +946,6 @@ const Platform& nativePlatform() {
       .copyRange = nativeCopyRange,
       .fileInfo = nativeFileInfo,
       .setFileProperties = nativeSetFileProperties,
-      .seekFile = nativeSeekFile,
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,

@@ -38,7 +38,7 @@ TEST(WindowsFiles, AFileHeldByOneHandleCannotBeOpenedByAnotherAndStaysIntact) {
 
   FileHandle held;
   ASSERT_TRUE(platform::openFile(path, FileMode::read, held).ok);
-  for (FileMode mode : {FileMode::write, FileMode::readWrite, FileMode::append, FileMode::read}) {
+  for (FileMode mode : {FileMode::write, FileMode::read}) {
     SCOPED_TRACE(static_cast<int>(mode));
     FileHandle second;
     Status opened = platform::openFile(path, mode, second);

@@ -122,10 +122,6 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("setFileProperties")) return injected(platform::Call::copyPropertiesTo, file.path());
     return native.setFileProperties(file, from, which);
   };
-  table.seekFile = [&native, fails](FileHandle& file, std::uint64_t offset) {
-    if (fails("seekFile")) return injected(platform::Call::seek, file.path());
-    return native.seekFile(file, offset);
-  };
   table.flushFile = [&native, fails](FileHandle& file) {
     if (fails("flushFile")) return injected(platform::Call::flush, file.path());
     return native.flushFile(file);
