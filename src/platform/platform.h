@@ -6,7 +6,7 @@
 // calls the native ones it needs directly, never through the table in force. A FileHandle is
 // closed through the table in force when it is destroyed.
 // Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
-// isPathSeparator), the path limits (fitsPathLimits), the reserved device names (isDeviceName,
+// isPathSeparator), the limit of a name (fitsNameLimit), the reserved device names (isDeviceName,
 // isDeviceNumber), whether one sync covers a whole file system (kSyncsWholeFileSystems),
 // keepArguments and interruptedExitCode;
 // and the statuses (success, failure, describe), the same everywhere.
@@ -216,6 +216,9 @@ enum class Properties : std::uint8_t {
                    // from inheritance as they were
 };
 
+// What rename does with something already at its new name.
+enum class Existing : std::uint8_t { replaced, refused };
+
 // What syncDirectory makes durable: the names in one directory, or all its file system holds.
 enum class Sync : std::uint8_t { directory, fileSystem };
 
@@ -268,8 +271,7 @@ struct Platform {
   Operation<Status(const std::string&)> checkReplaceable;
   Operation<Status(const std::string&)> checkDirectoryTakesFiles;
   Operation<Status(const std::string&)> deleteFile;
-  Operation<Status(const std::string&, const std::string&)> renameFile;
-  Operation<Status(const std::string&, const std::string&)> renameDirectory;
+  Operation<Status(const std::string&, const std::string&, Existing)> rename;
   Operation<Status(const std::string&, Sync)> syncDirectory;
   Operation<Status(const std::string&, bool*)> isDirectory;
   Operation<Status(const std::string&, PathKind*)> lookUpPath;
@@ -450,11 +452,6 @@ inline Status removeDirectory(const std::string& path) {
   return installedPlatform().removeDirectory(path);
 }
 
-// True when a file at `path` (a directory, when `directory` is true) is within the system's
-// limits that checkPathLength tells; a path beyond them can name nothing. Any length of `path`
-// is looked at without a copy of it.
-bool fitsPathLimits(std::string_view path, bool directory);
-
 // True when `name` is short enough for one part of a path: NAME_MAX bytes on POSIX, 255
 // characters (UTF-16 units) on Windows.
 bool fitsNameLimit(std::string_view name);
@@ -483,16 +480,11 @@ inline Status checkDirectoryTakesFiles(const std::string& directory) {
 // read-only source is read-only, and the run must be able to take back what it made).
 inline Status deleteFile(const std::string& path) { return installedPlatform().deleteFile(path); }
 
-// Renames `from` to `to` in one step, replacing an existing `to` (a link at `to` is replaced,
-// not followed).
-inline Status renameFile(const std::string& from, const std::string& to) {
-  return installedPlatform().renameFile(from, to);
-}
-
-// Renames the directory `from` to `to` in one step; `to` must not exist in any form (an empty
-// directory there is not replaced either).
-inline Status renameDirectory(const std::string& from, const std::string& to) {
-  return installedPlatform().renameDirectory(from, to);
+// Renames `from` to `to` in one step. Existing::replaced replaces a file at `to` (a link there is
+// replaced, not followed); Existing::refused, for a directory, fails when `to` exists in any form
+// (an empty directory there is not replaced either).
+inline Status rename(const std::string& from, const std::string& to, Existing existing) {
+  return installedPlatform().rename(from, to, existing);
 }
 
 // True where one sync of a whole file system (Sync::fileSystem) makes every write and name

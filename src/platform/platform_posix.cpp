@@ -390,6 +390,21 @@ Status nativeRemoveDirectory(const std::string& path) {
   return success();
 }
 
+// True when a file at `path` (a directory, when `directory` is true) is within the system's
+// limits that checkPathLength tells; any length of `path` is looked at without a copy of it.
+bool fitsPathLimits(std::string_view path, bool) {
+  // No part of a path that short can be too long either.
+  if (path.size() <= NAME_MAX) return true;
+  if (path.size() >= PATH_MAX) return false;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end - start > NAME_MAX) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 Status nativeCheckPathLength(const std::string& path, bool directory) {
   if (!fitsPathLimits(path, directory)) return errnoFailure(Call::create, path, ENAMETOOLONG);
   return success();
@@ -437,6 +452,11 @@ Status nativeRenameDirectory(const std::string& from, const std::string& to) {
   if (::lstat(to.c_str(), &status) == 0) return errnoFailure(Call::rename, to, EEXIST);
   if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
   return success();
+}
+
+Status nativeRename(const std::string& from, const std::string& to, Existing existing) {
+  return existing == Existing::replaced ? nativeRenameFile(from, to)
+                                        : nativeRenameDirectory(from, to);
 }
 
 Status nativeSyncDirectory(const std::string& directory) {
@@ -591,19 +611,6 @@ bool isDeviceNumber(std::string_view digit) {
          digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
-bool fitsPathLimits(std::string_view path, bool) {
-  // No part of a path that short can be too long either.
-  if (path.size() <= NAME_MAX) return true;
-  if (path.size() >= PATH_MAX) return false;
-  for (std::size_t start = 0; start < path.size();) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end - start > NAME_MAX) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 bool fitsNameLimit(std::string_view name) { return name.size() <= NAME_MAX; }
 
 const Platform& nativePlatform() {
@@ -630,8 +637,7 @@ const Platform& nativePlatform() {
       .checkReplaceable = nativeCheckReplaceable,
       .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
       .deleteFile = nativeDeleteFile,
-      .renameFile = nativeRenameFile,
-      .renameDirectory = nativeRenameDirectory,
+      .rename = nativeRename,
       .syncDirectory = nativeSync,
       .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,

@@ -152,7 +152,8 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
        Call::list, "missing"},
       {"rename of a missing file",
        [&sep](const std::string& dir) {
-         return platform::renameFile(dir + sep + "missing.txt", dir + sep + "renamed.txt");
+         return platform::rename(dir + sep + "missing.txt", dir + sep + "renamed.txt",
+                                 platform::Existing::replaced);
        },
        Call::rename, "renamed.txt"},
   };
@@ -176,14 +177,14 @@ TEST(PlatformRenameDirectory, RenamesOnlyToAFreeName) {
   writeBytes(dir.file("file"), "the user's");
   for (const std::string& taken : {emptyDirectory, dir.file("file")}) {
     SCOPED_TRACE(taken);
-    expectFailure(platform::renameDirectory(from, taken), Call::rename, taken);
+    expectFailure(platform::rename(from, taken, platform::Existing::refused), Call::rename, taken);
     EXPECT_TRUE(fileExists(from + platform::kPathSeparator + "inside.txt"));
   }
   EXPECT_EQ(readBytes(dir.file("file")), "the user's");
   EXPECT_TRUE(std::filesystem::is_empty(emptyDirectory));
 
   const std::string to = dir.file("blink2");
-  ASSERT_TRUE(platform::renameDirectory(from, to).ok);
+  ASSERT_TRUE(platform::rename(from, to, platform::Existing::refused).ok);
   EXPECT_EQ(readBytes(to + platform::kPathSeparator + "inside.txt"), "x");
   EXPECT_FALSE(fileExists(from));
 }

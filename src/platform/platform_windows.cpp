@@ -398,7 +398,7 @@ Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t, std::size_
 }
 
 // What a replacement keeps of the file it replaces is carried by hand onto the new version before
-// renameFile puts it in place in one step. ReplaceFile would carry it itself, but it moves the
+// rename puts it in place in one step. ReplaceFile would carry it itself, but it moves the
 // replaced file away (to the backup, or aside) before it moves the replacement in, as its
 // documented failures show: for that moment there is no workspace file, for a power loss or the
 // IDE to find. Wine's ReplaceFile carries no attributes either.
@@ -475,6 +475,19 @@ Status nativeRemoveDirectory(const std::string& path) {
   return success();
 }
 
+// True when a file at `path` (a directory, when `directory` is true) is within the system's
+// limits that checkPathLength tells; any length of `path` is looked at without a copy of it.
+bool fitsPathLimits(std::string_view path, bool directory) {
+  const std::size_t limit = directory ? MAX_PATH - 12 : MAX_PATH;
+  // The limits count UTF-16 characters, not the code page's bytes: no code page gives more
+  // characters than bytes, nor fewer than a third of them.
+  if (path.size() < limit) return true;
+  if (path.size() >= 3 * limit) return false;
+  const int characters =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  return static_cast<std::size_t>(characters) < limit;
+}
+
 Status nativeCheckPathLength(const std::string& path, bool directory) {
   if (!fitsPathLimits(path, directory)) {
     return codeFailure(Call::create, path, ERROR_FILENAME_EXCED_RANGE);
@@ -547,6 +560,11 @@ Status nativeRenameDirectory(const std::string& from, const std::string& to) {
     return lastFailure(Call::rename, to);
   }
   return success();
+}
+
+Status nativeRename(const std::string& from, const std::string& to, Existing existing) {
+  return existing == Existing::replaced ? nativeRenameFile(from, to)
+                                        : nativeRenameDirectory(from, to);
 }
 
 Status nativeSyncDirectory(const std::string&) { return success(); }
@@ -740,17 +758,6 @@ bool isDeviceNumber(std::string_view digit) {
                                         static_cast<int>(digit.size()), wide, 2);
   return count == 1 && ((wide[0] >= L'0' && wide[0] <= L'9') || wide[0] == 0xB9 ||
                         wide[0] == 0xB2 || wide[0] == 0xB3);
-}
-
-bool fitsPathLimits(std::string_view path, bool directory) {
-  const std::size_t limit = directory ? MAX_PATH - 12 : MAX_PATH;
-  // The limits count UTF-16 characters, not the code page's bytes: no code page gives more
-  // characters than bytes, nor fewer than a third of them.
-  if (path.size() < limit) return true;
-  if (path.size() >= 3 * limit) return false;
-  const int characters =
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  return static_cast<std::size_t>(characters) < limit;
 }
 
 bool fitsNameLimit(std::string_view name) {
@@ -954,8 +961,7 @@ const Platform& nativePlatform() {
       .checkReplaceable = nativeCheckReplaceable,
       .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
       .deleteFile = nativeDeleteFile,
-      .renameFile = nativeRenameFile,
-      .renameDirectory = nativeRenameDirectory,
+      .rename = nativeRename,
       .syncDirectory = nativeSync,
       .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,

@@ -87,7 +87,8 @@ Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
   if (!written.ok) return forTarget(std::move(written), file);
   if (!copied.ok) return forTarget(std::move(copied), file);
   if (!closed.ok) return forTarget(std::move(closed), file);
-  if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {
+  if (Status renamed = platform::rename(file.path, file.target, platform::Existing::replaced);
+      !renamed.ok) {
     return forTarget(std::move(renamed), file);
   }
   file.path.clear();

@@ -163,13 +163,10 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     ++log.deletions;
     return native.deleteFile(path);
   };
-  table.renameFile = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("renameFile")) return injected(platform::Call::rename, to);
-    return native.renameFile(from, to);
-  };
-  table.renameDirectory = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("renameDirectory")) return injected(platform::Call::rename, to);
-    return native.renameDirectory(from, to);
+  table.rename = [&native, fails](const std::string& from, const std::string& to,
+                                  platform::Existing existing) {
+    if (fails("rename")) return injected(platform::Call::rename, to);
+    return native.rename(from, to, existing);
   };
   table.syncDirectory = [&native, fails](const std::string& directory, platform::Sync what) {
     const bool whole = what == platform::Sync::fileSystem;

@@ -390,16 +390,10 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
       model.rename(fromKey, toKey);
     }
   };
-  table.renameFile = [&native, renamed, check](const std::string& from, const std::string& to) {
-    check("renameFile");
-    Status status = native.renameFile(from, to);
-    if (status.ok) renamed(from, to);
-    return status;
-  };
-  table.renameDirectory = [&native, renamed, check](const std::string& from,
-                                                    const std::string& to) {
-    check("renameDirectory");
-    Status status = native.renameDirectory(from, to);
+  table.rename = [&native, renamed, check](const std::string& from, const std::string& to,
+                                           platform::Existing existing) {
+    check("rename");
+    Status status = native.rename(from, to, existing);
     if (status.ok) renamed(from, to);
     return status;
   };
