@@ -1,9 +1,8 @@
 #!/bin/sh
 # Counts what the platform seam costs to read: the members of the table (struct Platform), the
-# places in src/platform/ (outside tests) that spell each member, the platform functions that code
+# lines of src/platform/ (outside tests) that spell each member, the platform functions that code
 # outside src/platform/ calls (tests and their fixtures left out), and the code lines of src/
-# outside tests (blank
-# lines and comment lines left out).
+# outside tests (blank lines and comment lines left out).
 #
 #   scripts/seam-counts.sh [tree]      (default: the tree this script is in)
 set -eu
