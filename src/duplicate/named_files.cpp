@@ -113,9 +113,9 @@ enum class Found {
 // no directory and cannot be resolved; one that leads to a directory is passed over as a
 // directory is.
 Found lookAtLink(NamedFiles& state, const Text& source, Text& resolved) {
-  bool directory = false;
-  const Status probed = platform::isDirectory(source, &directory);
-  if (probed.ok && directory) return Found::nothing;
+  platform::FileInfo target;
+  const Status probed = platform::pathInfo(source, &target);
+  if (probed.ok && target.kind == PathKind::directory) return Found::nothing;
   const Status status = resolvePath(source, &resolved);
   if (!probed.ok && !status.ok) return Found::nothing;
   if (!probed.ok || !status.ok) {

@@ -273,7 +273,6 @@ struct Platform {
   Operation<Status(const std::string&)> deleteFile;
   Operation<Status(const std::string&, const std::string&, Existing)> rename;
   Operation<Status(const std::string&, Sync)> syncDirectory;
-  Operation<Status(const std::string&, bool*)> isDirectory;
   Operation<Status(const std::string&, PathKind*)> lookUpPath;
   Operation<Status(const std::string&, FileInfo*)> pathInfo;
   Operation<Status(const std::string&, const std::function<bool(std::string_view)>&)> listDirectory;
@@ -501,12 +500,6 @@ inline Status syncDirectory(const std::string& directory, Sync what = Sync::dire
   return installedPlatform().syncDirectory(directory, what);
 }
 
-// Tells in `*directory` whether `path`, every link on the way followed, is a directory. A path
-// that names nothing fails, as any other error does.
-inline Status isDirectory(const std::string& path, bool* directory) {
-  return installedPlatform().isDirectory(path, directory);
-}
-
 // Tells in `*kind` what is at `path`, without following a link at its end: the one look-up that
 // says both whether something is there and what it is. Only the system's own "not found" means
 // nothing is there; any other error (no access, a name too long or invalid, a network path that
@@ -516,7 +509,8 @@ inline Status lookUpPath(const std::string& path, PathKind* kind) {
 }
 
 // What the system keeps of the file that `path` names (a link followed), its access rules among
-// it on Windows: what setFileProperties gives another file.
+// it on Windows: what setFileProperties gives another file. Its kind tells a directory that a
+// link leads to (on Windows, where the attributes are a link's own, a link to a folder).
 inline Status pathInfo(const std::string& path, FileInfo* info) {
   return installedPlatform().pathInfo(path, info);
 }

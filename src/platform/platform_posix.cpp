@@ -490,14 +490,6 @@ Status nativeSync(const std::string& directory, Sync what) {
                                   : nativeSyncDirectory(directory);
 }
 
-Status nativeIsDirectory(const std::string& path, bool* directory) {
-  struct stat status {};
-  *directory = false;
-  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::lookUp, path);
-  *directory = S_ISDIR(status.st_mode);
-  return success();
-}
-
 Status nativeLookUpPath(const std::string& path, PathKind* kind) {
   struct stat status {};
   *kind = PathKind::nothing;
@@ -639,7 +631,6 @@ const Platform& nativePlatform() {
       .deleteFile = nativeDeleteFile,
       .rename = nativeRename,
       .syncDirectory = nativeSync,
-      .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,
       .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,

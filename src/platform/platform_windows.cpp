@@ -579,14 +579,6 @@ Status nativeSync(const std::string& directory, Sync what) {
                                   : nativeSyncDirectory(directory);
 }
 
-Status nativeIsDirectory(const std::string& path, bool* directory) {
-  *directory = false;
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure(Call::lookUp, path);
-  *directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return success();
-}
-
 Status nativeLookUpPath(const std::string& path, PathKind* kind) {
   *kind = PathKind::nothing;
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -613,7 +605,10 @@ Status nativePathInfo(const std::string& path, FileInfo* info) {
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &source)) {
     return lastFailure(Call::copyPropertiesFrom, path);
   }
-  info->kind = kindOf(source.dwFileAttributes);
+  // A link to a folder stands for the folder.
+  info->kind = (source.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                   ? PathKind::directory
+                   : kindOf(source.dwFileAttributes);
   info->size = joined(source.nFileSizeHigh, source.nFileSizeLow);
   info->created = timeOf(source.ftCreationTime);
   info->modified = timeOf(source.ftLastWriteTime);
@@ -963,7 +958,6 @@ const Platform& nativePlatform() {
       .deleteFile = nativeDeleteFile,
       .rename = nativeRename,
       .syncDirectory = nativeSync,
-      .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,
       .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,

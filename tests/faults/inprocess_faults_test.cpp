@@ -180,11 +180,6 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("lookUpPath")) return injected(platform::Call::lookUp, path);
     return native.lookUpPath(path, kind);
   };
-  table.isDirectory = [&native, fails](const std::string& path, bool* directory) {
-    *directory = false;
-    if (fails("isDirectory")) return injected(platform::Call::lookUp, path);
-    return native.isDirectory(path, directory);
-  };
   table.pathInfo = [&native, fails](const std::string& path, platform::FileInfo* info) {
     if (fails("pathInfo")) {
       *info = {};
