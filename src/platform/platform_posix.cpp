@@ -435,59 +435,42 @@ Status nativeDeleteFile(const std::string& path) {
   return success();
 }
 
-Status nativeRenameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
-  return success();
-}
-
-Status nativeRenameDirectory(const std::string& from, const std::string& to) {
+Status nativeRename(const std::string& from, const std::string& to, Existing existing) {
 #ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return success();
+  if (existing == Existing::refused) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return success();
+    }
+    // A file system without the flag is asked whether the name is free first.
+    if (errno != EINVAL && errno != ENOSYS) return lastFailure(Call::rename, to);
   }
-  // A file system without the flag is asked whether the name is free first.
-  if (errno != EINVAL && errno != ENOSYS) return lastFailure(Call::rename, to);
 #endif
   struct stat status {};
-  if (::lstat(to.c_str(), &status) == 0) return errnoFailure(Call::rename, to, EEXIST);
+  if (existing == Existing::refused && ::lstat(to.c_str(), &status) == 0) {
+    return errnoFailure(Call::rename, to, EEXIST);
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
   return success();
 }
 
-Status nativeRename(const std::string& from, const std::string& to, Existing existing) {
-  return existing == Existing::replaced ? nativeRenameFile(from, to)
-                                        : nativeRenameDirectory(from, to);
-}
-
-Status nativeSyncDirectory(const std::string& directory) {
-  const char* path = directory.empty() ? "." : directory.c_str();
-  int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return lastFailure(Call::syncDirectory, path);
-  int result = ::fsync(descriptor);
-  int error = errno;
-  ::close(descriptor);
-  if (result != 0) return errnoFailure(Call::syncDirectory, path, error);
-  return success();
-}
-
-Status nativeSyncFileSystem(const std::string& directory) {
-  const char* path = directory.empty() ? "." : directory.c_str();
-#ifdef __linux__
-  int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return lastFailure(Call::sync, path);
-  int result = ::syncfs(descriptor);
-  int error = errno;
-  ::close(descriptor);
-  if (result != 0) return errnoFailure(Call::sync, path, error);
-  return success();
-#else
-  return errnoFailure(Call::sync, path, ENOTSUP);
-#endif
-}
-
+// The names in the directory (fsync), or all its file system holds (syncfs, Linux only).
 Status nativeSync(const std::string& directory, Sync what) {
-  return what == Sync::fileSystem ? nativeSyncFileSystem(directory)
-                                  : nativeSyncDirectory(directory);
+  const char* path = directory.empty() ? "." : directory.c_str();
+  const Call call = what == Sync::directory ? Call::syncDirectory : Call::sync;
+#ifndef __linux__
+  if (what == Sync::fileSystem) return errnoFailure(call, path, ENOTSUP);
+#endif
+  int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return lastFailure(call, path);
+#ifdef __linux__
+  int result = what == Sync::directory ? ::fsync(descriptor) : ::syncfs(descriptor);
+#else
+  int result = ::fsync(descriptor);
+#endif
+  int error = errno;
+  ::close(descriptor);
+  if (result != 0) return errnoFailure(call, path, error);
+  return success();
 }
 
 Status nativeLookUpPath(const std::string& path, PathKind* kind) {

@@ -548,35 +548,20 @@ Status nativeDeleteFile(const std::string& path) {
   return codeFailure(Call::deleteFile, path, error);
 }
 
-Status nativeRenameFile(const std::string& from, const std::string& to) {
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return lastFailure(Call::rename, to);
-  }
-  return success();
-}
-
-Status nativeRenameDirectory(const std::string& from, const std::string& to) {
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return lastFailure(Call::rename, to);
-  }
-  return success();
-}
-
+// Written through: the rename is on the disk when the call returns.
 Status nativeRename(const std::string& from, const std::string& to, Existing existing) {
-  return existing == Existing::replaced ? nativeRenameFile(from, to)
-                                        : nativeRenameDirectory(from, to);
+  const DWORD replacing = existing == Existing::replaced ? MOVEFILE_REPLACE_EXISTING : 0;
+  if (!MoveFileExA(from.c_str(), to.c_str(), replacing | MOVEFILE_WRITE_THROUGH)) {
+    return lastFailure(Call::rename, to);
+  }
+  return success();
 }
 
-Status nativeSyncDirectory(const std::string&) { return success(); }
-
-// Flushing a whole volume takes an administrator; each file is flushed as it is written instead.
-Status nativeSyncFileSystem(const std::string& directory) {
-  return codeFailure(Call::sync, directory, ERROR_NOT_SUPPORTED);
-}
-
+// A rename is written through, so a directory has nothing to sync; flushing a whole volume takes
+// an administrator, so each file is flushed as it is written instead.
 Status nativeSync(const std::string& directory, Sync what) {
-  return what == Sync::fileSystem ? nativeSyncFileSystem(directory)
-                                  : nativeSyncDirectory(directory);
+  if (what == Sync::directory) return success();
+  return codeFailure(Call::sync, directory, ERROR_NOT_SUPPORTED);
 }
 
 Status nativeLookUpPath(const std::string& path, PathKind* kind) {
