@@ -32,7 +32,6 @@ enum class Call : std::uint8_t {
   open,
   read,
   write,
-  size,
   flush,
   close,
   createDirectory,
@@ -260,7 +259,6 @@ struct Platform {
   Operation<Status(FileHandle&, char*, std::size_t, std::size_t*)> readFile;
   Operation<Status(FileHandle&, std::string_view)> writeFile;
   Operation<Status(FileHandle&, FileHandle&, std::size_t, std::size_t*)> copyRange;
-  Operation<Status(FileHandle&, FileInfo*)> fileInfo;
   Operation<Status(FileHandle&, const FileInfo&, Properties)> setFileProperties;
   Operation<Status(FileHandle&)> flushFile;
   Operation<Status(FileHandle&)> closeFile;
@@ -398,8 +396,8 @@ inline std::vector<Argument> arguments() { return installedPlatform().arguments(
 
 // Opens `path`; on failure `file` holds no file. A file that `file` held before is closed first.
 // When `info` is given: a file that createNew makes takes its permission bits (`info->mode`, less
-// the process's umask; POSIX), and any other open fills it with the opened file's as fileInfo
-// would.
+// the process's umask; POSIX), and any other open fills it with what the system keeps of the
+// opened file: kind, size, times, attributes or mode and owner (no access rules).
 inline Status openFile(const std::string& path, FileMode mode, FileHandle& file,
                        FileInfo* info = nullptr) {
   return installedPlatform().openFile(path, mode, file, info);
@@ -421,12 +419,6 @@ inline Status writeFile(FileHandle& file, std::string_view bytes) {
 // or where the system cannot copy between these two files so (then read and write them).
 inline Status copyRange(FileHandle& from, FileHandle& to, std::size_t count, std::size_t* moved) {
   return installedPlatform().copyRange(from, to, count, moved);
-}
-
-// What the system keeps of the open file: kind, size, times, attributes or mode and owner (no
-// access rules).
-inline Status fileInfo(FileHandle& file, FileInfo* info) {
-  return installedPlatform().fileInfo(file, info);
 }
 
 // Gives the open `file` the properties `which` of `from` (the info of another file).

@@ -314,15 +314,6 @@ Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
   return success();
 }
 
-Status nativeFileInfo(FileHandle& file, FileInfo* info) {
-  *info = {};
-  if (!file.isOpen()) return notOpen(Call::size, file);
-  struct stat status {};
-  if (::fstat(descriptorOf(file), &status) != 0) return lastFailure(Call::size, file.path());
-  fillInfo(status, info);
-  return success();
-}
-
 // ENOSYS, EXDEV, EINVAL and EOPNOTSUPP say that the system cannot copy between these two files
 // inside the kernel.
 bool rangeCopyRefused(int error) {
@@ -602,7 +593,6 @@ const Platform& nativePlatform() {
       .readFile = nativeReadFile,
       .writeFile = nativeWriteFile,
       .copyRange = nativeCopyRange,
-      .fileInfo = nativeFileInfo,
       .setFileProperties = nativeSetFileProperties,
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,

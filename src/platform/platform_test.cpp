@@ -114,7 +114,6 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   };
   char buffer[8];
   std::size_t count = 0;
-  platform::FileInfo info;
   const std::vector<FailureCase> cases = {
       {"open of a missing file",
        [&sep](const std::string& dir) {
@@ -133,9 +132,6 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
        "present.txt"},
       {"flush after close", afterClose([](FileHandle& file) { return platform::flushFile(file); }),
        Call::flush, "present.txt"},
-      {"size after close",
-       afterClose([&](FileHandle& file) { return platform::fileInfo(file, &info); }), Call::size,
-       "present.txt"},
       {"directory that exists",
        [&sep](const std::string& dir) {
          return platform::makeDirectory(dir + sep + "present.txt");

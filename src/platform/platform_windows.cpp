@@ -270,7 +270,7 @@ Status handleInfo(HANDLE handle, const std::string& path, FileInfo* info) {
   LARGE_INTEGER size{};
   if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
       !GetFileSizeEx(handle, &size)) {
-    return lastFailure(Call::size, path);
+    return lastFailure(Call::open, path);
   }
   *info = {};
   info->kind = kindOf(basic.FileAttributes);
@@ -351,7 +351,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   }
   if (info != nullptr && mode != FileMode::createNew) {
     if (Status described = handleInfo(handle, path, info); !described.ok) {
-      described.call = Call::open;
       (void)nativeCloseFile(opened);
       return described;
     }
@@ -381,12 +380,6 @@ Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
     return codeFailure(Call::write, file.path(), error);
   }
   return success();
-}
-
-Status nativeFileInfo(FileHandle& file, FileInfo* info) {
-  *info = {};
-  if (!file.isOpen()) return notOpen(Call::size, file);
-  return handleInfo(handleOf(file), file.path(), info);
 }
 
 // Windows copies no range inside the system for the tool: the copy reads and writes.
@@ -931,7 +924,6 @@ const Platform& nativePlatform() {
       .readFile = nativeReadFile,
       .writeFile = nativeWriteFile,
       .copyRange = nativeCopyRange,
-      .fileInfo = nativeFileInfo,
       .setFileProperties = nativeSetFileProperties,
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,

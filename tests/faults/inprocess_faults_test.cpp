@@ -110,13 +110,6 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (injection.copiesBuffered) return platform::success();
     return native.copyRange(from, to, count, moved);
   };
-  table.fileInfo = [&native, fails](FileHandle& file, platform::FileInfo* info) {
-    if (fails("fileInfo")) {
-      *info = {};
-      return injected(platform::Call::size, file.path());
-    }
-    return native.fileInfo(file, info);
-  };
   table.setFileProperties = [&native, fails](FileHandle& file, const platform::FileInfo& from,
                                              platform::Properties which) {
     if (fails("setFileProperties")) return injected(platform::Call::copyPropertiesTo, file.path());
