@@ -104,7 +104,8 @@ bool makeNewDirectory(DuplicationRun& run) {
     printFailure(kCannotWrite, synced);
     return false;
   }
-  if (Status renamed = platform::renameDirectory(staging, newDir); !renamed.ok) {
+  if (Status renamed = platform::rename(staging, newDir, platform::Existing::refused);
+      !renamed.ok) {
     printFailure(kCannotMakeDirectory, renamed);
     return false;
   }

@@ -23,8 +23,10 @@ Status removeTree(const Text& path) {
   if (deleted.ok || (pathExists(path, &there).ok && !there)) return platform::success();
   if (platform::removeDirectory(path).ok) return platform::success();
   // A file that cannot go is told with its own reason.
-  bool directory = false;
-  if (!platform::isDirectory(path, &directory).ok || !directory) return deleted;
+  platform::PathKind kind = platform::PathKind::nothing;
+  if (!platform::lookUpPath(path, &kind).ok || kind != platform::PathKind::directory) {
+    return deleted;
+  }
   std::vector<Text> names;
   if (Status listed = platform::listDirectory(path,
                                               [&](std::string_view name) {

@@ -99,11 +99,12 @@ TEST_P(LateFailureTest, TakesBackWhatItMadeAndARerunWorks) {
     return true;
   };
   if (call == "rename") {
-    table.renameFile = [&](const std::string& from, const std::string& to) {
+    table.rename = [&](const std::string& from, const std::string& to,
+                       platform::Existing existing) {
       // The backup goes in place first; the workspace's own rename fails.
       if (to.ends_with(".hws") && failOnce())
         return platform::failure(platform::Call::rename, to, "refused");
-      return platform::nativePlatform().renameFile(from, to);
+      return platform::nativePlatform().rename(from, to, existing);
     };
   } else if (call == "write") {
     table.writeFile = [&](platform::FileHandle& file, std::string_view bytes) {

@@ -113,9 +113,9 @@ enum class Found {
 // no directory and cannot be resolved; one that leads to a directory is passed over as a
 // directory is.
 Found lookAtLink(NamedFiles& state, const Text& source, Text& resolved) {
-  bool directory = false;
-  const Status probed = platform::isDirectory(source, &directory);
-  if (probed.ok && directory) return Found::nothing;
+  platform::FileInfo target;
+  const Status probed = platform::pathInfo(source, &target);
+  if (probed.ok && target.kind == PathKind::directory) return Found::nothing;
   const Status status = resolvePath(source, &resolved);
   if (!probed.ok && !status.ok) return Found::nothing;
   if (!probed.ok || !status.ok) {
@@ -242,7 +242,9 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
 
 // True when `path`, a path in the project's directory, can name a file: one past the system's
 // limits names nothing, as a missing one does, and is passed over before anything is kept of it.
-bool mayBeFile(std::string_view path) { return platform::fitsPathLimits(path, false); }
+bool mayBeFile(std::string_view path) {
+  return platform::checkPathLength(std::string(path), false).ok;
+}
 
 // Looks at one field of the project file: each of its paths in the project's directory, with
 // the path the new project file names in its place, which the rewrite's path rules make of it

@@ -16,20 +16,31 @@ bool copyProjectFiles(DuplicationRun& run) {
                     ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
       continue;
     }
-    bool sourceExists = false;
-    Status copied = pathExists(pair.source, &sourceExists);
-    if (copied.ok && !sourceExists) {
+    bool sourceExists = true;
+    bool missing = false;
+    Status copied = platform::success();
+    if (run.dryRun) {
+      copied = pathExists(pair.source, &sourceExists);
+      missing = copied.ok && !sourceExists;
+    } else {
+      // Noted before the copy: one that fails half-way may leave its destination.
+      run.made.push_back({pair.destination, false});
+      copied = copyFile(pair.source, pair.destination);
+      // The copy's own open tells a missing source: only a copy that failed at its source looks
+      // the path up, to tell a missing file from one that is there and cannot be read.
+      if (!copied.ok && copied.call == platform::Call::copyFrom &&
+          pathExists(pair.source, &sourceExists).ok && !sourceExists) {
+        missing = true;
+        run.made.pop_back();
+      }
+    }
+    if (missing) {
       printWarning({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
       continue;
     }
-    if (copied.ok) {
-      // Noted before the copy: one that fails half-way may leave its destination.
+    if (copied.ok && run.dryRun) {
       run.made.push_back({pair.destination, false});
-      if (run.dryRun) {
-        tellUndoneCopy(pair);
-      } else {
-        copied = copyFile(pair.source, pair.destination);
-      }
+      tellUndoneCopy(pair);
     }
     if (!copied.ok) {
       if (platform::interruption() == 0) printFailure(kCannotCopy, copied);

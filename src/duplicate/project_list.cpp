@@ -70,9 +70,8 @@ std::string_view projectLineName(std::string_view line) {
 }
 
 void printMenuLine(std::int8_t row, std::string_view name) {
-  printText(formatNumber(row));
-  printText(" : ");
-  printFileText(joinText(name, "\r\n"));
+  // One write a row.
+  printPieces({ownText(formatNumber(row)), ownText(" : "), fileText(name), fileText("\r\n")});
 }
 
 // The "[PROJECTS]" list of the workspace file's bytes: a field holding "[PROJECTS]" starts a list

@@ -251,9 +251,10 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
        {refused(kCannotWrite, "@W@@/@ws.hws.bak"), deleted1, deleted0}},
       {"the workspace cannot be replaced",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
-         table.renameFile = [kReason](const std::string& from, const std::string& to) {
+         table.rename = [kReason](const std::string& from, const std::string& to,
+                                  platform::Existing existing) {
            if (to.ends_with(".hws")) return platform::failure(platform::Call::rename, to, kReason);
-           return platform::nativePlatform().renameFile(from, to);
+           return platform::nativePlatform().rename(from, to, existing);
          };
        },
        {refused(kCannotReplace, "@W@@/@ws.hws"), deleted0}},

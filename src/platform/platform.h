@@ -6,9 +6,9 @@
 // calls the native ones it needs directly, never through the table in force. A FileHandle is
 // closed through the table in force when it is destroyed.
 // Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
-// isPathSeparator), the path limits (fitsPathLimits), the reserved device names (isDeviceName,
-// isDeviceNumber), the names a folder's listing decides (listingDecides), whether one sync
-// covers a whole file system (kSyncsWholeFileSystems), keepArguments and interruptedExitCode;
+// isPathSeparator), the limit of a name (fitsNameLimit), the reserved device names (isDeviceName,
+// isDeviceNumber), whether one sync covers a whole file system (kSyncsWholeFileSystems),
+// keepArguments and interruptedExitCode;
 // and the statuses (success, failure, describe), the same everywhere.
 // Paths are byte strings handed to the system unchanged.
 #pragma once
@@ -32,8 +32,6 @@ enum class Call : std::uint8_t {
   open,
   read,
   write,
-  size,
-  seek,
   flush,
   close,
   createDirectory,
@@ -96,14 +94,11 @@ extern const char kPathSeparator;
 // POSIX). Inline, as the scans of paths ask it of every byte.
 inline bool isPathSeparator(char byte) { return byte == '/' || byte == kPathSeparator; }
 
-// How a file is opened. createNew makes a file
-// that must not exist yet (never following a link), readable and writable by the owner only
-// unless the open is given the permission bits to take.
+// How a file is opened. createNew makes a file that must not exist yet (never following a link),
+// readable and writable by the owner only unless the open is given the permission bits to take.
 enum class FileMode {
-  readWrite,  // read and write; created empty when missing
   read,       // read only; fails when missing or not a regular file
   write,      // write only; emptied, or created empty when missing
-  append,     // write only, positioned at the end; created empty when missing
   createNew,  // write only; fails when the path exists in any form
   // As read, with the file shared for reading with other programs on Windows (a program that
   // reads it too is no obstacle), read from start to end.
@@ -220,6 +215,9 @@ enum class Properties : std::uint8_t {
                    // from inheritance as they were
 };
 
+// What rename does with something already at its new name.
+enum class Existing : std::uint8_t { replaced, refused };
+
 // What syncDirectory makes durable: the names in one directory, or all its file system holds.
 enum class Sync : std::uint8_t { directory, fileSystem };
 
@@ -261,9 +259,7 @@ struct Platform {
   Operation<Status(FileHandle&, char*, std::size_t, std::size_t*)> readFile;
   Operation<Status(FileHandle&, std::string_view)> writeFile;
   Operation<Status(FileHandle&, FileHandle&, std::size_t, std::size_t*)> copyRange;
-  Operation<Status(FileHandle&, FileInfo*)> fileInfo;
   Operation<Status(FileHandle&, const FileInfo&, Properties)> setFileProperties;
-  Operation<Status(FileHandle&, std::uint64_t)> seekFile;
   Operation<Status(FileHandle&)> flushFile;
   Operation<Status(FileHandle&)> closeFile;
   // Whole files and directories.
@@ -273,10 +269,8 @@ struct Platform {
   Operation<Status(const std::string&)> checkReplaceable;
   Operation<Status(const std::string&)> checkDirectoryTakesFiles;
   Operation<Status(const std::string&)> deleteFile;
-  Operation<Status(const std::string&, const std::string&)> renameFile;
-  Operation<Status(const std::string&, const std::string&)> renameDirectory;
+  Operation<Status(const std::string&, const std::string&, Existing)> rename;
   Operation<Status(const std::string&, Sync)> syncDirectory;
-  Operation<Status(const std::string&, bool*)> isDirectory;
   Operation<Status(const std::string&, PathKind*)> lookUpPath;
   Operation<Status(const std::string&, FileInfo*)> pathInfo;
   Operation<Status(const std::string&, const std::function<bool(std::string_view)>&)> listDirectory;
@@ -402,8 +396,8 @@ inline std::vector<Argument> arguments() { return installedPlatform().arguments(
 
 // Opens `path`; on failure `file` holds no file. A file that `file` held before is closed first.
 // When `info` is given: a file that createNew makes takes its permission bits (`info->mode`, less
-// the process's umask; POSIX), and any other open fills it with the opened file's as fileInfo
-// would.
+// the process's umask; POSIX), and any other open fills it with what the system keeps of the
+// opened file: kind, size, times, attributes or mode and owner (no access rules).
 inline Status openFile(const std::string& path, FileMode mode, FileHandle& file,
                        FileInfo* info = nullptr) {
   return installedPlatform().openFile(path, mode, file, info);
@@ -427,20 +421,9 @@ inline Status copyRange(FileHandle& from, FileHandle& to, std::size_t count, std
   return installedPlatform().copyRange(from, to, count, moved);
 }
 
-// What the system keeps of the open file: kind, size, times, attributes or mode and owner (no
-// access rules).
-inline Status fileInfo(FileHandle& file, FileInfo* info) {
-  return installedPlatform().fileInfo(file, info);
-}
-
 // Gives the open `file` the properties `which` of `from` (the info of another file).
 inline Status setFileProperties(FileHandle& file, const FileInfo& from, Properties which) {
   return installedPlatform().setFileProperties(file, from, which);
-}
-
-// Moves the position to `offset` bytes from the start.
-inline Status seekFile(FileHandle& file, std::uint64_t offset) {
-  return installedPlatform().seekFile(file, offset);
 }
 
 // Forces written data to the storage device.
@@ -459,11 +442,6 @@ inline Status makeDirectory(const std::string& path) {
 inline Status removeDirectory(const std::string& path) {
   return installedPlatform().removeDirectory(path);
 }
-
-// True when a file at `path` (a directory, when `directory` is true) is within the system's
-// limits that checkPathLength tells; a path beyond them can name nothing. Any length of `path`
-// is looked at without a copy of it.
-bool fitsPathLimits(std::string_view path, bool directory);
 
 // True when `name` is short enough for one part of a path: NAME_MAX bytes on POSIX, 255
 // characters (UTF-16 units) on Windows.
@@ -493,16 +471,11 @@ inline Status checkDirectoryTakesFiles(const std::string& directory) {
 // read-only source is read-only, and the run must be able to take back what it made).
 inline Status deleteFile(const std::string& path) { return installedPlatform().deleteFile(path); }
 
-// Renames `from` to `to` in one step, replacing an existing `to` (a link at `to` is replaced,
-// not followed).
-inline Status renameFile(const std::string& from, const std::string& to) {
-  return installedPlatform().renameFile(from, to);
-}
-
-// Renames the directory `from` to `to` in one step; `to` must not exist in any form (an empty
-// directory there is not replaced either).
-inline Status renameDirectory(const std::string& from, const std::string& to) {
-  return installedPlatform().renameDirectory(from, to);
+// Renames `from` to `to` in one step. Existing::replaced replaces a file at `to` (a link there is
+// replaced, not followed); Existing::refused, for a directory, fails when `to` exists in any form
+// (an empty directory there is not replaced either).
+inline Status rename(const std::string& from, const std::string& to, Existing existing) {
+  return installedPlatform().rename(from, to, existing);
 }
 
 // True where one sync of a whole file system (Sync::fileSystem) makes every write and name
@@ -519,12 +492,6 @@ inline Status syncDirectory(const std::string& directory, Sync what = Sync::dire
   return installedPlatform().syncDirectory(directory, what);
 }
 
-// Tells in `*directory` whether `path`, every link on the way followed, is a directory. A path
-// that names nothing fails, as any other error does.
-inline Status isDirectory(const std::string& path, bool* directory) {
-  return installedPlatform().isDirectory(path, directory);
-}
-
 // Tells in `*kind` what is at `path`, without following a link at its end: the one look-up that
 // says both whether something is there and what it is. Only the system's own "not found" means
 // nothing is there; any other error (no access, a name too long or invalid, a network path that
@@ -534,7 +501,8 @@ inline Status lookUpPath(const std::string& path, PathKind* kind) {
 }
 
 // What the system keeps of the file that `path` names (a link followed), its access rules among
-// it on Windows: what setFileProperties gives another file.
+// it on Windows: what setFileProperties gives another file. Its kind tells a directory that a
+// link leads to (on Windows, where the attributes are a link's own, a link to a folder).
 inline Status pathInfo(const std::string& path, FileInfo* info) {
   return installedPlatform().pathInfo(path, info);
 }
@@ -546,13 +514,6 @@ inline Status listDirectory(const std::string& directory,
                             const std::function<bool(std::string_view)>& take) {
   return installedPlatform().listDirectory(directory, take);
 }
-
-// True when a listing of a folder decides whether the folder holds `name`: a name of printable
-// ASCII characters other than "." and "..", which the system finds by no other spelling than
-// one that differs from it in the case of its letters. On Windows a name that ends in "." or a
-// blank, holds a wildcard, a stream's colon or a byte no name may hold, or is a device name
-// does not qualify.
-bool listingDecides(std::string_view name);
 
 // True when `name` is one of the device names that Windows reserves in every directory (CON,
 // PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit

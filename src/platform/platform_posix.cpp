@@ -28,13 +28,6 @@ const bool kSyncsWholeFileSystems = true;
 const bool kSyncsWholeFileSystems = false;
 #endif
 
-bool listingDecides(std::string_view name) {
-  // A file system may fold letter case (vfat, a case-folding ext4), so only names whose letters
-  // all fold alike everywhere qualify: ASCII.
-  return !name.empty() && name != "." && name != ".." &&
-         std::all_of(name.begin(), name.end(), [](char byte) { return byte >= ' ' && byte < 127; });
-}
-
 namespace {
 
 Status errnoFailure(Call call, std::string_view path, int error) {
@@ -249,29 +242,24 @@ Status openLock(const std::string& directory, FileHandle& lock) {
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
   (void)nativeCloseFile(file);
-  if (mode == FileMode::lock) return openLock(path, file);
   // Never truncate at open: the file may be the one another handle is reading.
   int flags = O_CLOEXEC | O_NONBLOCK;
   mode_t permissions = 0666;
   switch (mode) {
-    case FileMode::readWrite:
-      flags |= O_RDWR | O_CREAT;
-      break;
     case FileMode::read:
     case FileMode::readShared:
     case FileMode::properties:
       flags |= O_RDONLY;
       break;
     case FileMode::write:
-    case FileMode::append:
       flags |= O_WRONLY | O_CREAT;
       break;
     case FileMode::createNew:
       flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
       permissions = info != nullptr ? info->mode & 0777 : 0600;
       break;
-    default:
-      return errnoFailure(Call::open, path, EINVAL);
+    case FileMode::lock:
+      return openLock(path, file);
   }
   int descriptor = openRetrying(path.c_str(), flags, permissions);
   if (descriptor < 0) return lastFailure(Call::open, path);
@@ -301,9 +289,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   if (mode == FileMode::write && ::ftruncate(descriptor, 0) != 0) {
     return abandon(lastFailure(Call::open, path));
   }
-  if (mode == FileMode::append && ::lseek(descriptor, 0, SEEK_END) < 0) {
-    return abandon(lastFailure(Call::open, path));
-  }
   openIdentities().push_back({status.st_dev, status.st_ino, descriptor, true});
   file.adopt(descriptor, path);
   if (info != nullptr) fillInfo(status, info);
@@ -326,15 +311,6 @@ Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
   if (int error = writeAll(descriptorOf(file), bytes); error != 0) {
     return errnoFailure(Call::write, file.path(), error);
   }
-  return success();
-}
-
-Status nativeFileInfo(FileHandle& file, FileInfo* info) {
-  *info = {};
-  if (!file.isOpen()) return notOpen(Call::size, file);
-  struct stat status {};
-  if (::fstat(descriptorOf(file), &status) != 0) return lastFailure(Call::size, file.path());
-  fillInfo(status, info);
   return success();
 }
 
@@ -377,16 +353,6 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
   return success();
 }
 
-Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return notOpen(Call::seek, file);
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX))
-    return errnoFailure(Call::seek, file.path(), EINVAL);
-  if (::lseek(descriptorOf(file), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return lastFailure(Call::seek, file.path());
-  }
-  return success();
-}
-
 Status nativeFlushFile(FileHandle& file) {
   if (!file.isOpen()) return notOpen(Call::flush, file);
   if (::fsync(descriptorOf(file)) != 0) return lastFailure(Call::flush, file.path());
@@ -413,6 +379,21 @@ Status nativeMakeDirectory(const std::string& path) {
 Status nativeRemoveDirectory(const std::string& path) {
   if (::rmdir(path.c_str()) != 0) return lastFailure(Call::removeDirectory, path);
   return success();
+}
+
+// True when a file at `path` (a directory, when `directory` is true) is within the system's
+// limits that checkPathLength tells; any length of `path` is looked at without a copy of it.
+bool fitsPathLimits(std::string_view path, bool) {
+  // No part of a path that short can be too long either.
+  if (path.size() <= NAME_MAX) return true;
+  if (path.size() >= PATH_MAX) return false;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end - start > NAME_MAX) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 Status nativeCheckPathLength(const std::string& path, bool directory) {
@@ -445,61 +426,41 @@ Status nativeDeleteFile(const std::string& path) {
   return success();
 }
 
-Status nativeRenameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
-  return success();
-}
-
-Status nativeRenameDirectory(const std::string& from, const std::string& to) {
+Status nativeRename(const std::string& from, const std::string& to, Existing existing) {
 #ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return success();
+  if (existing == Existing::refused) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return success();
+    }
+    // A file system without the flag is asked whether the name is free first.
+    if (errno != EINVAL && errno != ENOSYS) return lastFailure(Call::rename, to);
   }
-  // A file system without the flag is asked whether the name is free first.
-  if (errno != EINVAL && errno != ENOSYS) return lastFailure(Call::rename, to);
 #endif
   struct stat status {};
-  if (::lstat(to.c_str(), &status) == 0) return errnoFailure(Call::rename, to, EEXIST);
+  if (existing == Existing::refused && ::lstat(to.c_str(), &status) == 0) {
+    return errnoFailure(Call::rename, to, EEXIST);
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
   return success();
 }
 
-Status nativeSyncDirectory(const std::string& directory) {
-  const char* path = directory.empty() ? "." : directory.c_str();
-  int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return lastFailure(Call::syncDirectory, path);
-  int result = ::fsync(descriptor);
-  int error = errno;
-  ::close(descriptor);
-  if (result != 0) return errnoFailure(Call::syncDirectory, path, error);
-  return success();
-}
-
-Status nativeSyncFileSystem(const std::string& directory) {
-  const char* path = directory.empty() ? "." : directory.c_str();
-#ifdef __linux__
-  int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return lastFailure(Call::sync, path);
-  int result = ::syncfs(descriptor);
-  int error = errno;
-  ::close(descriptor);
-  if (result != 0) return errnoFailure(Call::sync, path, error);
-  return success();
-#else
-  return errnoFailure(Call::sync, path, ENOTSUP);
-#endif
-}
-
+// The names in the directory (fsync), or all its file system holds (syncfs, Linux only).
 Status nativeSync(const std::string& directory, Sync what) {
-  return what == Sync::fileSystem ? nativeSyncFileSystem(directory)
-                                  : nativeSyncDirectory(directory);
-}
-
-Status nativeIsDirectory(const std::string& path, bool* directory) {
-  struct stat status {};
-  *directory = false;
-  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::lookUp, path);
-  *directory = S_ISDIR(status.st_mode);
+  const char* path = directory.empty() ? "." : directory.c_str();
+  const Call call = what == Sync::directory ? Call::syncDirectory : Call::sync;
+#ifndef __linux__
+  if (what == Sync::fileSystem) return errnoFailure(call, path, ENOTSUP);
+#endif
+  int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return lastFailure(call, path);
+#ifdef __linux__
+  int result = what == Sync::directory ? ::fsync(descriptor) : ::syncfs(descriptor);
+#else
+  int result = ::fsync(descriptor);
+#endif
+  int error = errno;
+  ::close(descriptor);
+  if (result != 0) return errnoFailure(call, path, error);
   return success();
 }
 
@@ -616,19 +577,6 @@ bool isDeviceNumber(std::string_view digit) {
          digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
-bool fitsPathLimits(std::string_view path, bool) {
-  // No part of a path that short can be too long either.
-  if (path.size() <= NAME_MAX) return true;
-  if (path.size() >= PATH_MAX) return false;
-  for (std::size_t start = 0; start < path.size();) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end - start > NAME_MAX) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 bool fitsNameLimit(std::string_view name) { return name.size() <= NAME_MAX; }
 
 const Platform& nativePlatform() {
@@ -645,9 +593,7 @@ const Platform& nativePlatform() {
       .readFile = nativeReadFile,
       .writeFile = nativeWriteFile,
       .copyRange = nativeCopyRange,
-      .fileInfo = nativeFileInfo,
       .setFileProperties = nativeSetFileProperties,
-      .seekFile = nativeSeekFile,
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,
@@ -656,10 +602,8 @@ const Platform& nativePlatform() {
       .checkReplaceable = nativeCheckReplaceable,
       .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
       .deleteFile = nativeDeleteFile,
-      .renameFile = nativeRenameFile,
-      .renameDirectory = nativeRenameDirectory,
+      .rename = nativeRename,
       .syncDirectory = nativeSync,
-      .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,
       .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,

@@ -31,13 +31,6 @@ TEST(PosixPaths, LookUpPathTellsALinkWithoutFollowingIt) {
   }
 }
 
-TEST(PosixText, AListingDecidesForEveryPlainAsciiName) {
-  // Names are bytes here: what Windows reads otherwise is an ordinary name.
-  for (std::string_view name : {"main.c.", "main.c ", "nul", "a*b", "a?b", "a:b", "a\\b"}) {
-    EXPECT_TRUE(platform::listingDecides(name)) << name;
-  }
-}
-
 // The superscript digits that Windows takes for device numbers, as UTF-8 writes them.
 TEST(PosixText, SuperscriptDigitsMakeDeviceNames) {
   for (std::string_view name : {"COM\xC2\xB9", "lpt\xC2\xB2.c", "COM\xC2\xB3"}) {

@@ -88,7 +88,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   // "present.txt" exists and holds "kept"; nothing else does.
   auto readFromWriteOnly = [&sep](const std::string& dir) {
     FileHandle file;
-    Status opened = platform::openFile(dir + sep + "out.txt", FileMode::append, file);
+    Status opened = platform::openFile(dir + sep + "out.txt", FileMode::write, file);
     EXPECT_TRUE(opened.ok) << platform::describe(opened);
     char buffer[8];
     std::size_t count = 99;
@@ -114,7 +114,6 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   };
   char buffer[8];
   std::size_t count = 0;
-  platform::FileInfo info;
   const std::vector<FailureCase> cases = {
       {"open of a missing file",
        [&sep](const std::string& dir) {
@@ -133,11 +132,6 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
        "present.txt"},
       {"flush after close", afterClose([](FileHandle& file) { return platform::flushFile(file); }),
        Call::flush, "present.txt"},
-      {"seek after close", afterClose([](FileHandle& file) { return platform::seekFile(file, 1); }),
-       Call::seek, "present.txt"},
-      {"size after close",
-       afterClose([&](FileHandle& file) { return platform::fileInfo(file, &info); }), Call::size,
-       "present.txt"},
       {"directory that exists",
        [&sep](const std::string& dir) {
          return platform::makeDirectory(dir + sep + "present.txt");
@@ -154,7 +148,8 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
        Call::list, "missing"},
       {"rename of a missing file",
        [&sep](const std::string& dir) {
-         return platform::renameFile(dir + sep + "missing.txt", dir + sep + "renamed.txt");
+         return platform::rename(dir + sep + "missing.txt", dir + sep + "renamed.txt",
+                                 platform::Existing::replaced);
        },
        Call::rename, "renamed.txt"},
   };
@@ -178,14 +173,14 @@ TEST(PlatformRenameDirectory, RenamesOnlyToAFreeName) {
   writeBytes(dir.file("file"), "the user's");
   for (const std::string& taken : {emptyDirectory, dir.file("file")}) {
     SCOPED_TRACE(taken);
-    expectFailure(platform::renameDirectory(from, taken), Call::rename, taken);
+    expectFailure(platform::rename(from, taken, platform::Existing::refused), Call::rename, taken);
     EXPECT_TRUE(fileExists(from + platform::kPathSeparator + "inside.txt"));
   }
   EXPECT_EQ(readBytes(dir.file("file")), "the user's");
   EXPECT_TRUE(std::filesystem::is_empty(emptyDirectory));
 
   const std::string to = dir.file("blink2");
-  ASSERT_TRUE(platform::renameDirectory(from, to).ok);
+  ASSERT_TRUE(platform::rename(from, to, platform::Existing::refused).ok);
   EXPECT_EQ(readBytes(to + platform::kPathSeparator + "inside.txt"), "x");
   EXPECT_FALSE(fileExists(from));
 }
@@ -218,27 +213,6 @@ TEST(PlatformListing, GivesEveryEntryOnceWithoutDotsAndStopsWhenAsked) {
   listed = platform::listDirectory(dir.path(), [&](std::string_view) { return ++taken < 2; });
   EXPECT_TRUE(listed.ok);
   EXPECT_EQ(taken, 2);
-}
-
-TEST(PlatformListing, DecidesOnlyForPlainAsciiNames) {
-  const std::vector<std::pair<std::string_view, bool>> cases = {
-      {"main.c", true},
-      {"Util.H", true},
-      {"my file.c", true},
-      {"a-b_c.d.e", true},
-      {"", false},
-      {".", false},
-      {"..", false},
-      {"\xe9t\xe9.c", false},
-      {"\x83"
-       "e.c",
-       false},
-      {"tab\there", false},
-      {"del\x7f", false},
-  };
-  for (const auto& [name, decides] : cases) {
-    EXPECT_EQ(platform::listingDecides(name), decides) << testing::PrintToString(name);
-  }
 }
 
 // The keys by which the run keeps names in hash tables agree with the file system's comparison.

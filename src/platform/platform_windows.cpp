@@ -23,20 +23,6 @@ namespace platform {
 const char kPathSeparator = '\\';
 const bool kSyncsWholeFileSystems = false;
 
-bool listingDecides(std::string_view name) {
-  // The system drops a name's trailing dots and blanks, reads "*" and "?" as wildcards and ":"
-  // as a stream, refuses the other bytes no name may hold, and finds a device under its name in
-  // every folder; such names are left to a lookup of their own. Names beyond ASCII may fold with
-  // the volume's own case table.
-  if (name.empty() || name.back() == '.' || name.back() == ' ' || isDeviceName(name)) {
-    return false;
-  }
-  return std::all_of(name.begin(), name.end(), [](char byte) {
-    return byte >= ' ' && byte < 127 &&
-           std::string_view("*?:\"<>|").find(byte) == std::string_view::npos;
-  });
-}
-
 namespace {
 
 // ---- Code page ----------------------------------------------------------------------------
@@ -284,7 +270,7 @@ Status handleInfo(HANDLE handle, const std::string& path, FileInfo* info) {
   LARGE_INTEGER size{};
   if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
       !GetFileSizeEx(handle, &size)) {
-    return lastFailure(Call::size, path);
+    return lastFailure(Call::open, path);
   }
   *info = {};
   info->kind = kindOf(basic.FileAttributes);
@@ -317,15 +303,11 @@ Status openLock(const std::string& directory, FileHandle& lock) {
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
   (void)nativeCloseFile(file);
-  DWORD access;
-  DWORD disposition;
+  DWORD access = 0;
+  DWORD disposition = 0;
   DWORD share = 0;
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   switch (mode) {
-    case FileMode::readWrite:
-      access = GENERIC_READ | GENERIC_WRITE;
-      disposition = OPEN_ALWAYS;
-      break;
     case FileMode::read:
       access = GENERIC_READ;
       disposition = OPEN_EXISTING;
@@ -342,10 +324,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
       access = GENERIC_WRITE;
       disposition = CREATE_ALWAYS;
       break;
-    case FileMode::append:
-      access = GENERIC_WRITE;
-      disposition = OPEN_ALWAYS;
-      break;
     case FileMode::createNew:
       // The attributes too, which a copy takes from its source while it is open.
       access = GENERIC_WRITE | FILE_WRITE_ATTRIBUTES;
@@ -357,8 +335,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
       break;
     case FileMode::lock:
       return openLock(path, file);
-    default:
-      return codeFailure(Call::open, path, ERROR_INVALID_PARAMETER);
   }
   HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::open, path);
@@ -373,17 +349,8 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
     (void)nativeCloseFile(opened);
     return codeFailure(Call::open, path, ERROR_INVALID_FUNCTION);
   }
-  if (mode == FileMode::append) {
-    LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(handle, zero, nullptr, FILE_END)) {
-      Status failed = lastFailure(Call::open, path);
-      (void)nativeCloseFile(opened);
-      return failed;
-    }
-  }
   if (info != nullptr && mode != FileMode::createNew) {
     if (Status described = handleInfo(handle, path, info); !described.ok) {
-      described.call = Call::open;
       (void)nativeCloseFile(opened);
       return described;
     }
@@ -415,12 +382,6 @@ Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
   return success();
 }
 
-Status nativeFileInfo(FileHandle& file, FileInfo* info) {
-  *info = {};
-  if (!file.isOpen()) return notOpen(Call::size, file);
-  return handleInfo(handleOf(file), file.path(), info);
-}
-
 // Windows copies no range inside the system for the tool: the copy reads and writes.
 Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t, std::size_t* moved) {
   *moved = 0;
@@ -430,7 +391,7 @@ Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t, std::size_
 }
 
 // What a replacement keeps of the file it replaces is carried by hand onto the new version before
-// renameFile puts it in place in one step. ReplaceFile would carry it itself, but it moves the
+// rename puts it in place in one step. ReplaceFile would carry it itself, but it moves the
 // replaced file away (to the backup, or aside) before it moves the replacement in, as its
 // documented failures show: for that moment there is no workspace file, for a power loss or the
 // IDE to find. Wine's ReplaceFile carries no attributes either.
@@ -481,19 +442,6 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
   return success();
 }
 
-Status nativeSeekFile(FileHandle& file, std::uint64_t offset) {
-  if (!file.isOpen()) return notOpen(Call::seek, file);
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
-    return codeFailure(Call::seek, file.path(), ERROR_NEGATIVE_SEEK);
-  }
-  LARGE_INTEGER distance{};
-  distance.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(handleOf(file), distance, nullptr, FILE_BEGIN)) {
-    return lastFailure(Call::seek, file.path());
-  }
-  return success();
-}
-
 Status nativeFlushFile(FileHandle& file) {
   if (!file.isOpen()) return notOpen(Call::flush, file);
   if (!FlushFileBuffers(handleOf(file))) return lastFailure(Call::flush, file.path());
@@ -518,6 +466,19 @@ Status nativeMakeDirectory(const std::string& path) {
 Status nativeRemoveDirectory(const std::string& path) {
   if (!RemoveDirectoryA(path.c_str())) return lastFailure(Call::removeDirectory, path);
   return success();
+}
+
+// True when a file at `path` (a directory, when `directory` is true) is within the system's
+// limits that checkPathLength tells; any length of `path` is looked at without a copy of it.
+bool fitsPathLimits(std::string_view path, bool directory) {
+  const std::size_t limit = directory ? MAX_PATH - 12 : MAX_PATH;
+  // The limits count UTF-16 characters, not the code page's bytes: no code page gives more
+  // characters than bytes, nor fewer than a third of them.
+  if (path.size() < limit) return true;
+  if (path.size() >= 3 * limit) return false;
+  const int characters =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  return static_cast<std::size_t>(characters) < limit;
 }
 
 Status nativeCheckPathLength(const std::string& path, bool directory) {
@@ -580,38 +541,20 @@ Status nativeDeleteFile(const std::string& path) {
   return codeFailure(Call::deleteFile, path, error);
 }
 
-Status nativeRenameFile(const std::string& from, const std::string& to) {
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+// Written through: the rename is on the disk when the call returns.
+Status nativeRename(const std::string& from, const std::string& to, Existing existing) {
+  const DWORD replacing = existing == Existing::replaced ? MOVEFILE_REPLACE_EXISTING : 0;
+  if (!MoveFileExA(from.c_str(), to.c_str(), replacing | MOVEFILE_WRITE_THROUGH)) {
     return lastFailure(Call::rename, to);
   }
   return success();
 }
 
-Status nativeRenameDirectory(const std::string& from, const std::string& to) {
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return lastFailure(Call::rename, to);
-  }
-  return success();
-}
-
-Status nativeSyncDirectory(const std::string&) { return success(); }
-
-// Flushing a whole volume takes an administrator; each file is flushed as it is written instead.
-Status nativeSyncFileSystem(const std::string& directory) {
-  return codeFailure(Call::sync, directory, ERROR_NOT_SUPPORTED);
-}
-
+// A rename is written through, so a directory has nothing to sync; flushing a whole volume takes
+// an administrator, so each file is flushed as it is written instead.
 Status nativeSync(const std::string& directory, Sync what) {
-  return what == Sync::fileSystem ? nativeSyncFileSystem(directory)
-                                  : nativeSyncDirectory(directory);
-}
-
-Status nativeIsDirectory(const std::string& path, bool* directory) {
-  *directory = false;
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return lastFailure(Call::lookUp, path);
-  *directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return success();
+  if (what == Sync::directory) return success();
+  return codeFailure(Call::sync, directory, ERROR_NOT_SUPPORTED);
 }
 
 Status nativeLookUpPath(const std::string& path, PathKind* kind) {
@@ -640,7 +583,10 @@ Status nativePathInfo(const std::string& path, FileInfo* info) {
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &source)) {
     return lastFailure(Call::copyPropertiesFrom, path);
   }
-  info->kind = kindOf(source.dwFileAttributes);
+  // A link to a folder stands for the folder.
+  info->kind = (source.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                   ? PathKind::directory
+                   : kindOf(source.dwFileAttributes);
   info->size = joined(source.nFileSizeHigh, source.nFileSizeLow);
   info->created = timeOf(source.ftCreationTime);
   info->modified = timeOf(source.ftLastWriteTime);
@@ -785,17 +731,6 @@ bool isDeviceNumber(std::string_view digit) {
                                         static_cast<int>(digit.size()), wide, 2);
   return count == 1 && ((wide[0] >= L'0' && wide[0] <= L'9') || wide[0] == 0xB9 ||
                         wide[0] == 0xB2 || wide[0] == 0xB3);
-}
-
-bool fitsPathLimits(std::string_view path, bool directory) {
-  const std::size_t limit = directory ? MAX_PATH - 12 : MAX_PATH;
-  // The limits count UTF-16 characters, not the code page's bytes: no code page gives more
-  // characters than bytes, nor fewer than a third of them.
-  if (path.size() < limit) return true;
-  if (path.size() >= 3 * limit) return false;
-  const int characters =
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  return static_cast<std::size_t>(characters) < limit;
 }
 
 bool fitsNameLimit(std::string_view name) {
@@ -989,9 +924,7 @@ const Platform& nativePlatform() {
       .readFile = nativeReadFile,
       .writeFile = nativeWriteFile,
       .copyRange = nativeCopyRange,
-      .fileInfo = nativeFileInfo,
       .setFileProperties = nativeSetFileProperties,
-      .seekFile = nativeSeekFile,
       .flushFile = nativeFlushFile,
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,
@@ -1000,10 +933,8 @@ const Platform& nativePlatform() {
       .checkReplaceable = nativeCheckReplaceable,
       .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
       .deleteFile = nativeDeleteFile,
-      .renameFile = nativeRenameFile,
-      .renameDirectory = nativeRenameDirectory,
+      .rename = nativeRename,
       .syncDirectory = nativeSync,
-      .isDirectory = nativeIsDirectory,
       .lookUpPath = nativeLookUpPath,
       .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,

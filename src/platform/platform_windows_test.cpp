@@ -36,7 +36,7 @@ bool codePageIs932() { return GetACP() == 932; }
 TEST(WindowsFiles, OnlyFilesOnADiskOpen) {
   ScopedTempDir dir;
   for (const std::string& path : {dir.path(), std::string("NUL"), std::string("CON")}) {
-    for (FileMode mode : {FileMode::read, FileMode::write, FileMode::append}) {
+    for (FileMode mode : {FileMode::read, FileMode::write}) {
       SCOPED_TRACE(path + " mode " + std::to_string(static_cast<int>(mode)));
       FileHandle file;
       Status opened = platform::openFile(path, mode, file);
@@ -92,16 +92,6 @@ TEST(WindowsText, SeparatorsAreBothSlashes) {
   EXPECT_TRUE(platform::isPathSeparator('\\'));
   EXPECT_TRUE(platform::isPathSeparator('/'));
   EXPECT_FALSE(platform::isPathSeparator(':'));
-}
-
-TEST(WindowsText, AListingDecidesNoNameThatTheSystemFindsByAnotherSpelling) {
-  // Trailing dots and blanks are dropped, wildcards match, a colon opens a stream, and device
-  // names are found in every folder; the bytes no name may hold fail the lookup.
-  for (std::string_view name : {"main.c.", "main.c ", "nul", "NUL.txt", "com1.c", "a*b", "a?b",
-                                "a:b", "a<b", "a>b", "a|b", "a\"b"}) {
-    EXPECT_FALSE(platform::listingDecides(name)) << name;
-  }
-  EXPECT_TRUE(platform::listingDecides("CONSOLE.c"));
 }
 
 TEST(WindowsText, NextCharacterStepsOverDoubleByteCharactersOfCodePage932) {

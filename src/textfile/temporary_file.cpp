@@ -61,14 +61,11 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
   constexpr int kAttempts = 16;
   for (int attempt = 1;; ++attempt) {
     Text name = temporaryName(directory, platform::uniqueNumber());
-    // A name that is taken is passed over before the open. The last one is tried whatever it
-    // finds, so the system tells why none could be had; a failed open is not tried again, so a
-    // failure leaves one file behind at most, which its reason names.
-    // A name the system cannot look up is passed over like a taken one.
-    bool taken = false;
-    if (attempt < kAttempts && (!pathExists(name, &taken).ok || taken)) continue;
+    // The exclusive open itself tells a name that is taken, which is passed over for another; the
+    // last one's failure, or any other, says why none could be had.
     if (Status created = platform::openFile(name, platform::FileMode::createNew, file.out.file);
         !created.ok) {
+      if (created.nameTaken && attempt < kAttempts) continue;
       return forTarget(std::move(created), file);
     }
     file.path = std::move(name);
@@ -87,7 +84,8 @@ Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
   if (!written.ok) return forTarget(std::move(written), file);
   if (!copied.ok) return forTarget(std::move(copied), file);
   if (!closed.ok) return forTarget(std::move(closed), file);
-  if (Status renamed = platform::renameFile(file.path, file.target); !renamed.ok) {
+  if (Status renamed = platform::rename(file.path, file.target, platform::Existing::replaced);
+      !renamed.ok) {
     return forTarget(std::move(renamed), file);
   }
   file.path.clear();

@@ -198,7 +198,7 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
        }},
       {"rename", platform::Call::rename,
        [&](platform::Platform& table) {
-         table.renameFile = [kReason](const std::string& from, const std::string&) {
+         table.rename = [kReason](const std::string& from, const std::string&, platform::Existing) {
            return platform::failure(platform::Call::rename, from, kReason);
          };
        }},

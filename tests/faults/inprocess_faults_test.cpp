@@ -110,21 +110,10 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (injection.copiesBuffered) return platform::success();
     return native.copyRange(from, to, count, moved);
   };
-  table.fileInfo = [&native, fails](FileHandle& file, platform::FileInfo* info) {
-    if (fails("fileInfo")) {
-      *info = {};
-      return injected(platform::Call::size, file.path());
-    }
-    return native.fileInfo(file, info);
-  };
   table.setFileProperties = [&native, fails](FileHandle& file, const platform::FileInfo& from,
                                              platform::Properties which) {
     if (fails("setFileProperties")) return injected(platform::Call::copyPropertiesTo, file.path());
     return native.setFileProperties(file, from, which);
-  };
-  table.seekFile = [&native, fails](FileHandle& file, std::uint64_t offset) {
-    if (fails("seekFile")) return injected(platform::Call::seek, file.path());
-    return native.seekFile(file, offset);
   };
   table.flushFile = [&native, fails](FileHandle& file) {
     if (fails("flushFile")) return injected(platform::Call::flush, file.path());
@@ -167,13 +156,10 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     ++log.deletions;
     return native.deleteFile(path);
   };
-  table.renameFile = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("renameFile")) return injected(platform::Call::rename, to);
-    return native.renameFile(from, to);
-  };
-  table.renameDirectory = [&native, fails](const std::string& from, const std::string& to) {
-    if (fails("renameDirectory")) return injected(platform::Call::rename, to);
-    return native.renameDirectory(from, to);
+  table.rename = [&native, fails](const std::string& from, const std::string& to,
+                                  platform::Existing existing) {
+    if (fails("rename")) return injected(platform::Call::rename, to);
+    return native.rename(from, to, existing);
   };
   table.syncDirectory = [&native, fails](const std::string& directory, platform::Sync what) {
     const bool whole = what == platform::Sync::fileSystem;
@@ -186,11 +172,6 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     *kind = platform::PathKind::nothing;
     if (fails("lookUpPath")) return injected(platform::Call::lookUp, path);
     return native.lookUpPath(path, kind);
-  };
-  table.isDirectory = [&native, fails](const std::string& path, bool* directory) {
-    *directory = false;
-    if (fails("isDirectory")) return injected(platform::Call::lookUp, path);
-    return native.isDirectory(path, directory);
   };
   table.pathInfo = [&native, fails](const std::string& path, platform::FileInfo* info) {
     if (fails("pathInfo")) {

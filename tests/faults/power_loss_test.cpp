@@ -301,8 +301,7 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
   auto opened = [&model, &open](const std::string& path, FileMode mode, const FileHandle& file) {
     std::string key;
     if (!model.relative(path, key)) return;
-    const bool writes = mode == FileMode::write || mode == FileMode::createNew ||
-                        mode == FileMode::append || mode == FileMode::readWrite;
+    const bool writes = mode == FileMode::write || mode == FileMode::createNew;
     if (!model.has(key)) {
       if (!writes) return;
       model.makeName(key, {false, model.newFile("")});
@@ -310,14 +309,11 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
     const Node& node = model.node(key);
     FileData& data = model.data(node.file);
     if (mode == FileMode::write) data.current.clear();
-    open[file.native()] = {node.file, mode == FileMode::append ? data.current.size() : 0};
+    open[file.native()] = {node.file, 0};
   };
   table.openFile = [&native, check, opened](const std::string& path, FileMode mode,
                                             FileHandle& file, platform::FileInfo* info) {
-    if (mode == FileMode::write || mode == FileMode::createNew || mode == FileMode::append ||
-        mode == FileMode::readWrite) {
-      check("openFile");
-    }
+    if (mode == FileMode::write || mode == FileMode::createNew) check("openFile");
     Status status = native.openFile(path, mode, file, info);
     if (status.ok) opened(path, mode, file);
     return status;
@@ -332,13 +328,6 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
       }
       current.replace(found->second.position, bytes.size(), bytes);
       found->second.position += bytes.size();
-    }
-    return status;
-  };
-  table.seekFile = [&native, &open](FileHandle& file, std::uint64_t offset) {
-    Status status = native.seekFile(file, offset);
-    if (auto found = open.find(file.native()); status.ok && found != open.end()) {
-      found->second.position = static_cast<std::size_t>(offset);
     }
     return status;
   };
@@ -401,16 +390,10 @@ platform::Platform modelledTable(DiskModel& model, std::map<std::intptr_t, OpenF
       model.rename(fromKey, toKey);
     }
   };
-  table.renameFile = [&native, renamed, check](const std::string& from, const std::string& to) {
-    check("renameFile");
-    Status status = native.renameFile(from, to);
-    if (status.ok) renamed(from, to);
-    return status;
-  };
-  table.renameDirectory = [&native, renamed, check](const std::string& from,
-                                                    const std::string& to) {
-    check("renameDirectory");
-    Status status = native.renameDirectory(from, to);
+  table.rename = [&native, renamed, check](const std::string& from, const std::string& to,
+                                           platform::Existing existing) {
+    check("rename");
+    Status status = native.rename(from, to, existing);
     if (status.ok) renamed(from, to);
     return status;
   };
