@@ -237,9 +237,9 @@ TEST(CommandLineRun, TheWorkspaceAloneAsksTheRestAndPausesAsTheDialogueDoes) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(run.waits, ElementsAre(3000u));
   ASSERT_GE(run.writes.size(), 12u);
-  EXPECT_THAT(std::vector<std::string>(run.writes.begin(), run.writes.begin() + 7),
+  EXPECT_THAT(std::vector<std::string>(run.writes.begin(), run.writes.begin() + 11),
               ElementsAre(line(kBanner), std::string(kAskWorkspace) + sample.workspace + "\r\n",
-                          "1 : blink\r\n", "2 : uart\r\n", std::string(kAskNumber),
+                          "1", " : ", "blink\r\n", "2", " : ", "uart\r\n", std::string(kAskNumber),
                           std::string(kAskNewName), "uart"));
   EXPECT_EQ(run.writes.back(), line(kDone));
   EXPECT_EQ(readBytes(joinPath(sample.dir, "uart2/uart2.c")),

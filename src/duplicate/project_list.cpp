@@ -70,8 +70,9 @@ std::string_view projectLineName(std::string_view line) {
 }
 
 void printMenuLine(std::int8_t row, std::string_view name) {
-  // One write a row.
-  printPieces({ownText(formatNumber(row)), ownText(" : "), fileText(name), fileText("\r\n")});
+  printText(formatNumber(row));
+  printText(" : ");
+  printFileText(joinText(name, "\r\n"));
 }
 
 // The "[PROJECTS]" list of the workspace file's bytes: a field holding "[PROJECTS]" starts a list

@@ -73,7 +73,7 @@ std::vector<std::string> namesFound(const std::string& workspace,
 
 // The three writes of one menu line.
 std::vector<std::string> menuLine(int row, const std::string& name) {
-  return {std::to_string(row) + " : " + name + "\r\n"};
+  return {std::to_string(row), " : ", name + "\r\n"};
 }
 
 // ---- The parse of one project line --------------------------------------------------------
@@ -155,7 +155,7 @@ TEST(ReadProjectList, ListsTheRowsBetweenTheHeadersAsMenuLines) {
   EXPECT_EQ(listing.run.projects.count, 2);
   EXPECT_EQ(listing.run.projects.rows[1].projectFile, R"(C:\ws\uart\uart.hwp)");
   // Neither the workspace line before "[PROJECTS]" nor the line after "[INFORMATION]" is a row.
-  EXPECT_THAT(listing.writes, ElementsAre("1 : blink\r\n", "2 : uart\r\n"));
+  EXPECT_THAT(listing.writes, ElementsAre("1", " : ", "blink\r\n", "2", " : ", "uart\r\n"));
   // The names of both rows are found; "ws" (the workspace line) and "about" (the line after
   // "[INFORMATION]") are no project's.
   EXPECT_THAT(namesFound(listing.workspace, {"blink", "uart", "ws", "about", "", "blink2"}),
@@ -185,7 +185,7 @@ TEST(ReadProjectList, ALineWithACommaGivesTwoRows) {
   EXPECT_EQ(listing.run.projects.count, 2);
   EXPECT_EQ(listing.run.projects.rows[0].projectFile, "f");
   EXPECT_EQ(listing.run.projects.rows[1].name, "b");
-  EXPECT_THAT(listing.writes, ElementsAre("1 : a\r\n", "2 : b\r\n"));
+  EXPECT_THAT(listing.writes, ElementsAre("1", " : ", "a\r\n", "2", " : ", "b\r\n"));
   EXPECT_THAT(namesFound(listing.workspace, {"a", "b", "d"}), ElementsAre("a", "b"));
 }
 
@@ -218,8 +218,8 @@ TEST(ReadProjectList, ListsTwentyRowsAndSaysThatTheRestAreNot) {
   EXPECT_EQ(listing.run.projects.count, 20);
   EXPECT_EQ(listing.run.projects.unlisted, 2);
   EXPECT_EQ(listing.run.projects.rows[19].name, "p20");
-  ASSERT_EQ(listing.writes.size(), 20u + 1);
-  EXPECT_THAT(std::vector<std::string>(listing.writes.end() - 2, listing.writes.end() - 1),
+  ASSERT_EQ(listing.writes.size(), 20u * 3 + 1);
+  EXPECT_THAT(std::vector<std::string>(listing.writes.end() - 4, listing.writes.end() - 1),
               ElementsAreArray(menuLine(20, "p20")));
   EXPECT_EQ(listing.writes.back(), std::string(kTooManyProjects) + "\r\n");
   // Names beyond the menu still count as taken.
