@@ -2,6 +2,7 @@
 // and whole-file operations.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,13 @@ struct FieldRead {
   bool hasField = false;
 };
 
+// The bytes that end a field or quote it: a double quote, LF, CR, NUL and a comma.
+inline constexpr auto kFieldBytes = [] {
+  std::array<bool, 256> marks{};
+  for (const unsigned char ends : {'"', '\n', '\r', '\0', ','}) marks[ends] = true;
+  return marks;
+}();
+
 // Cuts `bytes` into reads, calling `take(read)` for each in turn: at least once, so that empty
 // bytes give one read without a field, and until the bytes end or `take` returns false. Returns
 // false when `take` did.
@@ -61,6 +69,8 @@ bool forEachRead(std::string_view bytes, Take take) {
     bool quoted = false;
     for (; pos < bytes.size(); ++pos) {
       const char next = bytes[pos];
+      // Most bytes are none of those that end or quote a field, and are passed over at one look.
+      if (!kFieldBytes[static_cast<unsigned char>(next)]) continue;
       if (next == '"') {
         quoted = !quoted;
       } else if (next == '\n' || next == '\0' || (next == ',' && !quoted)) {
