@@ -1,5 +1,7 @@
 #include "text/whole_paths.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 
 namespace {
@@ -125,22 +127,6 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-// `text` with its ASCII letters in lower case and its path separators as "/", into `folded`:
-// every place where a text of one-byte characters stands compared as namesDirectory compares
-// is a place where its folded bytes stand in it. Returns true when every byte is below 0x80.
-bool foldInto(std::string_view text, Text& folded) {
-  folded.assign(text);
-  const char separator = platform::kPathSeparator;
-  unsigned char high = 0;
-  // Selects rather than branches, which the compiler can make a loop over many bytes at once.
-  for (char& byte : folded) {
-    high = static_cast<unsigned char>(high | static_cast<unsigned char>(byte));
-    byte = byte == separator ? '/' : byte;
-    byte = static_cast<unsigned char>(byte - 'A') < 26 ? static_cast<char>(byte | 0x20) : byte;
-  }
-  return high < 0x80;
-}
-
 // True when `pos` is the start of a character of `line`.
 bool startsCharacter(std::string_view line, std::size_t pos) {
   std::size_t at = 0;
@@ -148,55 +134,33 @@ bool startsCharacter(std::string_view line, std::size_t pos) {
   return at == pos;
 }
 
-// namesDirectory for directories of one-byte characters: two ASCII characters are the same
-// only when their folded bytes are, and a character of more bytes is no ASCII one, so the
-// places are found by a search of the folded line and then compared character by character.
-bool namesAsciiDirectory(std::string_view line, std::string_view directory,
-                         std::string_view newDirectory) {
-  // Where names compare byte for byte and one byte separates paths, the places are those of
-  // the bytes themselves; elsewhere the folded texts are searched, kept from call to call (the
-  // review folds every line it reads).
-  const bool exact = !platform::namesEqualAsFileNames("a", "A") && !platform::isPathSeparator('\\');
-  thread_local Text foldedLine;
-  thread_local Text foldedDirectory;
-  thread_local Text foldedNew;
-  std::string_view searched = line;
-  std::string_view sought = directory;
-  std::string_view soughtNew = newDirectory;
+// namesDirectory where names compare byte for byte, one byte separates paths and both
+// directories are of one-byte characters: a directory stands where its bytes do at a
+// character's start, so the places are found by a search of the line.
+bool namesDirectoryByBytes(std::string_view line, std::string_view directory,
+                           std::string_view newDirectory) {
   // Whether the line holds only one-byte characters, found out when first needed.
   enum class Bytes { unknown, ascii, mixed } bytes = Bytes::unknown;
-  if (!exact) {
-    bytes = foldInto(line, foldedLine) ? Bytes::ascii : Bytes::mixed;
-    (void)foldInto(directory, foldedDirectory);
-    (void)foldInto(newDirectory, foldedNew);
-    searched = foldedLine;
-    sought = foldedDirectory;
-    soughtNew = foldedNew;
-  }
-  // A text of one-byte characters stands in as many bytes of the line, so the byte after it is
-  // looked at before its characters.
   auto standsAt = [&](std::size_t pos, std::string_view text) {
-    if (!endsWhole(line, pos + text.size(), PathEnd::edgeOrSeparator)) {
-      return std::string_view::npos;
-    }
+    if (!endsWhole(line, pos + text.size(), PathEnd::edgeOrSeparator)) return false;
     if (bytes == Bytes::unknown) bytes = isAscii(line) ? Bytes::ascii : Bytes::mixed;
-    if (bytes == Bytes::mixed && !startsCharacter(line, pos)) return std::string_view::npos;
-    return wholeTextEnd(line, pos, text);
+    return bytes == Bytes::ascii || startsCharacter(line, pos);
   };
-  std::size_t pos = std::string_view(searched).find(sought);
-  if (pos == std::string_view::npos) return false;
-  std::size_t newPos =
-      newDirectory.empty() ? std::string_view::npos : std::string_view(searched).find(soughtNew);
+  // The new directory's stretches are looked for only where the old directory stands whole, as
+  // it seldom does in a new file.
+  std::size_t newFrom = 0;  // where the search for the next stretch begins
   std::size_t newUntil = 0;
-  for (; pos != std::string_view::npos; pos = std::string_view(searched).find(sought, pos + 1)) {
+  for (std::size_t pos = line.find(directory); pos != std::string_view::npos;
+       pos = line.find(directory, pos + 1)) {
+    if (!standsAt(pos, directory)) continue;
     // The stretches of the new directory that start at or before this place.
-    for (; newPos != std::string_view::npos && newPos <= pos;
-         newPos = std::string_view(searched).find(soughtNew, newPos + 1)) {
-      const std::size_t end = standsAt(newPos, newDirectory);
-      if (end != std::string_view::npos && end > newUntil) newUntil = end;
+    while (!newDirectory.empty()) {
+      const std::size_t at = line.find(newDirectory, newFrom);
+      if (at == std::string_view::npos || at > pos) break;
+      newFrom = at + 1;
+      if (standsAt(at, newDirectory)) newUntil = std::max(newUntil, at + newDirectory.size());
     }
-    const std::size_t end = standsAt(pos, directory);
-    if (end != std::string_view::npos && end > newUntil) return true;
+    if (pos + directory.size() > newUntil) return true;
   }
   return false;
 }
@@ -244,8 +208,9 @@ bool nextPathIn(std::string_view field, std::string_view directory, std::size_t&
 bool namesDirectory(std::string_view line, std::string_view directory,
                     std::string_view newDirectory) {
   if (directory.empty()) return false;
-  if (isAscii(directory) && isAscii(newDirectory)) {
-    return namesAsciiDirectory(line, directory, newDirectory);
+  if (!platform::namesEqualAsFileNames("a", "A") && !platform::isPathSeparator('\\') &&
+      isAscii(directory) && isAscii(newDirectory)) {
+    return namesDirectoryByBytes(line, directory, newDirectory);
   }
   // The end of the stretches of the new directory met so far.
   std::size_t newUntil = 0;
