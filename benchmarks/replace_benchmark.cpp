@@ -1,7 +1,7 @@
-// Cost of the single-occurrence replacements on typical project file fields: a field that does
-// not hold the search text, one that is rewritten and echoed, one that holds the replacement
-// already, the five path pairs of the rewrite applied to a mix of fields, and a self-similar
-// directory searched in lines that nearly hold it.
+// Cost of the whole-path replacements on typical project file fields: a field that does not hold
+// the search text, one that is rewritten and echoed, one that holds the replacement already, the
+// five path pairs of the rewrite applied to a mix of fields, and a self-similar directory
+// searched in lines that nearly hold it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "text/replace.h"
+#include "text/whole_paths.h"
 
 namespace {
 
@@ -31,13 +31,13 @@ std::string fieldFor(Case which) {
 }
 
 // The same field, restored before every call, replaced with the directory pair.
-void replaceWholeOnceField(benchmark::State& state, Case which) {
+void replaceWholePathField(benchmark::State& state, Case which) {
   bench::discardConsole();
   const std::string original = fieldFor(which);
   Text line;
   for (auto _ : state) {
     line.assign(original);
-    replaceWholeOnce(line, kDir, kNewDir);
+    replaceEveryWholePath(line, kDir, kNewDir, PathEnd::edgeOrSeparator);
     benchmark::DoNotOptimize(line.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));
@@ -72,7 +72,10 @@ void pathPairs(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& field : fields) {
       line.assign(field);
-      for (const auto& pair : pairs) replaceWholeOnce(line, pair[0], pair[1]);
+      for (const auto& pair : pairs) {
+        replaceEveryWholePath(line, pair[0], pair[1],
+                              &pair == &pairs[4] ? PathEnd::edgeOrSeparator : PathEnd::edge);
+      }
       benchmark::DoNotOptimize(line.data());
     }
   }
@@ -99,15 +102,15 @@ void selfSimilarSearch(benchmark::State& state) {
   Text line;
   for (auto _ : state) {
     line.assign(original);
-    replaceWholeOnce(line, directory, "/c");
+    replaceEveryWholePath(line, directory, "/c", PathEnd::edgeOrSeparator);
     benchmark::DoNotOptimize(line.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));
 }
 
-BENCHMARK_CAPTURE(replaceWholeOnceField, absent, Case::absent);
-BENCHMARK_CAPTURE(replaceWholeOnceField, replaced, Case::replaced);
-BENCHMARK_CAPTURE(replaceWholeOnceField, standing, Case::standing);
+BENCHMARK_CAPTURE(replaceWholePathField, absent, Case::absent);
+BENCHMARK_CAPTURE(replaceWholePathField, replaced, Case::replaced);
+BENCHMARK_CAPTURE(replaceWholePathField, standing, Case::standing);
 BENCHMARK(pathPairs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(selfSimilarSearch)->Arg(16)->Arg(16 * 1024)->Unit(benchmark::kMicrosecond);
 

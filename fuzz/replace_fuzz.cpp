@@ -1,21 +1,22 @@
-// Fuzz target: replaceWholeOnce. A changed line must equal the bytes before an occurrence, the
-// replacement and the bytes after it, at the occurrence the rules choose, and the call must say it
-// changed the line; otherwise the line is unchanged and the call says so. A line that follows
-// other bytes in its text is replaced the same, and those bytes are kept.
+// Fuzz target: replaceEveryWholePath and replaceFirstWholePath against a model that builds the
+// field left to right: at each place of the old field an occurrence of the search that starts
+// whole in the field as built so far and ends whole in the old one is replaced, passed over
+// where the replacement stands there already, and any other byte is kept. The call must say
+// whether it replaced one. A field that follows other bytes in its text is replaced the same, and
+// those bytes are kept.
 //
-// Input: two bytes that give the search and replacement lengths and how they are formed, then
-// their bytes, then the line. The search can be cut from the line, and the replacement can
-// extend or shorten the search, so that the rules for a replacement that already stands at the
-// match are reached often.
+// Input: two bytes that give the search and replacement lengths, how they are formed, which
+// function is called and how an occurrence may end, then their bytes, then the field. The search
+// can be cut from the field, and the replacement can extend or shorten the search, so that the
+// rules for a replacement that already stands at the match are reached often.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/platform.h"
-#include "text/replace.h"
+#include "text/whole_paths.h"
 
 namespace {
 
@@ -25,41 +26,49 @@ void check(bool holds, const char* what) {
   std::abort();
 }
 
-bool isBoundary(char byte) {
-  return byte == '/' || byte == '"' || byte == ' ' || byte == '\t' || byte == ',';
+bool endsWholeAt(const std::string& field, std::size_t end, PathEnd kind) {
+  return end == field.size() || isPathEndEdge(field[end]) ||
+         (kind == PathEnd::edgeOrSeparator && platform::isPathSeparator(field[end]));
 }
 
-void checkReplaceWholeOnce(const std::string& line, const std::string& search,
-                           const std::string& replacement) {
-  // The first occurrence that stands whole: the bytes around it are the line's edges or
-  // separators of paths and items.
-  std::size_t whole = std::string::npos;
-  for (std::size_t at = 0; !search.empty() && at + search.size() <= line.size(); ++at) {
-    if (line.compare(at, search.size(), search) != 0) continue;
-    std::size_t end = at + search.size();
-    if ((at == 0 || isBoundary(line[at - 1])) && (end == line.size() || isBoundary(line[end]))) {
-      whole = at;
-      break;
+void checkReplace(const std::string& field, const std::string& search,
+                  const std::string& replacement, PathEnd kind, bool every) {
+  std::string expected;
+  bool replaces = false;
+  bool done = false;
+  for (std::size_t at = 0; at < field.size();) {
+    const bool occurs = !done && !search.empty() && field.compare(at, search.size(), search) == 0;
+    const bool whole = occurs && (expected.empty() || isPathStartEdge(expected.back())) &&
+                       endsWholeAt(field, at + search.size(), kind);
+    if (!whole) {
+      expected += field[at++];
+      continue;
+    }
+    done = !every;
+    const bool standing = replacement.size() >= search.size() &&
+                          field.compare(at, replacement.size(), replacement) == 0 &&
+                          endsWholeAt(field, at + replacement.size(), kind);
+    if (standing) {
+      expected += replacement;
+      at += replacement.size();
+    } else {
+      expected += replacement;
+      at += search.size();
+      replaces = true;
     }
   }
-  // The replacement already stands there only where it stands whole as well.
-  const std::size_t standingEnd = whole + replacement.size();
-  bool standing = whole != std::string::npos && replacement.size() >= search.size() &&
-                  line.compare(whole, replacement.size(), replacement) == 0 &&
-                  (standingEnd == line.size() || isBoundary(line[standingEnd]));
-  bool replaces = whole != std::string::npos && !standing;
-  std::string expected =
-      replaces ? line.substr(0, whole) + replacement + line.substr(whole + search.size()) : line;
-  std::string result = line;
-  const bool replaced = replaceWholeOnce(result, search, replacement);
-  check(result == expected, "replaceWholeOnce gave another line");
-  check(replaced == replaces, "replaceWholeOnce told another outcome");
-  // The same line after bytes that are no part of it: they are kept and never looked at.
+  auto replace = [&](Text& text, std::size_t from) {
+    return every ? replaceEveryWholePath(text, search, replacement, kind, from)
+                 : replaceFirstWholePath(text, search, replacement, kind, from);
+  };
+  Text result = field;
+  check(replace(result, 0) == replaces, "the call told another outcome");
+  check(result == expected, "the call gave another field");
+  // The same field after bytes that are no part of it: they are kept and never looked at.
   const std::string before = "x" + search + "y";
-  Text after = before + line;
-  check(replaceWholeOnce(after, search, replacement, before.size()) == replaces &&
-            after == before + expected,
-        "replaceWholeOnce from an offset gave another line");
+  Text after = before + field;
+  check(replace(after, before.size()) == replaces && after == before + expected,
+        "the call from an offset gave another field");
 }
 
 }  // namespace
@@ -70,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t replacementSize = data[1] & 15;
   const unsigned form = (data[0] >> 4) & 3;    // how the search is taken
   const unsigned extend = (data[1] >> 4) & 3;  // how the replacement is formed
+  const bool every = (data[0] & 0x40) == 0;
+  const PathEnd kind = (data[1] & 0x40) == 0 ? PathEnd::edge : PathEnd::edgeOrSeparator;
   std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::string search(rest.substr(0, std::min(searchSize, rest.size())));
   rest.remove_prefix(search.size());
@@ -83,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (extend == 1) replacement = search + replacement;
   if (extend == 2) replacement = search.substr(0, replacementSize % (search.size() + 1));
-  checkReplaceWholeOnce(line, search, replacement);
+  checkReplace(line, search, replacement, kind, every);
   return 0;
 }

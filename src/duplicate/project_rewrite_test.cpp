@@ -12,7 +12,6 @@
 #include "platform/platform.h"
 #include "project_test_fixture.h"
 #include "test_support.h"
-#include "text/replace.h"
 
 namespace {
 

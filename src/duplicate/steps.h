@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "duplicate/duplicate.h"
-#include "text/replace.h"
 #include "textfile/textfile.h"
 
 // Those that return bool return false when the run cannot go on; the step has then printed what
