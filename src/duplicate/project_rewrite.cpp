@@ -41,13 +41,6 @@ Text detailsLineOf(std::string_view bytes, bool startsAfterHeader) {
   return line;
 }
 
-std::size_t replacementRoom(const DuplicationRun& run) {
-  const FilePlan& plan = run.plan;
-  return plan.newProjectFile.size() + plan.copies[kSessionCopy].destination.size() +
-         plan.copies[kStartupCopy].destination.size() + plan.copies[kMainCCopy].destination.size() +
-         run.newName.size() + plan.newDir.size();
-}
-
 void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
                          HeaderFollower& details, bool echo) {
   const ProjectEntry& project = selectedProject(run);
@@ -91,10 +84,11 @@ bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
     printFailure(kCannotOpen, opened);
     return false;
   }
-  // The new file's bytes, with room to grow in place to twice the old file's size: room that is
-  // never written to takes address space, not memory.
+  // The new file's bytes, with room to grow in place to twice the old file's size (a file that
+  // grows more is moved as a string is): room that is never written to takes address space, not
+  // memory.
   Text bytes;
-  bytes.reserve(kRewriteRoom * project.size() + replacementRoom(run));
+  bytes.reserve(kRewriteRoom * project.size());
   HeaderFollower details;
   (void)forEachRead(project, [&](const FieldRead& read) {
     bytes.append(read.skipped);

@@ -117,8 +117,6 @@ enum class CheckEnd { passed, refused, failed };
 // field shows it on the console once.
 void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
                          HeaderFollower& details, bool echo);
-// The most that replaceProjectPaths adds to one field: the sizes of the replacing texts.
-std::size_t replacementRoom(const DuplicationRun& run);
 // The rewrite holds the new file's bytes in room for this many times the old file's size.
 inline constexpr std::size_t kRewriteRoom = 2;
 // The workspace line that the details fields of the project file `bytes` give: the field after a
