@@ -6,9 +6,11 @@ platform::Status PathKinds::kindOf(std::string_view path, std::string_view direc
                                    platform::PathKind* kind) {
   // The folder first: a path in a folder that is not there is answered by the folder alone. A
   // folder whose look-up fails says nothing of what is in it: the path is looked up itself.
-  if (const std::size_t folderEnd = directoryLength(path); folderEnd > directory.size() + 1) {
+  // The separator after the directory starts a character, so what follows it is read alone.
+  if (const std::size_t folderEnd = directoryLength(path.substr(directory.size() + 1));
+      folderEnd > 0) {
     platform::PathKind folder = platform::PathKind::nothing;
-    if (kindOf(path.substr(0, folderEnd - 1), directory, &folder).ok &&
+    if (kindOf(path.substr(0, directory.size() + folderEnd), directory, &folder).ok &&
         folder == platform::PathKind::nothing) {
       *kind = platform::PathKind::nothing;
       return platform::success();
