@@ -11,6 +11,7 @@
 #include "bench_support.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
+#include "duplicate/steps_testing.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ bench::Workspace* workspaceFor(benchmark::State& state) {
     bench::discardConsole();
     slot = std::make_unique<bench::Workspace>(static_cast<std::size_t>(state.range(0)));
     DuplicationRun& run = slot->run;
-    if (!scanProjectFile(run, slot->project) || !planDestination(run) ||
-        !rewriteProjectFile(run, slot->project, slot->rewritten)) {
+    if (!scanProjectFile(run, slot->project) || !steps_testing::makeDestination(run) ||
+        !steps_testing::rewriteProjectFile(run, slot->project, slot->rewritten)) {
       slot.reset();
       state.SkipWithError("cannot prepare the workspace");
       return nullptr;
@@ -56,7 +57,7 @@ void copyPass(benchmark::State& state) {
   if (workspace == nullptr) return;
   for (auto _ : state) {
     std::vector<CopyPair> namedFiles;
-    if (!copyNamedFiles(workspace->run, workspace->project, namedFiles)) {
+    if (!steps_testing::copyNamedFiles(workspace->run, workspace->project, namedFiles)) {
       state.SkipWithError("the copy failed");
     }
   }
@@ -68,7 +69,8 @@ void rewritePass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
   for (auto _ : state) {
-    if (!rewriteProjectFile(workspace->run, workspace->project, workspace->rewritten)) {
+    if (!steps_testing::rewriteProjectFile(workspace->run, workspace->project,
+                                           workspace->rewritten)) {
       state.SkipWithError("the rewrite failed");
     }
   }
@@ -101,11 +103,14 @@ void allSteps(benchmark::State& state) {
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
     FileBytes project;
-    if (!scanProjectFile(run, project) || !planDestination(run)) state.SkipWithError("cannot plan");
+    if (!scanProjectFile(run, project) || !steps_testing::makeDestination(run))
+      state.SkipWithError("cannot plan");
     RewrittenProject rewritten;
     std::vector<CopyPair> namedFiles;
-    if (!copyProjectFiles(run) || !copyNamedFiles(run, project, namedFiles) ||
-        !rewriteProjectFile(run, project, rewritten) || !registerProject(run, rewritten)) {
+    if (!steps_testing::copyProjectFiles(run) ||
+        !steps_testing::copyNamedFiles(run, project, namedFiles) ||
+        !steps_testing::rewriteProjectFile(run, project, rewritten) ||
+        !registerProject(run, rewritten)) {
       state.SkipWithError("a step failed");
     }
     reviewNewProject(run, namedFiles, rewritten);

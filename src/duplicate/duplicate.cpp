@@ -126,27 +126,35 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
     case CheckEnd::failed:
       return abandon(run);
   }
-  // The project file is read once, for the scan, the copies it names and the rewrite.
-  FileBytes project;
-  if (!clearKilledRunLeftovers(run) || !scanProjectFile(run, project) || interrupted()) {
-    return abandon(run);
+  // What the run will make is known before anything is: the project file is read once, for the
+  // scan, the look-ups of the files it names and the new project file's bytes.
+  NewProjectFile newFile;
+  CopyLookUps copies;
+  {
+    FileBytes project;
+    if (!scanProjectFile(run, project) || interrupted()) return abandon(run);
+    planDestination(run);
+    copies = lookUpCopies(run, project);
+    newFile = rewriteProject(run, project);
   }
+  if (interrupted()) return abandon(run);
   printLine(kStepDirectory);
-  if (!planDestination(run) || interrupted()) return abandon(run);
+  // A run that is refused removes nothing: the checks come before the leftovers are cleared.
+  CheckEnd checked = checkBeforeMaking(run, copies);
+  if (checked == CheckEnd::passed) checked = clearKilledRunLeftovers(run, copies, newFile);
+  if (checked == CheckEnd::refused) return {2000, 0};
+  if (checked == CheckEnd::failed) return abandon(run);
+  if (!makeNewDirectory(run) || interrupted()) return abandon(run);
   printLine(kStepCopy);
-  const bool copiedSeven = copyProjectFiles(run);
-  std::vector<CopyPair> namedFiles;
-  if (!copyNamedFiles(run, project, namedFiles) || !copiedSeven || interrupted()) {
+  const bool copiedSeven = copyProjectFiles(run, copies);
+  if (!copyNamedFiles(run, copies) || !copiedSeven || interrupted()) return abandon(run);
+  printLine(kStepRewrite);
+  if (!writeProjectFile(run, newFile) || !syncNewProject(run) || interrupted()) {
     return abandon(run);
   }
-  printLine(kStepRewrite);
-  RewrittenProject rewritten;
-  const bool wrote = rewriteProjectFile(run, project, rewritten);
-  project = FileBytes();
-  if (!wrote || !syncNewProject(run) || interrupted()) return abandon(run);
   printLine(kStepRegister);
-  if (!registerProject(run, rewritten)) return abandon(run);
-  reviewNewProject(run, namedFiles, rewritten);
+  if (!registerProject(run, newFile.rewritten)) return abandon(run);
+  reviewNewProject(run, copies.namedFiles, newFile.rewritten);
 
   printLine(run.dryRun ? kDryRunDone : kDone);
   return {3000, 0};

@@ -4,9 +4,10 @@
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 
-bool copyProjectFiles(DuplicationRun& run) {
+bool copyProjectFiles(DuplicationRun& run, const CopyLookUps& copies) {
   bool copiedAll = true;
-  for (const CopyPair& pair : run.plan.copies) {
+  for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
+    const CopyPair& pair = run.plan.copies[copy];
     // After an interruption nothing more is copied; the run is taken back.
     if (platform::interruption() != 0) return false;
     if (pair.source.empty()) {
@@ -16,9 +17,8 @@ bool copyProjectFiles(DuplicationRun& run) {
                     ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
       continue;
     }
-    bool sourceExists = false;
-    Status copied = pathExists(pair.source, &sourceExists);
-    if (copied.ok && !sourceExists) {
+    Status copied = copies.sourceLookUps[copy];
+    if (copied.ok && !copies.sourceThere[copy]) {
       printWarning({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
       continue;
     }

@@ -49,14 +49,14 @@ std::size_t replacementRoom(const DuplicationRun& run) {
 }
 
 void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
-                         HeaderFollower& details, bool echo) {
+                         HeaderFollower& details, Text* echo) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
   // One echo for each rule that changed the field.
   auto echoChange = [&](bool changed) {
-    if (!changed || !echo) return;
-    printGathered(std::string_view(text).substr(from));
-    printGathered("\r\n");
+    if (!changed || echo == nullptr) return;
+    echo->append(std::string_view(text).substr(from));
+    echo->append("\r\n");
   };
   // Every whole occurrence of a path, as option strings and lists name a path several times.
   auto replace = [&](std::string_view search, std::string_view replacement, PathEnd end) {
@@ -77,10 +77,30 @@ void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from
   replace(project.directory, plan.newDir, PathEnd::edgeOrSeparator);
 }
 
-bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
-                        RewrittenProject& rewritten) {
+NewProjectFile rewriteProject(const DuplicationRun& run, std::string_view project) {
+  NewProjectFile file;
+  // The new file's bytes, with room to grow in place to twice the old file's size: room that is
+  // never written to takes address space, not memory.
+  Text& bytes = file.bytes;
+  bytes.reserve(kRewriteRoom * project.size() + replacementRoom(run));
+  HeaderFollower details;
+  (void)forEachRead(project, [&](const FieldRead& read) {
+    bytes.append(read.skipped);
+    const std::size_t from = bytes.size();
+    bytes.append(read.field);
+    if (read.hasField) replaceProjectPaths(run, bytes, from, details, &file.echo);
+    bytes.append(read.ending);
+    return true;
+  });
+  // A "[PROJECT_DETAILS]" header last in the old file makes the new file's first field a details
+  // field, as the field after it would have been.
+  file.rewritten.detailsLine = detailsLineOf(bytes, details.afterHeader);
+  file.rewritten.linesNamingOld = linesNamingOld(run, bytes);
+  return file;
+}
+
+bool writeProjectFile(DuplicationRun& run, NewProjectFile& file) {
   const Text& target = run.plan.newProjectFile;
-  rewritten = RewrittenProject();
   // Noted before the open: one that fails after creating the file leaves it.
   run.made.push_back({target, false});
   FileWriter out;
@@ -91,25 +111,20 @@ bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
     printFailure(kCannotOpen, opened);
     return false;
   }
-  // The new file's bytes, with room to grow in place to twice the old file's size: room that is
-  // never written to takes address space, not memory.
-  Text bytes;
-  bytes.reserve(kRewriteRoom * project.size() + replacementRoom(run));
-  HeaderFollower details;
-  (void)forEachRead(project, [&](const FieldRead& read) {
-    bytes.append(read.skipped);
-    const std::size_t from = bytes.size();
-    bytes.append(read.field);
-    if (read.hasField) replaceProjectPaths(run, bytes, from, details, true);
-    bytes.append(read.ending);
-    return true;
-  });
+  // Each echoed field and its line end, gathered into large writes.
+  for (std::size_t pos = 0; pos < file.echo.size();) {
+    const std::size_t end = file.echo.find("\r\n", pos);
+    printGathered(std::string_view(file.echo).substr(pos, end - pos));
+    printGathered("\r\n");
+    pos = end + 2;
+  }
+  file.echo = Text();
   // The echo is on the console before the syncs that follow, however long they take.
   writeGathered();
   if (!run.dryRun) {
     // The workspace will name this file, so it must be complete on disk before that happens: by
     // the one sync of the file system before the registration where there is one, or else now.
-    Status written = out.write(bytes);
+    Status written = out.write(file.bytes);
     Status closed = out.close(!platform::kSyncsWholeFileSystems);
     if (written.ok) written = closed;
     if (!written.ok) {
@@ -117,9 +132,6 @@ bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
       return false;
     }
   }
-  // A "[PROJECT_DETAILS]" header last in the old file makes the new file's first field a details
-  // field, as the field after it would have been.
-  rewritten.detailsLine = detailsLineOf(bytes, details.afterHeader);
-  rewritten.linesNamingOld = linesNamingOld(run, bytes);
+  file.bytes = Text();
   return true;
 }

@@ -9,6 +9,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
+#include "duplicate/steps_testing.h"
 #include "platform/platform.h"
 #include "project_test_fixture.h"
 #include "test_support.h"
@@ -38,11 +39,11 @@ class RewriteFixture : public project_test::ProjectFixture {
   std::string rewrite(const std::string& content) {
     ScriptedConsole console("");
     takeConsole();
-    EXPECT_TRUE(planDestination(run));
+    EXPECT_TRUE(steps_testing::makeDestination(run));
     writeProjectFile(content);
     FileBytes project;
     EXPECT_TRUE(readWholeFile(projectFile, project).ok);
-    EXPECT_TRUE(rewriteProjectFile(run, project, rewritten));
+    EXPECT_TRUE(steps_testing::rewriteProjectFile(run, project, rewritten));
     echoes = testing_support::linesOf(console.writes());
     return readBytes(run.plan.newProjectFile);
   }
@@ -148,12 +149,12 @@ TEST(RewriteProjectFile, StopsTheRunWhenTheNewProjectFileCannotBeOpened) {
   RewriteFixture fixture;
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(planDestination(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
   std::filesystem::create_directory(fixture.run.plan.newProjectFile);
   fixture.writeProjectFile("\"@D@@/@ws.c\"\r\n");
   FileBytes project;
   ASSERT_TRUE(readWholeFile(fixture.projectFile, project).ok);
-  EXPECT_FALSE(rewriteProjectFile(fixture.run, project, fixture.rewritten));
+  EXPECT_FALSE(steps_testing::rewriteProjectFile(fixture.run, project, fixture.rewritten));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
                                                        fixture.run.plan.newProjectFile + ": "));
