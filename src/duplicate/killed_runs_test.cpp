@@ -179,6 +179,25 @@ INSTANTIATE_TEST_SUITE_P(
                              }}),
     testing_support::LabelName());
 
+// A marked folder that a project of the workspace lives in, under another name, is that
+// project's, whatever it holds.
+TEST(KilledRuns, AMarkedFolderThatTheWorkspaceNamesIsKept) {
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeWorkspace(temp.file("ws"));
+  leaveRegisteredMarker(sample);
+  const std::string newDir = joinPath(sample.dir, "blink2");
+  const std::string workspace = readBytes(sample.workspace);
+  const std::size_t projects = workspace.find("[PROJECTS]\r\n") + 12;
+  writeBytes(sample.workspace, workspace.substr(0, projects) + "\"other\" \"" + newDir + "\" \"" +
+                                   joinPath(newDir, "blink2.hwp") + "\" 0\r\n" +
+                                   workspace.substr(projects));
+  const testing_support::Tree before = snapshotTree(sample.dir);
+  const testing_support::ScriptedRun run = duplicateBlink(sample);
+  EXPECT_THAT(testing_support::joined(run.writes),
+              HasSubstr(std::string(kLeftoverKept) + ": " + newDir + "\r\n"));
+  EXPECT_EQ(snapshotTree(sample.dir), before);
+}
+
 TEST(KilledRuns, AFolderWithoutTheMarkerIsNeverRemoved) {
   ScopedTempDir temp;
   const SampleWorkspace sample = testing_support::makeSampleWorkspace(temp.file("ws"));

@@ -29,8 +29,8 @@ TEST(WindowsScanProjectFile, TakesTheOwnFilesInAnyLetterCase) {
                            "\\Ws.c\"\r\n\"@D@\\late.src\"\r\n\"@D@\\late.c\"\r\n");
   ScriptedConsole console("");
   takeConsole();
-  NamedFieldScan named;
-  ASSERT_TRUE(scanProjectFile(fixture.run, named));
+  FileBytes project;
+  ASSERT_TRUE(scanProjectFile(fixture.run, project));
   EXPECT_EQ(fixture.run.plan.sourceSrc, directory + "\\WSSTART.src");
   EXPECT_EQ(fixture.run.plan.sourceC, directory + "\\Ws.c");
   EXPECT_THAT(console.writes(), testing::IsEmpty());
