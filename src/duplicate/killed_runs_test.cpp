@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/messages.h"
@@ -131,13 +132,14 @@ TEST_P(KeptLeftoverTest, TheNameIsRefusedAndNothingIsRemoved) {
   const std::string newDir = joinPath(sample.dir, "blink2");
   GetParam().change(newDir);
   const testing_support::Tree before = snapshotTree(sample.dir);
-  for (bool given : {false, true}) {
+  // In the dialogue, given every answer, and as a dry run.
+  for (const std::vector<std::string>& given : std::vector<std::vector<std::string>>{
+           {}, {sample.workspace, "1", "blink2"}, {"-n", sample.workspace, "1", "blink2"}}) {
     const testing_support::ScriptedRun run =
-        given ? testing_support::runScriptedWith(
-                    testing_support::argumentsOf({sample.workspace, "1", "blink2"}), runDuplication,
-                    "")
-              : duplicateBlink(sample);
-    EXPECT_EQ(run.exitCode, given ? kRefusedExitCode : 0);
+        given.empty() ? duplicateBlink(sample)
+                      : testing_support::runScriptedWith(testing_support::argumentsOf(given),
+                                                         runDuplication, "");
+    EXPECT_EQ(run.exitCode, given.empty() ? 0 : kRefusedExitCode);
     EXPECT_THAT(testing_support::joined(run.writes),
                 HasSubstr(std::string(kLeftoverKept) + ": " + newDir + "\r\n" +
                           std::string(kNameTakenByPath) + "\r\n"));
