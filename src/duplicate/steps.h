@@ -20,8 +20,8 @@ void cleanTypedPath(Text& path);
 // Makes run.workspacePath absolute, so that every path the run writes into the IDE's files is.
 [[nodiscard]] bool makeWorkspacePathAbsolute(DuplicationRun& run);
 
-// 1. The project list and the answers checked against it (project_list.cpp, new_name.cpp), the
-// lock (workspace_lock.cpp), and what killed runs left (killed_runs.cpp).
+// 1. The project list and the answers checked against it (project_list.cpp, new_name.cpp), and
+// the lock (workspace_lock.cpp).
 
 // Reads the workspace file whole, lists its "[PROJECTS]" into run.projects and prints the menu.
 [[nodiscard]] bool readProjectList(DuplicationRun& run);
@@ -55,8 +55,8 @@ Text unfinishedMarkerIn(std::string_view directory);
 // (destination.cpp), the files to copy (named_files.cpp) and the new project file's bytes
 // (project_rewrite.cpp).
 
-// Reads the selected project file whole into `project`, which the copy of the named files and the
-// rewrite take in turn, and finds in it the startup and main C files. A file whose rewrite could
+// Reads the selected project file whole into `project`, which the look-ups of the named files and
+// the rewrite take in turn, and finds in it the startup and main C files. A file whose rewrite could
 // not be held beside it is told as one that cannot be read.
 [[nodiscard]] bool scanProjectFile(DuplicationRun& run, FileBytes& project);
 
