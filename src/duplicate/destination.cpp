@@ -1,4 +1,4 @@
-// Step 3: the new project's paths, the checks made before anything is created, and the new
+// The new project's paths, the checks made before anything is created, and the new
 // directory made with its unfinished marker.
 #include <string>
 #include <string_view>

@@ -264,7 +264,6 @@ bool syncNewProject(const DuplicationRun& run) {
     }
     return true;
   }
-  // (std::views::reverse is not usable with clang 14 and libstdc++ 12.)
   for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
     if (!made->directory) continue;
     if (Status synced = platform::syncDirectory(made->path); !synced.ok) {

@@ -1,4 +1,4 @@
-// Step 4, first part: the seven files copied into the new directory under their new names.
+// The seven files copied into the new directory under their new names: the first of the copies.
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/steps.h"

@@ -149,7 +149,7 @@ TEST(RegisterProject, TakesTheLineOfTheBytesWrittenWhenTheNewDirectoryHoldsALine
   EXPECT_EQ(fixture.workspaceReadBack, fixture.workspace);
 }
 
-// A CR inside the new directory is no line end; the line is noted, as read back.
+// A CR inside the new directory is no line end; the line is the one read back.
 TEST(RegisterProject, TakesTheDetailsLineWhenTheNewDirectoryHoldsACarriageReturn) {
   RewriteRegisterFixture fixture("a\rb", "p");
   ASSERT_TRUE(fixture.rewriteAndRegister(

@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"a name that only begins with the new one",
                              "[PROJECT_DETAILS]\r\n\"ws22\" \"q\" \"r\" \"H8S/2600\"\r\n", ""},
                     LineCase{"fourth item not a target",
-                             "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"r\" \"SH/7000 H8S\"\r\n", ""},
+                             "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"r\" \"X/7000 H8S\"\r\n", ""},
                     LineCase{"three items", "[PROJECT_DETAILS]\r\n\"p\" \"q\" \"H8S\"\r\n", ""},
                     LineCase{"empty details field",
                              "[PROJECT_DETAILS]\r\n\r\n\"p\" \"q\" \"r\" \"H8S\"\r\n", ""},
@@ -334,7 +334,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
   }
 }
 
-// ---- The line the rewrite noted -----------------------------------------------------------
+// ---- The details line the rewrite gives ---------------------------------------------------
 
 struct NotedCase {
   const char* label;
@@ -347,7 +347,7 @@ void PrintTo(const NotedCase& c, std::ostream* out) { *out << c.label; }
 
 class NotedLineTest : public testing::TestWithParam<NotedCase> {};
 
-// The rewrite notes the line as it writes, and the registration takes it: the same line and the
+// The registration takes the line the rewrite gives of the bytes it wrote: the same line and the
 // same workspace as reading the new project file back gives.
 TEST_P(NotedLineTest, RegistersWhatReadingTheNewFileBackGives) {
   const NotedCase& c = GetParam();
@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotedCase{"the details line last, without a line end",
                   "[PROJECT_DETAILS]\n\"ws\" \"@D@\" \"@D@@/@ws.hwp\" \"H8S\"",
                   "\"ws2\" \"@N@\" \"@N@@/@ws2.hwp\" 0"},
-        // The read-back goes on from the header the rewrite ended on: a "[PROJECT_DETAILS]" last
+        // Reading back goes on from the header the rewrite ended on: a "[PROJECT_DETAILS]" last
         // in the file makes the first field a details field.
         NotedCase{"a project details header last",
                   "\"ws2\" \"q\" \"r\" \"H8S\"\r\n[PROJECT_DETAILS]\r\n", "", true},
@@ -442,7 +442,7 @@ TEST(RegisterProject, TakesTheLineOfTheBytesWrittenWhenTheNewDirectoryHoldsAComm
   EXPECT_EQ(fixture.registerByReadingBack(), fixture.line);
 }
 
-// A blank in the new directory stays inside the field; the line is noted, as read back.
+// A blank in the new directory stays inside the field; the line is the one read back.
 TEST(RegisterProject, TakesTheDetailsLineWhenTheNewDirectoryHoldsABlank) {
   RewriteRegisterFixture fixture("a b", "p");
   ASSERT_TRUE(

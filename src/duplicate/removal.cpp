@@ -15,7 +15,6 @@ void removeMadePaths(DuplicationRun& run) {
   if (run.made.empty() || run.registered) return;
   bool removedAll = true;
   // The last made first: the files, then the directory that holds them.
-  // (std::views::reverse is not usable with clang 14 and libstdc++ 12.)
   for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
     Status removed =
         made->directory ? platform::removeDirectory(made->path) : platform::deleteFile(made->path);

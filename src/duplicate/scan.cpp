@@ -1,4 +1,4 @@
-// Step 2, the scan: the project file read whole, and the startup and main C files it names: the
+// The scan: the project file read whole, and the startup and main C files it names: the
 // project's own where it names them, or else the last of each kind.
 #include <cstdint>
 #include <string_view>

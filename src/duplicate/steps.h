@@ -1,5 +1,5 @@
-// The run's steps, in the order the run takes them, grouped as the README numbers them, each
-// group with the files that hold it.
+// The run's steps, in the order the run takes them, in groups, each group with the files that
+// hold it.
 #pragma once
 
 #include <string_view>
@@ -12,7 +12,7 @@
 // Those that return bool return false when the run cannot go on; the step has then printed what
 // failed (the path and the system's reason).
 
-// 0. The typed workspace path (workspace_path.cpp).
+// The typed workspace path (workspace_path.cpp).
 
 // Takes off what comes with a typed or pasted path but is no part of it: a UTF-8 byte-order mark
 // at its start and one pair of surrounding double quotes.
@@ -20,7 +20,7 @@ void cleanTypedPath(Text& path);
 // Makes run.workspacePath absolute, so that every path the run writes into the IDE's files is.
 [[nodiscard]] bool makeWorkspacePathAbsolute(DuplicationRun& run);
 
-// 1. The project list and the answers checked against it (project_list.cpp, new_name.cpp), and
+// The project list and the answers checked against it (project_list.cpp, new_name.cpp), and
 // the lock (workspace_lock.cpp).
 
 // Reads the workspace file whole, lists its "[PROJECTS]" into run.projects and prints the menu.
@@ -51,7 +51,7 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullpt
 inline constexpr std::string_view kUnfinishedMarker = ".projdup-incomplete";
 Text unfinishedMarkerIn(std::string_view directory);
 
-// 2. The scan (scan.cpp), and what the run will make, found before anything is: the paths
+// The scan (scan.cpp), and what the run will make, found before anything is: the paths
 // (destination.cpp), the files to copy (named_files.cpp) and the new project file's bytes
 // (project_rewrite.cpp).
 
@@ -82,7 +82,7 @@ enum class CheckEnd { passed, refused, failed };
 // replacing it, so nothing is refused there.
 [[nodiscard]] CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run);
 
-// 3. The new directory (destination.cpp, killed_runs.cpp).
+// The new directory (destination.cpp, killed_runs.cpp).
 
 // Checks what can be checked before anything is made or removed: every path the run will make
 // within the system's limits (the new directory and the work files on its way, the seven copies,
@@ -104,7 +104,7 @@ enum class CheckEnd { passed, refused, failed };
 // Creates the new project directory with its kUnfinishedMarker; a dry run tells it.
 [[nodiscard]] bool makeNewDirectory(DuplicationRun& run);
 
-// 4. The copies: the seven files (project_copies.cpp), then the files the project file names
+// The copies: the seven files (project_copies.cpp), then the files the project file names
 // (named_files.cpp).
 
 // Copies the seven files whose sources `copies` found. A file that the source project does not
@@ -121,7 +121,7 @@ enum class CheckEnd { passed, refused, failed };
 // failed, so that every failure is told.
 [[nodiscard]] bool copyNamedFiles(DuplicationRun& run, const CopyLookUps& copies);
 
-// 5. The new project file (project_rewrite.cpp), made durable with the rest of the new project
+// The new project file (project_rewrite.cpp), made durable with the rest of the new project
 // (killed_runs.cpp).
 
 // Shows the echo of `file` and writes its bytes as the new project file; its bytes and echo are
@@ -152,7 +152,7 @@ Text detailsLineOf(std::string_view bytes, bool startsAfterHeader);
 // workspace directory is synced with the backup's, before the workspace file is replaced.
 [[nodiscard]] bool syncNewProject(const DuplicationRun& run);
 
-// 6. The registration (registration.cpp), or else the removal of what the run made
+// The registration (registration.cpp), or else the removal of what the run made
 // (removal.cpp).
 
 // Keeps a backup of the workspace file and registers the new project in it, then takes the
@@ -165,7 +165,7 @@ Text detailsLineOf(std::string_view bytes, bool startsAfterHeader);
 // project; tells that the new project was removed, and names whatever could not be.
 void removeMadePaths(DuplicationRun& run);
 
-// 7. The review (review.cpp).
+// The review (review.cpp).
 
 // The lines of `bytes`, a file of the new project, that name the old directory (namesDirectory:
 // wherever it starts, letter case ignored where the file system ignores it).

@@ -96,7 +96,7 @@ extern const char kPathSeparator;
 // POSIX). Inline, as the scans of paths ask it of every byte.
 inline bool isPathSeparator(char byte) { return byte == '/' || byte == kPathSeparator; }
 
-// How a file is opened. The first four follow the file slots' modes; createNew makes a file
+// How a file is opened. createNew makes a file
 // that must not exist yet (never following a link), readable and writable by the owner only
 // unless the open is given the permission bits to take.
 enum class FileMode {
