@@ -62,6 +62,8 @@ std::string contentKey(const DuplicationRun& run, std::string_view path) {
   return platform::fileNameKey(foldedBelow(path, run.plan.workspaceDir));
 }
 
+// What the run puts in its new directory, below the directory itself: the marker, the new project
+// file `file`, the copies that `copies` found sources for and the folders on their way.
 ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& copies,
                                   const NewProjectFile& file) {
   const FilePlan& plan = run.plan;
@@ -70,7 +72,6 @@ ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& 
   auto expect = [&](std::string_view path, Expected what) {
     expected.emplace(contentKey(run, path), what);
   };
-  expect(plan.newDir, {});
   expect(unfinishedMarkerIn(plan.newDir), {Expected::Kind::bytes, {}, {}});
   expect(plan.newProjectFile, {Expected::Kind::bytes, file.bytes, {}});
   for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
