@@ -56,8 +56,8 @@ Text unfinishedMarkerIn(std::string_view directory);
 // (project_rewrite.cpp).
 
 // Reads the selected project file whole into `project`, which the look-ups of the named files and
-// the rewrite take in turn, and finds in it the startup and main C files. A file whose rewrite could
-// not be held beside it is told as one that cannot be read.
+// the rewrite take in turn, and finds in it the startup and main C files. A file whose rewrite
+// could not be held beside it is told as one that cannot be read.
 [[nodiscard]] bool scanProjectFile(DuplicationRun& run, FileBytes& project);
 
 // Computes the destination paths into run.plan.
