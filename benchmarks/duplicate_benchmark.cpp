@@ -25,7 +25,7 @@ bench::Workspace* workspaceFor(benchmark::State& state) {
     slot = std::make_unique<bench::Workspace>(static_cast<std::size_t>(state.range(0)));
     DuplicationRun& run = slot->run;
     if (!scanProjectFile(run, slot->project) || !steps_testing::makeDestination(run) ||
-        !steps_testing::rewriteProjectFile(run, slot->project, slot->rewritten)) {
+        !rewriteProjectFile(run, slot->project, slot->rewritten)) {
       slot.reset();
       state.SkipWithError("cannot prepare the workspace");
       return nullptr;
@@ -69,8 +69,7 @@ void rewritePass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
   for (auto _ : state) {
-    if (!steps_testing::rewriteProjectFile(workspace->run, workspace->project,
-                                           workspace->rewritten)) {
+    if (!rewriteProjectFile(workspace->run, workspace->project, workspace->rewritten)) {
       state.SkipWithError("the rewrite failed");
     }
   }
@@ -109,8 +108,7 @@ void allSteps(benchmark::State& state) {
     std::vector<CopyPair> namedFiles;
     if (!steps_testing::copyProjectFiles(run) ||
         !steps_testing::copyNamedFiles(run, project, namedFiles) ||
-        !steps_testing::rewriteProjectFile(run, project, rewritten) ||
-        !registerProject(run, rewritten)) {
+        !rewriteProjectFile(run, project, rewritten) || !registerProject(run, rewritten)) {
       state.SkipWithError("a step failed");
     }
     reviewNewProject(run, namedFiles, rewritten);

@@ -127,21 +127,17 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
       return abandon(run);
   }
   // What the run will make is known before anything is: the project file is read once, for the
-  // scan, the look-ups of the files it names and the new project file's bytes.
-  NewProjectFile newFile;
-  CopyLookUps copies;
-  {
-    FileBytes project;
-    if (!scanProjectFile(run, project) || interrupted()) return abandon(run);
-    planDestination(run);
-    copies = lookUpCopies(run, project);
-    newFile = rewriteProject(run, project);
-  }
+  // scan, the look-ups of the files it names, the check of a killed run's leftovers and the
+  // rewrite.
+  FileBytes project;
+  if (!scanProjectFile(run, project) || interrupted()) return abandon(run);
+  planDestination(run);
+  const CopyLookUps copies = lookUpCopies(run, project);
   if (interrupted()) return abandon(run);
   printLine(kStepDirectory);
   // A run that is refused removes nothing: the checks come before the leftovers are cleared.
   CheckEnd checked = checkBeforeMaking(run, copies);
-  if (checked == CheckEnd::passed) checked = clearKilledRunLeftovers(run, copies, newFile);
+  if (checked == CheckEnd::passed) checked = clearKilledRunLeftovers(run, copies, project);
   if (checked == CheckEnd::refused) return {2000, 0};
   if (checked == CheckEnd::failed) return abandon(run);
   if (!makeNewDirectory(run) || interrupted()) return abandon(run);
@@ -149,12 +145,13 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   const bool copiedSeven = copyProjectFiles(run, copies);
   if (!copyNamedFiles(run, copies) || !copiedSeven || interrupted()) return abandon(run);
   printLine(kStepRewrite);
-  if (!writeProjectFile(run, newFile) || !syncNewProject(run) || interrupted()) {
-    return abandon(run);
-  }
+  RewrittenProject rewritten;
+  const bool wrote = rewriteProjectFile(run, project, rewritten);
+  project = FileBytes();
+  if (!wrote || !syncNewProject(run) || interrupted()) return abandon(run);
   printLine(kStepRegister);
-  if (!registerProject(run, newFile.rewritten)) return abandon(run);
-  reviewNewProject(run, copies.namedFiles, newFile.rewritten);
+  if (!registerProject(run, rewritten)) return abandon(run);
+  reviewNewProject(run, copies.namedFiles, rewritten);
 
   printLine(run.dryRun ? kDryRunDone : kDone);
   return {3000, 0};

@@ -113,15 +113,6 @@ struct CopyLookUps {
   std::vector<CopyPair> namedFiles;
 };
 
-// The new project file as the rewrite makes it, before it is written: its bytes, the echo of
-// each changed field (the lines the rewrite step shows, each ending in CR LF), and what the
-// registration and the review take from the bytes.
-struct NewProjectFile {
-  Text bytes;
-  Text echo;
-  RewrittenProject rewritten;
-};
-
 // The run's state; it lives for the whole run and every field starts empty or zero.
 struct DuplicationRun {
   // The run tells what it would make, copy, write and register, and makes and changes nothing.

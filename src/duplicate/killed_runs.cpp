@@ -3,6 +3,7 @@
 // and the clearing of another run's leftovers under the workspace lock.
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,7 +48,9 @@ Status removeTree(const Text& path) {
 
 // What the run puts at one path of its new directory.
 struct Expected {
-  enum class Kind : std::uint8_t { folder, bytes, copyOf };
+  // The new project file is what the rewrite makes of the project file, made only when a
+  // leftover holds a file at its place.
+  enum class Kind : std::uint8_t { folder, bytes, copyOf, newProjectFile };
   Kind kind = Kind::folder;
   std::string_view bytes;   // bytes: what the run writes there
   std::string_view source;  // copyOf: the file it copies there
@@ -63,9 +66,8 @@ std::string contentKey(const DuplicationRun& run, std::string_view path) {
 }
 
 // What the run puts in its new directory, below the directory itself: the marker, the new project
-// file `file`, the copies that `copies` found sources for and the folders on their way.
-ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& copies,
-                                  const NewProjectFile& file) {
+// file, the copies that `copies` found sources for and the folders on their way.
+ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& copies) {
   const FilePlan& plan = run.plan;
   ExpectedContents expected;
   // What the run makes first at a path is what is there.
@@ -73,7 +75,7 @@ ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& 
     expected.emplace(contentKey(run, path), what);
   };
   expect(unfinishedMarkerIn(plan.newDir), {Expected::Kind::bytes, {}, {}});
-  expect(plan.newProjectFile, {Expected::Kind::bytes, file.bytes, {}});
+  expect(plan.newProjectFile, {Expected::Kind::newProjectFile, {}, {}});
   for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
     if (!copies.sourceThere[copy]) continue;
     expect(plan.copies[copy].destination, {Expected::Kind::copyOf, {}, plan.copies[copy].source});
@@ -152,10 +154,26 @@ bool isOtherEntrysName(const DuplicationRun& run, const Text& path) {
   return absolutePath(path, &spelled).ok && contentKey(run, spelled) != contentKey(run, path);
 }
 
+// The check of a leftover against what the run puts there.
+struct LeftoverCheck {
+  LeftoverCheck(const DuplicationRun& checkedRun, const CopyLookUps& copies,
+                std::string_view projectBytes)
+      : run(checkedRun),
+        expected(expectedContents(checkedRun, copies)),
+        project(projectBytes),
+        buffers(new char[2 * kCompareBlock]) {}
+  const DuplicationRun& run;
+  ExpectedContents expected;
+  std::string_view project;       // the selected project file's bytes
+  std::optional<Text> rewritten;  // the new project file's, once a leftover needs them
+  std::unique_ptr<char[]> buffers;
+};
+
 // Tells in `*ours` whether everything that `folder` holds, and every folder in it, is what the
-// run itself puts there (`expected`), or a temporary file of the run's.
-Status holdsOnlyOurs(const DuplicationRun& run, const ExpectedContents& expected,
-                     const Text& folder, char* buffers, bool* ours) {
+// run itself puts there, or a temporary file of the run's.
+Status holdsOnlyOurs(LeftoverCheck& check, const Text& folder, bool* ours) {
+  const DuplicationRun& run = check.run;
+  const ExpectedContents& expected = check.expected;
   std::vector<Text> names;
   if (Status listed = listNames(folder, names); !listed.ok) return listed;
   for (const Text& name : names) {
@@ -176,8 +194,13 @@ Status holdsOnlyOurs(const DuplicationRun& run, const ExpectedContents& expected
       *ours = false;
       return platform::success();
     }
-    Status looked = folderExpected ? holdsOnlyOurs(run, expected, path, buffers, ours)
-                                   : holdsBeginningOf(found->second, path, buffers, ours);
+    Expected what = found->second;
+    if (what.kind == Expected::Kind::newProjectFile) {
+      if (!check.rewritten) check.rewritten = rewrittenBytes(run, check.project);
+      what = {Expected::Kind::bytes, *check.rewritten, {}};
+    }
+    Status looked = folderExpected ? holdsOnlyOurs(check, path, ours)
+                                   : holdsBeginningOf(what, path, check.buffers.get(), ours);
     if (!looked.ok || !*ours) return looked;
   }
   *ours = true;
@@ -199,7 +222,7 @@ Text unfinishedMarkerIn(std::string_view directory) {
 }
 
 CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& copies,
-                                 const NewProjectFile& file) {
+                                 std::string_view project) {
   const Text directory = workspaceDirectoryOf(run.workspacePath);
   const Text& newDir = run.plan.newDir;
   bool marked = false;
@@ -208,10 +231,8 @@ CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& c
   if (marked) {
     bool ours = !workspaceNames(run, newDir);
     if (ours) {
-      const std::unique_ptr<char[]> buffers(new char[2 * kCompareBlock]);
-      if (Status checked =
-              holdsOnlyOurs(run, expectedContents(run, copies, file), newDir, buffers.get(), &ours);
-          !checked.ok) {
+      LeftoverCheck check(run, copies, project);
+      if (Status checked = holdsOnlyOurs(check, newDir, &ours); !checked.ok) {
         printFailure(kCannotRead, checked);
         return CheckEnd::failed;
       }

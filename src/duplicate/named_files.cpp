@@ -222,7 +222,7 @@ void takeNamedField(const DuplicationRun& run, NamedFiles& state, std::string_vi
     state.rewritten.assign(path);
     // The name is no path: its rule is not taken.
     HeaderFollower noHeader;
-    replaceProjectPaths(run, state.rewritten, 0, noHeader, nullptr);
+    replaceProjectPaths(run, state.rewritten, 0, noHeader, false);
     takeNamedPath(run, state, path, state.rewritten);
     return true;
   });

@@ -234,7 +234,7 @@ TEST(NamedFiles, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   ASSERT_TRUE(scanProjectFile(run, project));
   ASSERT_TRUE(steps_testing::makeDestination(run));
   RewrittenProject rewritten;
-  ASSERT_TRUE(steps_testing::rewriteProjectFile(run, project, rewritten));
+  ASSERT_TRUE(rewriteProjectFile(run, project, rewritten));
   const std::size_t echoes = testing_support::linesOf(console.writes()).size();
   EXPECT_GT(echoes, 4u);
 
@@ -243,7 +243,7 @@ TEST(NamedFiles, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   (void)forEachRead(project, [&](const FieldRead& read) {
     replaced += read.skipped;
     Text field(read.field);
-    if (read.hasField) replaceProjectPaths(run, field, 0, details, nullptr);
+    if (read.hasField) replaceProjectPaths(run, field, 0, details, false);
     replaced += field;
     replaced += read.ending;
     return true;

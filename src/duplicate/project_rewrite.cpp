@@ -49,14 +49,14 @@ std::size_t replacementRoom(const DuplicationRun& run) {
 }
 
 void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
-                         HeaderFollower& details, Text* echo) {
+                         HeaderFollower& details, bool echo) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
   // One echo for each rule that changed the field.
   auto echoChange = [&](bool changed) {
-    if (!changed || echo == nullptr) return;
-    echo->append(std::string_view(text).substr(from));
-    echo->append("\r\n");
+    if (!changed || !echo) return;
+    printGathered(std::string_view(text).substr(from));
+    printGathered("\r\n");
   };
   // Every whole occurrence of a path, as option strings and lists name a path several times.
   auto replace = [&](std::string_view search, std::string_view replacement, PathEnd end) {
@@ -77,30 +77,39 @@ void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from
   replace(project.directory, plan.newDir, PathEnd::edgeOrSeparator);
 }
 
-NewProjectFile rewriteProject(const DuplicationRun& run, std::string_view project) {
-  NewProjectFile file;
+namespace {
+
+// The new project file's bytes: every field of `project` with the old paths and name replaced
+// (replaceProjectPaths), echoing each change with `echo`; `details` is left as the last field
+// left it.
+Text rewriteFields(const DuplicationRun& run, std::string_view project, bool echo,
+                   HeaderFollower& details) {
   // The new file's bytes, with room to grow in place to twice the old file's size: room that is
   // never written to takes address space, not memory.
-  Text& bytes = file.bytes;
+  Text bytes;
   bytes.reserve(kRewriteRoom * project.size() + replacementRoom(run));
-  HeaderFollower details;
   (void)forEachRead(project, [&](const FieldRead& read) {
     bytes.append(read.skipped);
     const std::size_t from = bytes.size();
     bytes.append(read.field);
-    if (read.hasField) replaceProjectPaths(run, bytes, from, details, &file.echo);
+    if (read.hasField) replaceProjectPaths(run, bytes, from, details, echo);
     bytes.append(read.ending);
     return true;
   });
-  // A "[PROJECT_DETAILS]" header last in the old file makes the new file's first field a details
-  // field, as the field after it would have been.
-  file.rewritten.detailsLine = detailsLineOf(bytes, details.afterHeader);
-  file.rewritten.linesNamingOld = linesNamingOld(run, bytes);
-  return file;
+  return bytes;
 }
 
-bool writeProjectFile(DuplicationRun& run, NewProjectFile& file) {
+}  // namespace
+
+Text rewrittenBytes(const DuplicationRun& run, std::string_view project) {
+  HeaderFollower details;
+  return rewriteFields(run, project, false, details);
+}
+
+bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
+                        RewrittenProject& rewritten) {
   const Text& target = run.plan.newProjectFile;
+  rewritten = RewrittenProject();
   // Noted before the open: one that fails after creating the file leaves it.
   run.made.push_back({target, false});
   FileWriter out;
@@ -111,20 +120,14 @@ bool writeProjectFile(DuplicationRun& run, NewProjectFile& file) {
     printFailure(kCannotOpen, opened);
     return false;
   }
-  // Each echoed field and its line end, gathered into large writes.
-  for (std::size_t pos = 0; pos < file.echo.size();) {
-    const std::size_t end = file.echo.find("\r\n", pos);
-    printGathered(std::string_view(file.echo).substr(pos, end - pos));
-    printGathered("\r\n");
-    pos = end + 2;
-  }
-  file.echo = Text();
+  HeaderFollower details;
+  const Text bytes = rewriteFields(run, project, true, details);
   // The echo is on the console before the syncs that follow, however long they take.
   writeGathered();
   if (!run.dryRun) {
     // The workspace will name this file, so it must be complete on disk before that happens: by
     // the one sync of the file system before the registration where there is one, or else now.
-    Status written = out.write(file.bytes);
+    Status written = out.write(bytes);
     Status closed = out.close(!platform::kSyncsWholeFileSystems);
     if (written.ok) written = closed;
     if (!written.ok) {
@@ -132,6 +135,9 @@ bool writeProjectFile(DuplicationRun& run, NewProjectFile& file) {
       return false;
     }
   }
-  file.bytes = Text();
+  // A "[PROJECT_DETAILS]" header last in the old file makes the new file's first field a details
+  // field, as the field after it would have been.
+  rewritten.detailsLine = detailsLineOf(bytes, details.afterHeader);
+  rewritten.linesNamingOld = linesNamingOld(run, bytes);
   return true;
 }

@@ -43,7 +43,7 @@ class RewriteFixture : public project_test::ProjectFixture {
     writeProjectFile(content);
     FileBytes project;
     EXPECT_TRUE(readWholeFile(projectFile, project).ok);
-    EXPECT_TRUE(steps_testing::rewriteProjectFile(run, project, rewritten));
+    EXPECT_TRUE(rewriteProjectFile(run, project, rewritten));
     echoes = testing_support::linesOf(console.writes());
     return readBytes(run.plan.newProjectFile);
   }
@@ -154,7 +154,7 @@ TEST(RewriteProjectFile, StopsTheRunWhenTheNewProjectFileCannotBeOpened) {
   fixture.writeProjectFile("\"@D@@/@ws.c\"\r\n");
   FileBytes project;
   ASSERT_TRUE(readWholeFile(fixture.projectFile, project).ok);
-  EXPECT_FALSE(steps_testing::rewriteProjectFile(fixture.run, project, fixture.rewritten));
+  EXPECT_FALSE(rewriteProjectFile(fixture.run, project, fixture.rewritten));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
                                                        fixture.run.plan.newProjectFile + ": "));

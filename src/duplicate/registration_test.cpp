@@ -422,7 +422,7 @@ TEST(RegisterProject, TakesTheRewrittenLineWithoutReadingTheNewFile) {
   FileBytes project;
   ASSERT_TRUE(readWholeFile(fixture.paths("@D@@/@ws.hwp"), project).ok);
   ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
-  ASSERT_TRUE(steps_testing::rewriteProjectFile(fixture.run, project, fixture.rewritten));
+  ASSERT_TRUE(rewriteProjectFile(fixture.run, project, fixture.rewritten));
   // What the file holds now is not read: the line is the one written.
   writeBytes(fixture.run.plan.newProjectFile,
              "[PROJECT_DETAILS]\r\n\"ws2\" \"y\" \"z\" \"H8S\"\r\n");

@@ -121,7 +121,7 @@ class RewriteRegisterFixture {
     writeBytes(paths("@D@@/@ws.hwp"), paths(projectFile));
     FileBytes project;
     if (!readWholeFile(paths("@D@@/@ws.hwp"), project).ok || !steps_testing::makeDestination(run) ||
-        !steps_testing::rewriteProjectFile(run, project, rewritten)) {
+        !rewriteProjectFile(run, project, rewritten)) {
       return false;
     }
     const bool ok = registerProject(run, rewritten);

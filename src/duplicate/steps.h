@@ -52,8 +52,7 @@ inline constexpr std::string_view kUnfinishedMarker = ".projdup-incomplete";
 Text unfinishedMarkerIn(std::string_view directory);
 
 // The scan (scan.cpp), and what the run will make, found before anything is: the paths
-// (destination.cpp), the files to copy (named_files.cpp) and the new project file's bytes
-// (project_rewrite.cpp).
+// (destination.cpp) and the files to copy (named_files.cpp).
 
 // Reads the selected project file whole into `project`, which the look-ups of the named files and
 // the rewrite take in turn, and finds in it the startup and main C files. A file whose rewrite
@@ -67,10 +66,6 @@ void planDestination(DuplicationRun& run);
 // that a field of the selected project file `project` names (see copyNamedFiles), as if every
 // copy and folder before it had been made.
 CopyLookUps lookUpCopies(const DuplicationRun& run, std::string_view project);
-// The new project file made from the selected one's bytes `project`, with the old paths and
-// name replaced in every field (replaceProjectPaths), and the echo of each change, printing
-// nothing.
-NewProjectFile rewriteProject(const DuplicationRun& run, std::string_view project);
 
 // How a check that may refuse the run ends.
 enum class CheckEnd { passed, refused, failed };
@@ -95,12 +90,13 @@ enum class CheckEnd { passed, refused, failed };
 // the new project's directory when it is marked as an unfinished copy, the workspace names no
 // project in it, and everything in it is what this run would write there itself: a folder it
 // makes, the marker (empty), or a file holding the whole or the beginning of what the run puts
-// there (the copy of `copies`' source, `file`'s bytes), or one of its temporary files. Says
+// there (the copy of a source that `copies` found, the new project file that the rewrite makes
+// of `project`), or one of its temporary files. Says
 // which directory it removed; a removal that fails is told and ends the run. A directory holding
 // anything else is kept, and the name refused (kLeftoverKept and the directory, then
 // kNameTakenByPath), with nothing removed. A dry run removes nothing and tells what it would.
 [[nodiscard]] CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& copies,
-                                               const NewProjectFile& file);
+                                               std::string_view project);
 // Creates the new project directory with its kUnfinishedMarker; a dry run tells it.
 [[nodiscard]] bool makeNewDirectory(DuplicationRun& run);
 
@@ -124,18 +120,22 @@ enum class CheckEnd { passed, refused, failed };
 // The new project file (project_rewrite.cpp), made durable with the rest of the new project
 // (killed_runs.cpp).
 
-// Shows the echo of `file` and writes its bytes as the new project file; its bytes and echo are
-// let go once written.
-[[nodiscard]] bool writeProjectFile(DuplicationRun& run, NewProjectFile& file);
+// Writes the new project file from the selected one's bytes `project` with the old paths and
+// name replaced, echoing each change, and gives in `rewritten` what the registration and the
+// review take from the bytes it wrote.
+[[nodiscard]] bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
+                                      RewrittenProject& rewritten);
+// The bytes that rewriteProjectFile writes, made in memory and echoing nothing.
+Text rewrittenBytes(const DuplicationRun& run, std::string_view project);
 // Applies the rewrite's replacements to one field of the selected project file, the bytes of
 // `text` from `from` on, giving it as the new project file holds it: every whole occurrence
 // (replaceEveryWholePath) of the project file, the session file, the startup file, the main C
 // file and then the directory (it also before a path separator), each in turn, and the first
 // whole occurrence of the name, only in the field after a "[PROJECT_DETAILS]" header, which
 // `details` follows from one field of a pass to the next. With `echo` each rule that changed the
-// field appends it there once, with CR LF, as the rewrite step shows it.
+// field shows it on the console once.
 void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
-                         HeaderFollower& details, Text* echo);
+                         HeaderFollower& details, bool echo);
 // The most that replaceProjectPaths adds to one field: the sizes of the replacing texts.
 std::size_t replacementRoom(const DuplicationRun& run);
 // The rewrite holds the new file's bytes in room for this many times the old file's size.

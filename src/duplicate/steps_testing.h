@@ -30,13 +30,4 @@ inline bool copyProjectFiles(DuplicationRun& run) {
   return ::copyProjectFiles(run, lookUpCopies(run, {}));
 }
 
-// Rewrites the project file `project` and writes the new one, giving what the registration and
-// the review take in `rewritten`.
-inline bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
-                               RewrittenProject& rewritten) {
-  NewProjectFile file = rewriteProject(run, project);
-  rewritten = file.rewritten;
-  return writeProjectFile(run, file);
-}
-
 }  // namespace steps_testing
