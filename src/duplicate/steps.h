@@ -67,6 +67,8 @@ void planDestination(DuplicationRun& run);
 // copy and folder before it had been made.
 CopyLookUps lookUpCopies(const DuplicationRun& run, std::string_view project);
 
+// The new directory (destination.cpp, killed_runs.cpp).
+
 // How a check that may refuse the run ends.
 enum class CheckEnd { passed, refused, failed };
 // Checks, before anything is made or removed, that the registration can replace the workspace
@@ -76,8 +78,6 @@ enum class CheckEnd { passed, refused, failed };
 // (printHeldElsewhere) or with the system's reason. A POSIX file's mode keeps no rename from
 // replacing it, so nothing is refused there.
 [[nodiscard]] CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run);
-
-// The new directory (destination.cpp, killed_runs.cpp).
 
 // Checks what can be checked before anything is made or removed: every path the run will make
 // within the system's limits (the new directory and the work files on its way, the seven copies,
@@ -91,10 +91,10 @@ enum class CheckEnd { passed, refused, failed };
 // project in it, and everything in it is what this run would write there itself: a folder it
 // makes, the marker (empty), or a file holding the whole or the beginning of what the run puts
 // there (the copy of a source that `copies` found, the new project file that the rewrite makes
-// of `project`), or one of its temporary files. Says
-// which directory it removed; a removal that fails is told and ends the run. A directory holding
-// anything else is kept, and the name refused (kLeftoverKept and the directory, then
-// kNameTakenByPath), with nothing removed. A dry run removes nothing and tells what it would.
+// of `project`), or one of its temporary files. Says which directory it removed; a removal that
+// fails is told and ends the run. A directory holding anything else is kept, and the name refused
+// (kLeftoverKept and the directory, then kNameTakenByPath), with nothing removed. A dry run
+// removes nothing and tells what it would.
 [[nodiscard]] CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& copies,
                                                std::string_view project);
 // Creates the new project directory with its kUnfinishedMarker; a dry run tells it.
