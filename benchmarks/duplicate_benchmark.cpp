@@ -11,6 +11,7 @@
 #include "bench_support.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
+#include "duplicate/steps_testing.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bench::Workspace* workspaceFor(benchmark::State& state) {
     bench::discardConsole();
     slot = std::make_unique<bench::Workspace>(static_cast<std::size_t>(state.range(0)));
     DuplicationRun& run = slot->run;
-    if (!scanProjectFile(run, slot->project) || !planDestination(run) ||
+    if (!scanProjectFile(run, slot->project) || !steps_testing::makeDestination(run) ||
         !rewriteProjectFile(run, slot->project, slot->rewritten)) {
       slot.reset();
       state.SkipWithError("cannot prepare the workspace");
@@ -56,7 +57,7 @@ void copyPass(benchmark::State& state) {
   if (workspace == nullptr) return;
   for (auto _ : state) {
     std::vector<CopyPair> namedFiles;
-    if (!copyNamedFiles(workspace->run, workspace->project, namedFiles)) {
+    if (!steps_testing::copyNamedFiles(workspace->run, workspace->project, namedFiles)) {
       state.SkipWithError("the copy failed");
     }
   }
@@ -101,10 +102,12 @@ void allSteps(benchmark::State& state) {
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
     FileBytes project;
-    if (!scanProjectFile(run, project) || !planDestination(run)) state.SkipWithError("cannot plan");
+    if (!scanProjectFile(run, project) || !steps_testing::makeDestination(run))
+      state.SkipWithError("cannot plan");
     RewrittenProject rewritten;
     std::vector<CopyPair> namedFiles;
-    if (!copyProjectFiles(run) || !copyNamedFiles(run, project, namedFiles) ||
+    if (!steps_testing::copyProjectFiles(run) ||
+        !steps_testing::copyNamedFiles(run, project, namedFiles) ||
         !rewriteProjectFile(run, project, rewritten) || !registerProject(run, rewritten)) {
       state.SkipWithError("a step failed");
     }

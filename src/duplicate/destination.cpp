@@ -1,5 +1,6 @@
 // The new project's paths, the checks made before anything is created, and the new
 // directory made with its unfinished marker.
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -17,54 +18,47 @@ bool passes(std::string_view what, const Status& status) {
   return status.ok;
 }
 
-// `directory` as a folder is named to the user: without the separator that ends it, but for the
-// root of a drive or of the file system.
-Text folderName(std::string_view directory) {
-  if (directory.size() > 1 && platform::isPathSeparator(directory.back()) &&
-      directory[directory.size() - 2] != ':') {
-    directory.remove_suffix(1);
-  }
-  return Text(directory);
-}
-
-// Fails, told, when `path` would pass the system's limits. A path that the run makes under a name
-// of its own (a temporary name, the unfinished marker) is told by the folder it would go in,
-// `folder`, as that is what the user can shorten; any other path by itself.
-bool fitsLimits(const Text& path, bool directory, std::string_view folder = {}) {
+// True when `path` (a directory's, with `directory`) is within the system's limits; otherwise
+// refused, with the path: nothing is made, and a shorter name or folder would do.
+bool fitsLimits(const Text& path, bool directory) {
   if (platform::checkPathLength(path, directory).ok) return true;
-  if (folder.empty()) {
-    printWarning({ownText(kPathTooLong), ownText(": "), fileText(path), ownText("\r\n")});
-  } else {
-    printWarning({ownText(kFolderTooLongForWorkFiles), ownText(": "), fileText(folderName(folder)),
-                  ownText("\r\n")});
-  }
+  printRefusal(kPathTooLong, path);
   return false;
 }
 
-// The checks made before anything is created, so that what the system can tell now does not
-// end the run half-way.
-bool checkBeforeMaking(const DuplicationRun& run) {
+// True when every path that the run makes is within the system's limits, refused otherwise.
+bool everyPathFits(const DuplicationRun& run, const CopyLookUps& copies, const Text& workspace,
+                   const Text& backup) {
   const FilePlan& plan = run.plan;
-  Text workspace;
-  if (!passes(kCannotOpen, resolvePath(run.workspacePath, &workspace))) return false;
-  const Text backup = joinText(run.workspacePath, ".bak");
-  const Text workspaceDirectory = workspaceDirectoryOf(workspace);
-  const Text backupDirectory = workspaceDirectoryOf(backup);
-  if (!fitsLimits(plan.newDir, true)) return false;
   // The new directory is made under a temporary name first (see makeNewDirectory).
   const Text staging = temporaryPathFor(plan.newDir);
-  if (!fitsLimits(staging, true, plan.workspaceDir) ||
-      !fitsLimits(unfinishedMarkerIn(staging), false, plan.workspaceDir) ||
-      !fitsLimits(plan.newProjectFile, false) ||
-      !fitsLimits(unfinishedMarkerIn(plan.newDir), false, plan.newDir) ||
-      !fitsLimits(backup, false) ||
-      !fitsLimits(temporaryPathFor(workspace), false, workspaceDirectory) ||
-      !fitsLimits(temporaryPathFor(backup), false, backupDirectory)) {
+  if (!fitsLimits(plan.newDir, true) || !fitsLimits(staging, true) ||
+      !fitsLimits(unfinishedMarkerIn(staging), false) || !fitsLimits(plan.newProjectFile, false) ||
+      !fitsLimits(unfinishedMarkerIn(plan.newDir), false) || !fitsLimits(backup, false) ||
+      !fitsLimits(temporaryPathFor(workspace), false) ||
+      !fitsLimits(temporaryPathFor(backup), false)) {
     return false;
   }
   for (const CopyPair& pair : plan.copies) {
     if (!fitsLimits(pair.destination, false)) return false;
   }
+  for (const NamedFileStep& step : copies.namedSteps) {
+    if (step.kind != NamedFileStep::Kind::copy) continue;
+    const Text& destination = step.pair.destination;
+    if (!forEachFolderBelow(destination, plan.newDir,
+                            [](const Text& folder) { return fitsLimits(folder, true); }) ||
+        !fitsLimits(destination, false)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The checks that end the run in a failure, made before anything is created, so that what the
+// system can tell now does not end the run half-way.
+bool backupCanBeWritten(const Text& workspace, const Text& backup) {
+  const Text workspaceDirectory = workspaceDirectoryOf(workspace);
+  const Text backupDirectory = workspaceDirectoryOf(backup);
   bool backupExists = false;
   if (!passes(kCannotReplace, pathExists(backup, &backupExists))) return false;
   if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;
@@ -79,7 +73,7 @@ bool checkBeforeMaking(const DuplicationRun& run) {
 // folder synced), so that the new directory is never there without the marker, whenever the run
 // is killed or the power fails; what a killed run leaves under the temporary name is cleared by
 // the next run as its temporary files are.
-bool makeNewDirectory(DuplicationRun& run) {
+bool makeDirectoryWithMarker(DuplicationRun& run) {
   const Text& newDir = run.plan.newDir;
   const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
   if (Status made = makeDirectory(staging); !made.ok) {
@@ -139,7 +133,7 @@ CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run) {
   return CheckEnd::failed;
 }
 
-bool planDestination(DuplicationRun& run) {
+void planDestination(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const Text& n = run.newName;
   FilePlan& plan = run.plan;
@@ -160,10 +154,20 @@ bool planDestination(DuplicationRun& run) {
       {pathInDirectory(project.directory, "types_beep.h"),
        pathInDirectory(plan.newDir, "types_beep.h")},
   }};
-  if (!checkBeforeMaking(run)) return false;
+}
+
+CheckEnd checkBeforeMaking(const DuplicationRun& run, const CopyLookUps& copies) {
+  Text workspace;
+  if (!passes(kCannotOpen, resolvePath(run.workspacePath, &workspace))) return CheckEnd::failed;
+  const Text backup = joinText(run.workspacePath, ".bak");
+  if (!everyPathFits(run, copies, workspace, backup)) return CheckEnd::refused;
+  return backupCanBeWritten(workspace, backup) ? CheckEnd::passed : CheckEnd::failed;
+}
+
+bool makeNewDirectory(DuplicationRun& run) {
   if (run.dryRun) {
     planNewDirectory(run);
     return true;
   }
-  return makeNewDirectory(run);
+  return makeDirectoryWithMarker(run);
 }

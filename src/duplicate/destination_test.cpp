@@ -12,6 +12,7 @@
 #include "duplicate/duplicate.h"
 #include "duplicate/paths.h"
 #include "duplicate/steps.h"
+#include "duplicate/steps_testing.h"
 #include "platform/platform.h"
 #include "project_test_fixture.h"
 #include "test_support.h"
@@ -60,7 +61,7 @@ TEST(PlanDestination, CreatesTheNewDirectoryAndNamesEveryPath) {
   plan.sourceC = joinPath(d, "main.c");
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(planDestination(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
   const std::string n = fixture.temp.file("ws2");
   EXPECT_EQ(plan.workspaceDir, fixture.temp.path() + platform::kPathSeparator);
   EXPECT_EQ(plan.newDir, n);
@@ -85,61 +86,65 @@ TEST(PlanDestination, StopsTheRunWhenTheDirectoryCannotBeMade) {
   std::filesystem::create_directory(fixture.temp.file("ws2"));
   ScriptedConsole console("");
   takeConsole();
-  EXPECT_FALSE(planDestination(fixture.run));
+  EXPECT_FALSE(steps_testing::makeDestination(fixture.run));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotMakeDirectory) + ": " +
                                                        fixture.temp.file("ws2") + ": "));
 }
 
-// Each path the plan checks against the system's limits, and what a failure there names: the path
-// itself for what the run makes under its own name, the folder for the run's own working files.
+// Each path the run makes, checked against the system's limits before anything is made: one past
+// them refuses the run, told by itself.
 struct LimitCase {
   const char* label;
   std::string failing;  // a template of the fixture's
-  std::string_view message;
-  std::string named;
+  bool directory = false;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.label; }
 
 class PathLimitTest : public testing::TestWithParam<LimitCase> {};
 
-TEST_P(PathLimitTest, APathPastTheLimitsIsToldByWhatTheUserCanShorten) {
+TEST_P(PathLimitTest, APathPastTheLimitsRefusesTheRunBeforeAnythingIsMade) {
   const LimitCase& c = GetParam();
   ProjectFixture fixture;
   const std::string folder = fixture.temp.path();
   const std::string failing = fixture.paths(c.failing);
-  std::vector<std::string> checked;
+  // A named file two folders down, as the look-ups find it.
+  CopyLookUps copies;
+  NamedFileStep step;
+  step.pair = {fixture.paths("@D@@/@inc@/@sub@/@util.h"),
+               fixture.paths("@N@@/@inc@/@sub@/@util.h")};
+  copies.namedSteps.push_back(step);
+  std::vector<std::pair<std::string, bool>> checked;
   platform::Platform table = platform::nativePlatform();
   table.checkPathLength = [&](const std::string& path, bool directory) {
-    checked.push_back(path);
+    checked.emplace_back(path, directory);
     if (path == failing) return platform::failure(platform::Call::create, path, "name too long");
     return platform::nativePlatform().checkPathLength(path, directory);
   };
   ScriptedConsole console("", table);
   takeConsole();
-  EXPECT_FALSE(planDestination(fixture.run));
-  EXPECT_THAT(checked, testing::Contains(failing)) << "the plan does not check " << failing;
-  EXPECT_THAT(console.writes(),
-              ElementsAre(std::string(c.message) + ": " + fixture.paths(c.named) + "\r\n"));
+  EXPECT_FALSE(steps_testing::makeDestination(fixture.run, copies));
+  EXPECT_THAT(checked, testing::Contains(std::pair(failing, c.directory)))
+      << "the plan does not check " << failing;
+  EXPECT_THAT(console.writes(), ElementsAre(std::string(kPathTooLong) + ": " + failing + "\r\n"));
   EXPECT_THAT(testing_support::listDirectory(folder), ElementsAre("ws", "ws.hws"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathLimitTest,
     testing::Values(
-        LimitCase{"the new directory", "@N@", kPathTooLong, "@N@"},
+        LimitCase{"the new directory", "@N@", true},
         // The new directory's, the workspace's and the backup's temporary names are all one.
         LimitCase{"a temporary name beside the workspace", "@W@@/@.projdup-0000000000000000.tmp",
-                  kFolderTooLongForWorkFiles, "@W@"},
+                  true},
         LimitCase{"the marker under that name",
-                  "@W@@/@.projdup-0000000000000000.tmp@/@.projdup-incomplete",
-                  kFolderTooLongForWorkFiles, "@W@"},
-        LimitCase{"the new project file", "@N@@/@ws2.hwp", kPathTooLong, "@N@@/@ws2.hwp"},
-        LimitCase{"the marker in the new directory", "@N@@/@.projdup-incomplete",
-                  kFolderTooLongForWorkFiles, "@N@"},
-        LimitCase{"the backup", "@W@@/@ws.hws.bak", kPathTooLong, "@W@@/@ws.hws.bak"},
-        LimitCase{"a copy", "@N@@/@types_beep.h", kPathTooLong, "@N@@/@types_beep.h"}),
+                  "@W@@/@.projdup-0000000000000000.tmp@/@.projdup-incomplete"},
+        LimitCase{"the new project file", "@N@@/@ws2.hwp"},
+        LimitCase{"the marker in the new directory", "@N@@/@.projdup-incomplete"},
+        LimitCase{"the backup", "@W@@/@ws.hws.bak"}, LimitCase{"a copy", "@N@@/@types_beep.h"},
+        LimitCase{"a folder on a named file's way", "@N@@/@inc@/@sub", true},
+        LimitCase{"a named file", "@N@@/@inc@/@sub@/@util.h"}),
     testing_support::LabelName());
 
 }  // namespace

@@ -134,7 +134,10 @@ TEST(DryRun, TellsTheLeftoverOfAKilledRunThatTheRunRemoves) {
   const std::string leftover = sample.dir + platform::kPathSeparator + "blink2";
   std::filesystem::create_directory(leftover);
   writeBytes(unfinishedMarkerIn(leftover), "");
-  writeBytes(leftover + platform::kPathSeparator + "blink2.c", "half a copy");
+  // Half a copy of the main C file, as a killed run leaves it.
+  const std::string mainC = testing_support::readBytes(
+      sample.dir + platform::kPathSeparator + "blink" + platform::kPathSeparator + "blink.c");
+  writeBytes(leftover + platform::kPathSeparator + "blink2.c", mainC.substr(0, mainC.size() / 2));
   const Tree before = snapshotTree(sample.dir);
   const ScriptedRun dry =
       runScriptedWith(argumentsOf({"-n", sample.workspace, "1", "blink2"}), runDuplication, "");

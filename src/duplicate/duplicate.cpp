@@ -126,19 +126,24 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
     case CheckEnd::failed:
       return abandon(run);
   }
-  // The project file is read once, for the scan, the copies it names and the rewrite.
+  // What the run will make is known before anything is: the project file is read once, for the
+  // scan, the look-ups of the files it names, the check of a killed run's leftovers and the
+  // rewrite.
   FileBytes project;
-  if (!clearKilledRunLeftovers(run) || !scanProjectFile(run, project) || interrupted()) {
-    return abandon(run);
-  }
+  if (!scanProjectFile(run, project) || interrupted()) return abandon(run);
+  planDestination(run);
+  const CopyLookUps copies = lookUpCopies(run, project);
+  if (interrupted()) return abandon(run);
   printLine(kStepDirectory);
-  if (!planDestination(run) || interrupted()) return abandon(run);
+  // A run that is refused removes nothing: the checks come before the leftovers are cleared.
+  CheckEnd checked = checkBeforeMaking(run, copies);
+  if (checked == CheckEnd::passed) checked = clearKilledRunLeftovers(run, copies, project);
+  if (checked == CheckEnd::refused) return {2000, 0};
+  if (checked == CheckEnd::failed) return abandon(run);
+  if (!makeNewDirectory(run) || interrupted()) return abandon(run);
   printLine(kStepCopy);
-  const bool copiedSeven = copyProjectFiles(run);
-  std::vector<CopyPair> namedFiles;
-  if (!copyNamedFiles(run, project, namedFiles) || !copiedSeven || interrupted()) {
-    return abandon(run);
-  }
+  const bool copiedSeven = copyProjectFiles(run, copies);
+  if (!copyNamedFiles(run, copies) || !copiedSeven || interrupted()) return abandon(run);
   printLine(kStepRewrite);
   RewrittenProject rewritten;
   const bool wrote = rewriteProjectFile(run, project, rewritten);
@@ -146,7 +151,7 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (!wrote || !syncNewProject(run) || interrupted()) return abandon(run);
   printLine(kStepRegister);
   if (!registerProject(run, rewritten)) return abandon(run);
-  reviewNewProject(run, namedFiles, rewritten);
+  reviewNewProject(run, copies.namedFiles, rewritten);
 
   printLine(run.dryRun ? kDryRunDone : kDone);
   return {3000, 0};

@@ -28,6 +28,8 @@ struct ProjectTable {
   // The name of every project line read (listed or not, in any "[PROJECTS]" section), for
   // listsName.
   std::vector<Text> names;
+  // The directory and the project file of every project line read, as `names` holds its name.
+  std::vector<Text> places;
   // The first project line of the current "[PROJECTS]" section whose name is run.projectName,
   // byte for byte, beyond the table's rows too, when it has one.
   bool listsProjectName = false;
@@ -86,6 +88,29 @@ struct ReviewedLine {
 struct RewrittenProject {
   Text detailsLine;
   std::vector<ReviewedLine> linesNamingOld;
+};
+
+// What the copy of the named files does for one path the project file names, as the look-ups
+// made before anything is created found it: copy the file, tell why it is not copied, or tell a
+// look-up that failed.
+struct NamedFileStep {
+  enum class Kind : std::uint8_t { copy, notCopied, failed };
+  Kind kind = Kind::copy;
+  CopyPair pair;         // copy: the file and the path the new project file gives it
+  std::string_view why;  // notCopied: the kNotCopied text, told with `told`
+  Text told;
+  Status failure;  // failed: what the system said
+};
+
+// What the look-ups before anything is made found of the files the copy step copies: whether
+// each of the seven copies' sources is there (or the look-up that failed), the steps of the copy
+// of the named files in the order the copy takes them, and every named file, copied or not,
+// with the path the new project file gives it, for the review.
+struct CopyLookUps {
+  std::array<Status, kCopyPairs> sourceLookUps;
+  std::array<bool, kCopyPairs> sourceThere{};
+  std::vector<NamedFileStep> namedSteps;
+  std::vector<CopyPair> namedFiles;
 };
 
 // The run's state; it lives for the whole run and every field starts empty or zero.

@@ -382,8 +382,8 @@ TEST(WindowsRun, TheRegistrationKeepsTheWorkspacesAttributesAndAccessRules) {
 
 // A workspace folder so deep that the workspace file still fits within 259 characters, but the
 // run's working files beside it (the new directory's temporary name and the marker in it) would
-// not: the run ends before it makes anything and names the folder, which the user can shorten.
-TEST(WindowsRun, AWorkspaceFolderTooDeepForTheWorkingFilesIsNamed) {
+// not: the run is refused before it makes anything, naming the first such path.
+TEST(WindowsRun, AWorkspaceFolderTooDeepForTheWorkingFilesIsRefused) {
   ScopedTempDir temp;
   std::string folder = temp.path();
   constexpr std::size_t kDepth = 230;
@@ -398,12 +398,10 @@ TEST(WindowsRun, AWorkspaceFolderTooDeepForTheWorkingFilesIsNamed) {
 
   const testing_support::ScriptedRun run =
       testing_support::runScripted(runDuplication, testing_support::answersFor(sample, "blink2"));
-  EXPECT_EQ(run.exitCode, 1);
-  const std::vector<std::string>& writes = run.writes;
-  ASSERT_GE(writes.size(), 2u);
-  EXPECT_EQ(writes[writes.size() - 2],
-            str(kFolderTooLongForWorkFiles) + ": " + sample.dir + "\r\n");
-  EXPECT_EQ(writes.back(), line(kNotCompleted));
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_FALSE(run.writes.empty());
+  EXPECT_EQ(run.writes.back(),
+            str(kPathTooLong) + ": " + sample.dir + "\\.projdup-0000000000000000.tmp\r\n");
   EXPECT_EQ(testing_support::snapshotTree(sample.dir), before);
 }
 

@@ -1,7 +1,11 @@
 // What a run that was interrupted, killed or cut off by a power loss can leave, and what keeps it
 // from leaving more: the marker of an unfinished copy, the sync of the directories a run made,
 // and the clearing of another run's leftovers under the workspace lock.
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/console.h"
@@ -13,6 +17,14 @@
 #include "textfile/temporary_file.h"
 
 namespace {
+
+// The names in `folder`, as its listing gives them.
+Status listNames(const Text& folder, std::vector<Text>& names) {
+  return platform::listDirectory(folder, [&](std::string_view name) {
+    names.emplace_back(name);
+    return true;
+  });
+}
 
 // Removes `path` and all it holds. A link is removed, never followed: a file's link and a
 // POSIX link to a directory go as files do, and a Windows link to a directory (a junction)
@@ -28,19 +40,181 @@ Status removeTree(const Text& path) {
     return deleted;
   }
   std::vector<Text> names;
-  if (Status listed = platform::listDirectory(path,
-                                              [&](std::string_view name) {
-                                                names.emplace_back(name);
-                                                return true;
-                                              });
-      !listed.ok) {
-    return listed;
-  }
+  if (Status listed = listNames(path, names); !listed.ok) return listed;
   for (const Text& name : names) {
     // On Windows a short name lists an entry once more; it is gone by then.
     if (Status removed = removeTree(pathInDirectory(path, name)); !removed.ok) return removed;
   }
   return platform::removeDirectory(path);
+}
+
+// What the run puts at one path of its new directory.
+struct Expected {
+  // The new project file is what the rewrite makes of the project file, made only when a
+  // leftover holds a file at its place.
+  enum class Kind : std::uint8_t { folder, bytes, copyOf, newProjectFile };
+  Kind kind = Kind::folder;
+  std::string_view bytes;   // bytes: what the run writes there
+  std::string_view source;  // copyOf: the file it copies there
+};
+
+// What the run puts in its new directory, by contentKey.
+using ExpectedContents = std::unordered_map<std::string, Expected>;
+
+// The key of a path in the new directory, as the file system compares names, whichever
+// separators it was written with.
+std::string contentKey(const DuplicationRun& run, std::string_view path) {
+  return platform::fileNameKey(foldedBelow(path, run.plan.workspaceDir));
+}
+
+// What the run puts in its new directory, below the directory itself: the marker, the new project
+// file, the copies that `copies` found sources for and the folders on their way.
+ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& copies) {
+  const FilePlan& plan = run.plan;
+  ExpectedContents expected;
+  // What the run makes first at a path is what is there.
+  auto expect = [&](std::string_view path, Expected what) {
+    expected.emplace(contentKey(run, path), what);
+  };
+  expect(unfinishedMarkerIn(plan.newDir), {Expected::Kind::bytes, {}, {}});
+  expect(plan.newProjectFile, {Expected::Kind::newProjectFile, {}, {}});
+  for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
+    if (!copies.sourceThere[copy]) continue;
+    expect(plan.copies[copy].destination, {Expected::Kind::copyOf, {}, plan.copies[copy].source});
+  }
+  for (const NamedFileStep& step : copies.namedSteps) {
+    if (step.kind != NamedFileStep::Kind::copy) continue;
+    (void)forEachFolderBelow(step.pair.destination, plan.newDir, [&](const Text& folder) {
+      expect(folder, {});
+      return true;
+    });
+    expect(step.pair.destination, {Expected::Kind::copyOf, {}, step.pair.source});
+  }
+  return expected;
+}
+
+// The bytes the comparison reads of each file at a time.
+constexpr std::size_t kCompareBlock = std::size_t{1} << 16;
+
+// Reads from `file` until `size` bytes are in `buffer` or the file ends; gives the count.
+Status readBlock(platform::FileHandle& file, char* buffer, std::size_t size, std::size_t* count) {
+  *count = 0;
+  while (*count < size) {
+    std::size_t got = 0;
+    if (Status read = platform::readFile(file, buffer + *count, size - *count, &got); !read.ok) {
+      return read;
+    }
+    if (got == 0) break;
+    *count += got;
+  }
+  return platform::success();
+}
+
+// Tells in `*begins` whether the file at `path` holds what `expected` puts there, or its
+// beginning, as a copy or a write cut short leaves: read block by block through `buffers` (two
+// blocks), never whole.
+Status holdsBeginningOf(const Expected& expected, const Text& path, char* buffers, bool* begins) {
+  *begins = false;
+  platform::FileHandle left;
+  if (Status opened = platform::openFile(path, platform::FileMode::readShared, left); !opened.ok) {
+    return opened;
+  }
+  platform::FileHandle source;
+  if (expected.kind == Expected::Kind::copyOf) {
+    if (Status opened =
+            platform::openFile(Text(expected.source), platform::FileMode::readShared, source);
+        !opened.ok) {
+      return opened;
+    }
+  }
+  char* const theirs = buffers + kCompareBlock;
+  for (std::size_t offset = 0;;) {
+    std::size_t count = 0;
+    if (Status read = readBlock(left, buffers, kCompareBlock, &count); !read.ok) return read;
+    if (count == 0) break;
+    const char* ours = nullptr;
+    if (expected.kind == Expected::Kind::bytes) {
+      if (count > expected.bytes.size() - offset) return platform::success();
+      ours = expected.bytes.data() + offset;
+    } else {
+      std::size_t got = 0;
+      if (Status read = readBlock(source, theirs, count, &got); !read.ok) return read;
+      if (got < count) return platform::success();
+      ours = theirs;
+    }
+    if (std::memcmp(buffers, ours, count) != 0) return platform::success();
+    offset += count;
+  }
+  *begins = true;
+  return platform::success();
+}
+
+// True when `path`, which the run puts nothing at, is a short name that a Windows listing gives
+// for another entry of the same folder, which is looked at under its own name.
+bool isOtherEntrysName(const DuplicationRun& run, const Text& path) {
+  Text spelled;
+  return absolutePath(path, &spelled).ok && contentKey(run, spelled) != contentKey(run, path);
+}
+
+// The check of a leftover against what the run puts there.
+struct LeftoverCheck {
+  LeftoverCheck(const DuplicationRun& checkedRun, const CopyLookUps& copies,
+                std::string_view projectBytes)
+      : run(checkedRun),
+        expected(expectedContents(checkedRun, copies)),
+        project(projectBytes),
+        buffers(new char[2 * kCompareBlock]) {}
+  const DuplicationRun& run;
+  ExpectedContents expected;
+  std::string_view project;       // the selected project file's bytes
+  std::optional<Text> rewritten;  // the new project file's, once a leftover needs them
+  std::unique_ptr<char[]> buffers;
+};
+
+// Tells in `*ours` whether everything that `folder` holds, and every folder in it, is what the
+// run itself puts there, or a temporary file of the run's.
+Status holdsOnlyOurs(LeftoverCheck& check, const Text& folder, bool* ours) {
+  const DuplicationRun& run = check.run;
+  const ExpectedContents& expected = check.expected;
+  std::vector<Text> names;
+  if (Status listed = listNames(folder, names); !listed.ok) return listed;
+  for (const Text& name : names) {
+    const Text path = pathInDirectory(folder, name);
+    platform::PathKind kind = platform::PathKind::nothing;
+    if (Status looked = platform::lookUpPath(path, &kind); !looked.ok) return looked;
+    const auto found = expected.find(contentKey(run, path));
+    if (found == expected.end()) {
+      if ((kind == platform::PathKind::file && isTemporaryName(name)) ||
+          isOtherEntrysName(run, path)) {
+        continue;
+      }
+      *ours = false;
+      return platform::success();
+    }
+    const bool folderExpected = found->second.kind == Expected::Kind::folder;
+    if (kind != (folderExpected ? platform::PathKind::directory : platform::PathKind::file)) {
+      *ours = false;
+      return platform::success();
+    }
+    Expected what = found->second;
+    if (what.kind == Expected::Kind::newProjectFile) {
+      if (!check.rewritten) check.rewritten = rewrittenBytes(run, check.project);
+      what = {Expected::Kind::bytes, *check.rewritten, {}};
+    }
+    Status looked = folderExpected ? holdsOnlyOurs(check, path, ours)
+                                   : holdsBeginningOf(what, path, check.buffers.get(), ours);
+    if (!looked.ok || !*ours) return looked;
+  }
+  *ours = true;
+  return platform::success();
+}
+
+// True when a project line of the workspace has its directory or its project file in `folder`.
+bool workspaceNames(const DuplicationRun& run, std::string_view folder) {
+  for (const Text& place : run.projects.places) {
+    if (isInDirectory(place, folder)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -49,16 +223,32 @@ Text unfinishedMarkerIn(std::string_view directory) {
   return pathInDirectory(directory, kUnfinishedMarker);
 }
 
-bool clearKilledRunLeftovers(const DuplicationRun& run) {
+CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& copies,
+                                 std::string_view project) {
   const Text directory = workspaceDirectoryOf(run.workspacePath);
-  const Text newDir = joinText(directory, run.newName);
+  const Text& newDir = run.plan.newDir;
+  bool marked = false;
+  if (!pathExists(unfinishedMarkerIn(newDir), &marked).ok) marked = false;
+  // Only what the rerun makes again may go: a folder with anything else in it is the user's now.
+  if (marked) {
+    bool ours = !workspaceNames(run, newDir);
+    if (ours) {
+      LeftoverCheck check(run, copies, project);
+      if (Status checked = holdsOnlyOurs(check, newDir, &ours); !checked.ok) {
+        printFailure(kCannotRead, checked);
+        return CheckEnd::failed;
+      }
+    }
+    if (!ours) {
+      printRefusal(kLeftoverKept, newDir);
+      printRefusal(kNameTakenByPath);
+      return CheckEnd::refused;
+    }
+  }
   // A dry run removes nothing; it tells the directory that the real run says it removed.
   if (run.dryRun) {
-    bool marked = false;
-    if (pathExists(unfinishedMarkerIn(newDir), &marked).ok && marked) {
-      tellUndone(kDryRunRemoveLeftover, newDir);
-    }
-    return true;
+    if (marked) tellUndone(kDryRunRemoveLeftover, newDir);
+    return CheckEnd::passed;
   }
   // A killed run's temporary files (whole or partial copies of the workspace) and folders (a new
   // directory before it got its name). A directory that cannot be listed is left as it is; the
@@ -74,18 +264,16 @@ bool clearKilledRunLeftovers(const DuplicationRun& run) {
   for (const Text& temporary : temporaries) {
     if (Status removed = removeTree(temporary); !removed.ok) {
       printFailure(kCannotDelete, removed);
-      return false;
+      return CheckEnd::failed;
     }
   }
-
-  bool marked = false;
-  if (!pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) return true;
+  if (!marked) return CheckEnd::passed;
   if (Status removed = removeTree(newDir); !removed.ok) {
     printFailure(kCannotDelete, removed);
-    return false;
+    return CheckEnd::failed;
   }
   printWarning({ownText(kUnfinishedCopyRemoved), ownText(": "), fileText(newDir), ownText("\r\n")});
-  return true;
+  return CheckEnd::passed;
 }
 
 bool syncNewProject(const DuplicationRun& run) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
@@ -53,25 +54,84 @@ std::string deepFolder(const ScopedTempDir& temp) {
 }
 
 // A name so long that the files named after it pass the system's limits, where the directory
-// itself still fits: the run ends before anything exists, naming the file it would have made.
-TEST(LateFailures, APathPastTheSystemsLimitEndsTheRunBeforeAnythingIsMade) {
+// itself still fits: the run is refused before anything exists, naming the file it would have
+// made, and the dry run says the same.
+TEST(LateFailures, APathPastTheSystemsLimitIsRefusedBeforeAnythingIsMade) {
   ScopedTempDir temp;
   const SampleWorkspace sample = makeSampleWorkspace(deepFolder(temp));
   const auto before = snapshotTree(sample.dir);
   const std::string name(platform::kPathSeparator == '\\' ? 150 : 100, 'n');
-  // Given on the command line: a typed answer holds at most 1022 bytes.
-  RunResult result = testing_support::runScriptedWith(
-      testing_support::argumentsOf({sample.workspace, "1", name}), runDuplication, "");
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_THAT(result.writes, Not(Contains(line(kNewProjectRemoved))));
-  ASSERT_GE(result.writes.size(), 2u);
-  EXPECT_EQ(result.writes.back(), line(kNotCompleted));
   const std::string newDir = sample.dir + platform::kPathSeparator + name;
-  EXPECT_THAT(result.writes[result.writes.size() - 2],
-              testing::StartsWith(std::string(kPathTooLong) + ": " + newDir +
-                                  platform::kPathSeparator + name));
-  EXPECT_EQ(snapshotTree(sample.dir), before);
+  for (bool dryRun : {false, true}) {
+    std::vector<std::string> arguments = {sample.workspace, "1", name};
+    if (dryRun) arguments.insert(arguments.begin(), "-n");
+    // Given on the command line: a typed answer holds at most 1022 bytes.
+    RunResult result = testing_support::runScriptedWith(testing_support::argumentsOf(arguments),
+                                                        runDuplication, "");
+    EXPECT_EQ(result.exitCode, kRefusedExitCode);
+    EXPECT_THAT(result.writes, Not(Contains(line(kNotCompleted))));
+    ASSERT_FALSE(result.writes.empty());
+    EXPECT_THAT(result.writes.back(),
+                testing::StartsWith(std::string(kPathTooLong) + ": " + newDir +
+                                    platform::kPathSeparator + name));
+    EXPECT_EQ(snapshotTree(sample.dir), before);
+  }
 }
+
+// A file that the project file names, whose path fits where it is but not in the new folder,
+// whose name is one character longer; or, on Windows, whose folder does not fit there, as
+// folders have a shorter limit: the run is refused before anything is made, naming the path,
+// and the dry run says the same.
+struct LongNamedCase {
+  const char* label;
+  bool folder;  // the folder on the file's way is the path that passes the limits
+};
+
+void PrintTo(const LongNamedCase& c, std::ostream* out) { *out << c.label; }
+
+class LongNamedFileTest : public testing::TestWithParam<LongNamedCase> {};
+
+TEST_P(LongNamedFileTest, IsRefusedBeforeAnythingIsMade) {
+  const bool windows = platform::kPathSeparator == '\\';
+  // POSIX limits the path alone, whatever it names.
+  if (GetParam().folder && !windows) GTEST_SKIP() << "a folder's limit is a file's here";
+  ScopedTempDir temp;
+  const SampleWorkspace sample = makeSampleWorkspace(windows ? temp.file("ws") : deepFolder(temp));
+  const char sep = platform::kPathSeparator;
+  const std::string blink = sample.dir + sep + "blink";
+  // The longest path that fits: 259 characters for a file on Windows and 247 for a folder,
+  // PATH_MAX - 1 bytes on POSIX.
+  const std::size_t longest = windows ? (GetParam().folder ? 247 : 259) : 4095;
+  const std::string folderName =
+      GetParam().folder ? std::string(longest - blink.size() - 1, 'f') : "inc";
+  const std::string folder = blink + sep + folderName;
+  std::filesystem::create_directory(folder);
+  const std::string file = GetParam().folder
+                               ? folder + sep + "x.h"
+                               : folder + sep + std::string(longest - folder.size() - 1, 'h');
+  testing_support::writeBytes(file, "#define LONG 1\r\n");
+  const std::string projectFile = blink + sep + "blink.hwp";
+  testing_support::writeBytes(projectFile,
+                              testing_support::readBytes(projectFile) + "\"" + file + "\"\r\n");
+  const std::string tooLong =
+      sample.dir + sep + "blink2" + (GetParam().folder ? folder : file).substr(blink.size());
+  const auto before = snapshotTree(sample.dir);
+  for (bool dryRun : {false, true}) {
+    std::vector<std::string> arguments = {sample.workspace, "1", "blink2"};
+    if (dryRun) arguments.insert(arguments.begin(), "-n");
+    RunResult result = testing_support::runScriptedWith(testing_support::argumentsOf(arguments),
+                                                        runDuplication, "");
+    EXPECT_EQ(result.exitCode, kRefusedExitCode);
+    ASSERT_FALSE(result.writes.empty());
+    EXPECT_EQ(result.writes.back(), std::string(kPathTooLong) + ": " + tooLong + "\r\n");
+    EXPECT_EQ(snapshotTree(sample.dir), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LongNamedFileTest,
+                         testing::Values(LongNamedCase{"a named file", false},
+                                         LongNamedCase{"a folder on a named file's way", true}),
+                         testing_support::LabelName());
 
 // Each late failure: the call that fails the first time it is asked for this, and the message.
 struct LateCase {

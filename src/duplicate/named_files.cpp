@@ -30,10 +30,12 @@ bool forEachPathIn(std::string_view field, std::string_view directory, Take take
   return true;
 }
 
-// The state of the copy step.
+// The state of the look-ups: what the run will have made by each step, as if every copy and
+// folder before it had been made.
 struct NamedFiles {
-  explicit NamedFiles(const DuplicationRun& run) : made(run) {}
+  NamedFiles(const DuplicationRun& run, CopyLookUps& lookUps) : made(run), found(lookUps) {}
   MadePathIndex made;
+  CopyLookUps& found;
   PathKinds kinds;
   // The pairs met so far and those the other steps make, and the directories passed over, by
   // their keys (pathPairKey).
@@ -45,9 +47,6 @@ struct NamedFiles {
   // The folders of the named files found, every link followed, to lie in the project's
   // directory or not, by key.
   std::unordered_map<std::string, bool> folderInside;
-  int copied = 0;
-  bool copiedAll = true;
-  std::vector<CopyPair> named;  // what copyNamedFiles gives in `namedFiles`
 };
 
 // The key of a source and a destination together.
@@ -63,11 +62,21 @@ void tellNotCopied(std::string_view why, std::string_view path) {
   printWarning({ownText(why), ownText(": "), fileText(path), ownText("\r\n")});
 }
 
-// Reports a copy that failed; the step then fails.
+// Notes that the copy step tells the file at `path` as not copied, and why.
+void noteNotCopied(NamedFiles& state, std::string_view why, std::string_view path) {
+  NamedFileStep step;
+  step.kind = NamedFileStep::Kind::notCopied;
+  step.why = why;
+  step.told = Text(path);
+  state.found.namedSteps.push_back(std::move(step));
+}
+
+// Notes a look-up that failed; the copy step tells it and then fails.
 void failCopy(NamedFiles& state, const Status& status) {
-  // A copy that an interruption stopped is no failure to tell: the run is taken back anyway.
-  if (platform::interruption() == 0) printFailure(kCannotCopy, status);
-  state.copiedAll = false;
+  NamedFileStep step;
+  step.kind = NamedFileStep::Kind::failed;
+  step.failure = status;
+  state.found.namedSteps.push_back(std::move(step));
 }
 
 // Resolves the project's directory, with every link followed, the first time it is needed; false
@@ -128,61 +137,35 @@ Found lookAtLink(NamedFiles& state, const Text& source, Text& resolved) {
 // True when nothing is at `destination` and no step will put anything there; a destination
 // that is taken is told. The new directory holds only what the run made in it; a name that the
 // file system takes for one of those in a way of its own is found when the copy is made.
-bool destinationIsFree(const DuplicationRun& run, const NamedFiles& state,
-                       const Text& destination) {
+bool destinationIsFree(const DuplicationRun& run, NamedFiles& state, const Text& destination) {
   const bool taken = samePath(destination, run.plan.newProjectFile) ||
                      state.made.find(destination) != MadePathIndex::Made::no;
-  if (taken) tellNotCopied(kNotCopiedDestinationExists, destination);
+  if (taken) noteNotCopied(state, kNotCopiedDestinationExists, destination);
   return !taken;
 }
 
-// Notes a path that the step made, for the removal and for the look-ups that follow.
-void noteMade(DuplicationRun& run, NamedFiles& state, MadePath made) {
-  state.made.add(made);
-  run.made.push_back(std::move(made));
-}
-
-// Makes the folders between the new directory and `destination` that the run has not made yet,
-// each noted before the files in it.
-bool makeFoldersFor(DuplicationRun& run, NamedFiles& state, const Text& destination) {
-  const std::size_t restStart = run.plan.newDir.size() + 1;
-  const std::string_view rest = std::string_view(destination).substr(restStart);
-  return forEachSeparator(rest, [&](std::size_t end) {
-    // An empty part ("a//b") names the folder before it again.
-    if (end == 0 || platform::isPathSeparator(rest[end - 1])) return true;
-    const Text folder = destination.substr(0, restStart + end);
-    const MadePathIndex::Made made = state.made.find(folder);
-    if (made == MadePathIndex::Made::directory) return true;
-    // A file of the run at a folder's place (one of the copies, say): the place is taken.
-    if (made == MadePathIndex::Made::file) {
-      tellNotCopied(kNotCopiedDestinationExists, destination);
+// Notes the folders between the new directory and `destination` as made, as the copy step will
+// make them; false, noted as not copied, when a file of the run is at a folder's place (one of
+// the copies, say).
+bool foldersCanBeMade(const DuplicationRun& run, NamedFiles& state, const Text& destination) {
+  return forEachFolderBelow(destination, run.plan.newDir, [&](const Text& folder) {
+    if (state.made.find(folder) == MadePathIndex::Made::file) {
+      noteNotCopied(state, kNotCopiedDestinationExists, destination);
       return false;
     }
-    Status madeFolder = platform::checkPathLength(folder, true);
-    if (madeFolder.ok && run.dryRun) {
-      tellUndone(kDryRunMakeDirectory, folder);
-    } else if (madeFolder.ok) {
-      madeFolder = makeDirectory(folder);
-    }
-    if (madeFolder.nameTaken) {
-      tellNotCopied(kNotCopiedDestinationExists, destination);
-      return false;
-    }
-    if (!madeFolder.ok) {
-      failCopy(state, madeFolder);
-      return false;
-    }
-    noteMade(run, state, {folder, true});
+    state.made.add({folder, true});
     return true;
   });
 }
 
-// Copies the file that one item of the project file names in the project's directory to the
-// place that the same item of the new project file names.
-void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view source,
+// Decides what the copy step does with the file that one item of the project file names in the
+// project's directory, to be copied to the place that the same item of the new project file
+// names.
+void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_view source,
                    std::string_view destination) {
   // A destination outside the new directory is one that the rewrite left naming the old
-  // project; the run lists those lines at its end. After an interruption nothing more is copied.
+  // project; the run lists those lines at its end. After an interruption nothing more is looked
+  // at.
   if (!liesIn(destination, run.plan.newDir) || platform::interruption() != 0) return;
   const ProjectEntry& project = selectedProject(run);
   // The project file is the rewrite's to write, wherever a field names it again.
@@ -197,11 +180,11 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
   if (!state.handled.insert(pathPairKey(source, destination)).second) return;
   Text resolved;
   if (kind == PathKind::link && lookAtLink(state, pair.source, resolved) != Found::file) return;
-  state.named.push_back(pair);
+  state.found.namedFiles.push_back(pair);
 
   if (hasDotPart(source.substr(project.directory.size() + 1)) ||
       hasDotPart(destination.substr(run.plan.newDir.size() + 1))) {
-    tellNotCopied(kNotCopiedDotPart, source);
+    noteNotCopied(state, kNotCopiedDotPart, source);
     return;
   }
   if (!resolveDirectory(run, state)) return;
@@ -213,31 +196,17 @@ void takeNamedPath(DuplicationRun& run, NamedFiles& state, std::string_view sour
     return;
   }
   if (!inside) {
-    tellNotCopied(kNotCopiedLeavesDirectory, source);
+    noteNotCopied(state, kNotCopiedLeavesDirectory, source);
     return;
   }
-  if (!destinationIsFree(run, state, pair.destination)) return;
-  if (Status fits = platform::checkPathLength(pair.destination, false); !fits.ok) {
-    failCopy(state, fits);
+  if (!destinationIsFree(run, state, pair.destination) ||
+      !foldersCanBeMade(run, state, pair.destination)) {
     return;
   }
-  if (!makeFoldersFor(run, state, pair.destination)) return;
-  // Noted before the copy: one that fails half-way may leave its destination.
-  run.made.push_back({pair.destination, false});
-  if (run.dryRun) {
-    tellUndoneCopy(pair);
-  } else if (Status copied = copyFile(pair.source, pair.destination); !copied.ok) {
-    // What was there already is not the run's to remove.
-    if (copied.nameTaken) {
-      run.made.pop_back();
-      tellNotCopied(kNotCopiedDestinationExists, pair.destination);
-    } else {
-      failCopy(state, copied);
-    }
-    return;
-  }
-  state.made.add(run.made.back());
-  ++state.copied;
+  state.made.add({pair.destination, false});
+  NamedFileStep step;
+  step.pair = std::move(pair);
+  state.found.namedSteps.push_back(std::move(step));
 }
 
 // True when `path`, a path in the project's directory, can name a file: one past the system's
@@ -249,7 +218,7 @@ bool mayBeFile(std::string_view path) {
 // Looks at one field of the project file: each of its paths in the project's directory, with
 // the path the new project file names in its place, which the rewrite's path rules make of it
 // (a path begins and ends at the edges where those rules take a whole path).
-void takeNamedField(DuplicationRun& run, NamedFiles& state, std::string_view field) {
+void takeNamedField(const DuplicationRun& run, NamedFiles& state, std::string_view field) {
   (void)forEachPathIn(field, selectedProject(run).directory, [&](std::string_view path) {
     if (!mayBeFile(path)) return true;
     state.rewritten.assign(path);
@@ -261,25 +230,120 @@ void takeNamedField(DuplicationRun& run, NamedFiles& state, std::string_view fie
   });
 }
 
+// The copy step's state: what the run has made so far, and how the copies went.
+struct NamedCopies {
+  explicit NamedCopies(const DuplicationRun& run) : made(run) {}
+  MadePathIndex made;
+  int copied = 0;
+  bool copiedAll = true;
+};
+
+// Reports a copy that failed; the step then fails.
+void failCopy(NamedCopies& copies, const Status& status) {
+  // A copy that an interruption stopped is no failure to tell: the run is taken back anyway.
+  if (platform::interruption() == 0) printFailure(kCannotCopy, status);
+  copies.copiedAll = false;
+}
+
+// Makes the folders between the new directory and `destination` that the run has not made yet,
+// each noted before the files in it.
+bool makeFoldersFor(DuplicationRun& run, NamedCopies& copies, const Text& destination) {
+  return forEachFolderBelow(destination, run.plan.newDir, [&](const Text& folder) {
+    if (copies.made.find(folder) == MadePathIndex::Made::directory) return true;
+    Status madeFolder = platform::success();
+    if (run.dryRun) {
+      tellUndone(kDryRunMakeDirectory, folder);
+    } else {
+      madeFolder = makeDirectory(folder);
+    }
+    if (madeFolder.nameTaken) {
+      tellNotCopied(kNotCopiedDestinationExists, destination);
+      return false;
+    }
+    if (!madeFolder.ok) {
+      failCopy(copies, madeFolder);
+      return false;
+    }
+    const MadePath made{folder, true};
+    copies.made.add(made);
+    run.made.push_back(made);
+    return true;
+  });
+}
+
+// Copies one named file, making the folders on its way first.
+void copyNamedFile(DuplicationRun& run, NamedCopies& copies, const CopyPair& pair) {
+  if (!makeFoldersFor(run, copies, pair.destination)) return;
+  // Noted before the copy: one that fails half-way may leave its destination.
+  run.made.push_back({pair.destination, false});
+  if (run.dryRun) {
+    tellUndoneCopy(pair);
+  } else if (Status copied = copyFile(pair.source, pair.destination); !copied.ok) {
+    // What was there already is not the run's to remove.
+    if (copied.nameTaken) {
+      run.made.pop_back();
+      tellNotCopied(kNotCopiedDestinationExists, pair.destination);
+    } else {
+      failCopy(copies, copied);
+    }
+    return;
+  }
+  copies.made.add(run.made.back());
+  ++copies.copied;
+}
+
 }  // namespace
 
-bool copyNamedFiles(DuplicationRun& run, std::string_view project,
-                    std::vector<CopyPair>& namedFiles) {
+CopyLookUps lookUpCopies(const DuplicationRun& run, std::string_view project) {
+  CopyLookUps found;
+  const FilePlan& plan = run.plan;
+  for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
+    const Text& source = plan.copies[copy].source;
+    if (!source.empty()) {
+      found.sourceLookUps[copy] = pathExists(source, &found.sourceThere[copy]);
+    }
+  }
   const ProjectEntry& selected = selectedProject(run);
-  namedFiles.clear();
   // Without a directory no path lies in it.
-  if (selected.directory.empty()) return true;
-  NamedFiles state(run);
-  state.handled.insert(pathPairKey(selected.projectFile, run.plan.newProjectFile));
-  for (const CopyPair& pair : run.plan.copies) {
-    if (!pair.source.empty()) state.handled.insert(pathPairKey(pair.source, pair.destination));
+  if (selected.directory.empty()) return found;
+  NamedFiles state(run, found);
+  // What the run makes before the named files: the new directory, its marker and the copies.
+  state.made.add({plan.newDir, true});
+  state.made.add({unfinishedMarkerIn(plan.newDir), false});
+  state.handled.insert(pathPairKey(selected.projectFile, plan.newProjectFile));
+  for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
+    const CopyPair& pair = plan.copies[copy];
+    if (pair.source.empty()) continue;
+    state.handled.insert(pathPairKey(pair.source, pair.destination));
+    if (found.sourceLookUps[copy].ok && found.sourceThere[copy]) {
+      state.made.add({pair.destination, false});
+    }
   }
   forEachField(project, [&](std::string_view field) { takeNamedField(run, state, field); });
-  // A dry run has told each copy on its own line.
-  if (state.copied > 0 && !run.dryRun) {
-    printPieces({ownText(kNamedFilesCopied), ownText(": "),
-                 ownText(formatNumber(static_cast<double>(state.copied))), ownText("\r\n")});
+  return found;
+}
+
+bool copyNamedFiles(DuplicationRun& run, const CopyLookUps& found) {
+  NamedCopies copies(run);
+  for (const NamedFileStep& step : found.namedSteps) {
+    // After an interruption nothing more is copied; the run is taken back.
+    if (platform::interruption() != 0) break;
+    switch (step.kind) {
+      case NamedFileStep::Kind::copy:
+        copyNamedFile(run, copies, step.pair);
+        break;
+      case NamedFileStep::Kind::notCopied:
+        tellNotCopied(step.why, step.told);
+        break;
+      case NamedFileStep::Kind::failed:
+        failCopy(copies, step.failure);
+        break;
+    }
   }
-  namedFiles = std::move(state.named);
-  return state.copiedAll;
+  // A dry run has told each copy on its own line.
+  if (copies.copied > 0 && !run.dryRun) {
+    printPieces({ownText(kNamedFilesCopied), ownText(": "),
+                 ownText(formatNumber(static_cast<double>(copies.copied))), ownText("\r\n")});
+  }
+  return copies.copiedAll;
 }

@@ -14,6 +14,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
+#include "duplicate/steps_testing.h"
 #include "named_files_test_fixture.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -231,7 +232,7 @@ TEST(NamedFiles, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   takeConsole();
   FileBytes project;
   ASSERT_TRUE(scanProjectFile(run, project));
-  ASSERT_TRUE(planDestination(run));
+  ASSERT_TRUE(steps_testing::makeDestination(run));
   RewrittenProject rewritten;
   ASSERT_TRUE(rewriteProjectFile(run, project, rewritten));
   const std::size_t echoes = testing_support::linesOf(console.writes()).size();

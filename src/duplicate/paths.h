@@ -35,6 +35,19 @@ bool forEachSeparator(std::string_view rest, Take take) {
   return true;
 }
 
+// Calls `take(folder)` for each folder between `directory` and `path`, a path below it, the
+// outermost first; an empty part ("a//b") names the folder before it again and is passed over.
+// Returns false as soon as `take` does.
+template <typename Take>
+bool forEachFolderBelow(std::string_view path, std::string_view directory, Take take) {
+  const std::size_t restStart = directory.size() + 1;
+  const std::string_view rest = path.substr(restStart);
+  return forEachSeparator(rest, [&](std::size_t end) {
+    if (end == 0 || platform::isPathSeparator(rest[end - 1])) return true;
+    return take(Text(path.substr(0, restStart + end)));
+  });
+}
+
 // True when a part of `rest` (a path below a directory) is "." or "..", which would name a place
 // other than the one its text shows.
 bool hasDotPart(std::string_view rest);

@@ -4,9 +4,10 @@
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 
-bool copyProjectFiles(DuplicationRun& run) {
+bool copyProjectFiles(DuplicationRun& run, const CopyLookUps& copies) {
   bool copiedAll = true;
-  for (const CopyPair& pair : run.plan.copies) {
+  for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
+    const CopyPair& pair = run.plan.copies[copy];
     // After an interruption nothing more is copied; the run is taken back.
     if (platform::interruption() != 0) return false;
     if (pair.source.empty()) {
@@ -16,31 +17,19 @@ bool copyProjectFiles(DuplicationRun& run) {
                     ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
       continue;
     }
-    bool sourceExists = true;
-    bool missing = false;
-    Status copied = platform::success();
-    if (run.dryRun) {
-      copied = pathExists(pair.source, &sourceExists);
-      missing = copied.ok && !sourceExists;
-    } else {
-      // Noted before the copy: one that fails half-way may leave its destination.
-      run.made.push_back({pair.destination, false});
-      copied = copyFile(pair.source, pair.destination);
-      // The copy's own open tells a missing source: only a copy that failed at its source looks
-      // the path up, to tell a missing file from one that is there and cannot be read.
-      if (!copied.ok && copied.call == platform::Call::copyFrom &&
-          pathExists(pair.source, &sourceExists).ok && !sourceExists) {
-        missing = true;
-        run.made.pop_back();
-      }
-    }
-    if (missing) {
+    Status copied = copies.sourceLookUps[copy];
+    if (copied.ok && !copies.sourceThere[copy]) {
       printWarning({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
       continue;
     }
-    if (copied.ok && run.dryRun) {
+    if (copied.ok) {
+      // Noted before the copy: one that fails half-way may leave its destination.
       run.made.push_back({pair.destination, false});
-      tellUndoneCopy(pair);
+      if (run.dryRun) {
+        tellUndoneCopy(pair);
+      } else {
+        copied = copyFile(pair.source, pair.destination);
+      }
     }
     if (!copied.ok) {
       if (platform::interruption() == 0) printFailure(kCannotCopy, copied);

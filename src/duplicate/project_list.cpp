@@ -96,9 +96,12 @@ ProjectTable listProjects(std::string_view workspace, const std::optional<Text>&
     if (!inList) return;
     const std::string_view name = projectLineName(field);
     table.names.emplace_back(name);
+    ProjectEntry entry = parseProjectLine(field);
+    table.places.push_back(entry.directory);
+    table.places.push_back(entry.projectFile);
     if (projectName && !table.listsProjectName && name == *projectName) {
       table.listsProjectName = true;
-      table.named = parseProjectLine(field);
+      table.named = entry;
     }
     if (table.count >= kProjectRows) {
       ++table.unlisted;
@@ -106,7 +109,7 @@ ProjectTable listProjects(std::string_view workspace, const std::optional<Text>&
     }
     ++table.count;
     ProjectEntry& row = table.rows[static_cast<std::size_t>(table.count - 1)];
-    row = parseProjectLine(field);
+    row = std::move(entry);
     if (showMenu) printMenuLine(table.count, row.name);
   });
   return table;

@@ -70,6 +70,36 @@ void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from
   replace(project.directory, plan.newDir, PathEnd::edgeOrSeparator);
 }
 
+namespace {
+
+// The new project file's bytes: every field of `project` with the old paths and name replaced
+// (replaceProjectPaths), echoing each change with `echo`; `details` is left as the last field
+// left it.
+Text rewriteFields(const DuplicationRun& run, std::string_view project, bool echo,
+                   HeaderFollower& details) {
+  // The new file's bytes, with room to grow in place to twice the old file's size (a file that
+  // grows more is moved as a string is): room that is never written to takes address space, not
+  // memory.
+  Text bytes;
+  bytes.reserve(kRewriteRoom * project.size());
+  (void)forEachRead(project, [&](const FieldRead& read) {
+    bytes.append(read.skipped);
+    const std::size_t from = bytes.size();
+    bytes.append(read.field);
+    if (read.hasField) replaceProjectPaths(run, bytes, from, details, echo);
+    bytes.append(read.ending);
+    return true;
+  });
+  return bytes;
+}
+
+}  // namespace
+
+Text rewrittenBytes(const DuplicationRun& run, std::string_view project) {
+  HeaderFollower details;
+  return rewriteFields(run, project, false, details);
+}
+
 bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
                         RewrittenProject& rewritten) {
   const Text& target = run.plan.newProjectFile;
@@ -84,20 +114,8 @@ bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
     printFailure(kCannotOpen, opened);
     return false;
   }
-  // The new file's bytes, with room to grow in place to twice the old file's size (a file that
-  // grows more is moved as a string is): room that is never written to takes address space, not
-  // memory.
-  Text bytes;
-  bytes.reserve(kRewriteRoom * project.size());
   HeaderFollower details;
-  (void)forEachRead(project, [&](const FieldRead& read) {
-    bytes.append(read.skipped);
-    const std::size_t from = bytes.size();
-    bytes.append(read.field);
-    if (read.hasField) replaceProjectPaths(run, bytes, from, details, true);
-    bytes.append(read.ending);
-    return true;
-  });
+  const Text bytes = rewriteFields(run, project, true, details);
   // The echo is on the console before the syncs that follow, however long they take.
   writeGathered();
   if (!run.dryRun) {

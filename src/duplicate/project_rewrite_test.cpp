@@ -9,6 +9,7 @@
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
+#include "duplicate/steps_testing.h"
 #include "platform/platform.h"
 #include "project_test_fixture.h"
 #include "test_support.h"
@@ -37,7 +38,7 @@ class RewriteFixture : public project_test::ProjectFixture {
   std::string rewrite(const std::string& content) {
     ScriptedConsole console("");
     takeConsole();
-    EXPECT_TRUE(planDestination(run));
+    EXPECT_TRUE(steps_testing::makeDestination(run));
     writeProjectFile(content);
     FileBytes project;
     EXPECT_TRUE(readWholeFile(projectFile, project).ok);
@@ -147,7 +148,7 @@ TEST(RewriteProjectFile, StopsTheRunWhenTheNewProjectFileCannotBeOpened) {
   RewriteFixture fixture;
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(planDestination(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
   std::filesystem::create_directory(fixture.run.plan.newProjectFile);
   fixture.writeProjectFile("\"@D@@/@ws.c\"\r\n");
   FileBytes project;

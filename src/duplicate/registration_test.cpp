@@ -14,6 +14,7 @@
 #include "duplicate/duplicate.h"
 #include "duplicate/registration_test_fixture.h"
 #include "duplicate/steps.h"
+#include "duplicate/steps_testing.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -421,7 +422,7 @@ TEST(RegisterProject, TakesTheRewrittenLineWithoutReadingTheNewFile) {
              fixture.paths("[PROJECT_DETAILS]\r\n\"ws\" \"@D@@/@x\" \"@D@@/@ws.hwp\" \"H8S\"\r\n"));
   FileBytes project;
   ASSERT_TRUE(readWholeFile(fixture.paths("@D@@/@ws.hwp"), project).ok);
-  ASSERT_TRUE(planDestination(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
   ASSERT_TRUE(rewriteProjectFile(fixture.run, project, fixture.rewritten));
   // What the file holds now is not read: the line is the one written.
   writeBytes(fixture.run.plan.newProjectFile,

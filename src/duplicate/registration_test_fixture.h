@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
+#include "duplicate/steps_testing.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "workspace_files.h"
@@ -119,7 +120,7 @@ class RewriteRegisterFixture {
     takeConsole();
     writeBytes(paths("@D@@/@ws.hwp"), paths(projectFile));
     FileBytes project;
-    if (!readWholeFile(paths("@D@@/@ws.hwp"), project).ok || !planDestination(run) ||
+    if (!readWholeFile(paths("@D@@/@ws.hwp"), project).ok || !steps_testing::makeDestination(run) ||
         !rewriteProjectFile(run, project, rewritten)) {
       return false;
     }

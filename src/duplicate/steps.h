@@ -19,8 +19,8 @@ void cleanTypedPath(Text& path);
 // Makes run.workspacePath absolute, so that every path the run writes into the IDE's files is.
 [[nodiscard]] bool makeWorkspacePathAbsolute(DuplicationRun& run);
 
-// The project list and the answers checked against it (project_list.cpp, new_name.cpp), the
-// lock (workspace_lock.cpp), and what killed runs left (killed_runs.cpp).
+// The project list and the answers checked against it (project_list.cpp, new_name.cpp), and
+// the lock (workspace_lock.cpp).
 
 // Reads the workspace file whole, lists its "[PROJECTS]" into run.projects and prints the menu.
 [[nodiscard]] bool readProjectList(DuplicationRun& run);
@@ -37,33 +37,36 @@ void selectGivenProject(DuplicationRun& run, std::string_view answer);
 bool selectionIsValid(const DuplicationRun& run);
 // The message that refuses run.newName, or an empty view when the name is acceptable. A path of
 // that name beside the workspace refuses it, unless it is a directory that an unfinished copy
-// left (it holds kUnfinishedMarker), which clearKilledRunLeftovers removes.
+// left (it holds kUnfinishedMarker), which clearKilledRunLeftovers may remove.
 // When the system cannot say whether the name is taken beside the workspace file, the message is
 // kCannotLookUp and `lookUp` (when given) receives the system's failure.
 std::string_view checkNewName(const DuplicationRun& run, Status* lookUp = nullptr);
 // Takes the lock that runs on one workspace directory share into `lock`, waiting a few seconds
 // for another run to finish; it is held until `lock` is closed.
 [[nodiscard]] bool lockWorkspace(const DuplicationRun& run, platform::FileHandle& lock);
-// Clears what runs that were killed left of their work on this workspace, while `lock` is held
-// (so no live run can own it): the temporary files beside the workspace file, and the new
-// project's directory when it is marked as an unfinished copy (the workspace cannot name it:
-// checkNewName refuses a listed name first). Says which directory it removed; a removal that
-// fails is told and ends the run.
-[[nodiscard]] bool clearKilledRunLeftovers(const DuplicationRun& run);
 // The file that marks a new project directory as an unfinished copy from its creation until
 // the registration, so that a later run can tell what an interrupted or killed run left from a
 // folder of the user's.
 inline constexpr std::string_view kUnfinishedMarker = ".projdup-incomplete";
 Text unfinishedMarkerIn(std::string_view directory);
 
-// The scan (scan.cpp).
+// The scan (scan.cpp), and what the run will make, found before anything is: the paths
+// (destination.cpp) and the files to copy (named_files.cpp).
 
-// Reads the selected project file whole into `project`, which the copy of the named files and the
-// rewrite take in turn, and finds in it the startup and main C files. A file whose rewrite could
-// not be held beside it is told as one that cannot be read.
+// Reads the selected project file whole into `project`, which the look-ups of the named files and
+// the rewrite take in turn, and finds in it the startup and main C files. A file whose rewrite
+// could not be held beside it is told as one that cannot be read.
 [[nodiscard]] bool scanProjectFile(DuplicationRun& run, FileBytes& project);
 
-// The new directory (destination.cpp).
+// Computes the destination paths into run.plan.
+void planDestination(DuplicationRun& run);
+// Looks up, making nothing and printing nothing, what the copy step will copy: whether each of
+// the seven copies' sources is there, and what to do with each path in the project's directory
+// that a field of the selected project file `project` names (see copyNamedFiles), as if every
+// copy and folder before it had been made.
+CopyLookUps lookUpCopies(const DuplicationRun& run, std::string_view project);
+
+// The new directory (destination.cpp, killed_runs.cpp).
 
 // How a check that may refuse the run ends.
 enum class CheckEnd { passed, refused, failed };
@@ -75,30 +78,43 @@ enum class CheckEnd { passed, refused, failed };
 // replacing it, so nothing is refused there.
 [[nodiscard]] CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run);
 
-// Computes the destination paths, checks what can be checked before anything is made (every
-// path within the system's limits, an existing backup replaceable, the workspace directory taking
-// new files), and creates the new project directory with its kUnfinishedMarker.
-[[nodiscard]] bool planDestination(DuplicationRun& run);
+// Checks what can be checked before anything is made or removed: every path the run will make
+// within the system's limits (the new directory and the work files on its way, the seven copies,
+// each named file that `copies` copies and every folder on its way, the new project file, the
+// backup and the temporary files), an existing backup replaceable, the workspace directory taking
+// new files. A path past the limits is refused: kPathTooLong and the path (printRefusal).
+[[nodiscard]] CheckEnd checkBeforeMaking(const DuplicationRun& run, const CopyLookUps& copies);
+// Clears what runs that were killed left of their work on this workspace, while the workspace
+// lock is held (so no live run can own it): the temporary files beside the workspace file, and
+// the new project's directory when it is marked as an unfinished copy, the workspace names no
+// project in it, and everything in it is what this run would write there itself: a folder it
+// makes, the marker (empty), or a file holding the whole or the beginning of what the run puts
+// there (the copy of a source that `copies` found, the new project file that the rewrite makes
+// of `project`), or one of its temporary files. Says which directory it removed; a removal that
+// fails is told and ends the run. A directory holding anything else is kept, and the name refused
+// (kLeftoverKept and the directory, then kNameTakenByPath), with nothing removed. A dry run
+// removes nothing and tells what it would.
+[[nodiscard]] CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& copies,
+                                               std::string_view project);
+// Creates the new project directory with its kUnfinishedMarker; a dry run tells it.
+[[nodiscard]] bool makeNewDirectory(DuplicationRun& run);
 
 // The copies: the seven files (project_copies.cpp), then the files the project file names
 // (named_files.cpp).
 
-// Copies the seven files. A file that the source project does not have is told and left out, as
-// the source lacks it too; a copy that fails is reported, the others are still made, and the step
-// then fails.
-[[nodiscard]] bool copyProjectFiles(DuplicationRun& run);
-// Copies each regular file that a field of the selected project file `project` names inside its
-// directory to the path that the same field of the new project file names (replaceProjectPaths),
-// making the folders on the way inside the new directory, and gives in `namedFiles` each such
-// file other than the project file and the seven copies at their own places, with the path that
-// the same field of the new project file gives it, whether it was copied there or not. A
-// path with a "." or ".." part, one that leaves the directory through a link, and a destination
-// that exists already are told and not copied; directories and paths that name nothing are
-// passed over. Says how many it copied; fails when a file that is there cannot be copied. The
-// copy step runs it after copyProjectFiles, even when one of the seven failed, so that every
-// failure is told.
-[[nodiscard]] bool copyNamedFiles(DuplicationRun& run, std::string_view project,
-                                  std::vector<CopyPair>& namedFiles);
+// Copies the seven files whose sources `copies` found. A file that the source project does not
+// have is told and left out, as the source lacks it too; a copy that fails is reported, the
+// others are still made, and the step then fails.
+[[nodiscard]] bool copyProjectFiles(DuplicationRun& run, const CopyLookUps& copies);
+// Takes the steps of `copies` for the named files: copies each regular file that a field of the
+// selected project file names inside its directory to the path that the same field of the new
+// project file names (replaceProjectPaths), making the folders on the way inside the new
+// directory. A path with a "." or ".." part, one that leaves the directory through a link, and a
+// destination that exists already are told and not copied; directories and paths that name
+// nothing are passed over. Says how many it copied; fails when a file that is there cannot be
+// copied or looked up. The copy step runs it after copyProjectFiles, even when one of the seven
+// failed, so that every failure is told.
+[[nodiscard]] bool copyNamedFiles(DuplicationRun& run, const CopyLookUps& copies);
 
 // The new project file (project_rewrite.cpp), made durable with the rest of the new project
 // (killed_runs.cpp).
@@ -108,6 +124,8 @@ enum class CheckEnd { passed, refused, failed };
 // review take from the bytes it wrote.
 [[nodiscard]] bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
                                       RewrittenProject& rewritten);
+// The bytes that rewriteProjectFile writes, made in memory and echoing nothing.
+Text rewrittenBytes(const DuplicationRun& run, std::string_view project);
 // Applies the rewrite's replacements to one field of the selected project file, the bytes of
 // `text` from `from` on, giving it as the new project file holds it: every whole occurrence
 // (replaceEveryWholePath) of the project file, the session file, the startup file, the main C

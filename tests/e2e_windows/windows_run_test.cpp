@@ -52,7 +52,8 @@ std::string outputUpToScan() {
 
 // The whole output of a run that copies blink in `ws` to blink2, with `afterScan` printed after
 // the scan's step message.
-std::string completedRunOutput(const WindowsWorkspace& ws, const std::string& afterScan = "") {
+std::string completedRunOutput(const WindowsWorkspace& ws,
+                               const std::string& afterDirectoryStep = "") {
   const std::string n = ws.toolDir + "\\blink2";
   const std::string o = ws.toolDir + "\\blink";
   const std::string target = " \"H8S/2600 Advanced, big endian\"";
@@ -65,8 +66,9 @@ std::string completedRunOutput(const WindowsWorkspace& ws, const std::string& af
                              line("\"" + n + "\\types_beep.h\" \"Header\"") +
                              line("\"" + n + "\\defaultsession.hsf\"") +
                              line("\"output\" \"" + n + "\\Debug\"");
-  return outputUpToScan() + afterScan + line(cp932::kStepDirectory) + line(cp932::kStepCopy) +
-         line(cp932::kStepRewrite) + echoes + line(cp932::kStepRegister) + line(cp932::kDone);
+  return outputUpToScan() + line(cp932::kStepDirectory) + afterDirectoryStep +
+         line(cp932::kStepCopy) + line(cp932::kStepRewrite) + echoes + line(cp932::kStepRegister) +
+         line(cp932::kDone);
 }
 
 // Checks that the run made blink2 in `ws` and registered it: the new project file, naming
@@ -379,9 +381,14 @@ TEST(WindowsRunE2e, WhatEarlierRunsLeftBesideTheWorkspaceIsClearedOrLeftAlone) {
     SCOPED_TRACE(leftover.label);
     ScopedTempDir temp;
     const WindowsWorkspace ws = writeWorkspace(temp.path());
+    // The marker of a new directory is empty, and a copy that a killed run cut short holds the
+    // beginning of its source.
+    const std::string mainCStart = readBytes(ws.dir + "/blink/blink.c").substr(0, 4);
     for (const std::string& file : leftover.files) {
       std::filesystem::create_directories(std::filesystem::path(ws.dir + "/" + file).parent_path());
-      writeBytes(ws.dir + "/" + file, "left");
+      writeBytes(ws.dir + "/" + file, file == "blink2/blink2.c"              ? mainCStart
+                                      : file == "blink2/.projdup-incomplete" ? ""
+                                                                             : "left");
     }
     if (!leftover.readOnly.empty()) makeReadOnly(ws.dir + "/" + leftover.readOnly);
 
@@ -401,6 +408,35 @@ TEST(WindowsRunE2e, WhatEarlierRunsLeftBesideTheWorkspaceIsClearedOrLeftAlone) {
         EXPECT_EQ(readBytes(ws.dir + "/" + file), "left") << file;
       }
     }
+  }
+}
+
+// A marked folder holding a file of the user's, or a copy the user edited, is kept whole and the
+// name refused: nothing is removed, not even the temporary files beside the workspace.
+TEST(WindowsRunE2e, AMarkedFolderHoldingWhatTheRunWouldNotWriteIsKept) {
+  for (const char* changed : {"blink2/notes.txt", "blink2/blink2.c"}) {
+    SCOPED_TRACE(changed);
+    ScopedTempDir temp;
+    const WindowsWorkspace ws = writeWorkspace(temp.path());
+    std::filesystem::create_directory(ws.dir + "/blink2");
+    writeBytes(ws.dir + "/blink2/.projdup-incomplete", "");
+    writeBytes(ws.dir + "/.projdup-0123456789abcdef.tmp", "left");
+    writeBytes(ws.dir + "/" + changed, "the user's");
+    const std::string workspaceBefore = readBytes(ws.dir + "/ws.hws");
+
+    e2e::RunResult result = e2e::runTool(answers(ws));
+
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_TRUE(result.output.ends_with(
+        line(std::string(cp932::kLeftoverKept) + ": " + ws.toolDir + "\\blink2") +
+        line(cp932::kNameTakenByPath)))
+        << result.output;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readBytes(ws.dir + "/" + changed), "the user's");
+    EXPECT_EQ(readBytes(ws.dir + "/ws.hws"), workspaceBefore);
+    EXPECT_EQ(listDirectory(ws.dir + "/blink2"),
+              (std::vector<std::string>{".projdup-incomplete", std::string(changed).substr(7)}));
+    EXPECT_EQ(readBytes(ws.dir + "/.projdup-0123456789abcdef.tmp"), "left");
   }
 }
 
