@@ -40,6 +40,7 @@ class Workspace {
   void removeNewProject() const;
 
   DuplicationRun run;
+  MadePaths made;              // what the steps before the passes made
   FileBytes project;           // the project file as the scan read it
   RewrittenProject rewritten;  // what the last rewrite gave, for the registration
   std::uint64_t projectFileBytes = 0;

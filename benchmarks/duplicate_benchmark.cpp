@@ -24,8 +24,8 @@ bench::Workspace* workspaceFor(benchmark::State& state) {
     bench::discardConsole();
     slot = std::make_unique<bench::Workspace>(static_cast<std::size_t>(state.range(0)));
     DuplicationRun& run = slot->run;
-    if (!scanProjectFile(run, slot->project) || !steps_testing::makeDestination(run) ||
-        !rewriteProjectFile(run, slot->project, slot->rewritten)) {
+    if (!scanProjectFile(run, slot->project) || !steps_testing::makeDestination(run, slot->made) ||
+        !rewriteProjectFile(run, slot->project, slot->made, slot->rewritten)) {
       slot.reset();
       state.SkipWithError("cannot prepare the workspace");
       return nullptr;
@@ -57,7 +57,8 @@ void copyPass(benchmark::State& state) {
   if (workspace == nullptr) return;
   for (auto _ : state) {
     std::vector<CopyPair> namedFiles;
-    if (!steps_testing::copyNamedFiles(workspace->run, workspace->project, namedFiles)) {
+    MadePaths made = workspace->made;
+    if (!steps_testing::copyNamedFiles(workspace->run, workspace->project, made, namedFiles)) {
       state.SkipWithError("the copy failed");
     }
   }
@@ -69,7 +70,8 @@ void rewritePass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
   for (auto _ : state) {
-    if (!rewriteProjectFile(workspace->run, workspace->project, workspace->rewritten)) {
+    MadePaths made;
+    if (!rewriteProjectFile(workspace->run, workspace->project, made, workspace->rewritten)) {
       state.SkipWithError("the rewrite failed");
     }
   }
@@ -102,18 +104,18 @@ void allSteps(benchmark::State& state) {
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
     FileBytes project;
-    if (!scanProjectFile(run, project) || !steps_testing::makeDestination(run))
+    MadePaths made;
+    if (!scanProjectFile(run, project) || !steps_testing::makeDestination(run, made))
       state.SkipWithError("cannot plan");
     RewrittenProject rewritten;
     std::vector<CopyPair> namedFiles;
-    if (!steps_testing::copyProjectFiles(run) ||
-        !steps_testing::copyNamedFiles(run, project, namedFiles) ||
-        !rewriteProjectFile(run, project, rewritten) || !registerProject(run, rewritten)) {
+    if (!steps_testing::copyProjectFiles(run, made) ||
+        !steps_testing::copyNamedFiles(run, project, made, namedFiles) ||
+        !rewriteProjectFile(run, project, made, rewritten) || !registerProject(run, rewritten)) {
       state.SkipWithError("a step failed");
     }
-    reviewNewProject(run, namedFiles, rewritten);
-    // The run's record is used again: what the last round made is not this round's.
-    run.made.clear();
+    reviewNewProject(run, made, namedFiles, rewritten);
+    // The run's record is used again: the last round's registration is not this round's.
     run.registered = false;
   }
   reportBytes(state, *workspace);

@@ -73,16 +73,17 @@ bool backupCanBeWritten(const Text& workspace, const Text& backup) {
 // folder synced), so that the new directory is never there without the marker, whenever the run
 // is killed or the power fails; what a killed run leaves under the temporary name is cleared by
 // the next run as its temporary files are.
-bool makeDirectoryWithMarker(DuplicationRun& run) {
+bool makeDirectoryWithMarker(const DuplicationRun& run, MadePaths& made) {
   const Text& newDir = run.plan.newDir;
   const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
-  if (Status made = makeDirectory(staging); !made.ok) {
-    printFailure(kCannotMakeDirectory, made);
+  if (Status created = makeDirectory(staging); !created.ok) {
+    printFailure(kCannotMakeDirectory, created);
     return false;
   }
-  run.made.push_back({staging, true});
+  const std::size_t directoryEntry = made.size();
+  made.push_back({staging, true});
   const Text marker = unfinishedMarkerIn(staging);
-  run.made.push_back({marker, false});
+  made.push_back({marker, false});
   platform::FileHandle file;
   if (Status marked = platform::openFile(marker, platform::FileMode::createNew, file); !marked.ok) {
     printFailure(kCannotWrite, marked);
@@ -103,16 +104,19 @@ bool makeDirectoryWithMarker(DuplicationRun& run) {
     printFailure(kCannotMakeDirectory, renamed);
     return false;
   }
-  run.made = {{newDir, true}, {unfinishedMarkerIn(newDir), false}};
+  // The rename took both to the new directory's name.
+  made[directoryEntry].path = newDir;
+  made[directoryEntry + 1].path = unfinishedMarkerIn(newDir);
   return true;
 }
 
 // A dry run tells the new directory, and notes it with its marker as made, as the real run has
 // them by now.
-void planNewDirectory(DuplicationRun& run) {
+void planNewDirectory(const DuplicationRun& run, MadePaths& made) {
   const Text& newDir = run.plan.newDir;
   tellUndone(kDryRunMakeDirectory, newDir);
-  run.made = {{newDir, true}, {unfinishedMarkerIn(newDir), false}};
+  made.push_back({newDir, true});
+  made.push_back({unfinishedMarkerIn(newDir), false});
 }
 
 }  // namespace
@@ -164,10 +168,10 @@ CheckEnd checkBeforeMaking(const DuplicationRun& run, const CopyLookUps& copies)
   return backupCanBeWritten(workspace, backup) ? CheckEnd::passed : CheckEnd::failed;
 }
 
-bool makeNewDirectory(DuplicationRun& run) {
+bool makeNewDirectory(const DuplicationRun& run, MadePaths& made) {
   if (run.dryRun) {
-    planNewDirectory(run);
+    planNewDirectory(run, made);
     return true;
   }
-  return makeDirectoryWithMarker(run);
+  return makeDirectoryWithMarker(run, made);
 }

@@ -61,7 +61,7 @@ TEST(PlanDestination, CreatesTheNewDirectoryAndNamesEveryPath) {
   plan.sourceC = joinPath(d, "main.c");
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run, fixture.made));
   const std::string n = fixture.temp.file("ws2");
   EXPECT_EQ(plan.workspaceDir, fixture.temp.path() + platform::kPathSeparator);
   EXPECT_EQ(plan.newDir, n);
@@ -86,7 +86,7 @@ TEST(PlanDestination, StopsTheRunWhenTheDirectoryCannotBeMade) {
   std::filesystem::create_directory(fixture.temp.file("ws2"));
   ScriptedConsole console("");
   takeConsole();
-  EXPECT_FALSE(steps_testing::makeDestination(fixture.run));
+  EXPECT_FALSE(steps_testing::makeDestination(fixture.run, fixture.made));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotMakeDirectory) + ": " +
                                                        fixture.temp.file("ws2") + ": "));
@@ -124,7 +124,7 @@ TEST_P(PathLimitTest, APathPastTheLimitsRefusesTheRunBeforeAnythingIsMade) {
   };
   ScriptedConsole console("", table);
   takeConsole();
-  EXPECT_FALSE(steps_testing::makeDestination(fixture.run, copies));
+  EXPECT_FALSE(steps_testing::makeDestination(fixture.run, fixture.made, copies));
   EXPECT_THAT(checked, testing::Contains(std::pair(failing, c.directory)))
       << "the plan does not check " << failing;
   EXPECT_THAT(console.writes(), ElementsAre(std::string(kPathTooLong) + ": " + failing + "\r\n"));

@@ -23,8 +23,8 @@ RunEnding refuse(std::string_view message, std::uint32_t milliseconds) {
 
 // A run that could not do its whole job: it removes what it made, says so and exits with code 1,
 // or with the code of the interruption that stopped it.
-RunEnding abandon(DuplicationRun& run) {
-  removeMadePaths(run);
+RunEnding abandon(const DuplicationRun& run, MadePaths& made) {
+  removeMadePaths(run, made);
   printLine(kNotCompleted);
   const int interruption = platform::interruption();
   return {3000, interruption != 0 ? platform::interruptedExitCode(interruption) : 1};
@@ -32,10 +32,11 @@ RunEnding abandon(DuplicationRun& run) {
 
 // A refused new name; or, when the system could not say whether the name is taken, a failure
 // with the system's reason: the answer itself may be sound.
-RunEnding refuseName(DuplicationRun& run, std::string_view message, const Status& lookUp) {
+RunEnding refuseName(const DuplicationRun& run, MadePaths& made, std::string_view message,
+                     const Status& lookUp) {
   if (lookUp.ok) return refuse(message, 2000);
   printFailure(kCannotLookUp, lookUp);
-  return abandon(run);
+  return abandon(run, made);
 }
 
 // True when the user interrupted the run: it stops at the step it has come to. Once the
@@ -77,16 +78,17 @@ constexpr RunEnding kAnswerRefused = {2000, 0};
 
 // The run from the banner to its last message, with the answers that the command line gives.
 RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argument> given) {
+  MadePaths made;  // what the run made, for the removal when it cannot finish
   printLine(kBanner);
   if (!takeAnswer(given, 0, kAskWorkspace, run.workspacePath)) return kAnswerRefused;
   cleanTypedPath(run.workspacePath);
   if (!namesWorkspaceFile(run.workspacePath)) return refuse(kNotWorkspaceFile, 3000);
-  if (!makeWorkspacePathAbsolute(run)) return abandon(run);
+  if (!makeWorkspacePathAbsolute(run)) return abandon(run, made);
 
   // A project given on the command line may be a name, which the listing looks for.
   const bool projectGiven = given.size() > 1;
   if (projectGiven) run.projectName = given[1].bytes;
-  if (!readProjectList(run)) return abandon(run);
+  if (!readProjectList(run)) return abandon(run, made);
   if (projectGiven) {
     Text project;
     if (!takeGivenAnswer(kAskNumber, given[1], project)) return kAnswerRefused;
@@ -99,7 +101,7 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (!takeAnswer(given, 2, kAskNewName, run.newName)) return kAnswerRefused;
   Status lookUp;
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
-    return refuseName(run, refusal, lookUp);
+    return refuseName(run, made, refusal, lookUp);
   }
   printSummary(run);
 
@@ -109,14 +111,14 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   platform::FileHandle lock;  // held to the end of the registration
   // From here on an interruption takes back what the run made.
   platform::watchInterruptions();
-  if (!lockWorkspace(run, lock) || interrupted()) return abandon(run);
+  if (!lockWorkspace(run, lock) || interrupted()) return abandon(run, made);
   const ProjectEntry chosen = selectedProject(run);
-  if (!rereadProjectList(run)) return abandon(run);
+  if (!rereadProjectList(run)) return abandon(run, made);
   if (!selectionIsValid(run) || !sameProject(selectedProject(run), chosen)) {
     return refuse(kWorkspaceChanged, 2000);
   }
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
-    return refuseName(run, refusal, lookUp);
+    return refuseName(run, made, refusal, lookUp);
   }
   switch (checkWorkspaceReplaceable(run)) {
     case CheckEnd::passed:
@@ -124,34 +126,35 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
     case CheckEnd::refused:
       return {2000, 0};
     case CheckEnd::failed:
-      return abandon(run);
+      return abandon(run, made);
   }
   // What the run will make is known before anything is: the project file is read once, for the
   // scan, the look-ups of the files it names, the check of a killed run's leftovers and the
   // rewrite.
   FileBytes project;
-  if (!scanProjectFile(run, project) || interrupted()) return abandon(run);
+  if (!scanProjectFile(run, project) || interrupted()) return abandon(run, made);
   planDestination(run);
   const CopyLookUps copies = lookUpCopies(run, project);
-  if (interrupted()) return abandon(run);
+  if (interrupted()) return abandon(run, made);
   printLine(kStepDirectory);
   // A run that is refused removes nothing: the checks come before the leftovers are cleared.
   CheckEnd checked = checkBeforeMaking(run, copies);
   if (checked == CheckEnd::passed) checked = clearKilledRunLeftovers(run, copies, project);
   if (checked == CheckEnd::refused) return {2000, 0};
-  if (checked == CheckEnd::failed) return abandon(run);
-  if (!makeNewDirectory(run) || interrupted()) return abandon(run);
+  if (checked == CheckEnd::failed) return abandon(run, made);
+  if (!makeNewDirectory(run, made) || interrupted()) return abandon(run, made);
   printLine(kStepCopy);
-  const bool copiedSeven = copyProjectFiles(run, copies);
-  if (!copyNamedFiles(run, copies) || !copiedSeven || interrupted()) return abandon(run);
+  const bool copiedSeven = copyProjectFiles(run, copies, made);
+  if (!copyNamedFiles(run, copies, made) || !copiedSeven || interrupted())
+    return abandon(run, made);
   printLine(kStepRewrite);
   RewrittenProject rewritten;
-  const bool wrote = rewriteProjectFile(run, project, rewritten);
+  const bool wrote = rewriteProjectFile(run, project, made, rewritten);
   project = FileBytes();
-  if (!wrote || !syncNewProject(run) || interrupted()) return abandon(run);
+  if (!wrote || !syncNewProject(run, made) || interrupted()) return abandon(run, made);
   printLine(kStepRegister);
-  if (!registerProject(run, rewritten)) return abandon(run);
-  reviewNewProject(run, copies.namedFiles, rewritten);
+  if (!registerProject(run, rewritten)) return abandon(run, made);
+  reviewNewProject(run, made, copies.namedFiles, rewritten);
 
   printLine(run.dryRun ? kDryRunDone : kDone);
   return {3000, 0};

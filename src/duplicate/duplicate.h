@@ -72,6 +72,9 @@ struct MadePath {
   Text path;
   bool directory = false;
 };
+// What the run made, in the order it was made: each step that makes something appends it there,
+// noted before it is made, and the removal takes it back the last first.
+using MadePaths = std::vector<MadePath>;
 
 // A line of the new project file that still names the old directory as a whole path: its
 // number, its first bytes and its size.
@@ -127,8 +130,7 @@ struct DuplicationRun {
   Text newName;
   FilePlan plan;
   Text newProjectLine;  // the new project's line in the workspace file, made by the registration
-  std::vector<MadePath> made;  // in the order they were made
-  bool registered = false;     // the workspace file names the new project
+  bool registered = false;  // the workspace file names the new project
 };
 
 // How the run ends: the pause before the process exits, and the exit code.

@@ -276,7 +276,7 @@ CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& c
   return CheckEnd::passed;
 }
 
-bool syncNewProject(const DuplicationRun& run) {
+bool syncNewProject(const DuplicationRun& run, const MadePaths& made) {
   // A dry run made none.
   if (run.dryRun) return true;
   // One sync of the file system, where the system has one, makes the copies durable too.
@@ -288,9 +288,9 @@ bool syncNewProject(const DuplicationRun& run) {
     }
     return true;
   }
-  for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
-    if (!made->directory) continue;
-    if (Status synced = platform::syncDirectory(made->path); !synced.ok) {
+  for (auto path = made.rbegin(); path != made.rend(); ++path) {
+    if (!path->directory) continue;
+    if (Status synced = platform::syncDirectory(path->path); !synced.ok) {
       printFailure(kCannotWrite, synced);
       return false;
     }

@@ -2,8 +2,8 @@
 
 #include "duplicate/paths.h"
 
-MadePathIndex::MadePathIndex(const DuplicationRun& run) : run_(run) {
-  for (const MadePath& made : run.made) add(made);
+MadePathIndex::MadePathIndex(const DuplicationRun& run, const MadePaths& made) : run_(run) {
+  for (const MadePath& path : made) add(path);
 }
 
 std::string MadePathIndex::keyOf(std::string_view path) const {

@@ -12,8 +12,10 @@
 // run made in it.
 class MadePathIndex {
  public:
-  // Everything in run.made.
-  explicit MadePathIndex(const DuplicationRun& run);
+  // Nothing yet; add() takes each path.
+  explicit MadePathIndex(const DuplicationRun& run) : run_(run) {}
+  // Everything in `made`.
+  MadePathIndex(const DuplicationRun& run, const MadePaths& made);
   void add(const MadePath& made);
   // Whether the run made `path`, as a directory or a file.
   enum class Made { no, file, directory };

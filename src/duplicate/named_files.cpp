@@ -232,8 +232,9 @@ void takeNamedField(const DuplicationRun& run, NamedFiles& state, std::string_vi
 
 // The copy step's state: what the run has made so far, and how the copies went.
 struct NamedCopies {
-  explicit NamedCopies(const DuplicationRun& run) : made(run) {}
-  MadePathIndex made;
+  NamedCopies(const DuplicationRun& run, MadePaths& paths) : made(paths), index(run, paths) {}
+  MadePaths& made;  // the run's, which the step appends to
+  MadePathIndex index;
   int copied = 0;
   bool copiedAll = true;
 };
@@ -247,9 +248,9 @@ void failCopy(NamedCopies& copies, const Status& status) {
 
 // Makes the folders between the new directory and `destination` that the run has not made yet,
 // each noted before the files in it.
-bool makeFoldersFor(DuplicationRun& run, NamedCopies& copies, const Text& destination) {
+bool makeFoldersFor(const DuplicationRun& run, NamedCopies& copies, const Text& destination) {
   return forEachFolderBelow(destination, run.plan.newDir, [&](const Text& folder) {
-    if (copies.made.find(folder) == MadePathIndex::Made::directory) return true;
+    if (copies.index.find(folder) == MadePathIndex::Made::directory) return true;
     Status madeFolder = platform::success();
     if (run.dryRun) {
       tellUndone(kDryRunMakeDirectory, folder);
@@ -265,30 +266,30 @@ bool makeFoldersFor(DuplicationRun& run, NamedCopies& copies, const Text& destin
       return false;
     }
     const MadePath made{folder, true};
-    copies.made.add(made);
-    run.made.push_back(made);
+    copies.index.add(made);
+    copies.made.push_back(made);
     return true;
   });
 }
 
 // Copies one named file, making the folders on its way first.
-void copyNamedFile(DuplicationRun& run, NamedCopies& copies, const CopyPair& pair) {
+void copyNamedFile(const DuplicationRun& run, NamedCopies& copies, const CopyPair& pair) {
   if (!makeFoldersFor(run, copies, pair.destination)) return;
   // Noted before the copy: one that fails half-way may leave its destination.
-  run.made.push_back({pair.destination, false});
+  copies.made.push_back({pair.destination, false});
   if (run.dryRun) {
     tellUndoneCopy(pair);
   } else if (Status copied = copyFile(pair.source, pair.destination); !copied.ok) {
     // What was there already is not the run's to remove.
     if (copied.nameTaken) {
-      run.made.pop_back();
+      copies.made.pop_back();
       tellNotCopied(kNotCopiedDestinationExists, pair.destination);
     } else {
       failCopy(copies, copied);
     }
     return;
   }
-  copies.made.add(run.made.back());
+  copies.index.add(copies.made.back());
   ++copies.copied;
 }
 
@@ -323,8 +324,8 @@ CopyLookUps lookUpCopies(const DuplicationRun& run, std::string_view project) {
   return found;
 }
 
-bool copyNamedFiles(DuplicationRun& run, const CopyLookUps& found) {
-  NamedCopies copies(run);
+bool copyNamedFiles(const DuplicationRun& run, const CopyLookUps& found, MadePaths& made) {
+  NamedCopies copies(run, made);
   for (const NamedFileStep& step : found.namedSteps) {
     // After an interruption nothing more is copied; the run is taken back.
     if (platform::interruption() != 0) break;

@@ -232,9 +232,10 @@ TEST(NamedFiles, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
   takeConsole();
   FileBytes project;
   ASSERT_TRUE(scanProjectFile(run, project));
-  ASSERT_TRUE(steps_testing::makeDestination(run));
+  MadePaths made;
+  ASSERT_TRUE(steps_testing::makeDestination(run, made));
   RewrittenProject rewritten;
-  ASSERT_TRUE(rewriteProjectFile(run, project, rewritten));
+  ASSERT_TRUE(rewriteProjectFile(run, project, made, rewritten));
   const std::size_t echoes = testing_support::linesOf(console.writes()).size();
   EXPECT_GT(echoes, 4u);
 

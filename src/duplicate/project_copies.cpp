@@ -4,7 +4,7 @@
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 
-bool copyProjectFiles(DuplicationRun& run, const CopyLookUps& copies) {
+bool copyProjectFiles(const DuplicationRun& run, const CopyLookUps& copies, MadePaths& made) {
   bool copiedAll = true;
   for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
     const CopyPair& pair = run.plan.copies[copy];
@@ -24,7 +24,7 @@ bool copyProjectFiles(DuplicationRun& run, const CopyLookUps& copies) {
     }
     if (copied.ok) {
       // Noted before the copy: one that fails half-way may leave its destination.
-      run.made.push_back({pair.destination, false});
+      made.push_back({pair.destination, false});
       if (run.dryRun) {
         tellUndoneCopy(pair);
       } else {

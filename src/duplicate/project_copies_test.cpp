@@ -46,8 +46,8 @@ class CopyTest : public testing::Test {
 TEST_F(CopyTest, CopiesTheSevenFilesUnderTheirNewNames) {
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
-  EXPECT_TRUE(steps_testing::copyProjectFiles(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run, fixture.made));
+  EXPECT_TRUE(steps_testing::copyProjectFiles(fixture.run, fixture.made));
   EXPECT_THAT(console.writes(), IsEmpty());
   for (const CopyPair& pair : fixture.run.plan.copies) {
     EXPECT_EQ(readBytes(pair.destination), readBytes(pair.source)) << pair.destination;
@@ -64,8 +64,8 @@ TEST_F(CopyTest, ReportsAFailedCopyAndGoesOn) {
   std::filesystem::create_directory(source);
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
-  EXPECT_FALSE(steps_testing::copyProjectFiles(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run, fixture.made));
+  EXPECT_FALSE(steps_testing::copyProjectFiles(fixture.run, fixture.made));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0],
               testing::StartsWith(std::string(kCannotCopy) + ": " + source + ": "));
@@ -79,8 +79,8 @@ TEST_F(CopyTest, LeavesOutAFileTheProjectDoesNotHave) {
   std::filesystem::remove(source);
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
-  EXPECT_TRUE(steps_testing::copyProjectFiles(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run, fixture.made));
+  EXPECT_TRUE(steps_testing::copyProjectFiles(fixture.run, fixture.made));
   EXPECT_THAT(console.writes(), ElementsAre(std::string(kCopySkipped) + ": " + source + "\r\n"));
   EXPECT_FALSE(fileExists(joinPath(fixture.run.plan.newDir, "types_beep.c")));
   EXPECT_TRUE(fileExists(joinPath(fixture.run.plan.newDir, "types_beep.h")));
@@ -95,8 +95,8 @@ TEST_P(MissingSourceTest, SkipsTheCopyAndSaysWhichKindOfFileIsMissing) {
   (startup ? fixture.run.plan.sourceSrc : fixture.run.plan.sourceC).clear();
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
-  EXPECT_TRUE(steps_testing::copyProjectFiles(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run, fixture.made));
+  EXPECT_TRUE(steps_testing::copyProjectFiles(fixture.run, fixture.made));
   EXPECT_THAT(console.writes(),
               ElementsAre(std::string(kCopySkipped) + ": " +
                           std::string(startup ? kStartupFile : kMainCFile) + "\r\n"));

@@ -100,12 +100,12 @@ Text rewrittenBytes(const DuplicationRun& run, std::string_view project) {
   return rewriteFields(run, project, false, details);
 }
 
-bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
+bool rewriteProjectFile(const DuplicationRun& run, std::string_view project, MadePaths& made,
                         RewrittenProject& rewritten) {
   const Text& target = run.plan.newProjectFile;
   rewritten = RewrittenProject();
   // Noted before the open: one that fails after creating the file leaves it.
-  run.made.push_back({target, false});
+  made.push_back({target, false});
   FileWriter out;
   if (run.dryRun) {
     tellUndone(kDryRunWriteFile, target);

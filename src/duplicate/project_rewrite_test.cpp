@@ -38,11 +38,11 @@ class RewriteFixture : public project_test::ProjectFixture {
   std::string rewrite(const std::string& content) {
     ScriptedConsole console("");
     takeConsole();
-    EXPECT_TRUE(steps_testing::makeDestination(run));
+    EXPECT_TRUE(steps_testing::makeDestination(run, made));
     writeProjectFile(content);
     FileBytes project;
     EXPECT_TRUE(readWholeFile(projectFile, project).ok);
-    EXPECT_TRUE(rewriteProjectFile(run, project, rewritten));
+    EXPECT_TRUE(rewriteProjectFile(run, project, made, rewritten));
     echoes = testing_support::linesOf(console.writes());
     return readBytes(run.plan.newProjectFile);
   }
@@ -148,12 +148,12 @@ TEST(RewriteProjectFile, StopsTheRunWhenTheNewProjectFileCannotBeOpened) {
   RewriteFixture fixture;
   ScriptedConsole console("");
   takeConsole();
-  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run, fixture.made));
   std::filesystem::create_directory(fixture.run.plan.newProjectFile);
   fixture.writeProjectFile("\"@D@@/@ws.c\"\r\n");
   FileBytes project;
   ASSERT_TRUE(readWholeFile(fixture.projectFile, project).ok);
-  EXPECT_FALSE(rewriteProjectFile(fixture.run, project, fixture.rewritten));
+  EXPECT_FALSE(rewriteProjectFile(fixture.run, project, fixture.made, fixture.rewritten));
   ASSERT_EQ(console.writes().size(), 1u);
   EXPECT_THAT(console.writes()[0], testing::StartsWith(std::string(kCannotOpen) + ": " +
                                                        fixture.run.plan.newProjectFile + ": "));

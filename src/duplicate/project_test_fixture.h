@@ -45,6 +45,7 @@ class ProjectFixture {
   std::string newDir;  // made by the plan
   std::string projectFile;
   DuplicationRun run;
+  MadePaths made;  // what the steps that a test takes made
 };
 
 }  // namespace project_test

@@ -422,8 +422,8 @@ TEST(RegisterProject, TakesTheRewrittenLineWithoutReadingTheNewFile) {
              fixture.paths("[PROJECT_DETAILS]\r\n\"ws\" \"@D@@/@x\" \"@D@@/@ws.hwp\" \"H8S\"\r\n"));
   FileBytes project;
   ASSERT_TRUE(readWholeFile(fixture.paths("@D@@/@ws.hwp"), project).ok);
-  ASSERT_TRUE(steps_testing::makeDestination(fixture.run));
-  ASSERT_TRUE(rewriteProjectFile(fixture.run, project, fixture.rewritten));
+  ASSERT_TRUE(steps_testing::makeDestination(fixture.run, fixture.made));
+  ASSERT_TRUE(rewriteProjectFile(fixture.run, project, fixture.made, fixture.rewritten));
   // What the file holds now is not read: the line is the one written.
   writeBytes(fixture.run.plan.newProjectFile,
              "[PROJECT_DETAILS]\r\n\"ws2\" \"y\" \"z\" \"H8S\"\r\n");

@@ -120,8 +120,9 @@ class RewriteRegisterFixture {
     takeConsole();
     writeBytes(paths("@D@@/@ws.hwp"), paths(projectFile));
     FileBytes project;
-    if (!readWholeFile(paths("@D@@/@ws.hwp"), project).ok || !steps_testing::makeDestination(run) ||
-        !rewriteProjectFile(run, project, rewritten)) {
+    if (!readWholeFile(paths("@D@@/@ws.hwp"), project).ok ||
+        !steps_testing::makeDestination(run, made) ||
+        !rewriteProjectFile(run, project, made, rewritten)) {
       return false;
     }
     const bool ok = registerProject(run, rewritten);
@@ -158,6 +159,7 @@ class RewriteRegisterFixture {
   std::string oldDir;
   std::string newDir;
   DuplicationRun run;
+  MadePaths made;              // what the plan and the rewrite made
   RewrittenProject rewritten;  // what the rewrite gave
   std::string workspaceBefore;
   std::string line;  // the line the first registration registered

@@ -5,27 +5,27 @@
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 
-void removeMadePaths(DuplicationRun& run) {
+void removeMadePaths(const DuplicationRun& run, MadePaths& made) {
   // What a dry run noted as made was never there.
   if (run.dryRun) {
-    run.made.clear();
+    made.clear();
     return;
   }
   // A workspace that names the new project keeps it: removing it would leave the name dangling.
-  if (run.made.empty() || run.registered) return;
+  if (made.empty() || run.registered) return;
   bool removedAll = true;
   // The last made first: the files, then the directory that holds them.
-  for (auto made = run.made.rbegin(); made != run.made.rend(); ++made) {
+  for (auto path = made.rbegin(); path != made.rend(); ++path) {
     Status removed =
-        made->directory ? platform::removeDirectory(made->path) : platform::deleteFile(made->path);
+        path->directory ? platform::removeDirectory(path->path) : platform::deleteFile(path->path);
     // A file noted before a step that failed ahead of making it was never there.
     bool there = true;
-    if (!removed.ok && pathExists(made->path, &there).ok && !there) continue;
+    if (!removed.ok && pathExists(path->path, &there).ok && !there) continue;
     if (!removed.ok) {
       printFailure(kCannotDelete, removed);
       removedAll = false;
     }
   }
-  run.made.clear();
+  made.clear();
   if (removedAll) printLine(kNewProjectRemoved);
 }

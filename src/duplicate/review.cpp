@@ -100,7 +100,8 @@ namespace {
 // Reviews a settings file that was copied into the new project; one that the old project
 // lacked, and so the new one too, is passed over. A dry run, which made no copy, reads the file
 // that the copy is of byte for byte.
-void reviewSettingsFile(DuplicationRun& run, const MadePathIndex& made, const CopyPair& copy) {
+void reviewSettingsFile(const DuplicationRun& run, const MadePathIndex& made,
+                        const CopyPair& copy) {
   bool exists = false;
   if (Status looked = lookUpMadePath(run, made, copy.destination, &exists); !looked.ok) {
     printFailure(kCannotLookUp, looked);
@@ -131,10 +132,10 @@ void reviewNamedFiles(const DuplicationRun& run, const MadePathIndex& made,
 
 }  // namespace
 
-void reviewNewProject(DuplicationRun& run, const std::vector<CopyPair>& namedFiles,
-                      const RewrittenProject& rewritten) {
+void reviewNewProject(const DuplicationRun& run, const MadePaths& madePaths,
+                      const std::vector<CopyPair>& namedFiles, const RewrittenProject& rewritten) {
   const FilePlan& plan = run.plan;
-  const MadePathIndex made(run);
+  const MadePathIndex made(run, madePaths);
   // Without an old directory there is nothing that could name it.
   if (!selectedProject(run).directory.empty()) {
     // The settings files as they were copied: the tools, the navigation, the session.

@@ -66,7 +66,7 @@ class ReviewFixture {
     if (fileExists(run.plan.newProjectFile)) {
       rewritten.linesNamingOld = linesNamingOld(run, readBytes(run.plan.newProjectFile));
     }
-    reviewNewProject(run, namedFiles, rewritten);
+    reviewNewProject(run, {}, namedFiles, rewritten);
     return console.writes();
   }
 

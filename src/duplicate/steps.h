@@ -96,34 +96,38 @@ enum class CheckEnd { passed, refused, failed };
 // removes nothing and tells what it would.
 [[nodiscard]] CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& copies,
                                                std::string_view project);
-// Creates the new project directory with its kUnfinishedMarker; a dry run tells it.
-[[nodiscard]] bool makeNewDirectory(DuplicationRun& run);
+// Creates the new project directory with its kUnfinishedMarker, both appended to `made`; a dry
+// run tells it.
+[[nodiscard]] bool makeNewDirectory(const DuplicationRun& run, MadePaths& made);
 
 // The copies: the seven files (project_copies.cpp), then the files the project file names
 // (named_files.cpp).
 
-// Copies the seven files whose sources `copies` found. A file that the source project does not
-// have is told and left out, as the source lacks it too; a copy that fails is reported, the
-// others are still made, and the step then fails.
-[[nodiscard]] bool copyProjectFiles(DuplicationRun& run, const CopyLookUps& copies);
+// Copies the seven files whose sources `copies` found, appending each to `made`. A file that the
+// source project does not have is told and left out, as the source lacks it too; a copy that
+// fails is reported, the others are still made, and the step then fails.
+[[nodiscard]] bool copyProjectFiles(const DuplicationRun& run, const CopyLookUps& copies,
+                                    MadePaths& made);
 // Takes the steps of `copies` for the named files: copies each regular file that a field of the
 // selected project file names inside its directory to the path that the same field of the new
 // project file names (replaceProjectPaths), making the folders on the way inside the new
-// directory. A path with a "." or ".." part, one that leaves the directory through a link, and a
+// directory (each folder and copy appended to `made`, which tells what the run made there
+// before). A path with a "." or ".." part, one that leaves the directory through a link, and a
 // destination that exists already are told and not copied; directories and paths that name
 // nothing are passed over. Says how many it copied; fails when a file that is there cannot be
 // copied or looked up. The copy step runs it after copyProjectFiles, even when one of the seven
 // failed, so that every failure is told.
-[[nodiscard]] bool copyNamedFiles(DuplicationRun& run, const CopyLookUps& copies);
+[[nodiscard]] bool copyNamedFiles(const DuplicationRun& run, const CopyLookUps& copies,
+                                  MadePaths& made);
 
 // The new project file (project_rewrite.cpp), made durable with the rest of the new project
 // (killed_runs.cpp).
 
-// Writes the new project file from the selected one's bytes `project` with the old paths and
-// name replaced, echoing each change, and gives in `rewritten` what the registration and the
-// review take from the bytes it wrote.
-[[nodiscard]] bool rewriteProjectFile(DuplicationRun& run, std::string_view project,
-                                      RewrittenProject& rewritten);
+// Writes the new project file (appended to `made`) from the selected one's bytes `project` with
+// the old paths and name replaced, echoing each change, and gives in `rewritten` what the
+// registration and the review take from the bytes it wrote.
+[[nodiscard]] bool rewriteProjectFile(const DuplicationRun& run, std::string_view project,
+                                      MadePaths& made, RewrittenProject& rewritten);
 // The bytes that rewriteProjectFile writes, made in memory and echoing nothing.
 Text rewrittenBytes(const DuplicationRun& run, std::string_view project);
 // Applies the rewrite's replacements to one field of the selected project file, the bytes of
@@ -144,10 +148,10 @@ inline constexpr std::size_t kRewriteRoom = 2;
 Text detailsLineOf(std::string_view bytes, bool startsAfterHeader);
 // Makes the new project durable before the workspace names it: one sync of the file system that
 // holds it where the system has one (platform::kSyncsWholeFileSystems), or else a sync of every
-// directory the run made, the deepest first, so that their entries survive a power loss (the
+// directory of `made`, the deepest first, so that their entries survive a power loss (the
 // files were forced to the disk as they were written). The new directory's entry in the
 // workspace directory is synced with the backup's, before the workspace file is replaced.
-[[nodiscard]] bool syncNewProject(const DuplicationRun& run);
+[[nodiscard]] bool syncNewProject(const DuplicationRun& run, const MadePaths& made);
 
 // The registration (registration.cpp), or else the removal of what the run made
 // (removal.cpp).
@@ -158,9 +162,10 @@ Text detailsLineOf(std::string_view bytes, bool startsAfterHeader);
 // found in the new project file's details fields; without one, or when it names another project,
 // it is made from the new project's own name and paths.
 [[nodiscard]] bool registerProject(DuplicationRun& run, const RewrittenProject& rewritten);
-// Removes what run.made holds, the last made first, unless the workspace already names the new
-// project; tells that the new project was removed, and names whatever could not be.
-void removeMadePaths(DuplicationRun& run);
+// Removes what `made` holds, the last made first, unless the workspace already names the new
+// project, and empties it; tells that the new project was removed, and names whatever could not
+// be.
+void removeMadePaths(const DuplicationRun& run, MadePaths& made);
 
 // The review (review.cpp).
 
@@ -172,6 +177,6 @@ std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_
 // old directory (linesNamingOld; file, line number, the line cut to a readable length), and
 // every file of `namedFiles` that the new project file names in the new directory and that is
 // not there. A settings file that is missing is passed over; one that cannot be read is told.
-// The new project file's lines are those the rewrite found.
-void reviewNewProject(DuplicationRun& run, const std::vector<CopyPair>& namedFiles,
-                      const RewrittenProject& rewritten);
+// The new project file's lines are those the rewrite found; `made` tells what the run made.
+void reviewNewProject(const DuplicationRun& run, const MadePaths& made,
+                      const std::vector<CopyPair>& namedFiles, const RewrittenProject& rewritten);

@@ -9,25 +9,25 @@
 
 namespace steps_testing {
 
-// Plans the destination and makes the new directory once the checks that the copies of
-// `copies` leave pass; false when a step refused or failed.
-inline bool makeDestination(DuplicationRun& run, const CopyLookUps& copies = {}) {
+// Plans the destination and makes the new directory (appended to `made`) once the checks that
+// the copies of `copies` leave pass; false when a step refused or failed.
+inline bool makeDestination(DuplicationRun& run, MadePaths& made, const CopyLookUps& copies = {}) {
   planDestination(run);
-  return checkBeforeMaking(run, copies) == CheckEnd::passed && makeNewDirectory(run);
+  return checkBeforeMaking(run, copies) == CheckEnd::passed && makeNewDirectory(run, made);
 }
 
-// Looks up and copies the named files of the project file `project`, giving those the review
-// takes in `namedFiles`.
-inline bool copyNamedFiles(DuplicationRun& run, std::string_view project,
+// Looks up and copies the named files of the project file `project`, appending what it makes to
+// `made` and giving those the review takes in `namedFiles`.
+inline bool copyNamedFiles(const DuplicationRun& run, std::string_view project, MadePaths& made,
                            std::vector<CopyPair>& namedFiles) {
   const CopyLookUps copies = lookUpCopies(run, project);
   namedFiles = copies.namedFiles;
-  return ::copyNamedFiles(run, copies);
+  return ::copyNamedFiles(run, copies, made);
 }
 
-// Copies the seven files, looked up now.
-inline bool copyProjectFiles(DuplicationRun& run) {
-  return ::copyProjectFiles(run, lookUpCopies(run, {}));
+// Copies the seven files, looked up now, appending them to `made`.
+inline bool copyProjectFiles(const DuplicationRun& run, MadePaths& made) {
+  return ::copyProjectFiles(run, lookUpCopies(run, {}), made);
 }
 
 }  // namespace steps_testing
