@@ -96,20 +96,6 @@ ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& 
 // The bytes the comparison reads of each file at a time.
 constexpr std::size_t kCompareBlock = std::size_t{1} << 16;
 
-// Reads from `file` until `size` bytes are in `buffer` or the file ends; gives the count.
-Status readBlock(platform::FileHandle& file, char* buffer, std::size_t size, std::size_t* count) {
-  *count = 0;
-  while (*count < size) {
-    std::size_t got = 0;
-    if (Status read = platform::readFile(file, buffer + *count, size - *count, &got); !read.ok) {
-      return read;
-    }
-    if (got == 0) break;
-    *count += got;
-  }
-  return platform::success();
-}
-
 // Tells in `*begins` whether the file at `path` holds what `expected` puts there, or its
 // beginning, as a copy or a write cut short leaves: read block by block through `buffers` (two
 // blocks), never whole.
@@ -130,7 +116,7 @@ Status holdsBeginningOf(const Expected& expected, const Text& path, char* buffer
   char* const theirs = buffers + kCompareBlock;
   for (std::size_t offset = 0;;) {
     std::size_t count = 0;
-    if (Status read = readBlock(left, buffers, kCompareBlock, &count); !read.ok) return read;
+    if (Status read = readFully(left, buffers, kCompareBlock, &count); !read.ok) return read;
     if (count == 0) break;
     const char* ours = nullptr;
     if (expected.kind == Expected::Kind::bytes) {
@@ -138,7 +124,7 @@ Status holdsBeginningOf(const Expected& expected, const Text& path, char* buffer
       ours = expected.bytes.data() + offset;
     } else {
       std::size_t got = 0;
-      if (Status read = readBlock(source, theirs, count, &got); !read.ok) return read;
+      if (Status read = readFully(source, theirs, count, &got); !read.ok) return read;
       if (got < count) return platform::success();
       ours = theirs;
     }
@@ -253,16 +239,11 @@ CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& c
   // A killed run's temporary files (whole or partial copies of the workspace) and folders (a new
   // directory before it got its name). A directory that cannot be listed is left as it is; the
   // run finds out soon enough whether it can work there.
-  std::vector<Text> temporaries;
-  (void)platform::listDirectory(directory.empty() ? Text(".") : directory,
-                                [&](std::string_view name) {
-                                  if (isTemporaryName(name)) {
-                                    temporaries.push_back(joinText(directory, name));
-                                  }
-                                  return true;
-                                });
-  for (const Text& temporary : temporaries) {
-    if (Status removed = removeTree(temporary); !removed.ok) {
+  std::vector<Text> names;
+  (void)listNames(directory.empty() ? Text(".") : directory, names);
+  for (const Text& name : names) {
+    if (!isTemporaryName(name)) continue;
+    if (Status removed = removeTree(joinText(directory, name)); !removed.ok) {
       printFailure(kCannotDelete, removed);
       return CheckEnd::failed;
     }

@@ -8,10 +8,6 @@ namespace {
 // Written bytes are handed to the system in pieces of this size.
 constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 
-}  // namespace
-
-namespace {
-
 // `size` bytes, or null when they cannot be had.
 char* allocate(std::uint64_t size) {
   return size < static_cast<std::uint64_t>(PTRDIFF_MAX)
@@ -40,22 +36,27 @@ Status readWholeFile(std::string_view path, FileBytes& bytes) {
   // Too large a file is told as a read that failed, never by the end of the process.
   std::unique_ptr<char[]> held(allocate(size));
   if (held == nullptr) return platform::failure(platform::Call::read, path, kTooLargeToHold);
-  char* data = held.get();
+  // A file that became shorter since it was measured ends where it now ends.
   std::size_t got = 0;
-  while (got < size) {
-    std::size_t count = 0;
-    if (Status read =
-            platform::readFile(file, data + got, static_cast<std::size_t>(size) - got, &count);
-        !read.ok) {
-      return read;
-    }
-    // A file that became shorter since it was measured ends where it now ends.
-    if (count == 0) break;
-    got += count;
+  if (Status read = readFully(file, held.get(), static_cast<std::size_t>(size), &got); !read.ok) {
+    return read;
   }
   if (Status closed = platform::closeFile(file); !closed.ok) return closed;
   bytes.data = std::move(held);
   bytes.size = got;
+  return platform::success();
+}
+
+Status readFully(platform::FileHandle& file, char* buffer, std::size_t size, std::size_t* count) {
+  *count = 0;
+  while (*count < size) {
+    std::size_t got = 0;
+    if (Status read = platform::readFile(file, buffer + *count, size - *count, &got); !read.ok) {
+      return read;
+    }
+    if (got == 0) break;
+    *count += got;
+  }
   return platform::success();
 }
 

@@ -34,6 +34,10 @@ bool canHold(std::uint64_t size);
 // has the call Call::open; any other failure leaves `bytes` empty.
 Status readWholeFile(std::string_view path, FileBytes& bytes);
 
+// Reads from `file` at its position until `size` bytes are in `buffer` or the file ends; `*count`
+// receives how many arrived.
+Status readFully(platform::FileHandle& file, char* buffer, std::size_t size, std::size_t* count);
+
 // One read of the field reader: the spaces and tabs before a field, the field, and the bytes
 // that ended it. A field ends at a comma outside double quotes, LF, CR LF, NUL or the end of the
 // bytes; double quotes stay in it. `skipped` + `field` + `ending` are exactly the bytes the read
