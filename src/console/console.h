@@ -54,6 +54,11 @@ void printAbout(std::string_view what, std::string_view detail);
 // system's reason that `status` holds (the reason alone when no file is concerned). A failure is
 // told as a warning is.
 void printFailure(std::string_view what, const platform::Status& status);
+// printFailure of `what` and `status` when `status` failed; true when it did not.
+inline bool passes(std::string_view what, const platform::Status& status) {
+  if (!status.ok) printFailure(what, status);
+  return status.ok;
+}
 
 // Prints the message that refuses an answer, and CR LF, in one write; the run then ends as a
 // refused one (see finishRun).

@@ -12,12 +12,6 @@
 
 namespace {
 
-// Fails, reported, when `status` did.
-bool passes(std::string_view what, const Status& status) {
-  if (!status.ok) printFailure(what, status);
-  return status.ok;
-}
-
 // True when `path` (a directory's, with `directory`) is within the system's limits; otherwise
 // refused, with the path: nothing is made, and a shorter name or folder would do.
 bool fitsLimits(const Text& path, bool directory) {

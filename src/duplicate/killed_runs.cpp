@@ -1,9 +1,8 @@
 // What a run that was interrupted, killed or cut off by a power loss can leave, and what keeps it
 // from leaving more: the marker of an unfinished copy, the sync of the directories a run made,
 // and the clearing of another run's leftovers under the workspace lock.
+#include <algorithm>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,15 +29,14 @@ Status listNames(const Text& folder, std::vector<Text>& names) {
 // POSIX link to a directory go as files do, and a Windows link to a directory (a junction)
 // as an empty directory does; only a real directory is listed and emptied.
 Status removeTree(const Text& path) {
-  bool there = true;
-  Status deleted = platform::deleteFile(path);
-  if (deleted.ok || (pathExists(path, &there).ok && !there)) return platform::success();
+  const Status deleted = platform::deleteFile(path);
+  platform::PathKind kind = platform::PathKind::nothing;
+  if (deleted.ok || (platform::lookUpPath(path, &kind).ok && kind == platform::PathKind::nothing)) {
+    return platform::success();
+  }
   if (platform::removeDirectory(path).ok) return platform::success();
   // A file that cannot go is told with its own reason.
-  platform::PathKind kind = platform::PathKind::nothing;
-  if (!platform::lookUpPath(path, &kind).ok || kind != platform::PathKind::directory) {
-    return deleted;
-  }
+  if (kind != platform::PathKind::directory) return deleted;
   std::vector<Text> names;
   if (Status listed = listNames(path, names); !listed.ok) return listed;
   for (const Text& name : names) {
@@ -50,9 +48,7 @@ Status removeTree(const Text& path) {
 
 // What the run puts at one path of its new directory.
 struct Expected {
-  // The new project file is what the rewrite makes of the project file, made only when a
-  // leftover holds a file at its place.
-  enum class Kind : std::uint8_t { folder, bytes, copyOf, newProjectFile };
+  enum class Kind : std::uint8_t { folder, bytes, copyOf };
   Kind kind = Kind::folder;
   std::string_view bytes;   // bytes: what the run writes there
   std::string_view source;  // copyOf: the file it copies there
@@ -67,9 +63,11 @@ std::string contentKey(const DuplicationRun& run, std::string_view path) {
   return platform::fileNameKey(foldedBelow(path, run.plan.workspaceDir));
 }
 
-// What the run puts in its new directory, below the directory itself: the marker, the new project
-// file, the copies that `copies` found sources for and the folders on their way.
-ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& copies) {
+// What the run puts in its new directory, below the directory itself: the marker (empty), the
+// new project file (`rewritten`), the copies that `copies` found sources for and the folders on
+// their way.
+ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& copies,
+                                  std::string_view rewritten) {
   const FilePlan& plan = run.plan;
   ExpectedContents expected;
   // What the run makes first at a path is what is there.
@@ -77,7 +75,7 @@ ExpectedContents expectedContents(const DuplicationRun& run, const CopyLookUps& 
     expected.emplace(contentKey(run, path), what);
   };
   expect(unfinishedMarkerIn(plan.newDir), {Expected::Kind::bytes, {}, {}});
-  expect(plan.newProjectFile, {Expected::Kind::newProjectFile, {}, {}});
+  expect(plan.newProjectFile, {Expected::Kind::bytes, rewritten, {}});
   for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
     if (!copies.sourceThere[copy]) continue;
     expect(plan.copies[copy].destination, {Expected::Kind::copyOf, {}, plan.copies[copy].source});
@@ -102,17 +100,12 @@ constexpr std::size_t kCompareBlock = std::size_t{1} << 16;
 Status holdsBeginningOf(const Expected& expected, const Text& path, char* buffers, bool* begins) {
   *begins = false;
   platform::FileHandle left;
-  if (Status opened = platform::openFile(path, platform::FileMode::readShared, left); !opened.ok) {
-    return opened;
-  }
   platform::FileHandle source;
-  if (expected.kind == Expected::Kind::copyOf) {
-    if (Status opened =
-            platform::openFile(Text(expected.source), platform::FileMode::readShared, source);
-        !opened.ok) {
-      return opened;
-    }
+  Status opened = platform::openFile(path, platform::FileMode::readShared, left);
+  if (opened.ok && expected.kind == Expected::Kind::copyOf) {
+    opened = platform::openFile(Text(expected.source), platform::FileMode::readShared, source);
   }
+  if (!opened.ok) return opened;
   char* const theirs = buffers + kCompareBlock;
   for (std::size_t offset = 0;;) {
     std::size_t count = 0;
@@ -142,26 +135,11 @@ bool isOtherEntrysName(const DuplicationRun& run, const Text& path) {
   return absolutePath(path, &spelled).ok && contentKey(run, spelled) != contentKey(run, path);
 }
 
-// The check of a leftover against what the run puts there.
-struct LeftoverCheck {
-  LeftoverCheck(const DuplicationRun& checkedRun, const CopyLookUps& copies,
-                std::string_view projectBytes)
-      : run(checkedRun),
-        expected(expectedContents(checkedRun, copies)),
-        project(projectBytes),
-        buffers(new char[2 * kCompareBlock]) {}
-  const DuplicationRun& run;
-  ExpectedContents expected;
-  std::string_view project;       // the selected project file's bytes
-  std::optional<Text> rewritten;  // the new project file's, once a leftover needs them
-  std::unique_ptr<char[]> buffers;
-};
-
-// Tells in `*ours` whether everything that `folder` holds, and every folder in it, is what the
-// run itself puts there, or a temporary file of the run's.
-Status holdsOnlyOurs(LeftoverCheck& check, const Text& folder, bool* ours) {
-  const DuplicationRun& run = check.run;
-  const ExpectedContents& expected = check.expected;
+// Tells in `*ours` whether everything that `folder` holds, and every folder in it, is what
+// `expected` has the run put there, or a temporary file of the run's; `buffers` as
+// holdsBeginningOf reads through them.
+Status holdsOnlyOurs(const DuplicationRun& run, const ExpectedContents& expected, char* buffers,
+                     const Text& folder, bool* ours) {
   std::vector<Text> names;
   if (Status listed = listNames(folder, names); !listed.ok) return listed;
   for (const Text& name : names) {
@@ -182,25 +160,26 @@ Status holdsOnlyOurs(LeftoverCheck& check, const Text& folder, bool* ours) {
       *ours = false;
       return platform::success();
     }
-    Expected what = found->second;
-    if (what.kind == Expected::Kind::newProjectFile) {
-      if (!check.rewritten) check.rewritten = rewrittenBytes(run, check.project);
-      what = {Expected::Kind::bytes, *check.rewritten, {}};
-    }
-    Status looked = folderExpected ? holdsOnlyOurs(check, path, ours)
-                                   : holdsBeginningOf(what, path, check.buffers.get(), ours);
+    Status looked = folderExpected ? holdsOnlyOurs(run, expected, buffers, path, ours)
+                                   : holdsBeginningOf(found->second, path, buffers, ours);
     if (!looked.ok || !*ours) return looked;
   }
   *ours = true;
   return platform::success();
 }
 
-// True when a project line of the workspace has its directory or its project file in `folder`.
-bool workspaceNames(const DuplicationRun& run, std::string_view folder) {
-  for (const Text& place : run.projects.places) {
-    if (isInDirectory(place, folder)) return true;
-  }
-  return false;
+// Tells in `*ours` whether the new directory, marked as an unfinished copy, is a leftover of a
+// run of this one's: no project line of the workspace has its directory or its project file in
+// it, and it holds only what this run puts there (holdsOnlyOurs).
+Status isOurLeftover(const DuplicationRun& run, const CopyLookUps& copies, std::string_view project,
+                     bool* ours) {
+  const Text& newDir = run.plan.newDir;
+  *ours = std::ranges::none_of(run.projects.places,
+                               [&](const Text& place) { return isInDirectory(place, newDir); });
+  if (!*ours) return platform::success();
+  const Text rewritten = rewrittenBytes(run, project);
+  std::vector<char> buffers(2 * kCompareBlock);
+  return holdsOnlyOurs(run, expectedContents(run, copies, rewritten), buffers.data(), newDir, ours);
 }
 
 }  // namespace
@@ -217,14 +196,8 @@ CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& c
   if (!pathExists(unfinishedMarkerIn(newDir), &marked).ok) marked = false;
   // Only what the rerun makes again may go: a folder with anything else in it is the user's now.
   if (marked) {
-    bool ours = !workspaceNames(run, newDir);
-    if (ours) {
-      LeftoverCheck check(run, copies, project);
-      if (Status checked = holdsOnlyOurs(check, newDir, &ours); !checked.ok) {
-        printFailure(kCannotRead, checked);
-        return CheckEnd::failed;
-      }
-    }
+    bool ours = false;
+    if (!passes(kCannotRead, isOurLeftover(run, copies, project, &ours))) return CheckEnd::failed;
     if (!ours) {
       printRefusal(kLeftoverKept, newDir);
       printRefusal(kNameTakenByPath);
@@ -242,17 +215,12 @@ CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& c
   std::vector<Text> names;
   (void)listNames(directory.empty() ? Text(".") : directory, names);
   for (const Text& name : names) {
-    if (!isTemporaryName(name)) continue;
-    if (Status removed = removeTree(joinText(directory, name)); !removed.ok) {
-      printFailure(kCannotDelete, removed);
+    if (isTemporaryName(name) && !passes(kCannotDelete, removeTree(joinText(directory, name)))) {
       return CheckEnd::failed;
     }
   }
   if (!marked) return CheckEnd::passed;
-  if (Status removed = removeTree(newDir); !removed.ok) {
-    printFailure(kCannotDelete, removed);
-    return CheckEnd::failed;
-  }
+  if (!passes(kCannotDelete, removeTree(newDir))) return CheckEnd::failed;
   printWarning({ownText(kUnfinishedCopyRemoved), ownText(": "), fileText(newDir), ownText("\r\n")});
   return CheckEnd::passed;
 }
@@ -262,17 +230,11 @@ bool syncNewProject(const DuplicationRun& run, const MadePaths& made) {
   if (run.dryRun) return true;
   // One sync of the file system, where the system has one, makes the copies durable too.
   if (platform::kSyncsWholeFileSystems) {
-    if (Status synced = platform::syncDirectory(run.plan.newDir, platform::Sync::fileSystem);
-        !synced.ok) {
-      printFailure(kCannotWrite, synced);
-      return false;
-    }
-    return true;
+    return passes(kCannotWrite,
+                  platform::syncDirectory(run.plan.newDir, platform::Sync::fileSystem));
   }
   for (auto path = made.rbegin(); path != made.rend(); ++path) {
-    if (!path->directory) continue;
-    if (Status synced = platform::syncDirectory(path->path); !synced.ok) {
-      printFailure(kCannotWrite, synced);
+    if (path->directory && !passes(kCannotWrite, platform::syncDirectory(path->path))) {
       return false;
     }
   }
