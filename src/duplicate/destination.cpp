@@ -1,5 +1,6 @@
 // The new project's paths, the checks made before anything is created, and the new
 // directory made with its unfinished marker.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -26,12 +27,13 @@ bool everyPathFits(const DuplicationRun& run, const CopyLookUps& copies, const T
   const FilePlan& plan = run.plan;
   // The new directory is made under a temporary name first (see makeNewDirectory).
   const Text staging = temporaryPathFor(plan.newDir);
-  if (!fitsLimits(plan.newDir, true) || !fitsLimits(staging, true) ||
-      !fitsLimits(unfinishedMarkerIn(staging), false) || !fitsLimits(plan.newProjectFile, false) ||
-      !fitsLimits(unfinishedMarkerIn(plan.newDir), false) || !fitsLimits(backup, false) ||
-      !fitsLimits(temporaryPathFor(workspace), false) ||
-      !fitsLimits(temporaryPathFor(backup), false)) {
-    return false;
+  for (const Text& folder : {plan.newDir, staging}) {
+    if (!fitsLimits(folder, true)) return false;
+  }
+  for (const Text& file :
+       {unfinishedMarkerIn(staging), plan.newProjectFile, unfinishedMarkerIn(plan.newDir), backup,
+        temporaryPathFor(workspace), temporaryPathFor(backup)}) {
+    if (!fitsLimits(file, false)) return false;
   }
   for (const CopyPair& pair : plan.copies) {
     if (!fitsLimits(pair.destination, false)) return false;
@@ -70,47 +72,23 @@ bool backupCanBeWritten(const Text& workspace, const Text& backup) {
 bool makeDirectoryWithMarker(const DuplicationRun& run, MadePaths& made) {
   const Text& newDir = run.plan.newDir;
   const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
-  if (Status created = makeDirectory(staging); !created.ok) {
-    printFailure(kCannotMakeDirectory, created);
-    return false;
-  }
+  if (!passes(kCannotMakeDirectory, makeDirectory(staging))) return false;
   const std::size_t directoryEntry = made.size();
   made.push_back({staging, true});
   const Text marker = unfinishedMarkerIn(staging);
   made.push_back({marker, false});
-  platform::FileHandle file;
-  if (Status marked = platform::openFile(marker, platform::FileMode::createNew, file); !marked.ok) {
-    printFailure(kCannotWrite, marked);
-    return false;
-  }
-  Status flushed = platform::flushFile(file);
-  Status closed = platform::closeFile(file);
-  if (!flushed.ok || !closed.ok) {
-    printFailure(kCannotWrite, flushed.ok ? closed : flushed);
-    return false;
-  }
-  if (Status synced = platform::syncDirectory(staging); !synced.ok) {
-    printFailure(kCannotWrite, synced);
-    return false;
-  }
-  if (Status renamed = platform::rename(staging, newDir, platform::Existing::refused);
-      !renamed.ok) {
-    printFailure(kCannotMakeDirectory, renamed);
+  FileWriter file;
+  if (!passes(kCannotWrite, platform::openFile(marker, platform::FileMode::createNew, file.file)) ||
+      !passes(kCannotWrite, file.close(true)) ||
+      !passes(kCannotWrite, platform::syncDirectory(staging)) ||
+      !passes(kCannotMakeDirectory,
+              platform::rename(staging, newDir, platform::Existing::refused))) {
     return false;
   }
   // The rename took both to the new directory's name.
   made[directoryEntry].path = newDir;
   made[directoryEntry + 1].path = unfinishedMarkerIn(newDir);
   return true;
-}
-
-// A dry run tells the new directory, and notes it with its marker as made, as the real run has
-// them by now.
-void planNewDirectory(const DuplicationRun& run, MadePaths& made) {
-  const Text& newDir = run.plan.newDir;
-  tellUndone(kDryRunMakeDirectory, newDir);
-  made.push_back({newDir, true});
-  made.push_back({unfinishedMarkerIn(newDir), false});
 }
 
 }  // namespace
@@ -138,19 +116,18 @@ void planDestination(DuplicationRun& run) {
   plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
   plan.newDir = joinText(plan.workspaceDir, n);
   plan.newProjectFile = pathInDirectory(plan.newDir, joinText(n, ".hwp"));
+  // A file of the old project's directory and its copy's name in the new one.
+  auto fromOldDirectory = [&](std::string_view file, std::string_view copy) {
+    return CopyPair{pathInDirectory(project.directory, file), pathInDirectory(plan.newDir, copy)};
+  };
   plan.copies = {{
-      {pathInDirectory(project.directory, "defaultsession.hsf"),
-       pathInDirectory(plan.newDir, "defaultsession.hsf")},
-      {pathInDirectory(project.directory, joinText(project.name, ".tps")),
-       pathInDirectory(plan.newDir, joinText(n, ".tps"))},
-      {pathInDirectory(project.directory, joinText(project.name, ".nav")),
-       pathInDirectory(plan.newDir, joinText(n, ".nav"))},
+      fromOldDirectory("defaultsession.hsf", "defaultsession.hsf"),
+      fromOldDirectory(joinText(project.name, ".tps"), joinText(n, ".tps")),
+      fromOldDirectory(joinText(project.name, ".nav"), joinText(n, ".nav")),
       {plan.sourceSrc, pathInDirectory(plan.newDir, joinText(n, "start.src"))},
       {plan.sourceC, pathInDirectory(plan.newDir, joinText(n, ".c"))},
-      {pathInDirectory(project.directory, "types_beep.c"),
-       pathInDirectory(plan.newDir, "types_beep.c")},
-      {pathInDirectory(project.directory, "types_beep.h"),
-       pathInDirectory(plan.newDir, "types_beep.h")},
+      fromOldDirectory("types_beep.c", "types_beep.c"),
+      fromOldDirectory("types_beep.h", "types_beep.h"),
   }};
 }
 
@@ -163,9 +140,12 @@ CheckEnd checkBeforeMaking(const DuplicationRun& run, const CopyLookUps& copies)
 }
 
 bool makeNewDirectory(const DuplicationRun& run, MadePaths& made) {
-  if (run.dryRun) {
-    planNewDirectory(run, made);
-    return true;
-  }
-  return makeDirectoryWithMarker(run, made);
+  if (!run.dryRun) return makeDirectoryWithMarker(run, made);
+  // A dry run tells the new directory, and notes it with its marker as made, as the real run has
+  // them by now.
+  const Text& newDir = run.plan.newDir;
+  tellUndone(kDryRunMakeDirectory, newDir);
+  made.push_back({newDir, true});
+  made.push_back({unfinishedMarkerIn(newDir), false});
+  return true;
 }
