@@ -50,23 +50,15 @@ std::string_view takeItem(std::string_view line, std::size_t& start) {
   return item;
 }
 
-// The offset where a project line's first item starts: just after its opening double quote.
-constexpr std::size_t kFirstItem = 1;
-
-// Takes the first three items of a project line (takeItem).
+// Takes the first three items of a project line (takeItem), the first just after the line's
+// opening double quote.
 ProjectEntry parseProjectLine(std::string_view line) {
-  std::size_t start = kFirstItem;
+  std::size_t start = 1;
   ProjectEntry entry;
   entry.name = takeItem(line, start);
   entry.directory = takeItem(line, start);
   entry.projectFile = takeItem(line, start);
   return entry;
-}
-
-// The name item of a project line, as parseProjectLine takes it, without copying it.
-std::string_view projectLineName(std::string_view line) {
-  std::size_t start = kFirstItem;
-  return takeItem(line, start);
 }
 
 void printMenuLine(std::int8_t row, std::string_view name) {
@@ -94,12 +86,11 @@ ProjectTable listProjects(std::string_view workspace, const std::optional<Text>&
     }
     if (findText(1, field, "[INFORMATION]") != 0) inList = false;
     if (!inList) return;
-    const std::string_view name = projectLineName(field);
-    table.names.emplace_back(name);
     ProjectEntry entry = parseProjectLine(field);
+    table.names.push_back(entry.name);
     table.places.push_back(entry.directory);
     table.places.push_back(entry.projectFile);
-    if (projectName && !table.listsProjectName && name == *projectName) {
+    if (projectName && !table.listsProjectName && entry.name == *projectName) {
       table.listsProjectName = true;
       table.named = entry;
     }
@@ -134,10 +125,9 @@ bool readProjectList(DuplicationRun& run) {
 bool rereadProjectList(DuplicationRun& run) { return listWorkspace(run, false); }
 
 bool listsName(const ProjectTable& projects, std::string_view name) {
-  for (const Text& listed : projects.names) {
-    if (platform::namesEqualAsFileNames(listed, name)) return true;
-  }
-  return false;
+  return std::ranges::any_of(projects.names, [&](const Text& listed) {
+    return platform::namesEqualAsFileNames(listed, name);
+  });
 }
 
 void selectGivenProject(DuplicationRun& run, std::string_view answer) {
