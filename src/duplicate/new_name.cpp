@@ -27,22 +27,9 @@ bool holdsForbiddenCharacter(std::string_view name) {
   return false;
 }
 
-bool endsWithDot(std::string_view name) {
-  std::size_t last = 0;
-  for (std::size_t pos = 0; pos < name.size(); pos = platform::nextCharacter(name, pos)) {
-    last = pos;
-  }
-  return name.substr(last) == ".";
-}
-
 // The longest ending that a file of the new project adds to its name ("Nstart.src"; the others
 // are ".hwp", ".tps", ".nav" and ".c").
 constexpr std::string_view kLongestNameEnding = "start.src";
-
-std::string_view fileNameOf(std::string_view path) {
-  Text directory = workspaceDirectoryOf(path);
-  return path.substr(directory.size());
-}
 
 }  // namespace
 
@@ -54,11 +41,13 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   // Bytes that are no whole characters could make the separator after the name part of one.
   if (!platform::isWholeText(name)) return kNameNotWholeCharacters;
   if (holdsForbiddenCharacter(name)) return kNameBadCharacter;
-  if (endsWithDot(name)) return kNameEndsWithDot;
+  // No code page has "." as the second byte of a character, nor UTF-8 as a later one.
+  if (name.ends_with('.')) return kNameEndsWithDot;
   // Before any look-up, which would fail on a name past the system's limit.
   if (!platform::fitsNameLimit(joinText(name, kLongestNameEnding))) return kNameTooLong;
 
-  std::string_view workspaceName = fileNameOf(run.workspacePath);
+  const std::string_view workspace = run.workspacePath;
+  const std::string_view workspaceName = workspace.substr(directoryLength(workspace));
   bool reserved = platform::isDeviceName(name) ||
                   platform::namesEqualAsFileNames(name, "types_beep") ||
                   platform::namesEqualAsFileNames(name, workspaceName) ||
@@ -66,20 +55,18 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   if (reserved) return kNameReserved;
 
   if (listsName(run.projects, name)) return kNameTakenByProject;
+  const Text newDir = joinText(workspaceDirectoryOf(workspace), name);
   bool exists = false;
-  Status found = pathExists(joinText(workspaceDirectoryOf(run.workspacePath), name), &exists);
+  Status found = pathExists(newDir, &exists);
   if (!found.ok) {
     // Only the system's "not found" makes the name free; anything else is told as it is.
     if (lookUp != nullptr) *lookUp = std::move(found);
     return kCannotLookUp;
   }
   // What an unfinished copy left is cleared once the run holds the workspace.
-  if (exists) {
-    const Text newDir = joinText(workspaceDirectoryOf(run.workspacePath), name);
-    bool marked = false;
-    if (!pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked) {
-      return kNameTakenByPath;
-    }
+  bool marked = false;
+  if (exists && (!pathExists(unfinishedMarkerIn(newDir), &marked).ok || !marked)) {
+    return kNameTakenByPath;
   }
   return {};
 }
