@@ -51,16 +51,10 @@ CommandLine parseCommandLine(std::span<const platform::Argument> arguments) {
 }
 
 RunStyle runStyleOf(const CommandLine& command) {
-  switch (command.request) {
-    case Request::help:
-    case Request::version:
-      return RunStyle::unattended;
-    case Request::usageError:
-      return RunStyle::commanded;
-    case Request::run:
-      break;
+  if (command.request == Request::usageError) return RunStyle::commanded;
+  if (command.request != Request::run || command.answers.size() == kQuestions) {
+    return RunStyle::unattended;
   }
-  if (command.answers.size() == kQuestions) return RunStyle::unattended;
   return command.dryRun || !command.answers.empty() ? RunStyle::commanded : RunStyle::dialogue;
 }
 

@@ -20,11 +20,9 @@ void removeMadePaths(const DuplicationRun& run, MadePaths& made) {
         path->directory ? platform::removeDirectory(path->path) : platform::deleteFile(path->path);
     // A file noted before a step that failed ahead of making it was never there.
     bool there = true;
-    if (!removed.ok && pathExists(path->path, &there).ok && !there) continue;
-    if (!removed.ok) {
-      printFailure(kCannotDelete, removed);
-      removedAll = false;
-    }
+    if (removed.ok || (pathExists(path->path, &there).ok && !there)) continue;
+    printFailure(kCannotDelete, removed);
+    removedAll = false;
   }
   made.clear();
   if (removedAll) printLine(kNewProjectRemoved);

@@ -91,7 +91,7 @@ std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_
     return true;
   });
   // The last line, when no line end closed it.
-  if (line.namesOld) found.push_back(line);
+  endLine();
   return found;
 }
 
@@ -139,9 +139,8 @@ void reviewNewProject(const DuplicationRun& run, const MadePaths& madePaths,
   // Without an old directory there is nothing that could name it.
   if (!selectedProject(run).directory.empty()) {
     // The settings files as they were copied: the tools, the navigation, the session.
-    for (const CopyPair* copy :
-         {&plan.copies[kTpsCopy], &plan.copies[kNavCopy], &plan.copies[kSessionCopy]}) {
-      reviewSettingsFile(run, made, *copy);
+    for (const ProjectCopy copy : {kTpsCopy, kNavCopy, kSessionCopy}) {
+      reviewSettingsFile(run, made, plan.copies[copy]);
     }
     for (const ReviewedLine& line : rewritten.linesNamingOld) tellLine(plan.newProjectFile, line);
   }

@@ -35,8 +35,7 @@ Text midText(std::string_view text, std::int32_t start, std::int32_t count) {
 Text joinText(std::string_view left, std::string_view right) {
   Text joined;
   joined.reserve(left.size() + right.size());
-  joined.append(left);
-  joined.append(right);
+  joined.append(left).append(right);
   return joined;
 }
 
@@ -86,12 +85,8 @@ Text formatNumber(double value) {
   }
   if (v >= 5) {
     int i = kDigitCount - 1;
+    while (i > 0 && digits[i] == '9') digits[i--] = '0';
     ++digits[i];
-    while (i > 0 && digits[i] > '9') {
-      digits[i] = '0';
-      --i;
-      ++digits[i];
-    }
   }
 
   Text out;
