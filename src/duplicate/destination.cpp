@@ -95,9 +95,7 @@ bool makeDirectoryWithMarker(const DuplicationRun& run, MadePaths& made) {
 
 CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run) {
   Text workspace;
-  if (!passes(kCannotOpen, resolvePath(run.workspacePath, &workspace))) {
-    return CheckEnd::failed;
-  }
+  if (!passes(kCannotOpen, resolvePath(run.workspacePath, &workspace))) return CheckEnd::failed;
   // A program that holds the workspace file may let it go in a moment, as at every open of it.
   const Status replaceable = retryWhileHeld([&] { return platform::checkReplaceable(workspace); });
   if (replaceable.ok) return CheckEnd::passed;

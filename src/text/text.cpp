@@ -12,7 +12,6 @@ std::int32_t findText(std::int32_t start, std::string_view text, std::string_vie
   if (start < 1) return 0;
   // Compare in size_t: start - 1 is at least 0 here, and the sizes never go negative.
   const auto from = static_cast<std::size_t>(start) - 1;
-  if (needle.size() > text.size() || from > text.size() - needle.size()) return 0;
   const std::size_t found = text.find(needle, from);
   if (found == std::string_view::npos) return 0;
   // A match beyond the reach of a 32-bit position cannot be reported.
