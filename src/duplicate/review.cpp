@@ -35,15 +35,13 @@ void appendToLine(ReviewedLine& line, std::string_view bytes) {
 // Prints the line of `path` that names the old directory: the file, the line number and the
 // line, cut before kShownBytes at the end of a whole character when it is longer.
 void tellLine(std::string_view path, const ReviewedLine& line) {
-  std::size_t end = line.head.size();
-  const bool cut = line.size > kShownBytes;
-  if (cut) {
-    end = 0;
-    for (std::size_t next = 0; end < line.head.size(); end = next) {
-      next = platform::nextCharacter(line.head, end);
-      if (next > kShownBytes) break;
-    }
+  // The whole characters within kShownBytes: the whole line when it is not longer.
+  std::size_t end = 0;
+  for (std::size_t next = 0; end < line.head.size(); end = next) {
+    next = platform::nextCharacter(line.head, end);
+    if (next > kShownBytes) break;
   }
+  const bool cut = line.size > kShownBytes;
   const std::string number = std::to_string(line.number);
   printWarning({ownText(kStillNamesOldDirectory), ownText(": "), fileText(path), ownText(":"),
                 ownText(number), ownText(": "),
