@@ -101,11 +101,9 @@ namespace {
 void reviewSettingsFile(const DuplicationRun& run, const MadePathIndex& made,
                         const CopyPair& copy) {
   bool exists = false;
-  if (Status looked = lookUpMadePath(run, made, copy.destination, &exists); !looked.ok) {
-    printFailure(kCannotLookUp, looked);
+  if (!passes(kCannotLookUp, lookUpMadePath(run, made, copy.destination, &exists)) || !exists) {
     return;
   }
-  if (!exists) return;
   FileBytes bytes;
   if (!readFileOrTell(run.dryRun ? copy.source : copy.destination, bytes)) return;
   for (const ReviewedLine& line : linesNamingOld(run, bytes)) tellLine(copy.destination, line);
@@ -119,9 +117,7 @@ void reviewNamedFiles(const DuplicationRun& run, const MadePathIndex& made,
   for (const CopyPair& pair : namedFiles) {
     if (!looked.insert(platform::fileNameKey(pair.destination)).second) continue;
     bool exists = false;
-    if (Status status = lookUpMadePath(run, made, pair.destination, &exists); !status.ok) {
-      printFailure(kCannotLookUp, status);
-    } else if (!exists) {
+    if (passes(kCannotLookUp, lookUpMadePath(run, made, pair.destination, &exists)) && !exists) {
       printWarning({ownText(kNewProjectLacksFile), ownText(": "), fileText(pair.destination),
                     ownText("\r\n")});
     }
