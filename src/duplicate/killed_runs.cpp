@@ -29,7 +29,7 @@ Status listNames(const Text& folder, std::vector<Text>& names) {
 // POSIX link to a directory go as files do, and a Windows link to a directory (a junction)
 // as an empty directory does; only a real directory is listed and emptied.
 Status removeTree(const Text& path) {
-  const Status deleted = platform::deleteFile(path);
+  Status deleted = platform::deleteFile(path);
   platform::PathKind kind = platform::PathKind::nothing;
   if (deleted.ok || (platform::lookUpPath(path, &kind).ok && kind == platform::PathKind::nothing)) {
     return platform::success();
