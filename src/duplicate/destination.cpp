@@ -64,33 +64,6 @@ bool backupCanBeWritten(const Text& workspace, const Text& backup) {
          passes(kCannotWrite, platform::checkDirectoryTakesFiles(backupDirectory));
 }
 
-// Makes the new directory with its unfinished marker inside. Both are made under a temporary
-// name that is then renamed to the new directory once the marker is on the disk (flushed, its
-// folder synced), so that the new directory is never there without the marker, whenever the run
-// is killed or the power fails; what a killed run leaves under the temporary name is cleared by
-// the next run as its temporary files are.
-bool makeDirectoryWithMarker(const DuplicationRun& run, MadePaths& made) {
-  const Text& newDir = run.plan.newDir;
-  const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
-  if (!passes(kCannotMakeDirectory, makeDirectory(staging))) return false;
-  const std::size_t directoryEntry = made.size();
-  made.push_back({staging, true});
-  const Text marker = unfinishedMarkerIn(staging);
-  made.push_back({marker, false});
-  FileWriter file;
-  if (!passes(kCannotWrite, platform::openFile(marker, platform::FileMode::createNew, file.file)) ||
-      !passes(kCannotWrite, file.close(true)) ||
-      !passes(kCannotWrite, platform::syncDirectory(staging)) ||
-      !passes(kCannotMakeDirectory,
-              platform::rename(staging, newDir, platform::Existing::refused))) {
-    return false;
-  }
-  // The rename took both to the new directory's name.
-  made[directoryEntry].path = newDir;
-  made[directoryEntry + 1].path = unfinishedMarkerIn(newDir);
-  return true;
-}
-
 }  // namespace
 
 CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run) {
@@ -138,12 +111,35 @@ CheckEnd checkBeforeMaking(const DuplicationRun& run, const CopyLookUps& copies)
 }
 
 bool makeNewDirectory(const DuplicationRun& run, MadePaths& made) {
-  if (!run.dryRun) return makeDirectoryWithMarker(run, made);
+  const Text& newDir = run.plan.newDir;
   // A dry run tells the new directory, and notes it with its marker as made, as the real run has
   // them by now.
-  const Text& newDir = run.plan.newDir;
-  tellUndone(kDryRunMakeDirectory, newDir);
-  made.push_back({newDir, true});
-  made.push_back({unfinishedMarkerIn(newDir), false});
+  if (run.dryRun) {
+    tellUndone(kDryRunMakeDirectory, newDir);
+    made.push_back({newDir, true});
+    made.push_back({unfinishedMarkerIn(newDir), false});
+    return true;
+  }
+  // Both are made under a temporary name that is then renamed to the new directory once the
+  // marker is on the disk (flushed, its folder synced), so that the new directory is never there
+  // without the marker, whenever the run is killed or the power fails; what a killed run leaves
+  // under the temporary name is cleared by the next run as its temporary files are.
+  const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
+  if (!passes(kCannotMakeDirectory, makeDirectory(staging))) return false;
+  const std::size_t directoryEntry = made.size();
+  made.push_back({staging, true});
+  const Text marker = unfinishedMarkerIn(staging);
+  made.push_back({marker, false});
+  FileWriter file;
+  if (!passes(kCannotWrite, platform::openFile(marker, platform::FileMode::createNew, file.file)) ||
+      !passes(kCannotWrite, file.close(true)) ||
+      !passes(kCannotWrite, platform::syncDirectory(staging)) ||
+      !passes(kCannotMakeDirectory,
+              platform::rename(staging, newDir, platform::Existing::refused))) {
+    return false;
+  }
+  // The rename took both to the new directory's name.
+  made[directoryEntry].path = newDir;
+  made[directoryEntry + 1].path = unfinishedMarkerIn(newDir);
   return true;
 }
