@@ -31,17 +31,15 @@ CommandLine parseCommandLine(std::span<const platform::Argument> arguments) {
   std::string_view alone;  // --help or --version, which stand alone
   for (const platform::Argument& argument : arguments) {
     const std::string_view bytes = argument.bytes;
-    if (asksForHelp(bytes)) {
-      command.request = Request::help;
+    const bool help = asksForHelp(bytes);
+    if (help || bytes == "--version") {
+      command.request = help ? Request::help : Request::version;
       if (alone.empty()) alone = bytes;
     } else if (!bytes.starts_with('-')) {
       if (command.answers.size() == kQuestions) return refuse(kTooManyArguments, bytes);
       command.answers.push_back(argument);
     } else if (bytes == "--dry-run" || bytes == "-n") {
       command.dryRun = true;
-    } else if (bytes == "--version") {
-      command.request = Request::version;
-      if (alone.empty()) alone = bytes;
     } else {
       return refuse(kUnknownOption, bytes);
     }
