@@ -57,12 +57,10 @@ bool namesWorkspaceFile(std::string_view path) {
   return findText(1, upper, ".HWS") != 0;
 }
 
-// The summary line is written in four pieces, as the menu line is in three.
+// The summary line: the selected project's name, kSummaryTo, the new name and kSummaryCopy.
 void printSummary(const DuplicationRun& run) {
-  printFileText(selectedProject(run).name);
-  printText(kSummaryTo);
-  printFileText(run.newName);
-  printText(joinText(kSummaryCopy, kLineEnd));
+  printPieces({fileText(selectedProject(run).name), ownText(kSummaryTo), fileText(run.newName),
+               ownText(kSummaryCopy), ownText(kLineEnd)});
 }
 
 // The answer to `prompt`: the one that the command line gives at `index`, or else the typed one.
