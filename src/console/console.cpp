@@ -255,17 +255,21 @@ void printGathered(std::string_view text) {
   gathered.append(text);
 }
 
-void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
+void printPieceList(std::span<const platform::ConsolePiece> pieces) {
   // Each text goes to the system as it is printed, on a pipe or a file as on a console, so that
   // a log shows everything up to the moment a run was interrupted or killed; only the echo of a
   // rewrite is gathered, and written before anything else.
   writeGathered();
   for (const platform::ConsolePiece& piece : pieces) {
     if (!piece.bytes.empty()) {
-      platform::writeConsolePieces(std::span(pieces.begin(), pieces.size()));
+      platform::writeConsolePieces(pieces);
       return;
     }
   }
+}
+
+void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
+  printPieceList(std::span(pieces.begin(), pieces.size()));
 }
 
 void printWarning(std::initializer_list<platform::ConsolePiece> pieces) {

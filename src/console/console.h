@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -26,6 +27,8 @@ inline platform::ConsolePiece fileText(std::string_view text) {
 // Writes the pieces to standard output as one text, in one write, before it returns, adding
 // nothing: on a terminal, a pipe or a file alike. Write failures are ignored.
 void printPieces(std::initializer_list<platform::ConsolePiece> pieces);
+// printPieces of pieces gathered as the run goes (the lines of a menu, say).
+void printPieceList(std::span<const platform::ConsolePiece> pieces);
 
 // printPieces of a warning: something the user should read even when the run completes (a file
 // the new project lacks, a line that still names the old project, what a killed run left and

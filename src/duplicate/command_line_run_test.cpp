@@ -236,11 +236,12 @@ TEST(CommandLineRun, TheWorkspaceAloneAsksTheRestAndPausesAsTheDialogueDoes) {
   ScriptedRun run = runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "2\nuart2\n");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_THAT(run.waits, ElementsAre(3000u));
-  ASSERT_GE(run.writes.size(), 12u);
-  EXPECT_THAT(std::vector<std::string>(run.writes.begin(), run.writes.begin() + 11),
-              ElementsAre(line(kBanner), std::string(kAskWorkspace) + sample.workspace + "\r\n",
-                          "1", " : ", "blink\r\n", "2", " : ", "uart\r\n", std::string(kAskNumber),
-                          std::string(kAskNewName), "uart"));
+  ASSERT_GE(run.writes.size(), 7u);
+  EXPECT_THAT(
+      std::vector<std::string>(run.writes.begin(), run.writes.begin() + 6),
+      ElementsAre(line(kBanner), std::string(kAskWorkspace) + sample.workspace + "\r\n",
+                  "1 : blink\r\n2 : uart\r\n", std::string(kAskNumber), std::string(kAskNewName),
+                  "uart" + std::string(kSummaryTo) + "uart2" + line(kSummaryCopy)));
   EXPECT_EQ(run.writes.back(), line(kDone));
   EXPECT_EQ(readBytes(joinPath(sample.dir, "uart2/uart2.c")),
             readBytes(joinPath(sample.dir, "uart/uart.c")));

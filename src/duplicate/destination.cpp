@@ -66,9 +66,7 @@ bool backupCanBeWritten(const Text& workspace, const Text& backup) {
 
 }  // namespace
 
-CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run) {
-  Text workspace;
-  if (!passes(kCannotOpen, resolvePath(run.workspacePath, &workspace))) return CheckEnd::failed;
+CheckEnd checkWorkspaceReplaceable(const Text& workspace) {
   // A program that holds the workspace file may let it go in a moment, as at every open of it.
   const Status replaceable = retryWhileHeld([&] { return platform::checkReplaceable(workspace); });
   if (replaceable.ok) return CheckEnd::passed;
@@ -102,9 +100,8 @@ void planDestination(DuplicationRun& run) {
   }};
 }
 
-CheckEnd checkBeforeMaking(const DuplicationRun& run, const CopyLookUps& copies) {
-  Text workspace;
-  if (!passes(kCannotOpen, resolvePath(run.workspacePath, &workspace))) return CheckEnd::failed;
+CheckEnd checkBeforeMaking(const DuplicationRun& run, const CopyLookUps& copies,
+                           const Text& workspace) {
   const Text backup = joinText(run.workspacePath, ".bak");
   if (!everyPathFits(run, copies, workspace, backup)) return CheckEnd::refused;
   return backupCanBeWritten(workspace, backup) ? CheckEnd::passed : CheckEnd::failed;

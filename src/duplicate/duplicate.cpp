@@ -1,6 +1,7 @@
 // The run's fixed sequence of steps, from the banner to the end of the process.
 #include "duplicate/duplicate.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,12 +57,10 @@ bool namesWorkspaceFile(std::string_view path) {
   return findText(1, upper, ".HWS") != 0;
 }
 
-// The summary line is written in four pieces, as the menu line is in three.
+// The summary line: the selected project's name, kSummaryTo, the new name and kSummaryCopy.
 void printSummary(const DuplicationRun& run) {
-  printFileText(selectedProject(run).name);
-  printText(kSummaryTo);
-  printFileText(run.newName);
-  printText(joinText(kSummaryCopy, kLineEnd));
+  printPieces({fileText(selectedProject(run).name), ownText(kSummaryTo), fileText(run.newName),
+               ownText(kSummaryCopy), ownText(kLineEnd)});
 }
 
 // The answer to `prompt`: the one that the command line gives at `index`, or else the typed one.
@@ -120,7 +119,11 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
     return refuseName(run, made, refusal, lookUp);
   }
-  switch (checkWorkspaceReplaceable(run)) {
+  // A workspace path that is a link: the file it points to is checked and replaced, and the link
+  // stays.
+  const std::optional<Text> workspaceFile = resolveWorkspaceFile(run);
+  if (!workspaceFile) return abandon(run, made);
+  switch (checkWorkspaceReplaceable(*workspaceFile)) {
     case CheckEnd::passed:
       break;
     case CheckEnd::refused:
@@ -138,7 +141,7 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (interrupted()) return abandon(run, made);
   printLine(kStepDirectory);
   // A run that is refused removes nothing: the checks come before the leftovers are cleared.
-  CheckEnd checked = checkBeforeMaking(run, copies);
+  CheckEnd checked = checkBeforeMaking(run, copies, *workspaceFile);
   if (checked == CheckEnd::passed) checked = clearKilledRunLeftovers(run, copies, project);
   if (checked == CheckEnd::refused) return {2000, 0};
   if (checked == CheckEnd::failed) return abandon(run, made);
@@ -153,7 +156,12 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   project = FileBytes();
   if (!wrote || !syncNewProject(run, made) || interrupted()) return abandon(run, made);
   printLine(kStepRegister);
-  if (!registerProject(run, rewritten)) return abandon(run, made);
+  const Registration registration = registerProject(run, rewritten, *workspaceFile);
+  if (!registration.done) {
+    // A workspace that names the new project keeps it: removing it would leave the name dangling.
+    if (registration.registered) made.clear();
+    return abandon(run, made);
+  }
   reviewNewProject(run, made, copies.namedFiles, rewritten);
 
   printLine(run.dryRun ? kDryRunDone : kDone);

@@ -129,8 +129,6 @@ struct DuplicationRun {
   bool byName = false;
   Text newName;
   FilePlan plan;
-  Text newProjectLine;  // the new project's line in the workspace file, made by the registration
-  bool registered = false;  // the workspace file names the new project
 };
 
 // How the run ends: the pause before the process exits, and the exit code.

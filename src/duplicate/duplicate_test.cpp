@@ -82,18 +82,10 @@ TEST(RunDuplication, DuplicatesTheProjectAndRegistersIt) {
   std::vector<std::string> expected = {
       line(kBanner),
       std::string(kAskWorkspace),
-      "1",
-      " : ",
-      "blink\r\n",
-      "2",
-      " : ",
-      "uart\r\n",
+      "1 : blink\r\n2 : uart\r\n",
       std::string(kAskNumber),
       std::string(kAskNewName),
-      "blink",
-      std::string(kSummaryTo),
-      "ws2",
-      line(kSummaryCopy),
+      "blink" + std::string(kSummaryTo) + "ws2" + line(kSummaryCopy),
       line(kStepScan),
       line(kStepDirectory),
       line(kStepCopy),
@@ -126,7 +118,9 @@ TEST(RunDuplication, TakesTheNumberInEightBits) {
   WorkspaceFixture fixture;
   RunResult result = runWith(fixture.workspacePath + "\n257\nws2\n");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_THAT(result.writes, Contains(line(kSummaryCopy)));
+  // 257 selects row 1.
+  EXPECT_THAT(result.writes,
+              Contains("blink" + std::string(kSummaryTo) + "ws2" + line(kSummaryCopy)));
   EXPECT_TRUE(fileExists(joinPath(fixture.temp.file("ws2"), "ws2.hwp")));
 }
 

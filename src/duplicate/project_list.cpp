@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/messages.h"
@@ -61,18 +62,40 @@ ProjectEntry parseProjectLine(std::string_view line) {
   return entry;
 }
 
-void printMenuLine(std::int8_t row, std::string_view name) {
-  printText(formatNumber(row));
-  printText(" : ");
-  printFileText(joinText(name, "\r\n"));
+// A line of the menu: the row's number and " : " (the tool's text), then its name and the line
+// end (the file's).
+struct MenuLine {
+  Text head;
+  Text name;
+};
+using MenuLines = std::vector<MenuLine>;
+
+// Writes the menu lines that `menu` holds in one write, and empties it.
+void writeMenuLines(MenuLines& menu) {
+  std::vector<platform::ConsolePiece> pieces;
+  pieces.reserve(2 * menu.size());
+  for (const MenuLine& line : menu) {
+    pieces.push_back(ownText(line.head));
+    pieces.push_back(fileText(line.name));
+  }
+  printPieceList(pieces);
+  menu.clear();
+}
+
+// Adds the menu line of `row` to `menu`, which is written once it holds a table's rows: a
+// workspace's whole menu goes out in one write, and a file of many "[PROJECTS]" sections is held
+// a few lines at a time.
+void addMenuLine(MenuLines& menu, std::int8_t row, std::string_view name) {
+  menu.push_back({joinText(formatNumber(row), " : "), joinText(name, "\r\n")});
+  if (menu.size() == kProjectRows) writeMenuLines(menu);
 }
 
 // The "[PROJECTS]" list of the workspace file's bytes: a field holding "[PROJECTS]" starts a list
 // (the rows count again from 1), one holding "[INFORMATION]" ends it, and every other field
 // inside a list is a project line. A line beyond the table's rows is only counted and its name
-// kept. With `showMenu` each row's menu line is printed as it is read.
+// kept. With `menu` each row's menu line is added to it as it is read (addMenuLine).
 ProjectTable listProjects(std::string_view workspace, const std::optional<Text>& projectName,
-                          bool showMenu) {
+                          MenuLines* menu) {
   ProjectTable table;
   bool inList = false;
   forEachField(workspace, [&](std::string_view field) {
@@ -101,7 +124,7 @@ ProjectTable listProjects(std::string_view workspace, const std::optional<Text>&
     ++table.count;
     ProjectEntry& row = table.rows[static_cast<std::size_t>(table.count - 1)];
     row = std::move(entry);
-    if (showMenu) printMenuLine(table.count, row.name);
+    if (menu != nullptr) addMenuLine(*menu, table.count, row.name);
   });
   return table;
 }
@@ -110,7 +133,9 @@ ProjectTable listProjects(std::string_view workspace, const std::optional<Text>&
 bool listWorkspace(DuplicationRun& run, bool showMenu) {
   FileBytes workspace;
   if (!readFileOrTell(run.workspacePath, workspace)) return false;
-  run.projects = listProjects(workspace, run.projectName, showMenu);
+  MenuLines menu;
+  run.projects = listProjects(workspace, run.projectName, showMenu ? &menu : nullptr);
+  writeMenuLines(menu);
   return true;
 }
 

@@ -71,9 +71,9 @@ std::vector<std::string> namesFound(const std::string& workspace,
   return found;
 }
 
-// The three writes of one menu line.
-std::vector<std::string> menuLine(int row, const std::string& name) {
-  return {std::to_string(row), " : ", name + "\r\n"};
+// The bytes of one menu line.
+std::string menuLine(int row, const std::string& name) {
+  return std::to_string(row) + " : " + name + "\r\n";
 }
 
 // ---- The parse of one project line --------------------------------------------------------
@@ -103,7 +103,7 @@ TEST_P(ProjectLineTest, TakesTheThreeItems) {
   EXPECT_EQ(row.name, c.name);
   EXPECT_EQ(row.directory, c.directory);
   EXPECT_EQ(row.projectFile, c.projectFile);
-  EXPECT_THAT(listing.writes, ElementsAreArray(menuLine(1, c.name)));
+  EXPECT_THAT(listing.writes, ElementsAre(menuLine(1, c.name)));
   // The look for the new name takes the same name as the listing.
   if (!c.name.empty()) {
     EXPECT_THAT(namesFound(listing.workspace, {c.name}), ElementsAre(c.name));
@@ -155,7 +155,8 @@ TEST(ReadProjectList, ListsTheRowsBetweenTheHeadersAsMenuLines) {
   EXPECT_EQ(listing.run.projects.count, 2);
   EXPECT_EQ(listing.run.projects.rows[1].projectFile, R"(C:\ws\uart\uart.hwp)");
   // Neither the workspace line before "[PROJECTS]" nor the line after "[INFORMATION]" is a row.
-  EXPECT_THAT(listing.writes, ElementsAre("1", " : ", "blink\r\n", "2", " : ", "uart\r\n"));
+  // The whole menu goes out in one write.
+  EXPECT_THAT(listing.writes, ElementsAre(menuLine(1, "blink") + menuLine(2, "uart")));
   // The names of both rows are found; "ws" (the workspace line) and "about" (the line after
   // "[INFORMATION]") are no project's.
   EXPECT_THAT(namesFound(listing.workspace, {"blink", "uart", "ws", "about", "", "blink2"}),
@@ -185,7 +186,7 @@ TEST(ReadProjectList, ALineWithACommaGivesTwoRows) {
   EXPECT_EQ(listing.run.projects.count, 2);
   EXPECT_EQ(listing.run.projects.rows[0].projectFile, "f");
   EXPECT_EQ(listing.run.projects.rows[1].name, "b");
-  EXPECT_THAT(listing.writes, ElementsAre("1", " : ", "a\r\n", "2", " : ", "b\r\n"));
+  EXPECT_THAT(listing.writes, ElementsAre(menuLine(1, "a") + menuLine(2, "b")));
   EXPECT_THAT(namesFound(listing.workspace, {"a", "b", "d"}), ElementsAre("a", "b"));
 }
 
@@ -199,6 +200,9 @@ TEST(ReadProjectList, ASecondHeaderOverwritesFromRowOneAndKeepsHigherRows) {
   EXPECT_EQ(run.projects.rows[0].name, "z");
   EXPECT_EQ(run.projects.rows[0].directory, "d9");
   EXPECT_EQ(run.projects.rows[2].projectFile, "f3");
+  // The menu shows each row as it was read, the second section's from 1 again.
+  EXPECT_THAT(listing.writes, ElementsAre(menuLine(1, "a") + menuLine(2, "b") + menuLine(3, "c") +
+                                          menuLine(1, "z")));
   run.selection = 3;
   EXPECT_TRUE(selectionIsValid(run));
   EXPECT_EQ(selectedProject(run).name, "c");
@@ -218,13 +222,26 @@ TEST(ReadProjectList, ListsTwentyRowsAndSaysThatTheRestAreNot) {
   EXPECT_EQ(listing.run.projects.count, 20);
   EXPECT_EQ(listing.run.projects.unlisted, 2);
   EXPECT_EQ(listing.run.projects.rows[19].name, "p20");
-  ASSERT_EQ(listing.writes.size(), 20u * 3 + 1);
-  EXPECT_THAT(std::vector<std::string>(listing.writes.end() - 4, listing.writes.end() - 1),
-              ElementsAreArray(menuLine(20, "p20")));
-  EXPECT_EQ(listing.writes.back(), std::string(kTooManyProjects) + "\r\n");
+  std::string menu;
+  for (int i = 1; i <= 20; ++i) menu += menuLine(i, "p" + std::to_string(i));
+  EXPECT_THAT(listing.writes, ElementsAre(menu, std::string(kTooManyProjects) + "\r\n"));
   // Names beyond the menu still count as taken.
   EXPECT_THAT(namesFound(listing.workspace, {"p1", "p20", "p21", "p22", "p23", "d"}),
               ElementsAre("p1", "p20", "p21", "p22"));
+}
+
+// A file of many "[PROJECTS]" sections shows every row of each, and its menu is held a table's
+// rows at a time, not whole.
+TEST(ReadProjectList, WritesTheMenuOfManySectionsATableOfRowsAtATime) {
+  std::string workspace;
+  for (int i = 1; i <= 45; ++i) {
+    workspace += "[PROJECTS]\r\n\"p" + std::to_string(i) + "\" \"d\" \"f\" 0\r\n";
+  }
+  Listing listing = listProjects(workspace);
+  ASSERT_TRUE(listing.ok);
+  std::vector<std::string> expected(3);
+  for (int i = 1; i <= 45; ++i) expected[(i - 1) / 20] += menuLine(1, "p" + std::to_string(i));
+  EXPECT_THAT(listing.writes, ElementsAreArray(expected));
 }
 
 TEST(ReadProjectList, ReportsAWorkspaceFileThatCannotBeOpened) {

@@ -109,11 +109,12 @@ bool writeWorkspaceVersions(std::string_view workspace, std::string_view line,
 // How one attempt at the registration ended.
 enum class Attempt { done, failed, workspaceChanged };
 
-// Writes the backup and the new version of `workspace` from what it holds now, into `newVersion`
-// and `backup`, and puts both in place, unless the workspace file changed since it was read
-// (another program saved it): then nothing is put in place.
-Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, TemporaryFile& newVersion,
-                           TemporaryFile& backup) {
+// Writes the backup and the new version of `workspace` with the project line `line` from what it
+// holds now, into `newVersion` and `backup`, and puts both in place, unless the workspace file
+// changed since it was read (another program saved it): then nothing is put in place. Sets
+// `registered` once the new version has replaced the workspace file.
+Attempt putVersionsInPlace(const DuplicationRun& run, const Text& workspace, std::string_view line,
+                           TemporaryFile& newVersion, TemporaryFile& backup, bool& registered) {
   platform::FileStamp read;
   if (Status stamped = platform::stampFile(workspace, &read); !stamped.ok) {
     printFailure(kCannotOpen, stamped);
@@ -131,7 +132,7 @@ Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, Temporary
     printFailure(kCannotWrite, created);
     return Attempt::failed;
   }
-  if (!writeWorkspaceVersions(bytes, run.newProjectLine, newVersion, backup)) {
+  if (!writeWorkspaceVersions(bytes, line, newVersion, backup)) {
     return Attempt::failed;
   }
   platform::FileStamp now;
@@ -147,7 +148,7 @@ Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, Temporary
     bool replaced = false;
     Status committed = commitTemporaryFile(*file, &replaced);
     // Once renamed, the workspace names the new project, whatever fails after.
-    if (file == &newVersion && replaced) run.registered = true;
+    if (file == &newVersion && replaced) registered = true;
     if (!committed.ok) {
       reportFailure(committed.call == platform::Call::rename ? kCannotReplace : kCannotWrite,
                     committed);
@@ -159,10 +160,11 @@ Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, Temporary
 
 // One attempt, after which what was not put in place goes: a file that stays is named after the
 // failure that left it, so that the user can delete it, the backup's before the new version's.
-Attempt registerOnce(DuplicationRun& run, const Text& workspace) {
+Attempt registerOnce(const DuplicationRun& run, const Text& workspace, std::string_view line,
+                     bool& registered) {
   TemporaryFile newVersion;
   TemporaryFile backup;
-  const Attempt attempt = putVersionsInPlace(run, workspace, newVersion, backup);
+  const Attempt attempt = putVersionsInPlace(run, workspace, line, newVersion, backup, registered);
   for (TemporaryFile* file : {&backup, &newVersion}) {
     if (Status discarded = discardTemporaryFile(*file); !discarded.ok) {
       printFailure(kCannotDelete, discarded);
@@ -192,33 +194,30 @@ bool takeOutUnfinishedMarker(const DuplicationRun& run) {
 
 }  // namespace
 
-bool registerProject(DuplicationRun& run, const RewrittenProject& rewritten) {
-  run.newProjectLine = projectLineFor(run, rewritten);
-
-  // A workspace path that is a link: the file it points to is replaced and the link stays.
-  Text workspace;
-  if (Status resolved = resolvePath(run.workspacePath, &workspace); !resolved.ok) {
-    printFailure(kCannotOpen, resolved);
-    return false;
-  }
+Registration registerProject(const DuplicationRun& run, const RewrittenProject& rewritten,
+                             const Text& workspaceFile) {
+  Registration registration;
+  registration.projectLine = projectLineFor(run, rewritten);
   // A dry run tells the line, which the list's end would get, and changes nothing.
   if (run.dryRun) {
-    tellUndone(kDryRunProjectLine, run.newProjectLine);
-    return true;
+    tellUndone(kDryRunProjectLine, registration.projectLine);
+    registration.done = true;
+    return registration;
   }
   // A change made by another program while the new version was written is read in, not
   // overwritten; a file that keeps changing ends the run.
   constexpr int kAttempts = 3;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    switch (registerOnce(run, workspace)) {
+    switch (registerOnce(run, workspaceFile, registration.projectLine, registration.registered)) {
       case Attempt::done:
-        return takeOutUnfinishedMarker(run);
+        registration.done = takeOutUnfinishedMarker(run);
+        return registration;
       case Attempt::failed:
-        return false;
+        return registration;
       case Attempt::workspaceChanged:
         break;
     }
   }
   printLine(kWorkspaceChanged);
-  return false;
+  return registration;
 }

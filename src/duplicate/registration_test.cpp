@@ -55,7 +55,7 @@ TEST_P(PlacementTest, InsertsTheLineOnceAtTheEndOfTheList) {
   fixture.writeWorkspace(GetParam().before);
   fixture.newProject("ws2");
   ASSERT_TRUE(fixture.registerIt());
-  EXPECT_EQ(fixture.run.newProjectLine, fixture.ownLine());
+  EXPECT_EQ(fixture.registration.projectLine, fixture.ownLine());
   EXPECT_EQ(fixture.workspace(), fixture.paths(GetParam().after));
   EXPECT_THAT(fixture.writes, IsEmpty());
 }
@@ -138,7 +138,7 @@ TEST_P(DetailsLineTest, CutsTheDetailsBeforeTheTarget) {
   ASSERT_TRUE(fixture.registerIt());
   std::string expected =
       GetParam().line.empty() ? fixture.ownLine() : fixture.paths(GetParam().line);
-  EXPECT_EQ(fixture.run.newProjectLine, expected);
+  EXPECT_EQ(fixture.registration.projectLine, expected);
   EXPECT_THAT(fixture.workspace(), testing::HasSubstr("\r\n" + expected + "\r\n[INFORMATION]"));
 }
 
@@ -312,7 +312,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
       return platform::nativePlatform().deleteFile(path);
     };
     EXPECT_FALSE(fixture.registerIt(table));
-    EXPECT_EQ(fixture.run.registered, c.registered);
+    EXPECT_EQ(fixture.registration.registered, c.registered);
     std::vector<std::string> expected;
     for (std::string line : c.lines) {
       line = fillIn(line, fixture.temp.path());
@@ -427,8 +427,9 @@ TEST(RegisterProject, TakesTheRewrittenLineWithoutReadingTheNewFile) {
   // What the file holds now is not read: the line is the one written.
   writeBytes(fixture.run.plan.newProjectFile,
              "[PROJECT_DETAILS]\r\n\"ws2\" \"y\" \"z\" \"H8S\"\r\n");
-  ASSERT_TRUE(registerProject(fixture.run, fixture.rewritten));
-  EXPECT_EQ(fixture.run.newProjectLine, fixture.paths("\"ws2\" \"@N@@/@x\" \"@N@@/@ws2.hwp\" 0"));
+  const Registration registration = steps_testing::registerProject(fixture.run, fixture.rewritten);
+  ASSERT_TRUE(registration.done);
+  EXPECT_EQ(registration.projectLine, fixture.paths("\"ws2\" \"@N@@/@x\" \"@N@@/@ws2.hwp\" 0"));
 }
 
 // A new directory with a comma splits the details field where a path stands outside quotes; the

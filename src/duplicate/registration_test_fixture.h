@@ -69,15 +69,16 @@ class RegisterFixture {
     takeConsole();
     RewrittenProject rewritten;
     rewritten.detailsLine = detailsLineOf(readBytes(run.plan.newProjectFile), false);
-    bool ok = registerProject(run, rewritten);
+    registration = steps_testing::registerProject(run, rewritten);
     writes = console.writes();
-    return ok;
+    return registration.done;
   }
 
   std::string workspace() const { return readBytes(run.workspacePath); }
 
   ScopedTempDir temp;
   DuplicationRun run;
+  Registration registration;  // what the last registerIt gave
   std::vector<std::string> writes;
 };
 
@@ -125,8 +126,9 @@ class RewriteRegisterFixture {
         !rewriteProjectFile(run, project, made, rewritten)) {
       return false;
     }
-    const bool ok = registerProject(run, rewritten);
-    line = run.newProjectLine;
+    const Registration registration = steps_testing::registerProject(run, rewritten);
+    const bool ok = registration.done;
+    line = registration.projectLine;
     workspace = readBytes(run.workspacePath);
     return ok;
   }
@@ -145,10 +147,10 @@ class RewriteRegisterFixture {
     });
     RewrittenProject readBack;
     readBack.detailsLine = detailsLineOf(newFile, endsAfterHeader);
-    run.newProjectLine.clear();
-    if (!registerProject(run, readBack)) return "(the registration failed)";
+    const Registration registration = steps_testing::registerProject(run, readBack);
+    if (!registration.done) return "(the registration failed)";
     workspaceReadBack = readBytes(run.workspacePath);
-    return run.newProjectLine;
+    return registration.projectLine;
   }
 
   // The line registered for the new project built from its own name and paths.

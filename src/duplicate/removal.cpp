@@ -11,8 +11,7 @@ void removeMadePaths(const DuplicationRun& run, MadePaths& made) {
     made.clear();
     return;
   }
-  // A workspace that names the new project keeps it: removing it would leave the name dangling.
-  if (made.empty() || run.registered) return;
+  if (made.empty()) return;
   bool removedAll = true;
   // The last made first: the files, then the directory that holds them.
   for (auto path = made.rbegin(); path != made.rend(); ++path) {

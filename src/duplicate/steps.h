@@ -2,6 +2,7 @@
 // hold it.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@
 void cleanTypedPath(Text& path);
 // Makes run.workspacePath absolute, so that every path the run writes into the IDE's files is.
 [[nodiscard]] bool makeWorkspacePathAbsolute(DuplicationRun& run);
+// The file that run.workspacePath finally names once every link on the way is followed
+// (resolvePath): the one the checks look at and the registration replaces, while a link on the
+// way stays. Nothing, the failure told, when the system cannot resolve the path.
+std::optional<Text> resolveWorkspaceFile(const DuplicationRun& run);
 
 // The project list and the answers checked against it (project_list.cpp, new_name.cpp), and
 // the lock (workspace_lock.cpp).
@@ -70,20 +75,22 @@ CopyLookUps lookUpCopies(const DuplicationRun& run, std::string_view project);
 
 // How a check that may refuse the run ends.
 enum class CheckEnd { passed, refused, failed };
-// Checks, before anything is made or removed, that the registration can replace the workspace
-// file, waiting a few seconds for a program that holds it (retryWhileHeld). A file marked
-// read-only is refused: kWorkspaceReadOnly and the file, told as a refusal (printRefusal), for the
-// user to clear the mark. A file that cannot be replaced otherwise fails, told as held
-// (printHeldElsewhere) or with the system's reason. A POSIX file's mode keeps no rename from
-// replacing it, so nothing is refused there.
-[[nodiscard]] CheckEnd checkWorkspaceReplaceable(const DuplicationRun& run);
+// Checks, before anything is made or removed, that the registration can replace `workspaceFile`
+// (resolveWorkspaceFile), waiting a few seconds for a program that holds it (retryWhileHeld). A
+// file marked read-only is refused: kWorkspaceReadOnly and the file, told as a refusal
+// (printRefusal), for the user to clear the mark. A file that cannot be replaced otherwise fails,
+// told as held (printHeldElsewhere) or with the system's reason. A POSIX file's mode keeps no
+// rename from replacing it, so nothing is refused there.
+[[nodiscard]] CheckEnd checkWorkspaceReplaceable(const Text& workspaceFile);
 
 // Checks what can be checked before anything is made or removed: every path the run will make
 // within the system's limits (the new directory and the work files on its way, the seven copies,
 // each named file that `copies` copies and every folder on its way, the new project file, the
-// backup and the temporary files), an existing backup replaceable, the workspace directory taking
-// new files. A path past the limits is refused: kPathTooLong and the path (printRefusal).
-[[nodiscard]] CheckEnd checkBeforeMaking(const DuplicationRun& run, const CopyLookUps& copies);
+// backup and the temporary files beside `workspaceFile`, the file the registration replaces), an
+// existing backup replaceable, the workspace directory taking new files. A path past the limits is
+// refused: kPathTooLong and the path (printRefusal).
+[[nodiscard]] CheckEnd checkBeforeMaking(const DuplicationRun& run, const CopyLookUps& copies,
+                                         const Text& workspaceFile);
 // Clears what runs that were killed left of their work on this workspace, while the workspace
 // lock is held (so no live run can own it): the temporary files beside the workspace file, and
 // the new project's directory when it is marked as an unfinished copy, the workspace names no
@@ -156,15 +163,25 @@ Text detailsLineOf(std::string_view bytes, bool startsAfterHeader);
 // The registration (registration.cpp), or else the removal of what the run made
 // (removal.cpp).
 
-// Keeps a backup of the workspace file and registers the new project in it, then takes the
-// kUnfinishedMarker out of the new directory. An interruption before the workspace file is
-// replaced stops it there. The new project's line (run.newProjectLine) is the one the rewrite
-// found in the new project file's details fields; without one, or when it names another project,
-// it is made from the new project's own name and paths.
-[[nodiscard]] bool registerProject(DuplicationRun& run, const RewrittenProject& rewritten);
-// Removes what `made` holds, the last made first, unless the workspace already names the new
-// project, and empties it; tells that the new project was removed, and names whatever could not
-// be.
+// How the registration ended: whether it did its whole job, whether the workspace file names the
+// new project (then the run takes nothing back, whatever failed after), and the new project's
+// line in the workspace file.
+struct Registration {
+  bool done = false;
+  bool registered = false;
+  Text projectLine;
+};
+// Keeps a backup of the workspace file and registers the new project in `workspaceFile`, the
+// file it names (resolveWorkspaceFile), then takes the kUnfinishedMarker out of the new
+// directory. An interruption before the workspace file is replaced stops it there. The new
+// project's line is the one the rewrite found in the new project file's details fields; without
+// one, or when it names another project, it is made from the new project's own name and paths.
+[[nodiscard]] Registration registerProject(const DuplicationRun& run,
+                                           const RewrittenProject& rewritten,
+                                           const Text& workspaceFile);
+// Removes what `made` holds, the last made first, and empties it; tells that the new project was
+// removed, and names whatever could not be. Once the workspace names the new project the run
+// hands it nothing to remove.
 void removeMadePaths(const DuplicationRun& run, MadePaths& made);
 
 // The review (review.cpp).

@@ -1,6 +1,7 @@
 // The run's steps as tests and benchmarks take them one at a time, in the run's order.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +14,16 @@ namespace steps_testing {
 // the copies of `copies` leave pass; false when a step refused or failed.
 inline bool makeDestination(DuplicationRun& run, MadePaths& made, const CopyLookUps& copies = {}) {
   planDestination(run);
-  return checkBeforeMaking(run, copies) == CheckEnd::passed && makeNewDirectory(run, made);
+  const std::optional<Text> workspaceFile = resolveWorkspaceFile(run);
+  return workspaceFile && checkBeforeMaking(run, copies, *workspaceFile) == CheckEnd::passed &&
+         makeNewDirectory(run, made);
+}
+
+// Registers the new project in the file that the workspace path names, as the run does.
+inline Registration registerProject(const DuplicationRun& run, const RewrittenProject& rewritten) {
+  const std::optional<Text> workspaceFile = resolveWorkspaceFile(run);
+  if (!workspaceFile) return {};
+  return ::registerProject(run, rewritten, *workspaceFile);
 }
 
 // Looks up and copies the named files of the project file `project`, appending what it makes to

@@ -24,3 +24,12 @@ bool makeWorkspacePathAbsolute(DuplicationRun& run) {
   run.workspacePath = std::move(absolute);
   return true;
 }
+
+std::optional<Text> resolveWorkspaceFile(const DuplicationRun& run) {
+  Text resolved;
+  if (Status made = resolvePath(run.workspacePath, &resolved); !made.ok) {
+    printFailure(kCannotOpen, made);
+    return std::nullopt;
+  }
+  return resolved;
+}
