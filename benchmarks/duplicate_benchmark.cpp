@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "bench_support.h"
 #include "duplicate/duplicate.h"
@@ -82,11 +83,17 @@ void rewritePass(benchmark::State& state) {
 void registerPass(benchmark::State& state) {
   bench::Workspace* workspace = workspaceFor(state);
   if (workspace == nullptr) return;
+  // The run resolves the workspace file once, before the steps.
+  const std::optional<Text> workspaceFile = resolveWorkspaceFile(workspace->run);
+  if (!workspaceFile) {
+    state.SkipWithError("cannot resolve the workspace file");
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
     workspace->resetWorkspaceFile();
     state.ResumeTiming();
-    if (!registerProject(workspace->run, workspace->rewritten)) {
+    if (!registerProject(workspace->run, workspace->rewritten, *workspaceFile).done) {
       state.SkipWithError("the registration failed");
     }
   }
@@ -111,12 +118,11 @@ void allSteps(benchmark::State& state) {
     std::vector<CopyPair> namedFiles;
     if (!steps_testing::copyProjectFiles(run, made) ||
         !steps_testing::copyNamedFiles(run, project, made, namedFiles) ||
-        !rewriteProjectFile(run, project, made, rewritten) || !registerProject(run, rewritten)) {
+        !rewriteProjectFile(run, project, made, rewritten) ||
+        !steps_testing::registerProject(run, rewritten).done) {
       state.SkipWithError("a step failed");
     }
     reviewNewProject(run, made, namedFiles, rewritten);
-    // The run's record is used again: the last round's registration is not this round's.
-    run.registered = false;
   }
   reportBytes(state, *workspace);
 }

@@ -10,10 +10,13 @@ place="$root/build/sample"
 rm -rf "$place"
 mkdir -p "$place"
 
+# The folder as sed's replacement text: a backslash, "|" or "&" in it stands for itself.
+replacement=$(printf '%s\n' "$place" | sed 's/[\\|&]/\\&/g')
+
 (cd "$root/sample" && find . -type d) | while read -r dir; do mkdir -p "$place/$dir"; done
 (cd "$root/sample" && find . -type f) | while read -r file; do
   # Paths in the sample are written with the placeholder @W@ for the sample's own folder.
-  sed "s|@W@|$place|g" "$root/sample/$file" > "$place/$file"
+  sed "s|@W@|$replacement|g" "$root/sample/$file" > "$place/$file"
 done
 
 echo "Sample workspace ready. Type this path at the first question:"

@@ -121,10 +121,8 @@ bool mayBegin(unsigned char byte, std::string_view text) {
 
 // True when every byte of `text` is below 0x80.
 bool isAscii(std::string_view text) {
-  for (const char byte : text) {
-    if (static_cast<unsigned char>(byte) >= 0x80) return false;
-  }
-  return true;
+  return std::all_of(text.begin(), text.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
 // True when `pos` is the start of a character of `line`.

@@ -2,6 +2,7 @@
 // and whole-file operations.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,9 @@ inline constexpr auto kFieldBytes = [] {
   return marks;
 }();
 
+// True for a byte that ends or quotes a field.
+inline bool isFieldByte(char next) { return kFieldBytes[static_cast<unsigned char>(next)]; }
+
 // Cuts `bytes` into reads, calling `take(read)` for each in turn: at least once, so that empty
 // bytes give one read without a field, and until the bytes end or `take` returns false. Returns
 // false when `take` did.
@@ -71,10 +75,12 @@ bool forEachRead(std::string_view bytes, Take take) {
     const std::size_t fieldStart = pos;
     std::size_t endingSize = 0;
     bool quoted = false;
-    for (; pos < bytes.size(); ++pos) {
+    for (;; ++pos) {
+      // Most bytes are none of those that end or quote a field: the search passes over them.
+      pos = static_cast<std::size_t>(std::find_if(bytes.begin() + pos, bytes.end(), isFieldByte) -
+                                     bytes.begin());
+      if (pos == bytes.size()) break;
       const char next = bytes[pos];
-      // Most bytes are none of those that end or quote a field, and are passed over at one look.
-      if (!kFieldBytes[static_cast<unsigned char>(next)]) continue;
       if (next == '"') {
         quoted = !quoted;
       } else if (next == '\n' || next == '\0' || (next == ',' && !quoted)) {
