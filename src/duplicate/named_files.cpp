@@ -96,8 +96,14 @@ bool insideResolved(const NamedFiles& state, std::string_view resolved) {
 }
 
 // Tells in `*inside` whether the file at `source`, which is no link, lies in the project's
-// directory with every link followed: whether its folder does, resolved once for all its files.
-Status fileLiesInside(NamedFiles& state, std::string_view source, bool* inside) {
+// directory with every link followed: it does when each folder on its way is a real directory;
+// otherwise when its folder does, resolved once for all its files.
+Status fileLiesInside(const DuplicationRun& run, NamedFiles& state, std::string_view source,
+                      bool* inside) {
+  if (state.kinds.reachedThroughDirectories(source, selectedProject(run).directory)) {
+    *inside = true;
+    return platform::success();
+  }
   const Text folder = directoryOf(source);
   std::string key = platform::fileNameKey(folder);
   if (auto known = state.folderInside.find(key); known != state.folderInside.end()) {
@@ -191,7 +197,7 @@ void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_vie
   bool inside = false;
   if (kind == PathKind::link) {
     inside = liesIn(resolved, state.resolvedDirectory);
-  } else if (Status checked = fileLiesInside(state, source, &inside); !checked.ok) {
+  } else if (Status checked = fileLiesInside(run, state, source, &inside); !checked.ok) {
     failCopy(state, checked);
     return;
   }
@@ -213,6 +219,20 @@ void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_vie
 // limits names nothing, as a missing one does, and is passed over before anything is kept of it.
 bool mayBeFile(std::string_view path) {
   return platform::checkPathLength(std::string(path), false).ok;
+}
+
+// Tells in `*there` whether something is at `source`, a source of the seven copies: through the
+// kinds of the project's directory where it lies there, so that a field that names it again asks
+// the system nothing more.
+Status sourceExists(const DuplicationRun& run, NamedFiles& state, const Text& source, bool* there) {
+  const std::string_view directory = selectedProject(run).directory;
+  if (directory.empty() || !liesIn(source, directory) || !mayBeFile(source)) {
+    return pathExists(source, there);
+  }
+  PathKind kind = PathKind::nothing;
+  Status looked = state.kinds.kindOf(source, directory, &kind);
+  *there = kind != PathKind::nothing;
+  return looked;
 }
 
 // Looks at one field of the project file: each of its paths in the project's directory, with
@@ -297,17 +317,17 @@ void copyNamedFile(const DuplicationRun& run, NamedCopies& copies, const CopyPai
 
 CopyLookUps lookUpCopies(const DuplicationRun& run, std::string_view project) {
   CopyLookUps found;
+  NamedFiles state(run, found);
   const FilePlan& plan = run.plan;
   for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
     const Text& source = plan.copies[copy].source;
     if (!source.empty()) {
-      found.sourceLookUps[copy] = pathExists(source, &found.sourceThere[copy]);
+      found.sourceLookUps[copy] = sourceExists(run, state, source, &found.sourceThere[copy]);
     }
   }
   const ProjectEntry& selected = selectedProject(run);
   // Without a directory no path lies in it.
   if (selected.directory.empty()) return found;
-  NamedFiles state(run, found);
   // What the run makes before the named files: the new directory, its marker and the copies.
   state.made.add({plan.newDir, true});
   state.made.add({unfinishedMarkerIn(plan.newDir), false});
