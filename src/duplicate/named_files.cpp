@@ -166,22 +166,19 @@ bool foldersCanBeMade(const DuplicationRun& run, NamedFiles& state, const Text& 
 
 // Decides what the copy step does with the file that one item of the project file names in the
 // project's directory, to be copied to the place that the same item of the new project file
-// names.
+// names; `looked` and `kind` tell what is at `source`, which is no directory and not nothing.
 void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_view source,
-                   std::string_view destination) {
+                   std::string_view destination, const Status& looked, PathKind kind) {
   // A destination outside the new directory is one that the rewrite left naming the old
-  // project; the run lists those lines at its end. After an interruption nothing more is looked
-  // at.
-  if (!liesIn(destination, run.plan.newDir) || platform::interruption() != 0) return;
+  // project; the run lists those lines at its end.
+  if (!liesIn(destination, run.plan.newDir)) return;
   const ProjectEntry& project = selectedProject(run);
   // The project file is the rewrite's to write, wherever a field names it again.
   if (samePath(source, project.projectFile)) return;
-  PathKind kind = PathKind::nothing;
-  if (Status looked = state.kinds.kindOf(source, project.directory, &kind); !looked.ok) {
+  if (!looked.ok) {
     failCopy(state, looked);
     return;
   }
-  if (kind == PathKind::nothing || kind == PathKind::directory) return;
   CopyPair pair{Text(source), Text(destination)};
   if (!state.handled.insert(pathPairKey(source, destination)).second) return;
   Text resolved;
@@ -239,13 +236,21 @@ Status sourceExists(const DuplicationRun& run, NamedFiles& state, const Text& so
 // the path the new project file names in its place, which the rewrite's path rules make of it
 // (a path begins and ends at the edges where those rules take a whole path).
 void takeNamedField(const DuplicationRun& run, NamedFiles& state, std::string_view field) {
-  (void)forEachPathIn(field, selectedProject(run).directory, [&](std::string_view path) {
+  const std::string_view directory = selectedProject(run).directory;
+  (void)forEachPathIn(field, directory, [&](std::string_view path) {
+    // After an interruption nothing more is looked at.
+    if (platform::interruption() != 0) return false;
     if (!mayBeFile(path)) return true;
+    // What names nothing or a directory is passed over wherever the new project file puts it,
+    // so most paths need no new place; a failure is told only where a file would be copied.
+    PathKind kind = PathKind::nothing;
+    const Status looked = state.kinds.kindOf(path, directory, &kind);
+    if (looked.ok && (kind == PathKind::nothing || kind == PathKind::directory)) return true;
     state.rewritten.assign(path);
     // The name is no path: its rule is not taken.
     HeaderFollower noHeader;
     replaceProjectPaths(run, state.rewritten, 0, noHeader, false);
-    takeNamedPath(run, state, path, state.rewritten);
+    takeNamedPath(run, state, path, state.rewritten, looked, kind);
     return true;
   });
 }
