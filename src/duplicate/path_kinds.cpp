@@ -74,14 +74,42 @@ Status PathKinds::lookUp(std::string_view path, std::string_view rest, PathKind*
   return looked;
 }
 
+namespace {
+
+// `name` with the letter case of its ASCII letters turned; `name` itself when it has none.
+std::string caseTurned(std::string_view name) {
+  std::string turned(name);
+  for (char& byte : turned) {
+    if (byte >= 'a' && byte <= 'z') {
+      byte = static_cast<char>(byte - 'a' + 'A');
+    } else if (byte >= 'A' && byte <= 'Z') {
+      byte = static_cast<char>(byte - 'A' + 'a');
+    }
+  }
+  return turned;
+}
+
+}  // namespace
+
 bool PathKinds::list(const std::string& path, Folder& folder) {
+  std::string probe;
   const Status listed = platform::listDirectory(path, [&](std::string_view name, PathKind kind) {
     // Two entries that take one key (a folder whose names differ in letter case alone on
     // Windows) leave the name to be looked up.
     auto [entry, added] = folder.names.try_emplace(platform::fileNameKey(name), kind);
     if (!added && entry->second != kind) entry->second = PathKind::nothing;
+    if (probe.empty() && caseTurned(name) != name) probe = caseTurned(name);
     return true;
   });
-  if (!listed.ok) folder.names.clear();
-  return listed.ok;
+  // Where a listing holds every name, a folder that finds a name in another letter case (FAT, a
+  // network share) holds more: one name looked up so tells, and then no name is taken from it.
+  bool exact = listed.ok;
+  if (exact && platform::kListingsHoldEveryName && !probe.empty() &&
+      !folder.names.contains(platform::fileNameKey(probe))) {
+    PathKind kind = PathKind::nothing;
+    exact =
+        platform::lookUpPath(pathInDirectory(path, probe), &kind).ok && kind == PathKind::nothing;
+  }
+  if (!exact) folder.names.clear();
+  return exact;
 }

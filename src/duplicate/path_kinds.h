@@ -15,8 +15,9 @@ class PathKinds {
   // `directory` that is not there is not there either, and only its folder is asked. The first
   // path asked in a folder is looked up itself, which tells that the folder's names can be
   // looked up; the folder's listing then answers for the others where it holds their names
-  // (platform::kListingsHoldEveryName), and a folder that cannot be listed has each path looked
-  // up itself. A look-up that fails is returned and nothing is kept of it.
+  // (platform::kListingsHoldEveryName), and a folder that cannot be listed, or that finds names
+  // in another letter case where the system's do not, has each path looked up itself. A look-up
+  // that fails is returned and nothing is kept of it.
   platform::Status kindOf(std::string_view path, std::string_view directory,
                           platform::PathKind* kind);
 
@@ -37,7 +38,8 @@ class PathKinds {
 
   // Looks `path` up itself, as found before or now; `rest` is what follows the directory.
   platform::Status lookUp(std::string_view path, std::string_view rest, platform::PathKind* kind);
-  // Lists `folder`, at `path`; false when it cannot be.
+  // Lists `folder`, at `path`; false when it cannot be, or when the folder finds names that its
+  // listing does not give although the system's listings hold every name.
   static bool list(const std::string& path, Folder& folder);
 
   std::unordered_map<std::string, Folder> folders_;            // by fileNameKey below directory
