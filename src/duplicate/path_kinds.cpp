@@ -28,19 +28,13 @@ Status PathKinds::kindOf(std::string_view path, std::string_view directory, Path
   // A listing holds no empty name, "." or "..".
   const std::string_view name = rest.substr(folderEnd);
   if (!listable || name.empty() || name == "." || name == "..") return lookUp(path, rest, kind);
-  switch (folder.listing) {
-    case Listing::notSearched: {
-      Status looked = lookUp(path, rest, kind);
-      if (looked.ok) folder.listing = Listing::searched;
-      return looked;
-    }
-    case Listing::searched:
-      folder.listing =
-          list(std::string(folderPath), folder) ? Listing::listed : Listing::unlistable;
-      break;
-    case Listing::listed:
-    case Listing::unlistable:
-      break;
+  if (folder.listing == Listing::notSearched) {
+    Status looked = lookUp(path, rest, kind);
+    if (looked.ok) folder.listing = Listing::searched;
+    return looked;
+  }
+  if (folder.listing == Listing::searched) {
+    folder.listing = list(std::string(folderPath), folder) ? Listing::listed : Listing::unlistable;
   }
   if (folder.listing == Listing::unlistable) return lookUp(path, rest, kind);
   if (auto listed = folder.names.find(platform::fileNameKey(name)); listed != folder.names.end()) {

@@ -487,21 +487,9 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
 // The kind of `entry` of `listing`: its type as the listing gives it, or as lstat tells where
 // the file system gives none; nothing for an entry gone since. False when lstat fails otherwise.
 bool kindOfEntry(DIR* listing, const dirent& entry, PathKind* kind) {
-  switch (entry.d_type) {
-    case DT_REG:
-      *kind = PathKind::file;
-      return true;
-    case DT_DIR:
-      *kind = PathKind::directory;
-      return true;
-    case DT_LNK:
-      *kind = PathKind::link;
-      return true;
-    case DT_UNKNOWN:
-      break;
-    default:
-      *kind = PathKind::other;
-      return true;
+  if (entry.d_type != DT_UNKNOWN) {
+    *kind = kindOfMode(DTTOIF(entry.d_type));
+    return true;
   }
   struct stat status {};
   if (::fstatat(::dirfd(listing), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
