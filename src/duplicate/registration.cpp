@@ -106,6 +106,13 @@ bool writeWorkspaceVersions(std::string_view workspace, std::string_view line,
          writeTo(newVersion, line) && writeTo(newVersion, insertion.lineEnd);
 }
 
+// True when two looks at a file found the same version of it: the same file on its volume, of
+// the same size, last written at the same time.
+bool sameVersion(const platform::FileInfo& left, const platform::FileInfo& right) {
+  return left.volume == right.volume && left.index == right.index && left.size == right.size &&
+         left.modified == right.modified;
+}
+
 // How one attempt at the registration ended.
 enum class Attempt { done, failed, workspaceChanged };
 
@@ -114,8 +121,8 @@ enum class Attempt { done, failed, workspaceChanged };
 // (another program saved it): then nothing is put in place.
 Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, TemporaryFile& newVersion,
                            TemporaryFile& backup) {
-  platform::FileStamp read;
-  if (Status stamped = platform::stampFile(workspace, &read); !stamped.ok) {
+  platform::FileInfo read;
+  if (Status stamped = platform::pathInfo(workspace, &read); !stamped.ok) {
     printFailure(kCannotOpen, stamped);
     return Attempt::failed;
   }
@@ -134,12 +141,12 @@ Attempt putVersionsInPlace(DuplicationRun& run, const Text& workspace, Temporary
   if (!writeWorkspaceVersions(bytes, run.newProjectLine, newVersion, backup)) {
     return Attempt::failed;
   }
-  platform::FileStamp now;
-  if (Status stamped = platform::stampFile(workspace, &now); !stamped.ok) {
+  platform::FileInfo now;
+  if (Status stamped = platform::pathInfo(workspace, &now); !stamped.ok) {
     printFailure(kCannotOpen, stamped);
     return Attempt::failed;
   }
-  if (now != read) return Attempt::workspaceChanged;
+  if (!sameVersion(now, read)) return Attempt::workspaceChanged;
   // The backup is in place before the workspace file is touched.
   for (TemporaryFile* file : {&backup, &newVersion}) {
     // The last moment an interruption can still take the run back.

@@ -266,11 +266,10 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
        {deleted1, deleted0}},
       {"the workspace keeps changing",
        [](platform::Platform& table, const std::vector<std::string>&) {
-         table.stampFile = [changes = 0](const std::string& path,
-                                         platform::FileStamp* stamp) mutable {
-           Status stamped = platform::nativePlatform().stampFile(path, stamp);
-           stamp->modified += static_cast<std::uint64_t>(++changes);
-           return stamped;
+         table.pathInfo = [changes = 0](const std::string& path, platform::FileInfo* info) mutable {
+           Status looked = platform::nativePlatform().pathInfo(path, info);
+           info->modified += static_cast<std::uint64_t>(++changes);
+           return looked;
          };
        },
        {deleted1, deleted0, refused(kCannotDelete, "@3@"), refused(kCannotDelete, "@2@"),

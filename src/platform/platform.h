@@ -168,16 +168,6 @@ struct Argument {
   bool unheld = false;
 };
 
-// What tells one version of a file from another: the file's identity on its volume, its size
-// and the time it was last written.
-struct FileStamp {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  std::uint64_t size = 0;
-  std::uint64_t modified = 0;  // in the system's own unit
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
 // What is at a path, a link at its end not followed.
 enum class PathKind : std::uint8_t {
   nothing,    // no entry, or a file on the way ("a.c/x.h")
@@ -198,8 +188,11 @@ struct FileInfo {
   std::uint32_t mode = 0;        // POSIX: the file's type and permission bits
   std::uint32_t owner = 0;       // POSIX: the owning user and group
   std::uint32_t group = 0;
-  // Windows: the access rules (a security descriptor holding the DACL; none on a volume without
-  // them), given only by pathInfo.
+  // Given only by pathInfo: the file's identity on its volume, which with its size and its last
+  // write tells one version of a file from another; and on Windows the access rules (a security
+  // descriptor holding the DACL; none on a volume without them).
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
   std::shared_ptr<const void> accessRules;
 };
 
@@ -275,7 +268,6 @@ struct Platform {
   Operation<Status(const std::string&, FileInfo*)> pathInfo;
   Operation<Status(const std::string&, const std::function<bool(std::string_view)>&)> listDirectory;
   Operation<Status(const std::string&, bool, std::string*)> fullPath;
-  Operation<Status(const std::string&, FileStamp*)> stampFile;
   Operation<std::uint64_t()> uniqueNumber;
   Operation<void()> watchInterruptions;
   Operation<int()> interruption;
@@ -500,9 +492,10 @@ inline Status lookUpPath(const std::string& path, PathKind* kind) {
   return installedPlatform().lookUpPath(path, kind);
 }
 
-// What the system keeps of the file that `path` names (a link followed), its access rules among
-// it on Windows: what setFileProperties gives another file. Its kind tells a directory that a
-// link leads to (on Windows, where the attributes are a link's own, a link to a folder).
+// What the system keeps of the file that `path` names (a link followed), its identity and on
+// Windows its access rules among it: what setFileProperties gives another file, and what tells
+// whether a file changed between two looks. Its kind tells a directory that a link leads to (on
+// Windows, where the attributes and the creation time are a link's own, a link to a folder).
 inline Status pathInfo(const std::string& path, FileInfo* info) {
   return installedPlatform().pathInfo(path, info);
 }
@@ -534,11 +527,6 @@ bool isDeviceNumber(std::string_view digit);
 // joined to the current directory.
 inline Status fullPath(const std::string& path, bool resolveLinks, std::string* full) {
   return installedPlatform().fullPath(path, resolveLinks, full);
-}
-
-// The stamp of the file that `path` names (a link followed).
-inline Status stampFile(const std::string& path, FileStamp* stamp) {
-  return installedPlatform().stampFile(path, stamp);
 }
 
 // A number that differs between calls and between processes, for naming temporary files.

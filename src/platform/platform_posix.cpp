@@ -486,8 +486,10 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
 Status nativePathInfo(const std::string& path, FileInfo* info) {
   *info = {};
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::copyPropertiesFrom, path);
+  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::stat, path);
   fillInfo(status, info);
+  info->volume = status.st_dev;
+  info->index = status.st_ino;
   return success();
 }
 
@@ -529,16 +531,6 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
   std::free(current);
   if (joined.empty() || joined.back() != '/') joined += '/';
   *full = joined + path;
-  return success();
-}
-
-Status nativeStampFile(const std::string& path, FileStamp* stamp) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::stat, path);
-  *stamp = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::uint64_t>(status.st_size),
-            static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
-                static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
   return success();
 }
 
@@ -608,7 +600,6 @@ const Platform& nativePlatform() {
       .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,
       .fullPath = nativeFullPath,
-      .stampFile = nativeStampFile,
       .uniqueNumber = nativeUniqueNumber,
       .watchInterruptions = nativeWatchInterruptions,
       .interruption = nativeInterruption,

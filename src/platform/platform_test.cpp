@@ -146,6 +146,12 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
                                         [](std::string_view) { return true; });
        },
        Call::list, "missing"},
+      {"info of a missing file",
+       [&sep](const std::string& dir) {
+         platform::FileInfo info;
+         return platform::pathInfo(dir + sep + "missing.txt", &info);
+       },
+       Call::stat, "missing.txt"},
       {"rename of a missing file",
        [&sep](const std::string& dir) {
          return platform::rename(dir + sep + "missing.txt", dir + sep + "renamed.txt",
@@ -247,6 +253,34 @@ TEST(PlatformFiles, LookUpPathTellsWhatIsThere) {
     ASSERT_TRUE(platform::lookUpPath(path, &kind).ok);
     EXPECT_EQ(kind, expected);
   }
+}
+
+// A file's identity stays with it through a rename and tells it from any other file; with its size
+// and its last write it tells one version of the file from another.
+TEST(PlatformFiles, PathInfoTellsAFileAndItsVersion) {
+  ScopedTempDir dir;
+  writeBytes(dir.file("ws.hws"), "[Workspace]\r\n");
+  writeBytes(dir.file("other.hws"), "[Workspace]\r\n");
+  auto infoOf = [](const std::string& path) {
+    platform::FileInfo info;
+    EXPECT_TRUE(platform::pathInfo(path, &info).ok) << path;
+    return info;
+  };
+  const platform::FileInfo before = infoOf(dir.file("ws.hws"));
+  EXPECT_EQ(before.kind, platform::PathKind::file);
+  EXPECT_EQ(before.size, 13u);
+  const platform::FileInfo other = infoOf(dir.file("other.hws"));
+  EXPECT_EQ(other.volume, before.volume);
+  EXPECT_NE(other.index, before.index);
+
+  ASSERT_TRUE(
+      platform::rename(dir.file("ws.hws"), dir.file("moved.hws"), platform::Existing::replaced).ok);
+  const platform::FileInfo moved = infoOf(dir.file("moved.hws"));
+  EXPECT_EQ(moved.index, before.index);
+  EXPECT_EQ(moved.modified, before.modified);
+
+  writeBytes(dir.file("moved.hws"), "[Workspace]\r\nVersion=1\r\n");
+  EXPECT_EQ(infoOf(dir.file("moved.hws")).size, 24u);
 }
 
 TEST(PlatformText, DeviceNamesAreKnownWithOrWithoutAnExtension) {

@@ -581,24 +581,39 @@ Status nativePathInfo(const std::string& path, FileInfo* info) {
   *info = {};
   WIN32_FILE_ATTRIBUTE_DATA source{};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &source)) {
-    return lastFailure(Call::copyPropertiesFrom, path);
+    return lastFailure(Call::stat, path);
   }
   // A link to a folder stands for the folder.
   info->kind = (source.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                    ? PathKind::directory
                    : kindOf(source.dwFileAttributes);
-  info->size = joined(source.nFileSizeHigh, source.nFileSizeLow);
   info->created = timeOf(source.ftCreationTime);
-  info->modified = timeOf(source.ftLastWriteTime);
   info->attributes = source.dwFileAttributes;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   const DWORD read = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                                            nullptr, nullptr, nullptr, nullptr, &descriptor);
   // A volume without access rules (FAT) has none to carry.
-  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) return success();
-  if (read != ERROR_SUCCESS) return codeFailure(Call::copyPropertiesFrom, path, read);
-  info->accessRules = std::shared_ptr<const void>(
-      descriptor, [](const void* held) { LocalFree(const_cast<void*>(held)); });
+  if (read == ERROR_SUCCESS) {
+    info->accessRules = std::shared_ptr<const void>(
+        descriptor, [](const void* held) { LocalFree(const_cast<void*>(held)); });
+  } else if (read != ERROR_NOT_SUPPORTED && read != ERROR_INVALID_FUNCTION) {
+    return codeFailure(Call::stat, path, read);
+  }
+  // The identity, the size and the last write come with a handle, of the file a link leads to; a
+  // handle that asks for no access is refused by no share mode.
+  HANDLE handle =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::stat, path);
+  BY_HANDLE_FILE_INFORMATION opened{};
+  const BOOL got = GetFileInformationByHandle(handle, &opened);
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!got) return codeFailure(Call::stat, path, error);
+  info->volume = opened.dwVolumeSerialNumber;
+  info->index = joined(opened.nFileIndexHigh, opened.nFileIndexLow);
+  info->size = joined(opened.nFileSizeHigh, opened.nFileSizeLow);
+  info->modified = timeOf(opened.ftLastWriteTime);
   return success();
 }
 
@@ -683,23 +698,6 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* a
     full = full.substr(4);
   }
   *absolute = spelledAsOnDisk(std::move(full));
-  return success();
-}
-
-Status nativeStampFile(const std::string& path, FileStamp* stamp) {
-  HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::stat, path);
-  BY_HANDLE_FILE_INFORMATION information{};
-  BOOL got = GetFileInformationByHandle(handle, &information);
-  DWORD error = GetLastError();
-  CloseHandle(handle);
-  if (!got) return codeFailure(Call::stat, path, error);
-  *stamp = {information.dwVolumeSerialNumber,
-            joined(information.nFileIndexHigh, information.nFileIndexLow),
-            joined(information.nFileSizeHigh, information.nFileSizeLow),
-            timeOf(information.ftLastWriteTime)};
   return success();
 }
 
@@ -939,7 +937,6 @@ const Platform& nativePlatform() {
       .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,
       .fullPath = nativeFullPath,
-      .stampFile = nativeStampFile,
       .uniqueNumber = nativeUniqueNumber,
       .watchInterruptions = nativeWatchInterruptions,
       .interruption = nativeInterruption,

@@ -97,7 +97,9 @@ Status copyNewFile(const std::string& source, const std::string& destination, Fi
 
 Status copyFileProperties(const std::string& from, const std::string& to) {
   FileInfo info;
-  if (Status read = platform::pathInfo(from, &info); !read.ok) return read;
+  if (Status read = platform::pathInfo(from, &info); !read.ok) {
+    return as(Call::copyPropertiesFrom, std::move(read));
+  }
   FileHandle file;
   if (Status opened = platform::openFile(to, FileMode::properties, file); !opened.ok) {
     return as(Call::copyPropertiesTo, std::move(opened));

@@ -176,17 +176,13 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
   table.pathInfo = [&native, fails](const std::string& path, platform::FileInfo* info) {
     if (fails("pathInfo")) {
       *info = {};
-      return injected(platform::Call::copyPropertiesFrom, path);
+      return injected(platform::Call::stat, path);
     }
     return native.pathInfo(path, info);
   };
   table.fullPath = [&native, fails](const std::string& path, bool resolveLinks, std::string* full) {
     if (fails("fullPath")) return injected(platform::Call::resolve, path);
     return native.fullPath(path, resolveLinks, full);
-  };
-  table.stampFile = [&native, fails](const std::string& path, platform::FileStamp* stamp) {
-    if (fails("stampFile")) return injected(platform::Call::stat, path);
-    return native.stampFile(path, stamp);
   };
   return table;
 }
