@@ -8,7 +8,7 @@
 // Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
 // isPathSeparator), the limit of a name (fitsNameLimit), the reserved device names (isDeviceName,
 // isDeviceNumber), whether one sync covers a whole file system (kSyncsWholeFileSystems),
-// keepArguments and interruptedExitCode;
+// keepArguments;
 // and the statuses (success, failure, describe), the same everywhere.
 // Paths are byte strings handed to the system unchanged.
 #pragma once
@@ -540,12 +540,9 @@ inline std::uint64_t uniqueNumber() { return installedPlatform().uniqueNumber();
 // nohup, SIGINT in a background job) stays ignored. Calling it again changes nothing.
 inline void watchInterruptions() { installedPlatform().watchInterruptions(); }
 
-// The first interruption noted since watchInterruptions: the signal's number on POSIX, 1 + the
-// console control event on Windows; 0 for none.
+// 0 until an interruption is noted after watchInterruptions; from the first one on, the exit code
+// of a run that it ends: 128 + the signal's number on POSIX, as the shells report a process that
+// a signal ended; 1 on Windows.
 inline int interruption() { return installedPlatform().interruption(); }
-
-// The exit code of a run that an interruption ended: 128 + the signal's number on POSIX, as the
-// shells report a process that a signal ended; 1 on Windows.
-int interruptedExitCode(int interruption);
 
 }  // namespace platform

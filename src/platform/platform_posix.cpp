@@ -110,14 +110,15 @@ int openRetrying(const char* path, int flags, mode_t permissions) {
   return descriptor;
 }
 
-// The interruption the handler noted: its signal's number, 0 for none. The handler sets it and
-// nothing else; the run looks at it at its safe points.
+// The interruption the handler noted, as the exit code it gives the run (128 + its signal's
+// number), 0 for none. The handler sets it and nothing else; the run looks at it at its safe
+// points.
 std::atomic<int> pendingSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void noteInterruption(int signal) {
   int none = 0;
-  pendingSignal.compare_exchange_strong(none, signal);
+  pendingSignal.compare_exchange_strong(none, 128 + signal);
 }
 
 // ---- Code page ----------------------------------------------------------------------------
@@ -611,8 +612,6 @@ const Platform& nativePlatform() {
   };
   return *table;
 }
-
-int interruptedExitCode(int interruption) { return 128 + interruption; }
 
 void keepArguments(int count, char** values) {
   std::vector<Argument>& kept = keptArguments();

@@ -134,16 +134,15 @@ DWORD writeAll(HANDLE handle, std::string_view bytes) {
 
 // ---- Interruption -------------------------------------------------------------------------
 
-// The interruption the console control handler noted: 1 + the control event, 0 for none. The
-// handler runs on a thread of its own and sets it, nothing else; the run looks at it at its safe
-// points, and a wait ends early on it.
+// The interruption the console control handler noted, as the exit code it gives the run (1), 0 for
+// none. The handler runs on a thread of its own and sets it, nothing else; the run looks at it at
+// its safe points, and a wait ends early on it.
 std::atomic<int> pendingEvent{0};
 HANDLE interruptionEvent = nullptr;  // set when pendingEvent is
 
 BOOL WINAPI noteInterruption(DWORD event) {
   int none = 0;
-  if (pendingEvent.compare_exchange_strong(none, static_cast<int>(event) + 1) &&
-      interruptionEvent != nullptr) {
+  if (pendingEvent.compare_exchange_strong(none, 1) && interruptionEvent != nullptr) {
     SetEvent(interruptionEvent);
   }
   // A closed window, a logoff or a shutdown ends the process once the handler returns: it waits,
@@ -948,8 +947,6 @@ const Platform& nativePlatform() {
   };
   return *table;
 }
-
-int interruptedExitCode(int) { return 1; }
 
 void keepArguments(int, char**) {}
 

@@ -35,8 +35,13 @@ using testing_support::Tree;
 
 constexpr std::string_view kOlderBackup = "an older backup of the workspace\r\n";
 constexpr std::string_view kInjectedReason = "injected failure";
-// The interruption the tests make: SIGINT on POSIX, Ctrl+Break on Windows.
-constexpr int kInterruption = 2;
+// The interruption the tests make, as the exit code it gives the run: SIGINT's on POSIX, and on
+// Windows that of any interruption.
+#ifdef _WIN32
+constexpr int kInterruption = 1;
+#else
+constexpr int kInterruption = 128 + 2;
+#endif
 
 // Which file calls of a run fail.
 struct Injection {
@@ -354,7 +359,7 @@ TEST(InProcessFaults, AnInterruptionAtEveryFileCallTakesTheRunBackOrLetsItFinish
       if (run.after != clean.after) run.broken.push_back("finished, but not all done");
     } else {
       ++outcomes["taken back"];
-      if (run.exitCode != platform::interruptedExitCode(kInterruption)) {
+      if (run.exitCode != kInterruption) {
         run.broken.push_back("exit code " + std::to_string(run.exitCode));
       }
       if (!contains(run.console, kNotCompleted)) run.broken.push_back("not said to be undone");
