@@ -211,6 +211,9 @@ enum class Properties : std::uint8_t {
 // What rename does with something already at its new name.
 enum class Existing : std::uint8_t { replaced, refused };
 
+// How the member textsEqual compares two texts: as textsEqualInLocale or as namesEqualAsFileNames.
+enum class Comparison : std::uint8_t { inLocale, asFileNames };
+
 // What syncDirectory makes durable: the names in one directory, or all its file system holds.
 enum class Sync : std::uint8_t { directory, fileSystem };
 
@@ -274,8 +277,7 @@ struct Platform {
   // The code page.
   Operation<std::size_t(std::string_view, std::size_t)> nextCharacter;
   Operation<bool(std::string_view)> isWholeText;
-  Operation<bool(std::string_view, std::string_view)> textsEqualInLocale;
-  Operation<bool(std::string_view, std::string_view)> namesEqualAsFileNames;
+  Operation<bool(std::string_view, std::string_view, Comparison)> textsEqual;
   Operation<std::string(std::string_view)> fileNameKey;
 };
 
@@ -322,15 +324,15 @@ inline std::size_t nextCharacter(std::string_view text, std::size_t pos) {
 inline bool isWholeText(std::string_view text) { return installedPlatform().isWholeText(text); }
 
 // Equality under the system default locale's comparison (CompareStringA on Windows; byte
-// equality on POSIX).
+// equality on POSIX): the member textsEqual, Comparison::inLocale.
 inline bool textsEqualInLocale(std::string_view left, std::string_view right) {
-  return installedPlatform().textsEqualInLocale(left, right);
+  return installedPlatform().textsEqual(left, right, Comparison::inLocale);
 }
 
 // Equality of two file names as the file system compares them: without regard to letter case
-// on Windows, byte for byte on POSIX.
+// on Windows, byte for byte on POSIX; the member textsEqual, Comparison::asFileNames.
 inline bool namesEqualAsFileNames(std::string_view left, std::string_view right) {
-  return installedPlatform().namesEqualAsFileNames(left, right);
+  return installedPlatform().textsEqual(left, right, Comparison::asFileNames);
 }
 
 // A text by which to keep file names in a hash table: two names have the same key exactly when

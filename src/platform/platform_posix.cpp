@@ -141,7 +141,7 @@ std::size_t nativeNextCharacter(std::string_view text, std::size_t pos) {
   return pos + length;
 }
 
-bool bytesEqual(std::string_view left, std::string_view right) { return left == right; }
+bool bytesEqual(std::string_view left, std::string_view right, Comparison) { return left == right; }
 
 bool anyBytes(std::string_view) { return true; }
 
@@ -606,8 +606,7 @@ const Platform& nativePlatform() {
       .interruption = nativeInterruption,
       .nextCharacter = nativeNextCharacter,
       .isWholeText = anyBytes,
-      .textsEqualInLocale = bytesEqual,
-      .namesEqualAsFileNames = bytesEqual,
+      .textsEqual = bytesEqual,
       .fileNameKey = [](std::string_view name) { return std::string(name); },
   };
   return *table;

@@ -49,8 +49,9 @@ bool nativeIsWholeText(std::string_view text) {
 }
 
 // CompareStringA under the system default locale; texts too long for its counts are unequal.
-bool compareEqual(DWORD flags, std::string_view left, std::string_view right) {
+bool nativeTextsEqual(std::string_view left, std::string_view right, Comparison how) {
   if (left.size() > INT_MAX || right.size() > INT_MAX) return false;
+  const DWORD flags = how == Comparison::asFileNames ? NORM_IGNORECASE : 0;
   // An empty view may carry no pointer; the call wants one even for no characters.
   const char* leftBytes = left.empty() ? "" : left.data();
   const char* rightBytes = right.empty() ? "" : right.data();
@@ -58,15 +59,7 @@ bool compareEqual(DWORD flags, std::string_view left, std::string_view right) {
                         rightBytes, static_cast<int>(right.size())) == CSTR_EQUAL;
 }
 
-bool nativeTextsEqualInLocale(std::string_view left, std::string_view right) {
-  return compareEqual(0, left, right);
-}
-
-bool nativeNamesEqualAsFileNames(std::string_view left, std::string_view right) {
-  return compareEqual(NORM_IGNORECASE, left, right);
-}
-
-// The sort key of `name` under the flags of namesEqualAsFileNames: sort keys are equal exactly
+// The sort key of `name` under the flags of Comparison::asFileNames: sort keys are equal exactly
 // when CompareStringA finds the texts equal. A name the call cannot take is its own key, with a
 // byte no sort key holds first, so that it matches only itself.
 std::string nativeFileNameKey(std::string_view name) {
@@ -941,8 +934,7 @@ const Platform& nativePlatform() {
       .interruption = nativeInterruption,
       .nextCharacter = nativeNextCharacter,
       .isWholeText = nativeIsWholeText,
-      .textsEqualInLocale = nativeTextsEqualInLocale,
-      .namesEqualAsFileNames = nativeNamesEqualAsFileNames,
+      .textsEqual = nativeTextsEqual,
       .fileNameKey = nativeFileNameKey,
   };
   return *table;
