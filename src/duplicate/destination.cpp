@@ -21,7 +21,10 @@ bool passes(std::string_view what, const Status& status) {
 // True when `path` (a directory's, with `directory`) is within the system's limits; otherwise
 // refused, with the path: nothing is made, and a shorter name or folder would do.
 bool fitsLimits(const Text& path, bool directory) {
-  if (platform::checkPathLength(path, directory).ok) return true;
+  if (platform::withinLimits(path,
+                             directory ? platform::Limit::directory : platform::Limit::file)) {
+    return true;
+  }
   printRefusal(kPathTooLong, path);
   return false;
 }

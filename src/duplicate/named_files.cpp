@@ -212,7 +212,7 @@ void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_vie
 // True when `path`, a path in the project's directory, can name a file: one past the system's
 // limits names nothing, as a missing one does, and is passed over before anything is kept of it.
 bool mayBeFile(std::string_view path) {
-  return platform::checkPathLength(std::string(path), false).ok;
+  return platform::withinLimits(path, platform::Limit::file);
 }
 
 // Looks at one field of the project file: each of its paths in the project's directory, with

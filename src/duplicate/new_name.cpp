@@ -56,7 +56,9 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   if (holdsForbiddenCharacter(name)) return kNameBadCharacter;
   if (endsWithDot(name)) return kNameEndsWithDot;
   // Before any look-up, which would fail on a name past the system's limit.
-  if (!platform::fitsNameLimit(joinText(name, kLongestNameEnding))) return kNameTooLong;
+  if (!platform::withinLimits(joinText(name, kLongestNameEnding), platform::Limit::name)) {
+    return kNameTooLong;
+  }
 
   std::string_view workspaceName = fileNameOf(run.workspacePath);
   bool reserved = platform::isDeviceName(name) ||

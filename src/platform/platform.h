@@ -6,7 +6,7 @@
 // calls the native ones it needs directly, never through the table in force. A FileHandle is
 // closed through the table in force when it is destroyed.
 // Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
-// isPathSeparator), the limit of a name (fitsNameLimit), the reserved device names (isDeviceName,
+// isPathSeparator), the reserved device names (isDeviceName,
 // isDeviceNumber), whether one sync covers a whole file system (kSyncsWholeFileSystems),
 // keepArguments;
 // and the statuses (success, failure, describe), the same everywhere.
@@ -36,7 +36,6 @@ enum class Call : std::uint8_t {
   close,
   createDirectory,
   removeDirectory,
-  create,  // a path too long for a new file
   createIn,
   replace,
   copyFrom,
@@ -208,6 +207,10 @@ enum class Properties : std::uint8_t {
                    // from inheritance as they were
 };
 
+// What withinLimits measures a path against: the limits of a file's path, of a directory's, or of
+// one name.
+enum class Limit : std::uint8_t { file, directory, name };
+
 // What rename does with something already at its new name.
 enum class Existing : std::uint8_t { replaced, refused };
 
@@ -261,7 +264,7 @@ struct Platform {
   // Whole files and directories.
   Operation<Status(const std::string&)> makeDirectory;
   Operation<Status(const std::string&)> removeDirectory;
-  Operation<Status(const std::string&, bool)> checkPathLength;
+  Operation<bool(std::string_view, Limit)> withinLimits;
   Operation<Status(const std::string&)> checkReplaceable;
   Operation<Status(const std::string&)> checkDirectoryTakesFiles;
   Operation<Status(const std::string&)> deleteFile;
@@ -437,15 +440,12 @@ inline Status removeDirectory(const std::string& path) {
   return installedPlatform().removeDirectory(path);
 }
 
-// True when `name` is short enough for one part of a path: NAME_MAX bytes on POSIX, 255
-// characters (UTF-16 units) on Windows.
-bool fitsNameLimit(std::string_view name);
-
-// Fails, with the system's reason for a name too long, when a file at `path` (a directory, when
-// `directory` is true) would pass the system's limits: on Windows 259 characters for a file and
-// 247 for a directory; on POSIX PATH_MAX bytes for the path and NAME_MAX for each part of it.
-inline Status checkPathLength(const std::string& path, bool directory) {
-  return installedPlatform().checkPathLength(path, directory);
+// True when `path` is within the system's limits for `limit`. A file's path and a directory's:
+// on Windows at most 259 and 247 characters (UTF-16 units); on POSIX fewer than PATH_MAX bytes,
+// and at most NAME_MAX in each part. One name, a part of a path: at most 255 characters on
+// Windows, NAME_MAX bytes on POSIX.
+inline bool withinLimits(std::string_view path, Limit limit) {
+  return installedPlatform().withinLimits(path, limit);
 }
 
 // Fails when the file at `path` could not now be replaced by a rename: it is no regular file, or

@@ -382,12 +382,11 @@ Status nativeRemoveDirectory(const std::string& path) {
   return success();
 }
 
-// True when a file at `path` (a directory, when `directory` is true) is within the system's
-// limits that checkPathLength tells; any length of `path` is looked at without a copy of it.
-bool fitsPathLimits(std::string_view path, bool) {
+// Any length of `path` is looked at without a copy of it.
+bool nativeWithinLimits(std::string_view path, Limit limit) {
   // No part of a path that short can be too long either.
   if (path.size() <= NAME_MAX) return true;
-  if (path.size() >= PATH_MAX) return false;
+  if (limit == Limit::name || path.size() >= PATH_MAX) return false;
   for (std::size_t start = 0; start < path.size();) {
     std::size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
@@ -395,11 +394,6 @@ bool fitsPathLimits(std::string_view path, bool) {
     start = end + 1;
   }
   return true;
-}
-
-Status nativeCheckPathLength(const std::string& path, bool directory) {
-  if (!fitsPathLimits(path, directory)) return errnoFailure(Call::create, path, ENAMETOOLONG);
-  return success();
 }
 
 Status nativeCheckReplaceable(const std::string& path) {
@@ -570,8 +564,6 @@ bool isDeviceNumber(std::string_view digit) {
          digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
-bool fitsNameLimit(std::string_view name) { return name.size() <= NAME_MAX; }
-
 const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{
@@ -591,7 +583,7 @@ const Platform& nativePlatform() {
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,
       .removeDirectory = nativeRemoveDirectory,
-      .checkPathLength = nativeCheckPathLength,
+      .withinLimits = nativeWithinLimits,
       .checkReplaceable = nativeCheckReplaceable,
       .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
       .deleteFile = nativeDeleteFile,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -281,6 +282,39 @@ TEST(PlatformFiles, PathInfoTellsAFileAndItsVersion) {
 
   writeBytes(dir.file("moved.hws"), "[Workspace]\r\nVersion=1\r\n");
   EXPECT_EQ(infoOf(dir.file("moved.hws")).size, 24u);
+}
+
+// Each limit at its edge: the longest path or name within it, and one unit more.
+TEST(PlatformFiles, WithinLimitsHoldsAtEachEdge) {
+  using platform::Limit;
+  // A path of `parts` parts of `size` bytes each, "a" repeated, joined by the separator.
+  auto pathOf = [](std::size_t parts, std::size_t size) {
+    std::string path(size, 'a');
+    for (std::size_t part = 1; part < parts; ++part)
+      path += platform::kPathSeparator + std::string(size, 'a');
+    return path;
+  };
+#ifdef _WIN32
+  const std::vector<std::pair<Limit, std::size_t>> longest = {
+      {Limit::file, 259}, {Limit::directory, 247}, {Limit::name, 255}};
+  for (const auto& [limit, size] : longest) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(platform::withinLimits(pathOf(1, size), limit));
+    EXPECT_FALSE(platform::withinLimits(pathOf(1, size + 1), limit));
+  }
+#else
+  EXPECT_TRUE(platform::withinLimits(pathOf(1, NAME_MAX), Limit::name));
+  EXPECT_FALSE(platform::withinLimits(pathOf(1, NAME_MAX + 1), Limit::name));
+  // Parts short enough, up to PATH_MAX - 1 bytes in all; one part too long in a short path.
+  for (Limit limit : {Limit::file, Limit::directory}) {
+    const std::string longest = pathOf(PATH_MAX / 16, 15);
+    ASSERT_EQ(longest.size(), PATH_MAX - 1u);
+    EXPECT_TRUE(platform::withinLimits(longest, limit));
+    EXPECT_FALSE(platform::withinLimits(longest + "a", limit));
+    EXPECT_TRUE(platform::withinLimits(pathOf(2, NAME_MAX), limit));
+    EXPECT_FALSE(platform::withinLimits(pathOf(2, NAME_MAX + 1), limit));
+  }
+#endif
 }
 
 TEST(PlatformText, DeviceNamesAreKnownWithOrWithoutAnExtension) {

@@ -460,24 +460,18 @@ Status nativeRemoveDirectory(const std::string& path) {
   return success();
 }
 
-// True when a file at `path` (a directory, when `directory` is true) is within the system's
-// limits that checkPathLength tells; any length of `path` is looked at without a copy of it.
-bool fitsPathLimits(std::string_view path, bool directory) {
-  const std::size_t limit = directory ? MAX_PATH - 12 : MAX_PATH;
+// Any length of `path` is looked at without a copy of it.
+bool nativeWithinLimits(std::string_view path, Limit limit) {
+  const std::size_t most = limit == Limit::name        ? 255
+                           : limit == Limit::directory ? MAX_PATH - 13
+                                                       : MAX_PATH - 1;
   // The limits count UTF-16 characters, not the code page's bytes: no code page gives more
   // characters than bytes, nor fewer than a third of them.
-  if (path.size() < limit) return true;
-  if (path.size() >= 3 * limit) return false;
+  if (path.size() <= most) return true;
+  if (path.size() > 3 * most) return false;
   const int characters =
       MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  return static_cast<std::size_t>(characters) < limit;
-}
-
-Status nativeCheckPathLength(const std::string& path, bool directory) {
-  if (!fitsPathLimits(path, directory)) {
-    return codeFailure(Call::create, path, ERROR_FILENAME_EXCED_RANGE);
-  }
-  return success();
+  return static_cast<std::size_t>(characters) <= most;
 }
 
 Status nativeCheckReplaceable(const std::string& path) {
@@ -723,17 +717,6 @@ bool isDeviceNumber(std::string_view digit) {
                         wide[0] == 0xB2 || wide[0] == 0xB3);
 }
 
-bool fitsNameLimit(std::string_view name) {
-  constexpr std::size_t kLimit = 255;
-  // As in fitsPathLimits: the limit counts UTF-16 characters, of which a code page gives at
-  // most one for each byte and at least one for each three.
-  if (name.size() <= kLimit) return true;
-  if (name.size() > 3 * kLimit) return false;
-  const int characters =
-      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  return static_cast<std::size_t>(characters) <= kLimit;
-}
-
 // ---- The console's conversions ------------------------------------------------------------
 
 namespace windows_console {
@@ -919,7 +902,7 @@ const Platform& nativePlatform() {
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,
       .removeDirectory = nativeRemoveDirectory,
-      .checkPathLength = nativeCheckPathLength,
+      .withinLimits = nativeWithinLimits,
       .checkReplaceable = nativeCheckReplaceable,
       .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
       .deleteFile = nativeDeleteFile,
