@@ -283,7 +283,7 @@ void printAbout(std::string_view what, std::string_view detail) {
 
 void printFailure(std::string_view what, const platform::Status& status) {
   state().told = true;
-  printAbout(what, platform::describe(status));
+  printAbout(what, status.describe());
 }
 
 void printRefusal(std::string_view message) {

@@ -441,7 +441,8 @@ TEST(PrintTextTest, APieceListIsOneWriteOfItsJoinedBytes) {
   takeConsole();
   printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
   printPieces({ownText(""), fileText("")});
-  printFailure(kCannotOpen, platform::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
+  printFailure(kCannotOpen,
+               platform::Status::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
   printFileText("\"a\" \"b\"\r\n");
   const std::string failure = std::string(kCannotOpen) + ": /ws/ws.hws: No such file\r\n";
   EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
@@ -490,7 +491,8 @@ TEST(PrintTextTest, TellsTheConsoleWhichBytesAreOursAndWhichComeFromFiles) {
   printText(kStepScan);
   printFileText("\"blink\" \"/ws/blink\"\r\n");
   printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
-  printFailure(kCannotOpen, platform::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
+  printFailure(kCannotOpen,
+               platform::Status::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
   printRefusal(kNameEmpty);
   EXPECT_THAT(console.writes(),
               ElementsAre(ElementsAre("tool:" + std::string(kStepScan)),
@@ -554,7 +556,7 @@ TEST_P(FinishRunWindowTest, KeepsAWindowOfItsOwnOpenAfterARefusalAFailureOrAWarn
   if (c.refused) printRefusal(kNameEmpty);
   if (c.told == Told::warning) printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
   if (c.told == Told::failure)
-    printFailure(kCannotLookUp, platform::failure(platform::Call::lookUp, "y", "z"));
+    printFailure(kCannotLookUp, platform::Status::failure(platform::Call::lookUp, "y", "z"));
   EXPECT_EQ(finishRun(3000, c.exitCode), c.exitCode);
   std::vector<std::string> expected;
   if (c.refused) expected.push_back("write " + std::string(kNameEmpty) + "\r\n");

@@ -324,15 +324,15 @@ TEST_P(CommandLineOwnTextTest, PrintsItsTextAndTouchesNoFile) {
   table.openFile = [&](const std::string&, platform::FileMode, platform::FileHandle&,
                        platform::FileInfo*) {
     ++fileCalls;
-    return platform::failure(platform::Call::open, "", "no file may be opened");
+    return Status::failure(platform::Call::open, "", "no file may be opened");
   };
   table.lookUpPath = [&](const std::string&, platform::PathKind*) {
     ++fileCalls;
-    return platform::failure(platform::Call::lookUp, "", "no file may be looked up");
+    return Status::failure(platform::Call::lookUp, "", "no file may be looked up");
   };
   table.fullPath = [&](const std::string&, bool, std::string*) {
     ++fileCalls;
-    return platform::failure(platform::Call::absolutePath, "", "no path may be made absolute");
+    return Status::failure(platform::Call::absolutePath, "", "no path may be made absolute");
   };
   const ScriptedRun run =
       runScriptedWith(argumentsOf(c.arguments), runDuplication, "typed\n", table);

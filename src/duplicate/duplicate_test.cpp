@@ -373,7 +373,7 @@ TEST_P(HeldFileRunTest, WaitsFiveSecondsForTheHolderThenTellsToCloseTheWorkspace
     return path == held && (c.heldCalls < 0 || ++calls <= c.heldCalls);
   };
   auto heldFailure = [](platform::Call call, const std::string& path) {
-    Status failed = platform::failure(call, path, "held by another program");
+    Status failed = Status::failure(call, path, "held by another program");
     failed.heldElsewhere = true;
     return failed;
   };

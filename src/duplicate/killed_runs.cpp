@@ -32,8 +32,8 @@ Status listNames(const Text& folder, std::vector<Text>& names) {
 Status removeTree(const Text& path) {
   bool there = true;
   Status deleted = platform::deleteFile(path);
-  if (deleted.ok || (pathExists(path, &there).ok && !there)) return platform::success();
-  if (platform::removeDirectory(path).ok) return platform::success();
+  if (deleted.ok || (pathExists(path, &there).ok && !there)) return Status::success();
+  if (platform::removeDirectory(path).ok) return Status::success();
   // A file that cannot go is told with its own reason.
   platform::PathKind kind = platform::PathKind::nothing;
   if (!platform::lookUpPath(path, &kind).ok || kind != platform::PathKind::directory) {
@@ -120,19 +120,19 @@ Status holdsBeginningOf(const Expected& expected, const Text& path, char* buffer
     if (count == 0) break;
     const char* ours = nullptr;
     if (expected.kind == Expected::Kind::bytes) {
-      if (count > expected.bytes.size() - offset) return platform::success();
+      if (count > expected.bytes.size() - offset) return Status::success();
       ours = expected.bytes.data() + offset;
     } else {
       std::size_t got = 0;
       if (Status read = readFully(source, theirs, count, &got); !read.ok) return read;
-      if (got < count) return platform::success();
+      if (got < count) return Status::success();
       ours = theirs;
     }
-    if (std::memcmp(buffers, ours, count) != 0) return platform::success();
+    if (std::memcmp(buffers, ours, count) != 0) return Status::success();
     offset += count;
   }
   *begins = true;
-  return platform::success();
+  return Status::success();
 }
 
 // True when `path`, which the run puts nothing at, is a short name that a Windows listing gives
@@ -175,12 +175,12 @@ Status holdsOnlyOurs(LeftoverCheck& check, const Text& folder, bool* ours) {
         continue;
       }
       *ours = false;
-      return platform::success();
+      return Status::success();
     }
     const bool folderExpected = found->second.kind == Expected::Kind::folder;
     if (kind != (folderExpected ? platform::PathKind::directory : platform::PathKind::file)) {
       *ours = false;
-      return platform::success();
+      return Status::success();
     }
     Expected what = found->second;
     if (what.kind == Expected::Kind::newProjectFile) {
@@ -192,7 +192,7 @@ Status holdsOnlyOurs(LeftoverCheck& check, const Text& folder, bool* ours) {
     if (!looked.ok || !*ours) return looked;
   }
   *ours = true;
-  return platform::success();
+  return Status::success();
 }
 
 // True when a project line of the workspace has its directory or its project file in `folder`.

@@ -102,13 +102,13 @@ Status fileLiesInside(NamedFiles& state, std::string_view source, bool* inside) 
   std::string key = platform::fileNameKey(folder);
   if (auto known = state.folderInside.find(key); known != state.folderInside.end()) {
     *inside = known->second;
-    return platform::success();
+    return Status::success();
   }
   Text resolved;
   if (Status status = resolvePath(folder, &resolved); !status.ok) return status;
   *inside = insideResolved(state, resolved);
   state.folderInside.emplace(std::move(key), *inside);
-  return platform::success();
+  return Status::success();
 }
 
 // What a named path is found to be.
@@ -251,7 +251,7 @@ void failCopy(NamedCopies& copies, const Status& status) {
 bool makeFoldersFor(const DuplicationRun& run, NamedCopies& copies, const Text& destination) {
   return forEachFolderBelow(destination, run.plan.newDir, [&](const Text& folder) {
     if (copies.index.find(folder) == MadePathIndex::Made::directory) return true;
-    Status madeFolder = platform::success();
+    Status madeFolder = Status::success();
     if (run.dryRun) {
       tellUndone(kDryRunMakeDirectory, folder);
     } else {

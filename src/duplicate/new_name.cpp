@@ -47,7 +47,7 @@ std::string_view fileNameOf(std::string_view path) {
 }  // namespace
 
 std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
-  if (lookUp != nullptr) *lookUp = platform::success();
+  if (lookUp != nullptr) *lookUp = Status::success();
   std::string_view name = run.newName;
   if (name.empty()) return kNameEmpty;
   if (name == "." || name == "..") return kNameDots;

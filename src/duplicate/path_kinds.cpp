@@ -13,14 +13,14 @@ platform::Status PathKinds::kindOf(std::string_view path, std::string_view direc
     if (kindOf(path.substr(0, directory.size() + folderEnd), directory, &folder).ok &&
         folder == platform::PathKind::nothing) {
       *kind = platform::PathKind::nothing;
-      return platform::success();
+      return Status::success();
     }
   }
   // Every path lies below the directory, so only the rest of it is kept: most are short.
   auto [known, added] = kinds_.try_emplace(platform::fileNameKey(path.substr(directory.size())));
   if (!added) {
     *kind = known->second;
-    return platform::success();
+    return Status::success();
   }
   platform::Status looked = platform::lookUpPath(std::string(path), &known->second);
   if (!looked.ok) {
@@ -28,5 +28,5 @@ platform::Status PathKinds::kindOf(std::string_view path, std::string_view direc
     return looked;
   }
   *kind = known->second;
-  return platform::success();
+  return Status::success();
 }

@@ -6,10 +6,9 @@
 // calls the native ones it needs directly, never through the table in force. A FileHandle is
 // closed through the table in force when it is destroyed.
 // Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
-// isPathSeparator), the reserved device names (isDeviceName,
-// isDeviceNumber), whether one sync covers a whole file system (kSyncsWholeFileSystems),
-// keepArguments;
-// and the statuses (success, failure, describe), the same everywhere.
+// isPathSeparator), the reserved device names (isDeviceName, isDeviceNumber), whether one sync
+// covers a whole file system (kSyncsWholeFileSystems) and keepArguments; and the statuses, the
+// same everywhere.
 // Paths are byte strings handed to the system unchanged.
 #pragma once
 
@@ -71,19 +70,19 @@ struct [[nodiscard]] Status {
   // The call failed because the file is marked read-only (the read-only attribute on Windows;
   // never on POSIX, where a file's mode keeps no rename from replacing it).
   bool readOnly = false;
+
+  // Success: the record default-initialised, as `return {}` would zero it before constructing it.
+  static Status success() {
+    Status status;
+    return status;
+  }
+  // A failure of `call` on `path` for `reason`.
+  static Status failure(Call call, std::string_view path, std::string_view reason);
+
+  // "<path>: <reason>", or the reason alone when no path is concerned: what the console shows
+  // after the tool's own text for what failed.
+  std::string describe() const;
 };
-
-// Default-initialised, not value-initialised: `return {}` would zero the whole record before
-// constructing it, a cost every successful read and write of a field would pay.
-inline Status success() {
-  Status status;
-  return status;
-}
-Status failure(Call call, std::string_view path, std::string_view reason);
-
-// "<path>: <reason>", or the reason alone when no path is concerned: what the console shows after
-// the tool's own text for what failed.
-std::string describe(const Status& status);
 
 // The separator the tool puts between the parts of a path it joins: "\" on Windows, "/" on
 // POSIX.

@@ -31,7 +31,7 @@ const bool kSyncsWholeFileSystems = false;
 namespace {
 
 Status errnoFailure(Call call, std::string_view path, int error) {
-  Status failed = failure(call, path, std::strerror(error));
+  Status failed = Status::failure(call, path, std::strerror(error));
   failed.nameTaken = error == EEXIST;
   return failed;
 }
@@ -238,7 +238,7 @@ Status openLock(const std::string& directory, FileHandle& lock) {
     return failed;
   }
   lock.adopt(descriptor, path);
-  return success();
+  return Status::success();
 }
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
@@ -268,7 +268,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   if (mode == FileMode::createNew) {
     openIdentities().push_back({0, 0, descriptor, false});
     file.adopt(descriptor, path);
-    return success();
+    return Status::success();
   }
 
   // An open that cannot be completed leaves nothing behind.
@@ -279,8 +279,9 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) return abandon(lastFailure(Call::open, path));
   if (!S_ISREG(status.st_mode)) {
-    return abandon(S_ISDIR(status.st_mode) ? errnoFailure(Call::open, path, EISDIR)
-                                           : failure(Call::open, path, "Not a regular file"));
+    return abandon(S_ISDIR(status.st_mode)
+                       ? errnoFailure(Call::open, path, EISDIR)
+                       : Status::failure(Call::open, path, "Not a regular file"));
   }
   // An open for the properties alone asks for no data, which Windows's share modes leave alone.
   if (mode != FileMode::properties && identityIsOpen(status.st_dev, status.st_ino)) {
@@ -293,7 +294,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   openIdentities().push_back({status.st_dev, status.st_ino, descriptor, true});
   file.adopt(descriptor, path);
   if (info != nullptr) fillInfo(status, info);
-  return success();
+  return Status::success();
 }
 
 Status notOpen(Call call, const FileHandle& file) { return errnoFailure(call, file.path(), EBADF); }
@@ -304,7 +305,7 @@ Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std:
   ssize_t got = readSome(descriptorOf(file), buffer, capacity);
   if (got < 0) return lastFailure(Call::read, file.path());
   *count = static_cast<std::size_t>(got);
-  return success();
+  return Status::success();
 }
 
 Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
@@ -312,7 +313,7 @@ Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
   if (int error = writeAll(descriptorOf(file), bytes); error != 0) {
     return errnoFailure(Call::write, file.path(), error);
   }
-  return success();
+  return Status::success();
 }
 
 // ENOSYS, EXDEV, EINVAL and EOPNOTSUPP say that the system cannot copy between these two files
@@ -330,17 +331,18 @@ Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t count, std:
   do {
     got = ::copy_file_range(descriptorOf(from), nullptr, descriptorOf(to), nullptr, count, 0);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) return rangeCopyRefused(errno) ? success() : lastFailure(Call::copyTo, to.path());
+  if (got < 0)
+    return rangeCopyRefused(errno) ? Status::success() : lastFailure(Call::copyTo, to.path());
   *moved = static_cast<std::size_t>(got);
 #else
   (void)count;
 #endif
-  return success();
+  return Status::success();
 }
 
 Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Properties which) {
   // A copy was created with its source's permission bits.
-  if (which == Properties::ofACopy) return success();
+  if (which == Properties::ofACopy) return Status::success();
   if (!file.isOpen()) return notOpen(Call::copyPropertiesTo, file);
   const int descriptor = descriptorOf(file);
   // Only a privileged process may give a file away; anyone may keep its own user and choose a
@@ -351,35 +353,35 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
   if (::fchmod(descriptor, from.mode & 07777) != 0) {
     return lastFailure(Call::copyPropertiesTo, file.path());
   }
-  return success();
+  return Status::success();
 }
 
 Status nativeFlushFile(FileHandle& file) {
   if (!file.isOpen()) return notOpen(Call::flush, file);
   if (::fsync(descriptorOf(file)) != 0) return lastFailure(Call::flush, file.path());
-  return success();
+  return Status::success();
 }
 
 Status nativeCloseFile(FileHandle& file) {
-  if (!file.isOpen()) return success();
+  if (!file.isOpen()) return Status::success();
   int descriptor = descriptorOf(file);
   forgetDescriptor(descriptor);
   file.release();
   // Linux releases the descriptor even when close reports EINTR, so it is never retried.
   if (::close(descriptor) != 0 && errno != EINTR) return lastFailure(Call::close, file.path());
-  return success();
+  return Status::success();
 }
 
 // ---- Whole files and directories ----------------------------------------------------------
 
 Status nativeMakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0) return lastFailure(Call::createDirectory, path);
-  return success();
+  return Status::success();
 }
 
 Status nativeRemoveDirectory(const std::string& path) {
   if (::rmdir(path.c_str()) != 0) return lastFailure(Call::removeDirectory, path);
-  return success();
+  return Status::success();
 }
 
 // Any length of `path` is looked at without a copy of it.
@@ -401,31 +403,31 @@ Status nativeCheckReplaceable(const std::string& path) {
   // A link is replaced by the rename, never followed: where it leads, or whether it leads
   // anywhere, does not matter.
   if (::lstat(path.c_str(), &status) != 0) return lastFailure(Call::replace, path);
-  if (S_ISLNK(status.st_mode)) return success();
+  if (S_ISLNK(status.st_mode)) return Status::success();
   if (!S_ISREG(status.st_mode)) {
     return S_ISDIR(status.st_mode) ? errnoFailure(Call::replace, path, EISDIR)
-                                   : failure(Call::replace, path, "Not a regular file");
+                                   : Status::failure(Call::replace, path, "Not a regular file");
   }
-  return success();
+  return Status::success();
 }
 
 Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
   const std::string path = directory.empty() ? "." : directory;
   if (::access(path.c_str(), W_OK | X_OK) != 0) return lastFailure(Call::createIn, path);
-  return success();
+  return Status::success();
 }
 
 Status nativeDeleteFile(const std::string& path) {
   if (pathIsOpen(path)) return errnoFailure(Call::deleteFile, path, EBUSY);
   if (::unlink(path.c_str()) != 0) return lastFailure(Call::deleteFile, path);
-  return success();
+  return Status::success();
 }
 
 Status nativeRename(const std::string& from, const std::string& to, Existing existing) {
 #ifdef RENAME_NOREPLACE
   if (existing == Existing::refused) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-      return success();
+      return Status::success();
     }
     // A file system without the flag is asked whether the name is free first.
     if (errno != EINVAL && errno != ENOSYS) return lastFailure(Call::rename, to);
@@ -436,7 +438,7 @@ Status nativeRename(const std::string& from, const std::string& to, Existing exi
     return errnoFailure(Call::rename, to, EEXIST);
   }
   if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
-  return success();
+  return Status::success();
 }
 
 // The names in the directory (fsync), or all its file system holds (syncfs, Linux only).
@@ -456,14 +458,14 @@ Status nativeSync(const std::string& directory, Sync what) {
   int error = errno;
   ::close(descriptor);
   if (result != 0) return errnoFailure(call, path, error);
-  return success();
+  return Status::success();
 }
 
 Status nativeLookUpPath(const std::string& path, PathKind* kind) {
   struct stat status {};
   *kind = PathKind::nothing;
   if (::lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return success();
+    if (errno == ENOENT || errno == ENOTDIR) return Status::success();
     return lastFailure(Call::lookUp, path);
   }
   if (S_ISREG(status.st_mode)) {
@@ -475,7 +477,7 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
   } else {
     *kind = PathKind::other;
   }
-  return success();
+  return Status::success();
 }
 
 Status nativePathInfo(const std::string& path, FileInfo* info) {
@@ -485,14 +487,14 @@ Status nativePathInfo(const std::string& path, FileInfo* info) {
   fillInfo(status, info);
   info->volume = status.st_dev;
   info->index = status.st_ino;
-  return success();
+  return Status::success();
 }
 
 Status nativeListDirectory(const std::string& directory,
                            const std::function<bool(std::string_view)>& take) {
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return lastFailure(Call::list, directory);
-  Status listed = success();
+  Status listed = Status::success();
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
@@ -514,11 +516,11 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
     if (real == nullptr) return lastFailure(Call::resolve, path);
     *full = real;
     std::free(real);
-    return success();
+    return Status::success();
   }
   if (!path.empty() && path[0] == '/') {
     *full = path;
-    return success();
+    return Status::success();
   }
   char* current = ::getcwd(nullptr, 0);
   if (current == nullptr) return lastFailure(Call::absolutePath, path);
@@ -526,7 +528,7 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
   std::free(current);
   if (joined.empty() || joined.back() != '/') joined += '/';
   *full = joined + path;
-  return success();
+  return Status::success();
 }
 
 std::uint64_t nativeUniqueNumber() {

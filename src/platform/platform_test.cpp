@@ -61,19 +61,18 @@ TEST(PlatformTable, AGuardStartsFromTheTableInForceAndPutsItBack) {
 }
 
 TEST(PlatformStatus, DescribeGivesThePathAndTheReason) {
-  EXPECT_EQ(platform::describe(platform::failure(Call::open, "/ws/ws.hws", "No such file")),
+  EXPECT_EQ(Status::failure(Call::open, "/ws/ws.hws", "No such file").describe(),
             "/ws/ws.hws: No such file");
-  EXPECT_EQ(
-      platform::describe(platform::failure(Call::open, "", "file slot 0 is not between 1 and 256")),
-      "file slot 0 is not between 1 and 256");
-  EXPECT_EQ(platform::describe(platform::success()), "");
+  EXPECT_EQ(Status::failure(Call::open, "", "file slot 0 is not between 1 and 256").describe(),
+            "file slot 0 is not between 1 and 256");
+  EXPECT_EQ(Status::success().describe(), "");
 
   ScopedTempDir dir;
   FileHandle file;
   const std::string missing = dir.file("missing.hws");
   Status opened = platform::openFile(missing, FileMode::read, file);
   ASSERT_FALSE(opened.ok);
-  EXPECT_EQ(platform::describe(opened), missing + ": " + opened.reason);
+  EXPECT_EQ(opened.describe(), missing + ": " + opened.reason);
 }
 
 // One call that must fail: what it does, and the operation and path its status must name.
@@ -90,7 +89,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   auto readFromWriteOnly = [&sep](const std::string& dir) {
     FileHandle file;
     Status opened = platform::openFile(dir + sep + "out.txt", FileMode::write, file);
-    EXPECT_TRUE(opened.ok) << platform::describe(opened);
+    EXPECT_TRUE(opened.ok) << opened.describe();
     char buffer[8];
     std::size_t count = 99;
     Status read = platform::readFile(file, buffer, sizeof buffer, &count);
@@ -100,7 +99,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   auto writeToReadOnly = [&sep](const std::string& dir) {
     FileHandle file;
     Status opened = platform::openFile(dir + sep + "present.txt", FileMode::read, file);
-    EXPECT_TRUE(opened.ok) << platform::describe(opened);
+    EXPECT_TRUE(opened.ok) << opened.describe();
     return platform::writeFile(file, "lost");
   };
   // A handle keeps the path it was opened by after it is closed, for the statuses of later calls.
@@ -108,7 +107,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
     return [&sep, call](const std::string& dir) {
       FileHandle file;
       Status opened = platform::openFile(dir + sep + "present.txt", FileMode::read, file);
-      EXPECT_TRUE(opened.ok) << platform::describe(opened);
+      EXPECT_TRUE(opened.ok) << opened.describe();
       EXPECT_TRUE(platform::closeFile(file).ok);
       return call(file);
     };
@@ -206,7 +205,7 @@ TEST(PlatformListing, GivesEveryEntryOnceWithoutDotsAndStopsWhenAsked) {
     names.emplace_back(name);
     return true;
   });
-  ASSERT_TRUE(listed.ok) << platform::describe(listed);
+  ASSERT_TRUE(listed.ok) << listed.describe();
   // A short name, where the system gives one, is another name of the same entry.
   std::sort(names.begin(), names.end());
   names.erase(std::remove_if(names.begin(), names.end(),

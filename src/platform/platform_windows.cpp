@@ -92,7 +92,7 @@ std::string systemText(DWORD code) {
 }
 
 Status codeFailure(Call call, std::string_view path, DWORD code) {
-  Status failed = failure(call, path, systemText(code));
+  Status failed = Status::failure(call, path, systemText(code));
   failed.heldElsewhere = code == ERROR_SHARING_VIOLATION;
   failed.nameTaken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
   failed.readOnly = code == ERROR_FILE_READ_ONLY;
@@ -270,7 +270,7 @@ Status handleInfo(HANDLE handle, const std::string& path, FileInfo* info) {
   info->created = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
   info->modified = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
   info->attributes = basic.FileAttributes;
-  return success();
+  return Status::success();
 }
 
 // Share mode 0 makes a second open fail while this one lasts; the system closes the handle,
@@ -290,7 +290,7 @@ Status openLock(const std::string& directory, FileHandle& lock) {
     return failed;
   }
   lock.adopt(reinterpret_cast<std::intptr_t>(handle), path);
-  return success();
+  return Status::success();
 }
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
@@ -348,7 +348,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
     }
   }
   file = std::move(opened);
-  return success();
+  return Status::success();
 }
 
 Status notOpen(Call call, const FileHandle& file) {
@@ -363,7 +363,7 @@ Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std:
     return lastFailure(Call::read, file.path());
   }
   *count = got;
-  return success();
+  return Status::success();
 }
 
 Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
@@ -371,7 +371,7 @@ Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
   if (DWORD error = writeAll(handleOf(file), bytes); error != 0) {
     return codeFailure(Call::write, file.path(), error);
   }
-  return success();
+  return Status::success();
 }
 
 // Windows copies no range inside the system for the tool: the copy reads and writes.
@@ -379,7 +379,7 @@ Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t, std::size_
   *moved = 0;
   if (!from.isOpen()) return notOpen(Call::copyFrom, from);
   if (!to.isOpen()) return notOpen(Call::copyTo, to);
-  return success();
+  return Status::success();
 }
 
 // What a replacement keeps of the file it replaces is carried by hand onto the new version before
@@ -409,14 +409,14 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
   if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
     return lastFailure(call, file.path());
   }
-  if (which == Properties::ofACopy || from.accessRules == nullptr) return success();
+  if (which == Properties::ofACopy || from.accessRules == nullptr) return Status::success();
   const auto descriptor = const_cast<PSECURITY_DESCRIPTOR>(from.accessRules.get());
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL dacl = nullptr;
   if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present ||
       dacl == nullptr) {
-    return success();
+    return Status::success();
   }
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
@@ -431,33 +431,33 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
       set != ERROR_SUCCESS) {
     return codeFailure(call, file.path(), set);
   }
-  return success();
+  return Status::success();
 }
 
 Status nativeFlushFile(FileHandle& file) {
   if (!file.isOpen()) return notOpen(Call::flush, file);
   if (!FlushFileBuffers(handleOf(file))) return lastFailure(Call::flush, file.path());
-  return success();
+  return Status::success();
 }
 
 Status nativeCloseFile(FileHandle& file) {
-  if (!file.isOpen()) return success();
+  if (!file.isOpen()) return Status::success();
   HANDLE handle = handleOf(file);
   file.release();
   if (!CloseHandle(handle)) return lastFailure(Call::close, file.path());
-  return success();
+  return Status::success();
 }
 
 // ---- Whole files and directories ----------------------------------------------------------
 
 Status nativeMakeDirectory(const std::string& path) {
   if (!CreateDirectoryA(path.c_str(), nullptr)) return lastFailure(Call::createDirectory, path);
-  return success();
+  return Status::success();
 }
 
 Status nativeRemoveDirectory(const std::string& path) {
   if (!RemoveDirectoryA(path.c_str())) return lastFailure(Call::removeDirectory, path);
-  return success();
+  return Status::success();
 }
 
 // Any length of `path` is looked at without a copy of it.
@@ -487,7 +487,7 @@ Status nativeCheckReplaceable(const std::string& path) {
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::replace, path);
   CloseHandle(handle);
-  return success();
+  return Status::success();
 }
 
 std::uint64_t nativeUniqueNumber();
@@ -508,18 +508,18 @@ Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
     return lastFailure(Call::createIn, directory.empty() ? std::string(".") : directory);
   }
   CloseHandle(handle);
-  return success();
+  return Status::success();
 }
 
 Status nativeDeleteFile(const std::string& path) {
-  if (DeleteFileA(path.c_str())) return success();
+  if (DeleteFileA(path.c_str())) return Status::success();
   DWORD error = GetLastError();
   // A read-only file is ours to delete all the same (a copy of a read-only source is one).
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
       SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-    if (DeleteFileA(path.c_str())) return success();
+    if (DeleteFileA(path.c_str())) return Status::success();
     error = GetLastError();
     // Left as it was found when it cannot go.
     SetFileAttributesA(path.c_str(), attributes);
@@ -533,13 +533,13 @@ Status nativeRename(const std::string& from, const std::string& to, Existing exi
   if (!MoveFileExA(from.c_str(), to.c_str(), replacing | MOVEFILE_WRITE_THROUGH)) {
     return lastFailure(Call::rename, to);
   }
-  return success();
+  return Status::success();
 }
 
 // A rename is written through, so a directory has nothing to sync; flushing a whole volume takes
 // an administrator, so each file is flushed as it is written instead.
 Status nativeSync(const std::string& directory, Sync what) {
-  if (what == Sync::directory) return success();
+  if (what == Sync::directory) return Status::success();
   return codeFailure(Call::sync, directory, ERROR_NOT_SUPPORTED);
 }
 
@@ -550,17 +550,17 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
         error == ERROR_DIRECTORY) {
-      return success();
+      return Status::success();
     }
     // A file that another program holds is there all the same; opening it tells the rest.
     if (error == ERROR_SHARING_VIOLATION) {
       *kind = PathKind::file;
-      return success();
+      return Status::success();
     }
     return codeFailure(Call::lookUp, path, error);
   }
   *kind = kindOf(attributes);
-  return success();
+  return Status::success();
 }
 
 Status nativePathInfo(const std::string& path, FileInfo* info) {
@@ -600,7 +600,7 @@ Status nativePathInfo(const std::string& path, FileInfo* info) {
   info->index = joined(opened.nFileIndexHigh, opened.nFileIndexLow);
   info->size = joined(opened.nFileSizeHigh, opened.nFileSizeLow);
   info->modified = timeOf(opened.ftLastWriteTime);
-  return success();
+  return Status::success();
 }
 
 Status nativeListDirectory(const std::string& directory,
@@ -610,10 +610,10 @@ Status nativeListDirectory(const std::string& directory,
   if (listing == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder with no entry at all (a drive's empty root) gives "not found".
-    if (error == ERROR_FILE_NOT_FOUND) return success();
+    if (error == ERROR_FILE_NOT_FOUND) return Status::success();
     return codeFailure(Call::list, directory, error);
   }
-  Status listed = success();
+  Status listed = Status::success();
   for (;;) {
     const std::string_view name = entry.cFileName;
     const std::string_view shortName = entry.cAlternateFileName;
@@ -669,7 +669,7 @@ std::string spelledAsOnDisk(std::string full) {
 Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* absolute) {
   if (resolveLinks) {
     *absolute = path;
-    return success();
+    return Status::success();
   }
   DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return lastFailure(Call::absolutePath, path);
@@ -684,7 +684,7 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* a
     full = full.substr(4);
   }
   *absolute = spelledAsOnDisk(std::move(full));
-  return success();
+  return Status::success();
 }
 
 std::uint64_t nativeUniqueNumber() {

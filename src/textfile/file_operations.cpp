@@ -31,7 +31,7 @@ Status copyBlocks(FileHandle& input, FileHandle& copy, std::uint64_t size) {
   while (size == 0 || copied < size) {
     // Never shown: the run tells nothing of a copy that the user stopped.
     if (platform::interruption() != 0)
-      return platform::failure(Call::copyTo, copy.path(), "interrupted");
+      return Status::failure(Call::copyTo, copy.path(), "interrupted");
     std::size_t count = 0;
     if (inSystem) {
       if (Status moved = platform::copyRange(input, copy, kCopyBlock, &count); !moved.ok) {
@@ -42,7 +42,7 @@ Status copyBlocks(FileHandle& input, FileHandle& copy, std::uint64_t size) {
         continue;
       }
       // Nothing more inside the system: the end of the input, or a way the system refuses.
-      if (copied > 0) return platform::success();
+      if (copied > 0) return Status::success();
       inSystem = false;
     }
     if (Status read = platform::readFile(input, buffer, kCopyBlock, &count); !read.ok) {
@@ -54,7 +54,7 @@ Status copyBlocks(FileHandle& input, FileHandle& copy, std::uint64_t size) {
     }
     copied += count;
   }
-  return platform::success();
+  return Status::success();
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ Status absolutePath(const std::string& path, std::string* absolute) {
   std::string& full = *absolute;
   for (std::size_t dot; (dot = full.find("/./")) != std::string::npos;) full.erase(dot + 1, 2);
   if (full.size() >= 2 && full.ends_with("/.")) full.pop_back();
-  return platform::success();
+  return Status::success();
 }
 
 Status resolvePath(const std::string& path, std::string* resolved) {

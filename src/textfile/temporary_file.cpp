@@ -69,7 +69,7 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
       return forTarget(std::move(created), file);
     }
     file.path = std::move(name);
-    return platform::success();
+    return Status::success();
   }
 }
 
@@ -79,7 +79,7 @@ Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
   // makes them durable with the bytes (and no later write can clear a mode bit).
   Status written = file.out.flush();
   Status copied =
-      written.ok ? copyFileProperties(file.propertiesFrom, file.path) : platform::success();
+      written.ok ? copyFileProperties(file.propertiesFrom, file.path) : Status::success();
   Status closed = file.out.close(written.ok && copied.ok);
   if (!written.ok) return forTarget(std::move(written), file);
   if (!copied.ok) return forTarget(std::move(copied), file);
@@ -94,7 +94,7 @@ Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
 }
 
 Status discardTemporaryFile(TemporaryFile& file) {
-  if (file.path.empty()) return platform::success();
+  if (file.path.empty()) return Status::success();
   file.out.pending.clear();
   (void)platform::closeFile(file.out.file);
   Status deleted = platform::deleteFile(file.path);

@@ -215,7 +215,7 @@ TEST_F(TextFileTest, ReadsAFileWhole) {
     writeBytes(path, content);
     FileBytes bytes;
     Status read = readWholeFile(path, bytes);
-    ASSERT_TRUE(read.ok) << platform::describe(read);
+    ASSERT_TRUE(read.ok) << read.describe();
     EXPECT_EQ(std::string_view(bytes), content);
   }
   FileBytes bytes;
@@ -253,7 +253,7 @@ TEST_F(TextFileTest, TellsAFileItCannotHoldOrReadAndTakesAShorterOneAsItIs) {
     scoped.table().readFile = [&](platform::FileHandle& file, char* buffer, std::size_t capacity,
                                   std::size_t* count) {
       if (c.readFails)
-        return platform::failure(platform::Call::read, file.path(), "the test refuses");
+        return Status::failure(platform::Call::read, file.path(), "the test refuses");
       return platform::nativePlatform().readFile(file, buffer, capacity, count);
     };
     scoped.install();
@@ -387,11 +387,11 @@ TEST_P(HeldFileTest, AFileThatAnotherProgramHoldsIsTriedAgainForFiveSeconds) {
                        platform::FileHandle& file, platform::FileInfo* info) {
     ++opens;
     if (c.heldOpens < 0 || opens <= c.heldOpens) {
-      Status held = platform::failure(platform::Call::open, opened, "held by another program");
+      Status held = Status::failure(platform::Call::open, opened, "held by another program");
       held.heldElsewhere = true;
       return held;
     }
-    if (c.thenMissing) return platform::failure(platform::Call::open, opened, "not found");
+    if (c.thenMissing) return Status::failure(platform::Call::open, opened, "not found");
     return platform::nativePlatform().openFile(opened, mode, file, info);
   };
   table.sleepMilliseconds = [&](std::uint32_t milliseconds) { waits.push_back(milliseconds); };
@@ -401,7 +401,7 @@ TEST_P(HeldFileTest, AFileThatAnotherProgramHoldsIsTriedAgainForFiveSeconds) {
   Status read = readWholeFile(path, bytes);
   platform::installPlatform(platform::nativePlatform());
 
-  EXPECT_EQ(read.ok, c.opened) << platform::describe(read);
+  EXPECT_EQ(read.ok, c.opened) << read.describe();
   EXPECT_EQ(read.heldElsewhere, !c.opened && !c.thenMissing);
   EXPECT_EQ(std::string_view(bytes), c.opened ? "a,b\r\n" : "");
   EXPECT_EQ(waits, std::vector<std::uint32_t>(c.waits, kHeldRetryMilliseconds));

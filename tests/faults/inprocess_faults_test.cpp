@@ -63,7 +63,7 @@ struct CallLog {
 
 // The status of an injected failure, shaped as the system's own.
 platform::Status injected(platform::Call call, std::string_view path) {
-  return platform::failure(call, path, kInjectedReason);
+  return Status::failure(call, path, kInjectedReason);
 }
 
 // A table that forwards every call to the native one, except that each file call is counted in
@@ -112,7 +112,7 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
                                                  std::size_t count, std::size_t* moved) {
     *moved = 0;
     if (fails("copyRange")) return injected(platform::Call::copyTo, to.path());
-    if (injection.copiesBuffered) return platform::success();
+    if (injection.copiesBuffered) return Status::success();
     return native.copyRange(from, to, count, moved);
   };
   table.setFileProperties = [&native, fails](FileHandle& file, const platform::FileInfo& from,
