@@ -363,11 +363,10 @@ int finishRun(std::uint32_t milliseconds, int exitCode) {
   const bool toRead =
       console.reportToRead || (attended && (exitCode != 0 || console.refused || console.told));
   // An interrupted run ends at once: the user asked it to, or the window is closing.
-  if (toRead && platform::consoleIsOwnWindow() && platform::interruption() == 0) {
-    // Lines typed ahead do not close the window: only a line typed from now on.
+  // Lines typed ahead do not close the window: only a line typed from now on.
+  if (toRead && platform::interruption() == 0 && platform::clearOwnWindowInput()) {
     console.inputPos = 0;
     console.inputEnd = 0;
-    platform::discardTypedInput();
     printText(kPressEnterToClose);
     std::string ignored;
     (void)readLine(ignored);

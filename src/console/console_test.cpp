@@ -57,8 +57,10 @@ class PiecewiseConsole {
       if (piece.empty()) ++next_;
       return {count, false};
     };
-    hooks.consoleIsOwnWindow = [ownWindow] { return ownWindow; };
-    hooks.discardTypedInput = [this] { events_.push_back("discard"); };
+    hooks.clearOwnWindowInput = [this, ownWindow] {
+      if (ownWindow) events_.push_back("discard");
+      return ownWindow;
+    };
     hooks.sleepMilliseconds = [this](std::uint32_t ms) {
       events_.push_back("wait " + std::to_string(ms));
     };

@@ -258,8 +258,7 @@ TEST(CommandLineRun, AWorkspaceDroppedOnTheProgramKeepsItsWindowOpenAfterARefusa
   ScopedTempDir temp;
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   platform::Platform window = platform::nativePlatform();
-  window.consoleIsOwnWindow = [] { return true; };
-  window.discardTypedInput = [] {};
+  window.clearOwnWindowInput = [] { return true; };
   ScriptedRun run =
       runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "1\nuart\n\n", window);
   EXPECT_EQ(run.exitCode, kRefusedExitCode);
@@ -280,8 +279,7 @@ TEST(CommandLineRun, ADryRunInAWindowOfItsOwnWaitsForEnterEvenWithEveryAnswerGiv
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   const auto before = snapshotTree(sample.dir);
   platform::Platform window = platform::nativePlatform();
-  window.consoleIsOwnWindow = [] { return true; };
-  window.discardTypedInput = [] {};
+  window.clearOwnWindowInput = [] { return true; };
   const auto arguments = argumentsOf({"--dry-run", sample.workspace, "1", "blink2"});
   ScriptedRun run = runScriptedWith(arguments, runDuplication, "\n", window);
   EXPECT_EQ(run.exitCode, 0);
@@ -376,8 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A usage error is a refusal: in a window of its own it waits for Enter, so that it can be read.
 TEST(CommandLineRun, AUsageErrorInAWindowOfItsOwnWaitsForEnter) {
   platform::Platform window = platform::nativePlatform();
-  window.consoleIsOwnWindow = [] { return true; };
-  window.discardTypedInput = [] {};
+  window.clearOwnWindowInput = [] { return true; };
   const ScriptedRun run =
       runScriptedWith(argumentsOf({"a", "b", "c", "d"}), runDuplication, "\n", window);
   EXPECT_EQ(run.exitCode, kRefusedExitCode);

@@ -443,7 +443,7 @@ TEST_P(ToldRunTest, ACompletedRunThatToldSomethingWaitsForEnterInAWindowOfItsOwn
   WorkspaceFixture fixture;
   c.prepare(fixture);
   platform::Platform table = platform::nativePlatform();
-  table.consoleIsOwnWindow = [] { return true; };
+  table.clearOwnWindowInput = [] { return true; };
   RunResult result =
       testing_support::runScripted(runDuplication, fixture.workspacePath + "\n1\nws2\n\n", table);
 

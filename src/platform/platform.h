@@ -248,8 +248,7 @@ struct Platform {
   Operation<void()> takeConsole;
   Operation<void(std::span<const ConsolePiece>)> writeConsolePieces;
   Operation<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
-  Operation<bool()> consoleIsOwnWindow;
-  Operation<void()> discardTypedInput;
+  Operation<bool()> clearOwnWindowInput;
   Operation<void(std::uint32_t)> sleepMilliseconds;
   Operation<std::vector<Argument>()> arguments;
   // Open files.
@@ -368,12 +367,10 @@ inline ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity) {
 
 // True when the console is a window of this process alone, which closes when it ends (Windows,
 // started from Explorer: GetConsoleProcessList lists this process only, and standard input and
-// output are that console). Never on POSIX.
-inline bool consoleIsOwnWindow() { return installedPlatform().consoleIsOwnWindow(); }
-
-// Drops what was typed on a Windows console and not read yet (FlushConsoleInputBuffer), so that
-// the next read waits for new keys; nothing anywhere else.
-inline void discardTypedInput() { installedPlatform().discardTypedInput(); }
+// output are that console); what was typed on it and not read yet is then dropped
+// (FlushConsoleInputBuffer), so that the next read waits for new keys. False, and nothing done,
+// anywhere else: always on POSIX.
+inline bool clearOwnWindowInput() { return installedPlatform().clearOwnWindowInput(); }
 
 // Waits `milliseconds`, less when an interruption comes (see watchInterruptions).
 inline void sleepMilliseconds(std::uint32_t milliseconds) {

@@ -180,11 +180,9 @@ ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
   return {readInput(buffer, capacity), false};
 }
 
-// A terminal window stays with the shell that runs the tool.
-bool nativeConsoleIsOwnWindow() { return false; }
-
-// Lines typed ahead on a terminal are the user's answers to come; they are left alone.
-void nativeDiscardTypedInput() {}
+// A terminal window stays with the shell that runs the tool, and lines typed ahead on it are the
+// user's answers to come.
+bool nativeClearOwnWindowInput() { return false; }
 
 void nativeSleepMilliseconds(std::uint32_t milliseconds) {
   timespec remaining{static_cast<time_t>(milliseconds / 1000),
@@ -572,8 +570,7 @@ const Platform& nativePlatform() {
       .takeConsole = nativeTakeConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
       .readConsoleAnswer = nativeReadConsoleAnswer,
-      .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
-      .discardTypedInput = nativeDiscardTypedInput,
+      .clearOwnWindowInput = nativeClearOwnWindowInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
       .arguments = nativeArguments,
       .openFile = nativeOpenFile,

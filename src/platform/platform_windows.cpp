@@ -207,16 +207,14 @@ ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
   return {readInput(buffer, capacity), false};
 }
 
-bool nativeConsoleIsOwnWindow() {
+bool nativeClearOwnWindowInput() {
   const Console& endpoints = console();
   if (!endpoints.outputIsConsole || !endpoints.inputIsConsole) return false;
   // The list holds the shell as well when the tool was started from one.
   DWORD processes[2] = {};
-  return GetConsoleProcessList(processes, 2) == 1;
-}
-
-void nativeDiscardTypedInput() {
-  if (console().inputIsConsole) FlushConsoleInputBuffer(console().input);
+  if (GetConsoleProcessList(processes, 2) != 1) return false;
+  FlushConsoleInputBuffer(endpoints.input);
+  return true;
 }
 
 void nativeSleepMilliseconds(std::uint32_t milliseconds) {
@@ -889,8 +887,7 @@ const Platform& nativePlatform() {
       .takeConsole = nativeTakeConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
       .readConsoleAnswer = nativeReadConsoleAnswer,
-      .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
-      .discardTypedInput = nativeDiscardTypedInput,
+      .clearOwnWindowInput = nativeClearOwnWindowInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
       .arguments = nativeArguments,
       .openFile = nativeOpenFile,

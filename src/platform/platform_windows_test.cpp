@@ -319,7 +319,7 @@ TEST(WindowsConsole, AProcessWhosePipesAreNotConsolesIsNotInAWindowOfItsOwn) {
   const bool inConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
                          GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
   // The test runner gives pipes; run by hand in a console, the console is shared with the shell.
-  EXPECT_FALSE(platform::nativePlatform().consoleIsOwnWindow()) << "in a console: " << inConsole;
+  EXPECT_FALSE(platform::nativePlatform().clearOwnWindowInput()) << "in a console: " << inConsole;
 }
 
 }  // namespace
