@@ -169,15 +169,10 @@ void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
   writeOutput(joined);
 }
 
-// One read of standard input: the count delivered, 0 at its end or on a failure.
-std::size_t readInput(char* buffer, std::size_t capacity) {
-  ssize_t count = readSome(STDIN_FILENO, buffer, capacity);
-  return count > 0 ? static_cast<std::size_t>(count) : 0;
-}
-
-// Answers are bytes as they arrive, which any file call takes.
+// Answers are bytes as they arrive, which any file call takes; a failed read delivers nothing.
 ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
-  return {readInput(buffer, capacity), false};
+  const ssize_t count = readSome(STDIN_FILENO, buffer, capacity);
+  return {count > 0 ? static_cast<std::size_t>(count) : 0, false};
 }
 
 // A terminal window stays with the shell that runs the tool, and lines typed ahead on it are the
@@ -205,11 +200,21 @@ std::vector<Argument> nativeArguments() { return keptArguments(); }
 
 Status nativeCloseFile(FileHandle& file);
 
+PathKind kindOf(mode_t mode) {
+  return S_ISREG(mode)   ? PathKind::file
+         : S_ISDIR(mode) ? PathKind::directory
+         : S_ISLNK(mode) ? PathKind::link
+                         : PathKind::other;
+}
+
+// The failure of `call` on `path`, which is no regular file: a directory, or something else.
+Status notARegularFile(Call call, std::string_view path, mode_t mode) {
+  return S_ISDIR(mode) ? errnoFailure(call, path, EISDIR)
+                       : Status::failure(call, path, "Not a regular file");
+}
+
 void fillInfo(const struct stat& status, FileInfo* info) {
-  info->kind = S_ISREG(status.st_mode)   ? PathKind::file
-               : S_ISDIR(status.st_mode) ? PathKind::directory
-               : S_ISLNK(status.st_mode) ? PathKind::link
-                                         : PathKind::other;
+  info->kind = kindOf(status.st_mode);
   info->size = static_cast<std::uint64_t>(status.st_size);
   info->modified = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
                    static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
@@ -276,11 +281,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   };
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) return abandon(lastFailure(Call::open, path));
-  if (!S_ISREG(status.st_mode)) {
-    return abandon(S_ISDIR(status.st_mode)
-                       ? errnoFailure(Call::open, path, EISDIR)
-                       : Status::failure(Call::open, path, "Not a regular file"));
-  }
+  if (!S_ISREG(status.st_mode)) return abandon(notARegularFile(Call::open, path, status.st_mode));
   // An open for the properties alone asks for no data, which Windows's share modes leave alone.
   if (mode != FileMode::properties && identityIsOpen(status.st_dev, status.st_ino)) {
     return abandon(errnoFailure(Call::open, path, EBUSY));
@@ -401,12 +402,8 @@ Status nativeCheckReplaceable(const std::string& path) {
   // A link is replaced by the rename, never followed: where it leads, or whether it leads
   // anywhere, does not matter.
   if (::lstat(path.c_str(), &status) != 0) return lastFailure(Call::replace, path);
-  if (S_ISLNK(status.st_mode)) return Status::success();
-  if (!S_ISREG(status.st_mode)) {
-    return S_ISDIR(status.st_mode) ? errnoFailure(Call::replace, path, EISDIR)
-                                   : Status::failure(Call::replace, path, "Not a regular file");
-  }
-  return Status::success();
+  if (S_ISLNK(status.st_mode) || S_ISREG(status.st_mode)) return Status::success();
+  return notARegularFile(Call::replace, path, status.st_mode);
 }
 
 Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
@@ -466,15 +463,7 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
     if (errno == ENOENT || errno == ENOTDIR) return Status::success();
     return lastFailure(Call::lookUp, path);
   }
-  if (S_ISREG(status.st_mode)) {
-    *kind = PathKind::file;
-  } else if (S_ISDIR(status.st_mode)) {
-    *kind = PathKind::directory;
-  } else if (S_ISLNK(status.st_mode)) {
-    *kind = PathKind::link;
-  } else {
-    *kind = PathKind::other;
-  }
+  *kind = kindOf(status.st_mode);
   return Status::success();
 }
 

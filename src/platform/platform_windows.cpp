@@ -176,13 +176,6 @@ void nativeTakeConsole() { (void)console(); }
 // All of `bytes` to standard output as they are, failures ignored.
 void writeOutput(std::string_view bytes) { (void)writeAll(console().output, bytes); }
 
-// One read of standard input's bytes: the count delivered, 0 at its end or on a failure.
-std::size_t readInput(char* buffer, std::size_t capacity) {
-  DWORD count = 0;
-  if (!ReadFile(console().input, buffer, transferSize(capacity), &count, nullptr)) return 0;
-  return count;
-}
-
 void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
   if (console().outputIsConsole) {
     windows_console::writePieces(reinterpret_cast<std::intptr_t>(console().output), pieces);
@@ -204,7 +197,10 @@ ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
     return windows_console::readAnswer(reinterpret_cast<std::intptr_t>(console().input), buffer,
                                        capacity);
   }
-  return {readInput(buffer, capacity), false};
+  // Elsewhere the bytes as they are; a failed read delivers nothing.
+  DWORD count = 0;
+  if (!ReadFile(console().input, buffer, transferSize(capacity), &count, nullptr)) return {};
+  return {count, false};
 }
 
 bool nativeClearOwnWindowInput() {
