@@ -66,9 +66,9 @@ bool backupCanBeWritten(const Text& workspace, const Text& backup) {
   if (!passes(kCannotReplace, pathExists(backup, &backupExists))) return false;
   if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;
   // Each directory that gets a temporary file must take a new file now.
-  if (!passes(kCannotWrite, platform::checkDirectoryTakesFiles(workspaceDirectory))) return false;
+  if (!passes(kCannotWrite, checkDirectoryTakesFiles(workspaceDirectory))) return false;
   return backupDirectory == workspaceDirectory ||
-         passes(kCannotWrite, platform::checkDirectoryTakesFiles(backupDirectory));
+         passes(kCannotWrite, checkDirectoryTakesFiles(backupDirectory));
 }
 
 // Makes the new directory with its unfinished marker inside. Both are made under a temporary

@@ -264,7 +264,7 @@ struct Platform {
   Operation<Status(const std::string&)> removeDirectory;
   Operation<bool(std::string_view, Limit)> withinLimits;
   Operation<Status(const std::string&)> checkReplaceable;
-  Operation<Status(const std::string&)> checkDirectoryTakesFiles;
+  Operation<Status(const std::string&)> checkCreatable;
   Operation<Status(const std::string&)> deleteFile;
   Operation<Status(const std::string&, const std::string&, Existing)> rename;
   Operation<Status(const std::string&, Sync)> syncDirectory;
@@ -450,11 +450,11 @@ inline Status checkReplaceable(const std::string& path) {
   return installedPlatform().checkReplaceable(path);
 }
 
-// Fails when `directory` ("" for the current one) would not take a new file now: on POSIX when
-// this process may not write and search it; on Windows when a file created there (and deleted by
-// the system as it is closed) cannot be.
-inline Status checkDirectoryTakesFiles(const std::string& directory) {
-  return installedPlatform().checkDirectoryTakesFiles(directory);
+// Fails when no new file could be made now at `path`, a name that nothing has in a directory: on
+// POSIX when this process may not write and search that directory; on Windows when a file made
+// at `path` (and deleted by the system as it is closed) cannot be.
+inline Status checkCreatable(const std::string& path) {
+  return installedPlatform().checkCreatable(path);
 }
 
 // Deletes one file; on Windows a read-only file too, its attribute cleared first (a copy of a

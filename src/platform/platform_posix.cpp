@@ -406,9 +406,10 @@ Status nativeCheckReplaceable(const std::string& path) {
   return notARegularFile(Call::replace, path, status.st_mode);
 }
 
-Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
-  const std::string path = directory.empty() ? "." : directory;
-  if (::access(path.c_str(), W_OK | X_OK) != 0) return lastFailure(Call::createIn, path);
+Status nativeCheckCreatable(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) return lastFailure(Call::createIn, path);
   return Status::success();
 }
 
@@ -520,9 +521,11 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
 
 std::uint64_t nativeUniqueNumber() {
   static std::atomic<std::uint64_t> counter{0};
+  // The process's number is asked once: the tool starts no other process.
+  static const std::uint64_t process = static_cast<std::uint64_t>(::getpid()) << 40;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t value = static_cast<std::uint64_t>(::getpid()) << 40;
+  std::uint64_t value = process;
   value ^= static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20);
   return value + counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
 }
@@ -573,7 +576,7 @@ const Platform& nativePlatform() {
       .removeDirectory = nativeRemoveDirectory,
       .withinLimits = nativeWithinLimits,
       .checkReplaceable = nativeCheckReplaceable,
-      .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
+      .checkCreatable = nativeCheckCreatable,
       .deleteFile = nativeDeleteFile,
       .rename = nativeRename,
       .syncDirectory = nativeSync,

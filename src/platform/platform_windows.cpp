@@ -484,23 +484,10 @@ Status nativeCheckReplaceable(const std::string& path) {
   return Status::success();
 }
 
-std::uint64_t nativeUniqueNumber();
-
-Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
-  std::string path = directory;
-  if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
-  // A fresh name each time, shaped as the temporary files are, so that a probe left behind by a
-  // process that was killed never stands in the way and is cleared with them.
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::uint64_t number = nativeUniqueNumber();
-  path += ".projdup-";
-  for (int shift = 60; shift >= 0; shift -= 4) path += kHex[(number >> shift) & 0xF];
-  path += ".tmp";
+Status nativeCheckCreatable(const std::string& path) {
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return lastFailure(Call::createIn, directory.empty() ? std::string(".") : directory);
-  }
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::createIn, path);
   CloseHandle(handle);
   return Status::success();
 }
@@ -897,7 +884,7 @@ const Platform& nativePlatform() {
       .removeDirectory = nativeRemoveDirectory,
       .withinLimits = nativeWithinLimits,
       .checkReplaceable = nativeCheckReplaceable,
-      .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
+      .checkCreatable = nativeCheckCreatable,
       .deleteFile = nativeDeleteFile,
       .rename = nativeRename,
       .syncDirectory = nativeSync,

@@ -13,6 +13,7 @@
 #include "test_support.h"
 #include "textfile/file_operations.h"
 #include "textfile/file_operations_testing.h"
+#include "textfile/temporary_file.h"
 #include "windows_access_rules.h"
 
 namespace {
@@ -365,7 +366,7 @@ TEST(WindowsFiles, AProbeLeftByAnEarlierToolBlocksNoCheckAndTheCheckLeavesNothin
     if (stale.held) held.emplace(probe);
 
     for (const std::string& directory : {dir.path(), dir.path() + "\\"}) {
-      Status checked = platform::checkDirectoryTakesFiles(directory);
+      Status checked = checkDirectoryTakesFiles(directory);
       EXPECT_TRUE(checked.ok) << directory << ": " << checked.reason;
       EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{".projdup-probe.tmp"});
     }

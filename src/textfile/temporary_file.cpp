@@ -50,6 +50,18 @@ Text temporaryPathFor(std::string_view target, std::uint64_t number) {
   return temporaryName(directoryOf(target), number);
 }
 
+Status checkDirectoryTakesFiles(std::string_view directory) {
+  Text folder(directory);
+  if (!folder.empty() && !platform::isPathSeparator(folder.back())) {
+    folder += platform::kPathSeparator;
+  }
+  // A fresh name each time, so that a probe left behind by a process that was killed never stands
+  // in the way, and is cleared with the temporary files.
+  Status checked = platform::checkCreatable(temporaryName(folder, platform::uniqueNumber()));
+  if (!checked.ok) checked.path = directory.empty() ? "." : directory;
+  return checked;
+}
+
 // The last resort of an owner that did not discard it; the owner, not the file, tells the user.
 TemporaryFile::~TemporaryFile() { (void)discardTemporaryFile(*this); }
 

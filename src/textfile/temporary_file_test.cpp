@@ -316,4 +316,35 @@ TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
   EXPECT_EQ(readBytes(target_), "old\r\n");
 }
 
+// The check of a directory tries a temporary name in it, with or without the separator at the
+// end of the directory, and leaves nothing; a directory that cannot take a file is named with the
+// system's reason.
+TEST(DirectoryTakesFilesTest, ProbesAFreshTemporaryNameAndNamesTheDirectoryOnAFailure) {
+  ScopedTempDir dir;
+  std::vector<std::string> probes;
+  platform::ScopedPlatform scoped;
+  scoped.table().checkCreatable = [&probes](const std::string& path) {
+    probes.push_back(path);
+    return platform::nativePlatform().checkCreatable(path);
+  };
+  scoped.install();
+  const std::string sep(1, platform::kPathSeparator);
+  for (const std::string& directory : {dir.path(), dir.path() + sep}) {
+    SCOPED_TRACE(directory);
+    probes.clear();
+    Status checked = checkDirectoryTakesFiles(directory);
+    EXPECT_TRUE(checked.ok) << checked.describe();
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(directoryOf(probes[0]), dir.path() + sep);
+    EXPECT_TRUE(isTemporaryName(probes[0].substr(dir.path().size() + 1)));
+    EXPECT_TRUE(testing_support::listDirectory(dir.path()).empty());
+  }
+  const std::string missing = dir.file("missing") + sep;
+  Status checked = checkDirectoryTakesFiles(missing);
+  EXPECT_FALSE(checked.ok);
+  EXPECT_EQ(checked.call, platform::Call::createIn);
+  EXPECT_EQ(checked.path, missing);
+  EXPECT_FALSE(checked.reason.empty());
+}
+
 }  // namespace

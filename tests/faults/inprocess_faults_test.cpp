@@ -148,9 +148,9 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("checkReplaceable")) return injected(platform::Call::replace, path);
     return native.checkReplaceable(path);
   };
-  table.checkDirectoryTakesFiles = [&native, fails](const std::string& directory) {
-    if (fails("checkDirectoryTakesFiles")) return injected(platform::Call::createIn, directory);
-    return native.checkDirectoryTakesFiles(directory);
+  table.checkCreatable = [&native, fails](const std::string& path) {
+    if (fails("checkCreatable")) return injected(platform::Call::createIn, path);
+    return native.checkCreatable(path);
   };
   table.deleteFile = [&native, &injection, &log, fails](const std::string& path) {
     // Counted first, so that a run's numbering does not depend on deletionsFail.
