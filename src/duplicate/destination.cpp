@@ -79,7 +79,7 @@ bool backupCanBeWritten(const Text& workspace, const Text& backup) {
 bool makeDirectoryWithMarker(const DuplicationRun& run, MadePaths& made) {
   const Text& newDir = run.plan.newDir;
   const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
-  if (Status created = makeDirectory(staging); !created.ok) {
+  if (Status created = platform::makeDirectory(staging); !created.ok) {
     printFailure(kCannotMakeDirectory, created);
     return false;
   }

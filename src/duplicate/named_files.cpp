@@ -255,7 +255,7 @@ bool makeFoldersFor(const DuplicationRun& run, NamedCopies& copies, const Text& 
     if (run.dryRun) {
       tellUndone(kDryRunMakeDirectory, folder);
     } else {
-      madeFolder = makeDirectory(folder);
+      madeFolder = platform::makeDirectory(folder);
     }
     if (madeFolder.nameTaken) {
       tellNotCopied(kNotCopiedDestinationExists, destination);

@@ -234,6 +234,32 @@ TEST(PlatformText, FileNameKeysAreEqualExactlyForNamesTheSystemTakesForOne) {
   }
 }
 
+TEST(PlatformFiles, MakesOneDirectory) {
+  ScopedTempDir dir;
+  std::string made = dir.file("Project2");
+  ASSERT_TRUE(platform::makeDirectory(made).ok);
+  EXPECT_TRUE(std::filesystem::is_directory(made));
+  writeBytes(made + "/inside.txt", "x");
+
+  Status again = platform::makeDirectory(made);
+  EXPECT_FALSE(again.ok);
+  EXPECT_FALSE(again.reason.empty());
+  EXPECT_EQ(readBytes(made + "/inside.txt"), "x");
+  EXPECT_FALSE(platform::makeDirectory(dir.file("no/parent")).ok);
+  EXPECT_FALSE(fileExists(dir.file("no")));
+}
+
+TEST(PlatformFiles, DeletesOneFile) {
+  ScopedTempDir dir;
+  std::string path = dir.file("tmp.txt");
+  writeBytes(path, "x");
+  ASSERT_TRUE(platform::deleteFile(path).ok);
+  EXPECT_FALSE(fileExists(path));
+  Status missing = platform::deleteFile(path);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_FALSE(missing.reason.empty());
+}
+
 // One look-up tells what is at a path, a link at its end not followed.
 TEST(PlatformFiles, LookUpPathTellsWhatIsThere) {
   ScopedTempDir dir;

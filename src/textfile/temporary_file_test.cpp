@@ -122,7 +122,7 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
   for (bool targetExists : {true, false}) {
     SCOPED_TRACE(targetExists ? "over an existing target" : "as a new file");
     if (!targetExists) {
-      ASSERT_TRUE(deleteFile(target_).ok);
+      ASSERT_TRUE(platform::deleteFile(target_).ok);
     }
     testing_support::ScriptedConsole console("");
     std::string expected;
@@ -260,7 +260,7 @@ TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
 
   // A commit onto a directory that holds a file: the rename is refused.
   const std::string occupied = dir_.file("occupied.hws");
-  ASSERT_TRUE(makeDirectory(occupied).ok);
+  ASSERT_TRUE(platform::makeDirectory(occupied).ok);
   writeBytes(occupied + platform::kPathSeparator + "kept", "kept");
   {
     TemporaryFile file;
@@ -311,8 +311,8 @@ TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
     EXPECT_EQ(console.output(), "");
   }
   // Each was closed before its deletion was tried, so that it can be deleted by hand.
-  EXPECT_TRUE(deleteFile(discardedPath).ok);
-  EXPECT_TRUE(deleteFile(destroyedPath).ok);
+  EXPECT_TRUE(platform::deleteFile(discardedPath).ok);
+  EXPECT_TRUE(platform::deleteFile(destroyedPath).ok);
   EXPECT_EQ(readBytes(target_), "old\r\n");
 }
 

@@ -86,8 +86,6 @@ Status FileWriter::close(bool sync) {
   return done.ok ? closed : done;
 }
 
-Status makeDirectory(std::string_view path) { return platform::makeDirectory(std::string(path)); }
-
 Status copyFile(std::string_view source, std::string_view destination) {
   platform::FileHandle copy;
   if (Status copied = copyNewFile(std::string(source), std::string(destination), copy);
@@ -101,8 +99,6 @@ Status copyFile(std::string_view source, std::string_view destination) {
   if (!flushed.ok) return flushed;
   return closed;
 }
-
-Status deleteFile(std::string_view path) { return platform::deleteFile(std::string(path)); }
 
 Text directoryOf(std::string_view path) { return Text(path.substr(0, directoryLength(path))); }
 

@@ -336,30 +336,6 @@ TEST_F(TextFileTest, CopyMakesANewFileAndNeverOverwrites) {
   EXPECT_EQ(readBytes(source), "new\r\n");
 }
 
-TEST_F(TextFileTest, MakesOneDirectory) {
-  std::string made = dir_.file("Project2");
-  ASSERT_TRUE(makeDirectory(made).ok);
-  EXPECT_TRUE(std::filesystem::is_directory(made));
-  writeBytes(made + "/inside.txt", "x");
-
-  Status again = makeDirectory(made);
-  EXPECT_FALSE(again.ok);
-  EXPECT_FALSE(again.reason.empty());
-  EXPECT_EQ(readBytes(made + "/inside.txt"), "x");
-  EXPECT_FALSE(makeDirectory(dir_.file("no/parent")).ok);
-  EXPECT_FALSE(fileExists(dir_.file("no")));
-}
-
-TEST_F(TextFileTest, DeletesOneFile) {
-  std::string path = dir_.file("tmp.txt");
-  writeBytes(path, "x");
-  ASSERT_TRUE(deleteFile(path).ok);
-  EXPECT_FALSE(fileExists(path));
-  Status missing = deleteFile(path);
-  EXPECT_FALSE(missing.ok);
-  EXPECT_FALSE(missing.reason.empty());
-}
-
 // ---- Files that another program holds --------------------------------------------------------
 
 struct HeldCase {
