@@ -110,12 +110,6 @@ Status copyFileProperties(const std::string& from, const std::string& to) {
   return carried;
 }
 
-Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
-  Status locked = platform::openFile(directory, FileMode::lock, lock);
-  *busy = !locked.ok && locked.heldElsewhere;
-  return locked;
-}
-
 Status absolutePath(const std::string& path, std::string* absolute) {
   if (Status made = platform::fullPath(path, false, absolute); !made.ok) return made;
   std::string& full = *absolute;
