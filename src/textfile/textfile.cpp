@@ -86,12 +86,9 @@ Status FileWriter::close(bool sync) {
   return done.ok ? closed : done;
 }
 
-Status copyFile(std::string_view source, std::string_view destination) {
+Status copyFile(const std::string& source, const std::string& destination) {
   platform::FileHandle copy;
-  if (Status copied = copyNewFile(std::string(source), std::string(destination), copy);
-      !copied.ok) {
-    return copied;
-  }
+  if (Status copied = copyNewFile(source, destination, copy); !copied.ok) return copied;
   // Where one sync of the file system will make it durable before the registration, the copy is
   // not forced to the disk on its own: one sync costs far less than one for every file.
   Status flushed = platform::kSyncsWholeFileSystems ? Status::success() : platform::flushFile(copy);

@@ -130,7 +130,7 @@ struct FileWriter {
 // Copies `source` to `destination`, a new file (see copyNewFile), and, where
 // platform::kSyncsWholeFileSystems is false, forces the copy to the storage device before it
 // returns; elsewhere the caller syncs the file system before anything names the copy.
-Status copyFile(std::string_view source, std::string_view destination);
+Status copyFile(const std::string& source, const std::string& destination);
 
 // The path up to and including its last path separator; empty when it has none. A double-byte
 // character whose second byte is a separator's does not end the directory.
