@@ -556,31 +556,29 @@ Status nativePathInfo(const std::string& path, FileInfo* info) {
                    : kindOf(source.dwFileAttributes);
   info->created = timeOf(source.ftCreationTime);
   info->attributes = source.dwFileAttributes;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD read = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                           nullptr, nullptr, nullptr, nullptr, &descriptor);
-  // A volume without access rules (FAT) has none to carry.
-  if (read == ERROR_SUCCESS) {
-    info->accessRules = std::shared_ptr<const void>(
-        descriptor, [](const void* held) { LocalFree(const_cast<void*>(held)); });
-  } else if (read != ERROR_NOT_SUPPORTED && read != ERROR_INVALID_FUNCTION) {
-    return codeFailure(Call::stat, path, read);
-  }
-  // The identity, the size and the last write come with a handle, of the file a link leads to; a
-  // handle that asks for no access is refused by no share mode.
-  HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // The identity, the size, the last write and the access rules come with a handle, of the file a
+  // link leads to; a handle that asks to read the access rules alone is refused by no share mode.
+  HANDLE handle = CreateFileA(path.c_str(), READ_CONTROL,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::stat, path);
   BY_HANDLE_FILE_INFORMATION opened{};
-  const BOOL got = GetFileInformationByHandle(handle, &opened);
-  const DWORD error = GetLastError();
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const bool got = GetFileInformationByHandle(handle, &opened) != 0;
+  const DWORD read = got ? GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, nullptr, nullptr, &descriptor)
+                         : GetLastError();
   CloseHandle(handle);
-  if (!got) return codeFailure(Call::stat, path, error);
+  if (!got) return codeFailure(Call::stat, path, read);
   info->volume = opened.dwVolumeSerialNumber;
   info->index = joined(opened.nFileIndexHigh, opened.nFileIndexLow);
   info->size = joined(opened.nFileSizeHigh, opened.nFileSizeLow);
   info->modified = timeOf(opened.ftLastWriteTime);
+  // A volume without access rules (FAT) has none to carry.
+  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) return Status::success();
+  if (read != ERROR_SUCCESS) return codeFailure(Call::stat, path, read);
+  info->accessRules = std::shared_ptr<const void>(
+      descriptor, [](const void* held) { LocalFree(const_cast<void*>(held)); });
   return Status::success();
 }
 
