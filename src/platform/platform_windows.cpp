@@ -832,10 +832,10 @@ ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity)
 }
 
 std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
-  std::vector<Argument> arguments;
+  std::vector<Argument> given;
   int count = 0;
   LPWSTR* split = CommandLineToArgvW(commandLine, &count);
-  if (split == nullptr) return arguments;
+  if (split == nullptr) return given;
   bool workspaceTaken = false;
   for (int index = 1; index < count; ++index) {
     std::wstring_view wide = split[index];
@@ -844,7 +844,7 @@ std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
       workspaceTaken = true;
       if (wide.starts_with(L'\uFEFF')) wide.remove_prefix(1);
     }
-    Argument& argument = arguments.emplace_back();
+    Argument& argument = given.emplace_back();
     if (fromWide(wide, CP_ACP, &argument.bytes)) continue;
     // Shown character by character, a surrogate pair as one character.
     argument.unheld = true;
@@ -857,7 +857,7 @@ std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
     }
   }
   LocalFree(split);
-  return arguments;
+  return given;
 }
 
 }  // namespace windows_console
