@@ -226,7 +226,6 @@ double parseDecimalNumber(std::string_view text) {
 }  // namespace
 
 void takeConsole() {
-  platform::takeConsole();
   ConsoleState& console = state();
   console.inputPos = 0;
   console.inputEnd = 0;

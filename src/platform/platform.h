@@ -7,7 +7,7 @@
 // closed through the table in force when it is destroyed.
 // Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
 // isPathSeparator), the reserved device names (isDeviceName, isDeviceNumber), whether one sync
-// covers a whole file system (kSyncsWholeFileSystems) and keepArguments; and the statuses, the
+// covers a whole file system (kSyncsWholeFileSystems) and setUpProcess; and the statuses, the
 // same everywhere.
 // Paths are byte strings handed to the system unchanged.
 #pragma once
@@ -245,7 +245,6 @@ class Operation : public std::function<Signature> {
 // installs the copy. A replaced closeFile must still release the handle.
 struct Platform {
   // Console and process.
-  Operation<void()> takeConsole;
   Operation<void(std::span<const ConsolePiece>)> writeConsolePieces;
   Operation<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
   Operation<bool()> clearOwnWindowInput;
@@ -343,11 +342,6 @@ inline std::string fileNameKey(std::string_view name) {
   return installedPlatform().fileNameKey(name);
 }
 
-// Takes the process's standard output and standard input and sets the process up for the run
-// (on POSIX a closed pipe or a file-size limit then fails the write instead of ending the
-// process). Called before anything is written or read; calling it again changes nothing.
-inline void takeConsole() { installedPlatform().takeConsole(); }
-
 // Writes the pieces to standard output as one text, unbuffered. Failures are ignored by design:
 // a closed console must not stop the run. On a Windows console (GetConsoleMode succeeds on
 // standard output) each piece is converted to UTF-16 from the code page of its origin (932 for
@@ -377,12 +371,15 @@ inline void sleepMilliseconds(std::uint32_t milliseconds) {
   installedPlatform().sleepMilliseconds(milliseconds);
 }
 
-// Keeps the arguments that main received, for the native `arguments` of POSIX. Windows keeps
-// nothing: there the C library's arguments have passed through a best fit into the code page.
-void keepArguments(int count, char** values);
+// Sets the process up for the run, as main starts, before anything is written or read: on POSIX
+// it keeps the arguments that main received, for the native `arguments`, and makes a closed pipe
+// or a file-size limit fail the write instead of ending the process. Windows keeps nothing: there
+// the C library's arguments have passed through a best fit into the code page, and the console
+// is taken at its first use. Called again, it keeps the new arguments.
+void setUpProcess(int count, char** values);
 
 // The arguments the program was started with, its own name left out: on POSIX the bytes that
-// main received (keepArguments); on Windows the system's UTF-16 command line (GetCommandLineW,
+// main received (setUpProcess); on Windows the system's UTF-16 command line (GetCommandLineW,
 // split by CommandLineToArgvW), each argument converted to the ANSI code page exactly, as a
 // typed answer is (readConsoleAnswer), or else marked unheld.
 inline std::vector<Argument> arguments() { return installedPlatform().arguments(); }

@@ -147,13 +147,6 @@ bool anyBytes(std::string_view) { return true; }
 
 // ---- Console and process ------------------------------------------------------------------
 
-void nativeTakeConsole() {
-  // A closed standard output, or a file grown past the process's size limit, must make the
-  // write fail with its reason instead of ending the process.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-}
-
 // All of `bytes` to standard output, failures ignored.
 void writeOutput(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
 
@@ -559,7 +552,6 @@ bool isDeviceNumber(std::string_view digit) {
 const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{
-      .takeConsole = nativeTakeConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
       .readConsoleAnswer = nativeReadConsoleAnswer,
       .clearOwnWindowInput = nativeClearOwnWindowInput,
@@ -595,7 +587,11 @@ const Platform& nativePlatform() {
   return *table;
 }
 
-void keepArguments(int count, char** values) {
+void setUpProcess(int count, char** values) {
+  // A closed standard output, or a file grown past the process's size limit, must make the
+  // write fail with its reason instead of ending the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   std::vector<Argument>& kept = keptArguments();
   kept.clear();
   for (int index = 1; index < count; ++index) kept.push_back({values[index], false});

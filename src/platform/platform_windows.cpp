@@ -148,7 +148,7 @@ BOOL WINAPI noteInterruption(DWORD event) {
 
 // ---- Console and process ------------------------------------------------------------------
 
-// The console endpoints that takeConsole took, and whether each is a console.
+// The console endpoints, taken at their first use, and whether each is a console.
 struct Console {
   HANDLE output = INVALID_HANDLE_VALUE;
   HANDLE input = INVALID_HANDLE_VALUE;
@@ -170,8 +170,6 @@ Console& console() {
   }
   return endpoints;
 }
-
-void nativeTakeConsole() { (void)console(); }
 
 // All of `bytes` to standard output as they are, failures ignored.
 void writeOutput(std::string_view bytes) { (void)writeAll(console().output, bytes); }
@@ -865,7 +863,6 @@ std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
 const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{
-      .takeConsole = nativeTakeConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
       .readConsoleAnswer = nativeReadConsoleAnswer,
       .clearOwnWindowInput = nativeClearOwnWindowInput,
@@ -901,6 +898,6 @@ const Platform& nativePlatform() {
   return *table;
 }
 
-void keepArguments(int, char**) {}
+void setUpProcess(int, char**) {}
 
 }  // namespace platform

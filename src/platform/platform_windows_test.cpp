@@ -302,7 +302,6 @@ TEST(WindowsConsole, AScriptedConsoleGetsEveryPieceAndAnswerAsBytes) {
   // Even when this process's standard output is a console, the test's own console gets the
   // bytes: it stands in for the pieces and the answers themselves.
   testing_support::ScriptedConsole console("\xe9");
-  platform::takeConsole();
   const platform::ConsolePiece pieces[] = {{platform::TextOrigin::tool, "\x8f\x88"},
                                            {platform::TextOrigin::file, ": caf\xe9"}};
   platform::writeConsolePieces(pieces);
@@ -378,6 +377,6 @@ TEST(WindowsArguments, TheNativeTableReadsTheSystemsCommandLine) {
   std::string program = "projdup.exe";
   std::string other = "other";
   std::vector<char*> values = {program.data(), other.data()};
-  platform::keepArguments(2, values.data());
+  platform::setUpProcess(2, values.data());
   EXPECT_EQ(platform::nativePlatform().arguments().size(), expected.size());
 }
