@@ -28,7 +28,7 @@ RunEnding abandon(const DuplicationRun& run, MadePaths& made) {
   removeMadePaths(run, made);
   printLine(kNotCompleted);
   const int interruption = platform::interruption();
-  return {3000, interruption != 0 ? platform::interruptedExitCode(interruption) : 1};
+  return {3000, interruption != 0 ? interruption : 1};
 }
 
 // A refused new name; or, when the system could not say whether the name is taken, a failure

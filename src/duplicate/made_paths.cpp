@@ -30,7 +30,7 @@ MadePathIndex::Made MadePathIndex::find(std::string_view path) const {
 Status lookUpMadePath(const DuplicationRun& run, const MadePathIndex& index, const Text& path,
                       bool* exists) {
   *exists = index.find(path) != MadePathIndex::Made::no;
-  if (*exists) return platform::success();
+  if (*exists) return Status::success();
   if (!run.dryRun) return pathExists(path, exists);
   // A dry run made nothing: a path that would lead into the new directory names nothing there.
   const FilePlan& plan = run.plan;
@@ -38,5 +38,5 @@ Status lookUpMadePath(const DuplicationRun& run, const MadePathIndex& index, con
   const Text folded = foldedBelow(path, plan.workspaceDir);
   if (folded.empty()) return pathExists(path, exists);
   if (!isInDirectory(folded, plan.newDir)) return pathExists(folded, exists);
-  return platform::success();
+  return Status::success();
 }

@@ -106,6 +106,13 @@ bool writeWorkspaceVersions(std::string_view workspace, std::string_view line,
          writeTo(newVersion, line) && writeTo(newVersion, insertion.lineEnd);
 }
 
+// True when two looks at a file found the same version of it: the same file on its volume, of
+// the same size, last written at the same time.
+bool sameVersion(const platform::FileInfo& left, const platform::FileInfo& right) {
+  return left.volume == right.volume && left.index == right.index && left.size == right.size &&
+         left.modified == right.modified;
+}
+
 // How one attempt at the registration ended.
 enum class Attempt { done, failed, workspaceChanged };
 
@@ -115,8 +122,8 @@ enum class Attempt { done, failed, workspaceChanged };
 // `registered` once the new version has replaced the workspace file.
 Attempt putVersionsInPlace(const DuplicationRun& run, const Text& workspace, std::string_view line,
                            TemporaryFile& newVersion, TemporaryFile& backup, bool& registered) {
-  platform::FileStamp read;
-  if (Status stamped = platform::stampFile(workspace, &read); !stamped.ok) {
+  platform::FileInfo read;
+  if (Status stamped = platform::pathInfo(workspace, &read); !stamped.ok) {
     printFailure(kCannotOpen, stamped);
     return Attempt::failed;
   }
@@ -135,12 +142,12 @@ Attempt putVersionsInPlace(const DuplicationRun& run, const Text& workspace, std
   if (!writeWorkspaceVersions(bytes, line, newVersion, backup)) {
     return Attempt::failed;
   }
-  platform::FileStamp now;
-  if (Status stamped = platform::stampFile(workspace, &now); !stamped.ok) {
+  platform::FileInfo now;
+  if (Status stamped = platform::pathInfo(workspace, &now); !stamped.ok) {
     printFailure(kCannotOpen, stamped);
     return Attempt::failed;
   }
-  if (now != read) return Attempt::workspaceChanged;
+  if (!sameVersion(now, read)) return Attempt::workspaceChanged;
   // The backup is in place before the workspace file is touched.
   for (TemporaryFile* file : {&backup, &newVersion}) {
     // The last moment an interruption can still take the run back.
