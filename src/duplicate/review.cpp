@@ -53,9 +53,9 @@ void tellLine(std::string_view path, const ReviewedLine& line) {
 
 std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_view bytes) {
   std::vector<ReviewedLine> found;
-  const Text& oldDir = selectedProject(run).directory;
+  const DirectorySearch oldDir = directorySearch(selectedProject(run).directory, run.plan.newDir);
   // Without an old directory there is nothing that could name it.
-  if (oldDir.empty()) return found;
+  if (oldDir.directory.empty()) return found;
   ReviewedLine line;
   auto endLine = [&] {
     if (line.namesOld) found.push_back(line);
@@ -72,12 +72,12 @@ std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_
     std::string_view field = read.field;
     for (std::size_t cr; (cr = field.find('\r')) != std::string_view::npos;) {
       const std::string_view piece = field.substr(0, cr);
-      line.namesOld = line.namesOld || namesDirectory(piece, oldDir, run.plan.newDir);
+      line.namesOld = line.namesOld || namesDirectory(piece, oldDir);
       appendToLine(line, piece);
       endLine();
       field.remove_prefix(cr + 1);
     }
-    line.namesOld = line.namesOld || namesDirectory(field, oldDir, run.plan.newDir);
+    line.namesOld = line.namesOld || namesDirectory(field, oldDir);
     const bool endsLine = read.ending == "\n" || read.ending == "\r\n";
     // A line that ends here untold needs no head: most lines are one field that names nothing.
     if (line.namesOld || !endsLine) appendToLine(line, field);

@@ -203,13 +203,18 @@ bool nextPathIn(std::string_view field, std::string_view directory, std::size_t&
   return false;
 }
 
-bool namesDirectory(std::string_view line, std::string_view directory,
-                    std::string_view newDirectory) {
+DirectorySearch directorySearch(std::string_view directory, std::string_view newDirectory) {
+  const bool byBytes = !platform::namesEqualAsFileNames("a", "A") &&
+                       !platform::isPathSeparator('\\') && isAscii(directory) &&
+                       isAscii(newDirectory);
+  return {directory, newDirectory, byBytes};
+}
+
+bool namesDirectory(std::string_view line, const DirectorySearch& search) {
+  const std::string_view directory = search.directory;
+  const std::string_view newDirectory = search.newDirectory;
   if (directory.empty()) return false;
-  if (!platform::namesEqualAsFileNames("a", "A") && !platform::isPathSeparator('\\') &&
-      isAscii(directory) && isAscii(newDirectory)) {
-    return namesDirectoryByBytes(line, directory, newDirectory);
-  }
+  if (search.byBytes) return namesDirectoryByBytes(line, directory, newDirectory);
   // The end of the stretches of the new directory met so far.
   std::size_t newUntil = 0;
   for (std::size_t pos = 0; pos < line.size(); pos = characterEnd(line, pos)) {

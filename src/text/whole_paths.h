@@ -41,10 +41,22 @@ bool replaceFirstWholePath(Text& text, std::string_view search, std::string_view
 bool nextPathIn(std::string_view field, std::string_view directory, std::size_t& from,
                 std::string_view& path);
 
-// True when `line` names `directory` (not empty): holds its text, wherever it starts, followed by
-// the line's end, a path separator or an end edge. The texts are compared character by character
-// in the system's code page as file names compare (letter case ignored on Windows), any two
-// path separators alike. An occurrence that lies inside an occurrence of `newDirectory` standing
-// the same way is the new directory's text, and names nothing.
-bool namesDirectory(std::string_view line, std::string_view directory,
-                    std::string_view newDirectory);
+// A directory that lines are searched for, with the new directory whose text names nothing, and
+// how their texts compare, found once for all the lines.
+struct DirectorySearch {
+  std::string_view directory;
+  std::string_view newDirectory;
+  // Names compare byte for byte, one byte separates paths and both texts are of one-byte
+  // characters: a directory stands wherever its bytes do at a character's start.
+  bool byBytes = false;
+};
+
+// The search for `directory` with `newDirectory` beside it.
+DirectorySearch directorySearch(std::string_view directory, std::string_view newDirectory);
+
+// True when `line` names the search's directory (not empty): holds its text, wherever it
+// starts, followed by the line's end, a path separator or an end edge. The texts are compared
+// character by character in the system's code page as file names compare (letter case ignored
+// on Windows), any two path separators alike. An occurrence that lies inside an occurrence of
+// the new directory standing the same way is the new directory's text, and names nothing.
+bool namesDirectory(std::string_view line, const DirectorySearch& search);

@@ -157,7 +157,7 @@ void checkNamesDirectory(const std::vector<std::pair<std::string_view, bool>>& c
                          std::string_view oldDir = R"(W\blink)",
                          std::string_view newDir = R"(W\blink2)") {
   for (const auto& [line, names] : cases) {
-    EXPECT_EQ(namesDirectory(sep(line), sep(oldDir), sep(newDir)), names) << line;
+    EXPECT_EQ(namesDirectory(sep(line), directorySearch(sep(oldDir), sep(newDir))), names) << line;
   }
 }
 
