@@ -1,6 +1,8 @@
 // The new project file: written from the selected one with the old paths and name replaced and
 // every other byte passed through as it stood, with what the registration and the review take
 // from the bytes it holds.
+#include <utility>
+
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
@@ -32,13 +34,20 @@ bool isDetailsHeader(std::string_view field) {
 
 }  // namespace
 
-Text detailsLineOf(std::string_view bytes, bool startsAfterHeader) {
-  Text line;
+RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::string_view bytes,
+                                 bool startsAfterHeader) {
+  LineReview lines;
+  lines.search = oldDirectory;
   HeaderFollower details{startsAfterHeader};
-  forEachField(bytes, [&](std::string_view field) {
-    if (details.follows(isDetailsHeader(field))) (void)cutDetailsLine(field, line);
+  Text detailsLine;
+  forEachRead(bytes, [&](const FieldRead& read) {
+    reviewRead(lines, read);
+    if (read.hasField && details.follows(isDetailsHeader(read.field))) {
+      (void)cutDetailsLine(read.field, detailsLine);
+    }
+    return true;
   });
-  return line;
+  return {std::move(detailsLine), endLineReview(lines)};
 }
 
 void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
@@ -131,7 +140,6 @@ bool rewriteProjectFile(const DuplicationRun& run, std::string_view project, Mad
   }
   // A "[PROJECT_DETAILS]" header last in the old file makes the new file's first field a details
   // field, as the field after it would have been.
-  rewritten.detailsLine = detailsLineOf(bytes, details.afterHeader);
-  rewritten.linesNamingOld = linesNamingOld(run, bytes);
+  rewritten = readBackProject(oldDirectorySearch(run), bytes, details.afterHeader);
   return true;
 }
