@@ -19,7 +19,7 @@ namespace {
 
 // The names in `folder`, as its listing gives them.
 Status listNames(const Text& folder, std::vector<Text>& names) {
-  return platform::listDirectory(folder, [&](std::string_view name) {
+  return platform::listDirectory(folder, [&](std::string_view name, platform::PathKind) {
     names.emplace_back(name);
     return true;
   });

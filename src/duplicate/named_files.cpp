@@ -96,8 +96,14 @@ bool insideResolved(const NamedFiles& state, std::string_view resolved) {
 }
 
 // Tells in `*inside` whether the file at `source`, which is no link, lies in the project's
-// directory with every link followed: whether its folder does, resolved once for all its files.
-Status fileLiesInside(NamedFiles& state, std::string_view source, bool* inside) {
+// directory with every link followed: it does when each folder on its way is a real directory;
+// otherwise when its folder does, resolved once for all its files.
+Status fileLiesInside(const DuplicationRun& run, NamedFiles& state, std::string_view source,
+                      bool* inside) {
+  if (state.kinds.reachedThroughDirectories(source, selectedProject(run).directory)) {
+    *inside = true;
+    return platform::success();
+  }
   const Text folder = directoryOf(source);
   std::string key = platform::fileNameKey(folder);
   if (auto known = state.folderInside.find(key); known != state.folderInside.end()) {
@@ -160,22 +166,19 @@ bool foldersCanBeMade(const DuplicationRun& run, NamedFiles& state, const Text& 
 
 // Decides what the copy step does with the file that one item of the project file names in the
 // project's directory, to be copied to the place that the same item of the new project file
-// names.
+// names; `looked` and `kind` tell what is at `source`, which is no directory and not nothing.
 void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_view source,
-                   std::string_view destination) {
+                   std::string_view destination, const Status& looked, PathKind kind) {
   // A destination outside the new directory is one that the rewrite left naming the old
-  // project; the run lists those lines at its end. After an interruption nothing more is looked
-  // at.
-  if (!liesIn(destination, run.plan.newDir) || platform::interruption() != 0) return;
+  // project; the run lists those lines at its end.
+  if (!liesIn(destination, run.plan.newDir)) return;
   const ProjectEntry& project = selectedProject(run);
   // The project file is the rewrite's to write, wherever a field names it again.
   if (samePath(source, project.projectFile)) return;
-  PathKind kind = PathKind::nothing;
-  if (Status looked = state.kinds.kindOf(source, project.directory, &kind); !looked.ok) {
+  if (!looked.ok) {
     failCopy(state, looked);
     return;
   }
-  if (kind == PathKind::nothing || kind == PathKind::directory) return;
   CopyPair pair{Text(source), Text(destination)};
   if (!state.handled.insert(pathPairKey(source, destination)).second) return;
   Text resolved;
@@ -191,7 +194,7 @@ void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_vie
   bool inside = false;
   if (kind == PathKind::link) {
     inside = liesIn(resolved, state.resolvedDirectory);
-  } else if (Status checked = fileLiesInside(state, source, &inside); !checked.ok) {
+  } else if (Status checked = fileLiesInside(run, state, source, &inside); !checked.ok) {
     failCopy(state, checked);
     return;
   }
@@ -215,17 +218,39 @@ bool mayBeFile(std::string_view path) {
   return platform::checkPathLength(std::string(path), false).ok;
 }
 
+// Tells in `*there` whether something is at `source`, a source of the seven copies: through the
+// kinds of the project's directory where it lies there, so that a field that names it again asks
+// the system nothing more.
+Status sourceExists(const DuplicationRun& run, NamedFiles& state, const Text& source, bool* there) {
+  const std::string_view directory = selectedProject(run).directory;
+  if (directory.empty() || !liesIn(source, directory) || !mayBeFile(source)) {
+    return pathExists(source, there);
+  }
+  PathKind kind = PathKind::nothing;
+  Status looked = state.kinds.kindOf(source, directory, &kind);
+  *there = kind != PathKind::nothing;
+  return looked;
+}
+
 // Looks at one field of the project file: each of its paths in the project's directory, with
 // the path the new project file names in its place, which the rewrite's path rules make of it
 // (a path begins and ends at the edges where those rules take a whole path).
 void takeNamedField(const DuplicationRun& run, NamedFiles& state, std::string_view field) {
-  (void)forEachPathIn(field, selectedProject(run).directory, [&](std::string_view path) {
+  const std::string_view directory = selectedProject(run).directory;
+  (void)forEachPathIn(field, directory, [&](std::string_view path) {
+    // After an interruption nothing more is looked at.
+    if (platform::interruption() != 0) return false;
     if (!mayBeFile(path)) return true;
+    // What names nothing or a directory is passed over wherever the new project file puts it,
+    // so most paths need no new place; a failure is told only where a file would be copied.
+    PathKind kind = PathKind::nothing;
+    const Status looked = state.kinds.kindOf(path, directory, &kind);
+    if (looked.ok && (kind == PathKind::nothing || kind == PathKind::directory)) return true;
     state.rewritten.assign(path);
     // The name is no path: its rule is not taken.
     HeaderFollower noHeader;
     replaceProjectPaths(run, state.rewritten, 0, noHeader, false);
-    takeNamedPath(run, state, path, state.rewritten);
+    takeNamedPath(run, state, path, state.rewritten, looked, kind);
     return true;
   });
 }
@@ -297,17 +322,17 @@ void copyNamedFile(const DuplicationRun& run, NamedCopies& copies, const CopyPai
 
 CopyLookUps lookUpCopies(const DuplicationRun& run, std::string_view project) {
   CopyLookUps found;
+  NamedFiles state(run, found);
   const FilePlan& plan = run.plan;
   for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
     const Text& source = plan.copies[copy].source;
     if (!source.empty()) {
-      found.sourceLookUps[copy] = pathExists(source, &found.sourceThere[copy]);
+      found.sourceLookUps[copy] = sourceExists(run, state, source, &found.sourceThere[copy]);
     }
   }
   const ProjectEntry& selected = selectedProject(run);
   // Without a directory no path lies in it.
   if (selected.directory.empty()) return found;
-  NamedFiles state(run, found);
   // What the run makes before the named files: the new directory, its marker and the copies.
   state.made.add({plan.newDir, true});
   state.made.add({unfinishedMarkerIn(plan.newDir), false});

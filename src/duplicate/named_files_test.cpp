@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@ using testing_support::line;
 using testing_support::listDirectory;
 using testing_support::readBytes;
 using testing_support::ScriptedRun;
+using Listing = std::function<bool(std::string_view, platform::PathKind)>;
 
 // The writes after `first` and before `last`.
 std::vector<std::string> writesBetween(const std::vector<std::string>& writes,
@@ -152,8 +155,9 @@ TEST(NamedFiles, CopiesAFileNamedTwiceOnce) {
   EXPECT_EQ(readBytes(fixture.paths("@N@@/@lib@/@a.lib")), "library bytes\r\n");
 }
 
-// A project file that names many files its directory does not hold, each twice: each path is
-// looked up once, and none of them is copied.
+// A project file that names many files its directory does not hold, each twice: the directory
+// is listed once, each path is asked of the system at most once (none where the listing holds
+// every name), and none of them is copied.
 TEST(NamedFiles, EachPathIsLookedUpOnce) {
   constexpr int kAbsent = 300;
   NamedFilesFixture fixture;
@@ -168,18 +172,59 @@ TEST(NamedFiles, EachPathIsLookedUpOnce) {
   fixture.write("@D@@/@util.c", "int util(void);\r\n");
   const std::string absentPrefix = fixture.paths("@D@@/@include");
   int absentLookUps = 0;
+  std::map<std::string, int> listings;
   platform::Platform table = platform::nativePlatform();
   table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
     if (path.starts_with(absentPrefix)) ++absentLookUps;
     return platform::nativePlatform().lookUpPath(path, kind);
   };
+  table.listDirectory = [&](const std::string& directory, const Listing& take) {
+    ++listings[directory];
+    return platform::nativePlatform().listDirectory(directory, take);
+  };
   ScriptedRun result = fixture.run(table);
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(absentLookUps, kAbsent);
+  EXPECT_EQ(absentLookUps, platform::kListingsHoldEveryName ? 0 : kAbsent);
+  EXPECT_EQ(listings[fixture.blink], 1);
+  for (const auto& [directory, count] : listings) EXPECT_EQ(count, 1) << directory;
   EXPECT_EQ(readBytes(fixture.paths("@N@@/@util.c")), "int util(void);\r\n");
   EXPECT_FALSE(fileExists(fixture.paths("@N@@/@include0")));
   EXPECT_THAT(writesBetween(result.writes, kStepCopy, kStepRewrite),
               ElementsAre(line(std::string(kNamedFilesCopied) + ": 1")));
+}
+
+// Where the folders cannot be listed, each path in them is looked up itself: the run copies the
+// same files and says the same, word for word, as where they can.
+TEST(NamedFiles, AFolderThatCannotBeListedHasEachPathLookedUp) {
+  auto runOnce = [](bool listingsFail, int* lookUps) {
+    ProjectWithNamedFiles fixture;
+    platform::Platform table = platform::nativePlatform();
+    table.lookUpPath = [&fixture, lookUps](const std::string& path, platform::PathKind* kind) {
+      if (path.starts_with(fixture.blink)) ++*lookUps;
+      return platform::nativePlatform().lookUpPath(path, kind);
+    };
+    if (listingsFail) {
+      table.listDirectory = [&](const std::string& directory, const Listing& take) {
+        if (directory.starts_with(fixture.blink)) {
+          return platform::failure(platform::Call::list, directory, "no access");
+        }
+        return platform::nativePlatform().listDirectory(directory, take);
+      };
+    }
+    ScriptedRun result = fixture.run(table);
+    EXPECT_EQ(result.exitCode, 0);
+    std::vector<std::string> writes;
+    for (const std::string& written : result.writes) {
+      writes.push_back(testing_support::normalized(written, fixture.temp.path()));
+    }
+    std::vector<std::string> copied = listDirectory(fixture.newDir);
+    copied.insert(copied.end(), writes.begin(), writes.end());
+    return copied;
+  };
+  int listedLookUps = 0;
+  int unlistedLookUps = 0;
+  EXPECT_EQ(runOnce(true, &unlistedLookUps), runOnce(false, &listedLookUps));
+  EXPECT_LT(listedLookUps, unlistedLookUps);
 }
 
 // A project file that names many paths its directory does not hold, in a folder that is there
@@ -377,6 +422,15 @@ TEST_P(NamedFileFailureTest, FailsTheRunAndRemovesTheNewProject) {
       if (fails(path)) return platform::failure(platform::Call::lookUp, path, "no access");
       return platform::nativePlatform().lookUpPath(path, kind);
     };
+    // The folder cannot be listed either, so that each path in it is looked up itself.
+    if (call == "listDirectory") {
+      table.listDirectory = [&](const std::string& directory, const Listing& take) {
+        if (failing.starts_with(directory + platform::kPathSeparator)) {
+          return platform::failure(platform::Call::list, directory, "no access");
+        }
+        return platform::nativePlatform().listDirectory(directory, take);
+      };
+    }
   }
   ScriptedRun result = fixture.run(table);
   ASSERT_TRUE(failed);
@@ -401,8 +455,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          "@N@@/@inc@/@util.h", kCannotCopy},
                     NamedFileFailureCase{"the folder on its way", "makeDirectory", "@N@@/@inc",
                                          kCannotCopy},
+                    // The first path asked in a folder is looked up itself, and its failure
+                    // told: a folder may be listed where its files cannot be looked up.
                     NamedFileFailureCase{"the lookup of a named file", "lookUpPath",
-                                         "@D@@/@blink.sub", kCannotCopy}),
+                                         "@D@@/@inc@/@util.h", kCannotCopy},
+                    NamedFileFailureCase{"the lookup of a named file in a folder not listed",
+                                         "listDirectory", "@D@@/@blink.sub", kCannotCopy}),
     [](const testing::TestParamInfo<NamedFileFailureCase>& param) {
       return std::string(param.param.call);
     });

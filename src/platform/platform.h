@@ -8,7 +8,8 @@
 // Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
 // isPathSeparator), the limit of a name (fitsNameLimit), the reserved device names (isDeviceName,
 // isDeviceNumber), whether one sync covers a whole file system (kSyncsWholeFileSystems),
-// keepArguments and interruptedExitCode;
+// whether a listing gives every name of a folder (kListingsHoldEveryName), keepArguments and
+// interruptedExitCode;
 // and the statuses (success, failure, describe), the same everywhere.
 // Paths are byte strings handed to the system unchanged.
 #pragma once
@@ -273,7 +274,8 @@ struct Platform {
   Operation<Status(const std::string&, Sync)> syncDirectory;
   Operation<Status(const std::string&, PathKind*)> lookUpPath;
   Operation<Status(const std::string&, FileInfo*)> pathInfo;
-  Operation<Status(const std::string&, const std::function<bool(std::string_view)>&)> listDirectory;
+  Operation<Status(const std::string&, const std::function<bool(std::string_view, PathKind)>&)>
+      listDirectory;
   Operation<Status(const std::string&, bool, std::string*)> fullPath;
   Operation<Status(const std::string&, FileStamp*)> stampFile;
   Operation<std::uint64_t()> uniqueNumber;
@@ -507,13 +509,21 @@ inline Status pathInfo(const std::string& path, FileInfo* info) {
   return installedPlatform().pathInfo(path, info);
 }
 
-// Calls `take(name)` for each name by which an entry of `directory` can be opened there (on
-// Windows an entry's short name too, when it has one), "." and ".." left out, until `take`
-// returns false. The names are in the system's code page; the order is the system's.
+// Calls `take(name, kind)` for each name by which an entry of `directory` can be opened there
+// (on Windows an entry's short name too, when it has one), "." and ".." left out, until `take`
+// returns false. The names are in the system's code page; the order is the system's. `kind` is
+// what lookUpPath tells of the name in `directory`; nothing where a look-up by that name would
+// not reach the entry (on Windows a name that the code page holds only by a best fit, as it is
+// given then, a name ending in a dot or a blank, or a device name).
 inline Status listDirectory(const std::string& directory,
-                            const std::function<bool(std::string_view)>& take) {
+                            const std::function<bool(std::string_view, PathKind)>& take) {
   return installedPlatform().listDirectory(directory, take);
 }
+
+// True where a name that the listing of a folder does not give names nothing in it (POSIX,
+// where a name is its bytes); false where the system finds an entry by other names too (Windows:
+// in any letter case, and without the dots and blanks at the end of a name).
+extern const bool kListingsHoldEveryName;
 
 // True when `name` is one of the device names that Windows reserves in every directory (CON,
 // PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9, in any letter case, the digit

@@ -27,6 +27,7 @@ const bool kSyncsWholeFileSystems = true;
 #else
 const bool kSyncsWholeFileSystems = false;
 #endif
+const bool kListingsHoldEveryName = true;
 
 namespace {
 
@@ -464,6 +465,14 @@ Status nativeSync(const std::string& directory, Sync what) {
   return success();
 }
 
+// The kind of an entry whose lstat gives `mode`.
+PathKind kindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return PathKind::file;
+  if (S_ISDIR(mode)) return PathKind::directory;
+  if (S_ISLNK(mode)) return PathKind::link;
+  return PathKind::other;
+}
+
 Status nativeLookUpPath(const std::string& path, PathKind* kind) {
   struct stat status {};
   *kind = PathKind::nothing;
@@ -471,16 +480,24 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
     if (errno == ENOENT || errno == ENOTDIR) return success();
     return lastFailure(Call::lookUp, path);
   }
-  if (S_ISREG(status.st_mode)) {
-    *kind = PathKind::file;
-  } else if (S_ISDIR(status.st_mode)) {
-    *kind = PathKind::directory;
-  } else if (S_ISLNK(status.st_mode)) {
-    *kind = PathKind::link;
-  } else {
-    *kind = PathKind::other;
-  }
+  *kind = kindOfMode(status.st_mode);
   return success();
+}
+
+// The kind of `entry` of `listing`: its type as the listing gives it, or as lstat tells where
+// the file system gives none; nothing for an entry gone since. False when lstat fails otherwise.
+bool kindOfEntry(DIR* listing, const dirent& entry, PathKind* kind) {
+  if (entry.d_type != DT_UNKNOWN) {
+    *kind = kindOfMode(DTTOIF(entry.d_type));
+    return true;
+  }
+  struct stat status {};
+  if (::fstatat(::dirfd(listing), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    *kind = PathKind::nothing;
+    return errno == ENOENT;
+  }
+  *kind = kindOfMode(status.st_mode);
+  return true;
 }
 
 Status nativePathInfo(const std::string& path, FileInfo* info) {
@@ -492,7 +509,7 @@ Status nativePathInfo(const std::string& path, FileInfo* info) {
 }
 
 Status nativeListDirectory(const std::string& directory,
-                           const std::function<bool(std::string_view)>& take) {
+                           const std::function<bool(std::string_view, PathKind)>& take) {
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return lastFailure(Call::list, directory);
   Status listed = success();
@@ -505,7 +522,12 @@ Status nativeListDirectory(const std::string& directory,
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!take(name)) break;
+    PathKind kind = PathKind::nothing;
+    if (!kindOfEntry(listing, *entry, &kind)) {
+      listed = lastFailure(Call::list, directory);
+      break;
+    }
+    if (!take(name, kind)) break;
   }
   ::closedir(listing);
   return listed;

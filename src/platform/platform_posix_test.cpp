@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,21 @@ using testing_support::readBytes;
 using testing_support::ScopedTempDir;
 using testing_support::writeBytes;
 
-TEST(PosixPaths, LookUpPathTellsALinkWithoutFollowingIt) {
+// The look-up and the folder's listing both tell a link without following it.
+TEST(PosixPaths, LookUpPathAndListingTellALinkWithoutFollowingIt) {
   ScopedTempDir dir;
   writeBytes(dir.file("main.c"), "int main;\n");
   ASSERT_EQ(::symlink(dir.file("main.c").c_str(), dir.file("to-main.c").c_str()), 0);
   ASSERT_EQ(::symlink(dir.file("gone.c").c_str(), dir.file("to-gone.c").c_str()), 0);
   ASSERT_EQ(::symlink(dir.path().c_str(), dir.file("to-dir").c_str()), 0);
+  std::vector<std::string> listedLinks;
+  ASSERT_TRUE(
+      platform::listDirectory(dir.path(), [&](std::string_view name, platform::PathKind kind) {
+        if (kind == platform::PathKind::link) listedLinks.emplace_back(name);
+        return true;
+      }).ok);
+  std::sort(listedLinks.begin(), listedLinks.end());
+  EXPECT_EQ(listedLinks, (std::vector<std::string>{"to-dir", "to-gone.c", "to-main.c"}));
   for (const char* name : {"to-main.c", "to-gone.c", "to-dir"}) {
     SCOPED_TRACE(name);
     platform::PathKind kind = platform::PathKind::nothing;

@@ -19,6 +19,7 @@ namespace {
 using platform::Call;
 using platform::FileHandle;
 using platform::FileMode;
+using platform::PathKind;
 using platform::Status;
 using testing_support::fileExists;
 using testing_support::readBytes;
@@ -143,7 +144,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
       {"listing of a missing folder",
        [&sep](const std::string& dir) {
          return platform::listDirectory(dir + sep + "missing",
-                                        [](std::string_view) { return true; });
+                                        [](std::string_view, PathKind) { return true; });
        },
        Call::list, "missing"},
       {"rename of a missing file",
@@ -189,28 +190,36 @@ TEST(PlatformRenameDirectory, RenamesOnlyToAFreeName) {
 
 namespace {
 
-TEST(PlatformListing, GivesEveryEntryOnceWithoutDotsAndStopsWhenAsked) {
+// Each entry comes with the kind that a look-up of its name tells.
+TEST(PlatformListing, GivesEveryEntryOnceWithItsKindWithoutDotsAndStopsWhenAsked) {
   ScopedTempDir dir;
   writeBytes(dir.file("main.c"), "");
   writeBytes(dir.file("Util.H"), "");
   ASSERT_TRUE(platform::makeDirectory(dir.file("Debug")).ok);
-  std::vector<std::string> names;
-  Status listed = platform::listDirectory(dir.path(), [&](std::string_view name) {
-    names.emplace_back(name);
+  std::vector<std::pair<std::string, PathKind>> entries;
+  Status listed = platform::listDirectory(dir.path(), [&](std::string_view name, PathKind kind) {
+    entries.emplace_back(name, kind);
     return true;
   });
   ASSERT_TRUE(listed.ok) << platform::describe(listed);
+  for (const auto& [name, kind] : entries) {
+    SCOPED_TRACE(name);
+    PathKind looked = PathKind::other;
+    ASSERT_TRUE(platform::lookUpPath(dir.file(name), &looked).ok);
+    EXPECT_EQ(kind, looked);
+  }
   // A short name, where the system gives one, is another name of the same entry.
-  std::sort(names.begin(), names.end());
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [](const std::string& name) {
-                               return name != "Debug" && name != "Util.H" && name != "main.c";
-                             }),
-              names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Debug", "Util.H", "main.c"}));
+  std::sort(entries.begin(), entries.end());
+  std::erase_if(entries, [](const auto& entry) {
+    return entry.first != "Debug" && entry.first != "Util.H" && entry.first != "main.c";
+  });
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, PathKind>>{{"Debug", PathKind::directory},
+                                                                    {"Util.H", PathKind::file},
+                                                                    {"main.c", PathKind::file}}));
 
   int taken = 0;
-  listed = platform::listDirectory(dir.path(), [&](std::string_view) { return ++taken < 2; });
+  listed =
+      platform::listDirectory(dir.path(), [&](std::string_view, PathKind) { return ++taken < 2; });
   EXPECT_TRUE(listed.ok);
   EXPECT_EQ(taken, 2);
 }

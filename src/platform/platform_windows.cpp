@@ -22,6 +22,7 @@ namespace platform {
 
 const char kPathSeparator = '\\';
 const bool kSyncsWholeFileSystems = false;
+const bool kListingsHoldEveryName = false;
 
 namespace {
 
@@ -602,10 +603,31 @@ Status nativePathInfo(const std::string& path, FileInfo* info) {
   return success();
 }
 
+// `wide`, a name from a listing, in the code page: exactly where it can be, as a look-up by it
+// reaches the entry; else as the code page's best fit, which the ANSI calls give, with `*kind`
+// nothing. So is a name that a look-up would take for another (a dot or a blank at its end, a
+// device's name).
+std::string listedName(const wchar_t* wide, PathKind* kind) {
+  std::string name;
+  if (!windows_console::fromWide(wide, CP_ACP, &name)) {
+    *kind = PathKind::nothing;
+    const int needed = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (needed <= 1) return name;
+    name.resize(static_cast<std::size_t>(needed));
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, name.data(), needed, nullptr, nullptr);
+    name.pop_back();
+  } else if (name.ends_with('.') || name.ends_with(' ') || isDeviceName(name)) {
+    *kind = PathKind::nothing;
+  }
+  return name;
+}
+
+// Read in UTF-16, so that a name the code page holds only by a best fit is known as one.
 Status nativeListDirectory(const std::string& directory,
-                           const std::function<bool(std::string_view)>& take) {
-  WIN32_FIND_DATAA entry{};
-  HANDLE listing = FindFirstFileA((directory + "\\*").c_str(), &entry);
+                           const std::function<bool(std::string_view, PathKind)>& take) {
+  const std::wstring pattern = windows_console::toWide(directory + "\\*", CP_ACP);
+  WIN32_FIND_DATAW entry{};
+  HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
   if (listing == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder with no entry at all (a drive's empty root) gives "not found".
@@ -613,13 +635,20 @@ Status nativeListDirectory(const std::string& directory,
     return codeFailure(Call::list, directory, error);
   }
   Status listed = success();
+  auto give = [&](const wchar_t* wide) {
+    PathKind kind = kindOf(entry.dwFileAttributes);
+    const std::string name = listedName(wide, &kind);
+    return take(name, kind);
+  };
   for (;;) {
-    const std::string_view name = entry.cFileName;
-    const std::string_view shortName = entry.cAlternateFileName;
-    if (name != "." && name != "..") {
-      if (!take(name) || (!shortName.empty() && !take(shortName))) break;
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") {
+      if (!give(entry.cFileName) ||
+          (entry.cAlternateFileName[0] != L'\0' && !give(entry.cAlternateFileName))) {
+        break;
+      }
     }
-    if (!FindNextFileA(listing, &entry)) {
+    if (!FindNextFileW(listing, &entry)) {
       const DWORD error = GetLastError();
       if (error != ERROR_NO_MORE_FILES) listed = codeFailure(Call::list, directory, error);
       break;

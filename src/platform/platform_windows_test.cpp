@@ -87,6 +87,42 @@ TEST(WindowsFiles, NamesWithDoubleByteCharactersAreHandedOverUnchanged) {
   EXPECT_EQ(readBytes(path), "x");
 }
 
+// A listed name that a look-up by it would not reach comes with the kind nothing: one the code
+// page holds only by a best fit, and one ending in a dot, which a look-up drops.
+TEST(WindowsFiles, AListingTellsNamesThatALookUpWouldNotReach) {
+  if (GetACP() == CP_UTF8) GTEST_SKIP() << "needs a code page that lacks some characters";
+  ScopedTempDir dir;
+  const std::wstring folder = platform::windows_console::toWide(dir.path(), CP_ACP);
+  // U+0101, a with macron, is in neither code page 932 nor 1252.
+  // Only a path that the system takes as it stands reaches a name ending in a dot.
+  const std::wstring trailing = L"\\\\?\\" + folder + L"\\trail.";
+  for (const std::wstring& name : {trailing, folder + L"\\caf\u0101.c", folder + L"\\plain.c"}) {
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  }
+  std::vector<std::pair<std::string, platform::PathKind>> entries;
+  ASSERT_TRUE(
+      platform::listDirectory(dir.path(), [&](std::string_view name, platform::PathKind kind) {
+        entries.emplace_back(name, kind);
+        return true;
+      }).ok);
+  std::size_t unreached = 0;
+  for (const auto& [name, kind] : entries) {
+    SCOPED_TRACE(name);
+    if (name == "plain.c") {
+      EXPECT_EQ(kind, platform::PathKind::file);
+    } else if (name == "trail." || name.starts_with("caf")) {
+      EXPECT_EQ(kind, platform::PathKind::nothing);
+      ++unreached;
+    }
+  }
+  EXPECT_EQ(unreached, 2u);
+  // The temporary folder's removal could not reach it.
+  EXPECT_TRUE(DeleteFileW(trailing.c_str()));
+}
+
 TEST(WindowsText, SeparatorsAreBothSlashes) {
   EXPECT_EQ(platform::kPathSeparator, '\\');
   EXPECT_TRUE(platform::isPathSeparator('\\'));

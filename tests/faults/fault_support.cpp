@@ -71,9 +71,10 @@ Trace readTrace(const std::string& path) {
 
 const std::vector<std::string>& fileCalls() {
   static const std::vector<std::string> calls = {
-      "openat",     "read",      "write",  "close",    "fsync", "fdatasync", "rename",
-      "renameat",   "renameat2", "unlink", "unlinkat", "mkdir", "mkdirat",   "ftruncate",
-      "newfstatat", "fstat",     "lseek",  "fcntl",    "chmod", "fchmod",    "readlink"};
+      "openat",  "read",      "write",      "close",     "fsync",    "fdatasync",
+      "rename",  "renameat",  "renameat2",  "unlink",    "unlinkat", "mkdir",
+      "mkdirat", "ftruncate", "newfstatat", "fstat",     "lseek",    "fcntl",
+      "chmod",   "fchmod",    "readlink",   "getdents64"};
   return calls;
 }
 

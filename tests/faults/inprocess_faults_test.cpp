@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -172,6 +173,12 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     *kind = platform::PathKind::nothing;
     if (fails("lookUpPath")) return injected(platform::Call::lookUp, path);
     return native.lookUpPath(path, kind);
+  };
+  table.listDirectory = [&native, fails](
+                            const std::string& directory,
+                            const std::function<bool(std::string_view, platform::PathKind)>& take) {
+    if (fails("listDirectory")) return injected(platform::Call::list, directory);
+    return native.listDirectory(directory, take);
   };
   table.pathInfo = [&native, fails](const std::string& path, platform::FileInfo* info) {
     if (fails("pathInfo")) {
