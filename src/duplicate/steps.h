@@ -2,6 +2,7 @@
 // hold it.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,23 @@ enum class CheckEnd { passed, refused, failed };
                                       MadePaths& made, RewrittenProject& rewritten);
 // The bytes that rewriteProjectFile writes, made in memory and echoing nothing.
 Text rewrittenBytes(const DuplicationRun& run, std::string_view project);
+// One replacement of the rewrite: whole occurrences of the search's path, standing as `end`
+// says, by `replacement`.
+struct PathRule {
+  PathSearch search;
+  std::string_view replacement;
+  PathEnd end;
+};
+// The rewrite's replacements, each with its search made once for all the fields; they view the
+// run's texts.
+struct ProjectRules {
+  // The project file, the session file, the startup file and the main C file.
+  std::array<PathRule, 4> files;
+  PathRule name;  // the project's name by the new one
+  PathRule directory;
+};
+// The rewrite's replacements for the selected project and the new one of `run`.
+ProjectRules projectRules(const DuplicationRun& run);
 // Applies the rewrite's replacements to one field of the selected project file, the bytes of
 // `text` from `from` on, giving it as the new project file holds it: every whole occurrence
 // (replaceEveryWholePath) of the project file, the session file, the startup file, the main C
@@ -145,7 +163,7 @@ Text rewrittenBytes(const DuplicationRun& run, std::string_view project);
 // whole occurrence of the name, only in the field after a "[PROJECT_DETAILS]" header, which
 // `details` follows from one field of a pass to the next. With `echo` each rule that changed the
 // field shows it on the console once.
-void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
+void replaceProjectPaths(const ProjectRules& rules, Text& text, std::size_t from,
                          HeaderFollower& details, bool echo);
 // The rewrite holds the new file's bytes in room for this many times the old file's size.
 inline constexpr std::size_t kRewriteRoom = 2;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "text/text.h"
@@ -21,17 +22,29 @@ bool isPathEndEdge(char byte);
 // stands whole before a path separator, as the start of the paths inside it.
 enum class PathEnd { edge, edgeOrSeparator };
 
-// Replaces every whole occurrence of `search` in the field, the bytes of `text` from `from` on,
-// by `replacement`, left to right, and returns true when it replaced one. An occurrence where
-// `replacement` already stands whole and is at least as long is left alone. The search goes on
-// after each replacement, so replaced text is never searched again, and whether an occurrence
-// begins whole is judged by the field as replaced so far. An empty `search` never matches.
-bool replaceEveryWholePath(Text& text, std::string_view search, std::string_view replacement,
+// A path that is searched for in many fields, with its searcher made once for them all: it skips
+// most bytes of a field, and no path, however much it repeats itself, makes it look at a byte
+// many times. It views the path's text, which must outlive it.
+struct PathSearch {
+  std::string_view text;
+  std::boyer_moore_searcher<const char*> searcher;
+};
+
+// The search for `text`.
+PathSearch pathSearch(std::string_view text);
+
+// Replaces every whole occurrence of the search's text in the field, the bytes of `text` from
+// `from` on, by `replacement`, left to right, and returns true when it replaced one. An
+// occurrence where `replacement` already stands whole and is at least as long is left alone. The
+// search goes on after each replacement, so replaced text is never searched again, and whether
+// an occurrence begins whole is judged by the field as replaced so far. An empty text never
+// matches.
+bool replaceEveryWholePath(Text& text, const PathSearch& search, std::string_view replacement,
                            PathEnd end, std::size_t from = 0);
 
 // As replaceEveryWholePath for the first whole occurrence alone: when `replacement` stands there
 // already, nothing is replaced.
-bool replaceFirstWholePath(Text& text, std::string_view search, std::string_view replacement,
+bool replaceFirstWholePath(Text& text, const PathSearch& search, std::string_view replacement,
                            PathEnd end, std::size_t from = 0);
 
 // Finds, at or after `from`, the next path in `field` that lies in `directory` (not empty): the
