@@ -34,10 +34,11 @@ std::string fieldFor(Case which) {
 void replaceWholePathField(benchmark::State& state, Case which) {
   bench::discardConsole();
   const std::string original = fieldFor(which);
+  const PathSearch search = pathSearch(kDir);
   Text line;
   for (auto _ : state) {
     line.assign(original);
-    replaceEveryWholePath(line, kDir, kNewDir, PathEnd::edgeOrSeparator);
+    replaceEveryWholePath(line, search, kNewDir, PathEnd::edgeOrSeparator);
     benchmark::DoNotOptimize(line.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));
@@ -68,13 +69,15 @@ void pathPairs(benchmark::State& state) {
   }
   std::int64_t bytes = 0;
   for (const std::string& field : fields) bytes += static_cast<std::int64_t>(field.size());
+  std::vector<PathSearch> searches;
+  for (const auto& pair : pairs) searches.push_back(pathSearch(pair[0]));
   Text line;
   for (auto _ : state) {
     for (const std::string& field : fields) {
       line.assign(field);
-      for (const auto& pair : pairs) {
-        replaceEveryWholePath(line, pair[0], pair[1],
-                              &pair == &pairs[4] ? PathEnd::edgeOrSeparator : PathEnd::edge);
+      for (std::size_t rule = 0; rule < 5; ++rule) {
+        replaceEveryWholePath(line, searches[rule], pairs[rule][1],
+                              rule == 4 ? PathEnd::edgeOrSeparator : PathEnd::edge);
       }
       benchmark::DoNotOptimize(line.data());
     }
@@ -99,10 +102,11 @@ void selfSimilarSearch(benchmark::State& state) {
   const std::string directory = selfSimilarDirectory(static_cast<std::size_t>(state.range(0)));
   std::string original;
   while (original.size() < 64 * 1024) original += "/a";
+  const PathSearch search = pathSearch(directory);
   Text line;
   for (auto _ : state) {
     line.assign(original);
-    replaceEveryWholePath(line, directory, "/c", PathEnd::edgeOrSeparator);
+    replaceEveryWholePath(line, search, "/c", PathEnd::edgeOrSeparator);
     benchmark::DoNotOptimize(line.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));

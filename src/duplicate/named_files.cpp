@@ -33,14 +33,16 @@ bool forEachPathIn(std::string_view field, std::string_view directory, Take take
 // The state of the look-ups: what the run will have made by each step, as if every copy and
 // folder before it had been made.
 struct NamedFiles {
-  NamedFiles(const DuplicationRun& run, CopyLookUps& lookUps) : made(run), found(lookUps) {}
+  NamedFiles(const DuplicationRun& run, CopyLookUps& lookUps)
+      : made(run), found(lookUps), rules(projectRules(run)) {}
   MadePathIndex made;
   CopyLookUps& found;
   PathKinds kinds;
   // The pairs met so far and those the other steps make, and the directories passed over, by
   // their keys (pathPairKey).
   std::unordered_set<std::string> handled;
-  Text rewritten;  // the field being read, as the new project file holds it
+  ProjectRules rules;  // the rewrite's, which give each path's place in the new project file
+  Text rewritten;      // the field being read, as the new project file holds it
   enum class Directory { unresolved, resolved, failed };
   Directory directory = Directory::unresolved;
   Text resolvedDirectory;  // the project's directory with every link followed, once resolved
@@ -249,7 +251,7 @@ void takeNamedField(const DuplicationRun& run, NamedFiles& state, std::string_vi
     state.rewritten.assign(path);
     // The name is no path: its rule is not taken.
     HeaderFollower noHeader;
-    replaceProjectPaths(run, state.rewritten, 0, noHeader, false);
+    replaceProjectPaths(state.rules, state.rewritten, 0, noHeader, false);
     takeNamedPath(run, state, path, state.rewritten, looked, kind);
     return true;
   });

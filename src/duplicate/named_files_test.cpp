@@ -286,10 +286,11 @@ TEST(NamedFiles, TheReplacementsWithoutEchoGiveTheNewProjectFile) {
 
   std::string replaced;
   HeaderFollower details;
+  const ProjectRules rules = projectRules(run);
   (void)forEachRead(project, [&](const FieldRead& read) {
     replaced += read.skipped;
     Text field(read.field);
-    if (read.hasField) replaceProjectPaths(run, field, 0, details, false);
+    if (read.hasField) replaceProjectPaths(rules, field, 0, details, false);
     replaced += field;
     replaced += read.ending;
     return true;

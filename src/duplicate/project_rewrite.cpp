@@ -1,6 +1,8 @@
 // The new project file: written from the selected one with the old paths and name replaced and
 // every other byte passed through as it stood, with what the registration and the review take
 // from the bytes it holds.
+#include <utility>
+
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
@@ -32,19 +34,39 @@ bool isDetailsHeader(std::string_view field) {
 
 }  // namespace
 
-Text detailsLineOf(std::string_view bytes, bool startsAfterHeader) {
-  Text line;
+RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::string_view bytes,
+                                 bool startsAfterHeader) {
+  LineReview lines;
+  lines.search = oldDirectory;
   HeaderFollower details{startsAfterHeader};
-  forEachField(bytes, [&](std::string_view field) {
-    if (details.follows(isDetailsHeader(field))) (void)cutDetailsLine(field, line);
+  Text detailsLine;
+  forEachRead(bytes, [&](const FieldRead& read) {
+    reviewRead(lines, read);
+    if (read.hasField && details.follows(isDetailsHeader(read.field))) {
+      (void)cutDetailsLine(read.field, detailsLine);
+    }
+    return true;
   });
-  return line;
+  return {std::move(detailsLine), endLineReview(lines)};
 }
 
-void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
-                         HeaderFollower& details, bool echo) {
+ProjectRules projectRules(const DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
+  auto rule = [](std::string_view search, std::string_view replacement, PathEnd end) {
+    return PathRule{pathSearch(search), replacement, end};
+  };
+  const CopyPair& session = plan.copies[kSessionCopy];
+  return {{rule(project.projectFile, plan.newProjectFile, PathEnd::edge),
+           rule(session.source, session.destination, PathEnd::edge),
+           rule(plan.sourceSrc, plan.copies[kStartupCopy].destination, PathEnd::edge),
+           rule(plan.sourceC, plan.copies[kMainCCopy].destination, PathEnd::edge)},
+          rule(project.name, run.newName, PathEnd::edge),
+          rule(project.directory, plan.newDir, PathEnd::edgeOrSeparator)};
+}
+
+void replaceProjectPaths(const ProjectRules& rules, Text& text, std::size_t from,
+                         HeaderFollower& details, bool echo) {
   // One echo for each rule that changed the field.
   auto echoChange = [&](bool changed) {
     if (!changed || !echo) return;
@@ -52,22 +74,20 @@ void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from
     printGathered("\r\n");
   };
   // Every whole occurrence of a path, as option strings and lists name a path several times.
-  auto replace = [&](std::string_view search, std::string_view replacement, PathEnd end) {
-    echoChange(replaceEveryWholePath(text, search, replacement, end, from));
+  auto replace = [&](const PathRule& rule) {
+    echoChange(replaceEveryWholePath(text, rule.search, rule.replacement, rule.end, from));
   };
   // Full paths come before the directory alone, so a field holding a full path is rewritten as a
   // whole first.
-  replace(project.projectFile, plan.newProjectFile, PathEnd::edge);
-  replace(plan.copies[kSessionCopy].source, plan.copies[kSessionCopy].destination, PathEnd::edge);
-  replace(plan.sourceSrc, plan.copies[kStartupCopy].destination, PathEnd::edge);
-  replace(plan.sourceC, plan.copies[kMainCCopy].destination, PathEnd::edge);
+  for (const PathRule& file : rules.files) replace(file);
   // The project's name is replaced once, in the field that follows the details header: its first
   // item. A folder named like the project elsewhere in the field keeps its name.
   const std::string_view field = std::string_view(text).substr(from);
   if (details.follows(findText(1, field, "[PROJECT_DETAILS]") != 0)) {
-    echoChange(replaceFirstWholePath(text, project.name, run.newName, PathEnd::edge, from));
+    const PathRule& name = rules.name;
+    echoChange(replaceFirstWholePath(text, name.search, name.replacement, name.end, from));
   }
-  replace(project.directory, plan.newDir, PathEnd::edgeOrSeparator);
+  replace(rules.directory);
 }
 
 namespace {
@@ -82,11 +102,12 @@ Text rewriteFields(const DuplicationRun& run, std::string_view project, bool ech
   // memory.
   Text bytes;
   bytes.reserve(kRewriteRoom * project.size());
+  const ProjectRules rules = projectRules(run);
   (void)forEachRead(project, [&](const FieldRead& read) {
     bytes.append(read.skipped);
     const std::size_t from = bytes.size();
     bytes.append(read.field);
-    if (read.hasField) replaceProjectPaths(run, bytes, from, details, echo);
+    if (read.hasField) replaceProjectPaths(rules, bytes, from, details, echo);
     bytes.append(read.ending);
     return true;
   });
@@ -131,7 +152,6 @@ bool rewriteProjectFile(const DuplicationRun& run, std::string_view project, Mad
   }
   // A "[PROJECT_DETAILS]" header last in the old file makes the new file's first field a details
   // field, as the field after it would have been.
-  rewritten.detailsLine = detailsLineOf(bytes, details.afterHeader);
-  rewritten.linesNamingOld = linesNamingOld(run, bytes);
+  rewritten = readBackProject(oldDirectorySearch(run), bytes, details.afterHeader);
   return true;
 }

@@ -67,8 +67,8 @@ class RegisterFixture {
   bool registerIt(platform::Platform base = platform::nativePlatform()) {
     ScriptedConsole console("", std::move(base));
     takeConsole();
-    RewrittenProject rewritten;
-    rewritten.detailsLine = detailsLineOf(readBytes(run.plan.newProjectFile), false);
+    const RewrittenProject rewritten =
+        readBackProject({}, readBytes(run.plan.newProjectFile), false);
     registration = steps_testing::registerProject(run, rewritten);
     writes = console.writes();
     return registration.done;
@@ -145,8 +145,7 @@ class RewriteRegisterFixture {
     forEachField(newFile, [&](std::string_view field) {
       endsAfterHeader = field.find("[PROJECT_DETAILS]") != std::string_view::npos;
     });
-    RewrittenProject readBack;
-    readBack.detailsLine = detailsLineOf(newFile, endsAfterHeader);
+    const RewrittenProject readBack = readBackProject({}, newFile, endsAfterHeader);
     const Registration registration = steps_testing::registerProject(run, readBack);
     if (!registration.done) return "(the registration failed)";
     workspaceReadBack = readBytes(run.workspacePath);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -51,46 +52,65 @@ void tellLine(std::string_view path, const ReviewedLine& line) {
 
 }  // namespace
 
-std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_view bytes) {
-  std::vector<ReviewedLine> found;
-  const Text& oldDir = selectedProject(run).directory;
+DirectorySearch oldDirectorySearch(const DuplicationRun& run) {
+  return directorySearch(selectedProject(run).directory, run.plan.newDir);
+}
+
+namespace {
+
+// Keeps the line when it names the old directory and starts the next one.
+void endLine(LineReview& review) {
+  ReviewedLine& line = review.line;
+  if (line.namesOld) review.found.push_back(line);
+  // The head keeps its storage from line to line.
+  ++line.number;
+  line.head.clear();
+  line.size = 0;
+  line.namesOld = false;
+}
+
+}  // namespace
+
+void reviewRead(LineReview& review, const FieldRead& read) {
   // Without an old directory there is nothing that could name it.
-  if (oldDir.empty()) return found;
-  ReviewedLine line;
-  auto endLine = [&] {
-    if (line.namesOld) found.push_back(line);
-    // The head keeps its storage from line to line.
-    ++line.number;
-    line.head.clear();
-    line.size = 0;
-    line.namesOld = false;
-  };
+  if (review.search.directory.empty()) return;
+  ReviewedLine& line = review.line;
+  appendToLine(line, read.skipped);
+  if (!read.hasField) return;
+  // A CR alone ends a line too, as files written the old Macintosh way end every line.
+  std::string_view field = read.field;
+  for (std::size_t cr; (cr = field.find('\r')) != std::string_view::npos;) {
+    const std::string_view piece = field.substr(0, cr);
+    line.namesOld = line.namesOld || namesDirectory(piece, review.search);
+    appendToLine(line, piece);
+    endLine(review);
+    field.remove_prefix(cr + 1);
+  }
+  line.namesOld = line.namesOld || namesDirectory(field, review.search);
+  const bool endsLine = read.ending == "\n" || read.ending == "\r\n";
+  // A line that ends here untold needs no head: most lines are one field that names nothing.
+  if (line.namesOld || !endsLine) appendToLine(line, field);
+  if (!endsLine) {
+    appendToLine(line, read.ending);
+    return;
+  }
+  endLine(review);
+}
+
+std::vector<ReviewedLine> endLineReview(LineReview& review) {
+  // The last line, when no line end closed it.
+  endLine(review);
+  return std::move(review.found);
+}
+
+std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_view bytes) {
+  LineReview review;
+  review.search = oldDirectorySearch(run);
   forEachRead(bytes, [&](const FieldRead& read) {
-    appendToLine(line, read.skipped);
-    if (!read.hasField) return true;
-    // A CR alone ends a line too, as files written the old Macintosh way end every line.
-    std::string_view field = read.field;
-    for (std::size_t cr; (cr = field.find('\r')) != std::string_view::npos;) {
-      const std::string_view piece = field.substr(0, cr);
-      line.namesOld = line.namesOld || namesDirectory(piece, oldDir, run.plan.newDir);
-      appendToLine(line, piece);
-      endLine();
-      field.remove_prefix(cr + 1);
-    }
-    line.namesOld = line.namesOld || namesDirectory(field, oldDir, run.plan.newDir);
-    const bool endsLine = read.ending == "\n" || read.ending == "\r\n";
-    // A line that ends here untold needs no head: most lines are one field that names nothing.
-    if (line.namesOld || !endsLine) appendToLine(line, field);
-    if (!endsLine) {
-      appendToLine(line, read.ending);
-      return true;
-    }
-    endLine();
+    reviewRead(review, read);
     return true;
   });
-  // The last line, when no line end closed it.
-  endLine();
-  return found;
+  return endLineReview(review);
 }
 
 namespace {

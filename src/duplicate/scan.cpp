@@ -65,8 +65,6 @@ struct SourceScan {
 // Takes the startup and main C file paths from one field of the project file. Fields that do
 // not name a path in the project's directory are passed over.
 void takeSourceField(const DuplicationRun& run, SourceScan& scan, std::string_view field) {
-  // Once both own files are chosen no later field changes the choice.
-  if (scan.startup.own && scan.mainC.own) return;
   if (!namesPathUnderKey(field, run.plan.directoryKey)) return;
   const std::string_view directory = selectedProject(run).directory;
   if (std::int32_t s = findText(1, field, ".src"); s != 0) {
@@ -107,7 +105,11 @@ bool scanProjectFile(DuplicationRun& run, FileBytes& project) {
   SourceScan sources;
   sources.ownStartup = joinText(selected.name, "start.src");
   sources.ownMainC = joinText(selected.name, ".c");
-  forEachField(project, [&](std::string_view field) { takeSourceField(run, sources, field); });
+  (void)forEachRead(project, [&](const FieldRead& read) {
+    if (read.hasField) takeSourceField(run, sources, read.field);
+    // Once both own files are chosen no later field changes the choice.
+    return !sources.startup.own || !sources.mainC.own;
+  });
 
   // A project without such a file makes a new project without it, as it is.
   if (sources.startup.path.empty()) printWarningLine(kNoStartupFile);

@@ -2,11 +2,13 @@
 // hold it.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "duplicate/duplicate.h"
+#include "text/whole_paths.h"
 #include "textfile/textfile.h"
 
 // Those that return bool return false when the run cannot go on; the step has then printed what
@@ -137,6 +139,23 @@ enum class CheckEnd { passed, refused, failed };
                                       MadePaths& made, RewrittenProject& rewritten);
 // The bytes that rewriteProjectFile writes, made in memory and echoing nothing.
 Text rewrittenBytes(const DuplicationRun& run, std::string_view project);
+// One replacement of the rewrite: whole occurrences of the search's path, standing as `end`
+// says, by `replacement`.
+struct PathRule {
+  PathSearch search;
+  std::string_view replacement;
+  PathEnd end;
+};
+// The rewrite's replacements, each with its search made once for all the fields; they view the
+// run's texts.
+struct ProjectRules {
+  // The project file, the session file, the startup file and the main C file.
+  std::array<PathRule, 4> files;
+  PathRule name;  // the project's name by the new one
+  PathRule directory;
+};
+// The rewrite's replacements for the selected project and the new one of `run`.
+ProjectRules projectRules(const DuplicationRun& run);
 // Applies the rewrite's replacements to one field of the selected project file, the bytes of
 // `text` from `from` on, giving it as the new project file holds it: every whole occurrence
 // (replaceEveryWholePath) of the project file, the session file, the startup file, the main C
@@ -144,15 +163,18 @@ Text rewrittenBytes(const DuplicationRun& run, std::string_view project);
 // whole occurrence of the name, only in the field after a "[PROJECT_DETAILS]" header, which
 // `details` follows from one field of a pass to the next. With `echo` each rule that changed the
 // field shows it on the console once.
-void replaceProjectPaths(const DuplicationRun& run, Text& text, std::size_t from,
+void replaceProjectPaths(const ProjectRules& rules, Text& text, std::size_t from,
                          HeaderFollower& details, bool echo);
 // The rewrite holds the new file's bytes in room for this many times the old file's size.
 inline constexpr std::size_t kRewriteRoom = 2;
-// The workspace line that the details fields of the project file `bytes` give: the field after a
-// "[PROJECT_DETAILS]" or "[WORKSPACE_DETAILS]" header cut before the double quote of its fourth
-// item when that begins with "H8S", with "0" appended, the last header winning; empty when none
-// gives one. With `startsAfterHeader` the first field counts as one after a header.
-Text detailsLineOf(std::string_view bytes, bool startsAfterHeader);
+// What the registration and the review take from `bytes`, the new project file: the workspace
+// line that its details fields give, the field after a "[PROJECT_DETAILS]" or
+// "[WORKSPACE_DETAILS]" header cut before the double quote of its fourth item when that begins
+// with "H8S", with "0" appended, the last header winning (empty when none gives one), and its
+// lines that name `oldDirectory` (LineReview). With `startsAfterHeader` the first field counts
+// as one after a header.
+RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::string_view bytes,
+                                 bool startsAfterHeader);
 // Makes the new project durable before the workspace names it: one sync of the file system that
 // holds it where the system has one (platform::kSyncsWholeFileSystems), or else a sync of every
 // directory of `made`, the deepest first, so that their entries survive a power loss (the
@@ -186,8 +208,22 @@ void removeMadePaths(const DuplicationRun& run, MadePaths& made);
 
 // The review (review.cpp).
 
-// The lines of `bytes`, a file of the new project, that name the old directory (namesDirectory:
+// The review of the lines of a file of the new project, read by read as the field reader gives
+// them from its first: it keeps those that name the search's directory (namesDirectory:
 // wherever it starts, letter case ignored where the file system ignores it).
+struct LineReview {
+  DirectorySearch search;
+  ReviewedLine line;  // the line being read
+  std::vector<ReviewedLine> found;
+};
+// The search for the old directory beside the new one that the review makes.
+DirectorySearch oldDirectorySearch(const DuplicationRun& run);
+// Takes the next read of the file into the review.
+void reviewRead(LineReview& review, const FieldRead& read);
+// The lines found once the file's last read is taken, the last line whether or not a line end
+// closed it.
+std::vector<ReviewedLine> endLineReview(LineReview& review);
+// The lines of `bytes`, a file of the new project, that name the old directory (LineReview).
 std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_view bytes);
 // Tells what the new project still takes from the old one, changing nothing and never failing
 // the run: every line of the copied settings files and of the new project file that names the

@@ -14,19 +14,29 @@ bool endsWhole(std::string_view field, std::size_t end, PathEnd kind) {
          (kind == PathEnd::edgeOrSeparator && platform::isPathSeparator(byte));
 }
 
-// Replaces the whole occurrences of `search` in the field, the bytes of `text` from `from` on,
-// from the first on, all of them or the first alone. Each is replaced in place, so the bytes
-// before an occurrence are the field as replaced so far; a field that ends the text moves only
-// its own tail.
-bool replaceWholePaths(Text& text, std::size_t from, std::string_view search,
+// The first occurrence of the search's text in `text` at or after `from`; npos when there is
+// none.
+std::size_t findPath(const PathSearch& search, std::string_view text, std::size_t from) {
+  if (from > text.size()) return Text::npos;
+  const char* end = text.data() + text.size();
+  const char* found = search.searcher(text.data() + from, end).first;
+  return found == end ? Text::npos : static_cast<std::size_t>(found - text.data());
+}
+
+// Replaces the whole occurrences of the search's text in the field, the bytes of `text` from
+// `from` on, from the first on, all of them or the first alone. Each is replaced in place, so the
+// bytes before an occurrence are the field as replaced so far; a field that ends the text moves
+// only its own tail.
+bool replaceWholePaths(Text& text, std::size_t from, const PathSearch& pathSearch,
                        std::string_view replacement, PathEnd end, bool every) {
+  const std::string_view search = pathSearch.text;
   if (search.empty()) return false;
   // Whether the bytes of the field from `at` on, `size` of them, stand whole where they end.
   auto endsWholeAt = [&](std::size_t at, std::size_t size) {
     return endsWhole(std::string_view(text).substr(from), at - from + size, end);
   };
   bool replaced = false;
-  for (std::size_t pos = text.find(search, from); pos != Text::npos;) {
+  for (std::size_t pos = findPath(pathSearch, text, from); pos != Text::npos;) {
     std::size_t next = pos + 1;
     const bool startsWhole = pos == from || isPathStartEdge(text[pos - 1]);
     if (startsWhole && endsWholeAt(pos, search.size())) {
@@ -41,8 +51,7 @@ bool replaceWholePaths(Text& text, std::size_t from, std::string_view search,
       next = pos + replacement.size();
       if (!every) break;
     }
-    if (next > text.size()) break;
-    pos = text.find(search, next);
+    pos = findPath(pathSearch, text, next);
   }
   return replaced;
 }
@@ -174,12 +183,16 @@ bool isPathEndEdge(char byte) {
   return byte == '"' || byte == ';' || byte == ',' || byte == ')' || byte == ' ' || byte == '\t';
 }
 
-bool replaceEveryWholePath(Text& text, std::string_view search, std::string_view replacement,
+PathSearch pathSearch(std::string_view text) {
+  return {text, std::boyer_moore_searcher(text.data(), text.data() + text.size())};
+}
+
+bool replaceEveryWholePath(Text& text, const PathSearch& search, std::string_view replacement,
                            PathEnd end, std::size_t from) {
   return replaceWholePaths(text, from, search, replacement, end, true);
 }
 
-bool replaceFirstWholePath(Text& text, std::string_view search, std::string_view replacement,
+bool replaceFirstWholePath(Text& text, const PathSearch& search, std::string_view replacement,
                            PathEnd end, std::size_t from) {
   return replaceWholePaths(text, from, search, replacement, end, false);
 }
@@ -203,13 +216,18 @@ bool nextPathIn(std::string_view field, std::string_view directory, std::size_t&
   return false;
 }
 
-bool namesDirectory(std::string_view line, std::string_view directory,
-                    std::string_view newDirectory) {
+DirectorySearch directorySearch(std::string_view directory, std::string_view newDirectory) {
+  const bool byBytes = !platform::namesEqualAsFileNames("a", "A") &&
+                       !platform::isPathSeparator('\\') && isAscii(directory) &&
+                       isAscii(newDirectory);
+  return {directory, newDirectory, byBytes};
+}
+
+bool namesDirectory(std::string_view line, const DirectorySearch& search) {
+  const std::string_view directory = search.directory;
+  const std::string_view newDirectory = search.newDirectory;
   if (directory.empty()) return false;
-  if (!platform::namesEqualAsFileNames("a", "A") && !platform::isPathSeparator('\\') &&
-      isAscii(directory) && isAscii(newDirectory)) {
-    return namesDirectoryByBytes(line, directory, newDirectory);
-  }
+  if (search.byBytes) return namesDirectoryByBytes(line, directory, newDirectory);
   // The end of the stretches of the new directory met so far.
   std::size_t newUntil = 0;
   for (std::size_t pos = 0; pos < line.size(); pos = characterEnd(line, pos)) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "text/text.h"
@@ -21,17 +22,29 @@ bool isPathEndEdge(char byte);
 // stands whole before a path separator, as the start of the paths inside it.
 enum class PathEnd { edge, edgeOrSeparator };
 
-// Replaces every whole occurrence of `search` in the field, the bytes of `text` from `from` on,
-// by `replacement`, left to right, and returns true when it replaced one. An occurrence where
-// `replacement` already stands whole and is at least as long is left alone. The search goes on
-// after each replacement, so replaced text is never searched again, and whether an occurrence
-// begins whole is judged by the field as replaced so far. An empty `search` never matches.
-bool replaceEveryWholePath(Text& text, std::string_view search, std::string_view replacement,
+// A path that is searched for in many fields, with its searcher made once for them all: it skips
+// most bytes of a field, and no path, however much it repeats itself, makes it look at a byte
+// many times. It views the path's text, which must outlive it.
+struct PathSearch {
+  std::string_view text;
+  std::boyer_moore_searcher<const char*> searcher;
+};
+
+// The search for `text`.
+PathSearch pathSearch(std::string_view text);
+
+// Replaces every whole occurrence of the search's text in the field, the bytes of `text` from
+// `from` on, by `replacement`, left to right, and returns true when it replaced one. An
+// occurrence where `replacement` already stands whole and is at least as long is left alone. The
+// search goes on after each replacement, so replaced text is never searched again, and whether
+// an occurrence begins whole is judged by the field as replaced so far. An empty text never
+// matches.
+bool replaceEveryWholePath(Text& text, const PathSearch& search, std::string_view replacement,
                            PathEnd end, std::size_t from = 0);
 
 // As replaceEveryWholePath for the first whole occurrence alone: when `replacement` stands there
 // already, nothing is replaced.
-bool replaceFirstWholePath(Text& text, std::string_view search, std::string_view replacement,
+bool replaceFirstWholePath(Text& text, const PathSearch& search, std::string_view replacement,
                            PathEnd end, std::size_t from = 0);
 
 // Finds, at or after `from`, the next path in `field` that lies in `directory` (not empty): the
@@ -41,10 +54,22 @@ bool replaceFirstWholePath(Text& text, std::string_view search, std::string_view
 bool nextPathIn(std::string_view field, std::string_view directory, std::size_t& from,
                 std::string_view& path);
 
-// True when `line` names `directory` (not empty): holds its text, wherever it starts, followed by
-// the line's end, a path separator or an end edge. The texts are compared character by character
-// in the system's code page as file names compare (letter case ignored on Windows), any two
-// path separators alike. An occurrence that lies inside an occurrence of `newDirectory` standing
-// the same way is the new directory's text, and names nothing.
-bool namesDirectory(std::string_view line, std::string_view directory,
-                    std::string_view newDirectory);
+// A directory that lines are searched for, with the new directory whose text names nothing, and
+// how their texts compare, found once for all the lines.
+struct DirectorySearch {
+  std::string_view directory;
+  std::string_view newDirectory;
+  // Names compare byte for byte, one byte separates paths and both texts are of one-byte
+  // characters: a directory stands wherever its bytes do at a character's start.
+  bool byBytes = false;
+};
+
+// The search for `directory` with `newDirectory` beside it.
+DirectorySearch directorySearch(std::string_view directory, std::string_view newDirectory);
+
+// True when `line` names the search's directory (not empty): holds its text, wherever it
+// starts, followed by the line's end, a path separator or an end edge. The texts are compared
+// character by character in the system's code page as file names compare (letter case ignored
+// on Windows), any two path separators alike. An occurrence that lies inside an occurrence of
+// the new directory standing the same way is the new directory's text, and names nothing.
+bool namesDirectory(std::string_view line, const DirectorySearch& search);

@@ -25,12 +25,12 @@ std::string sep(std::string_view text) {
 std::pair<std::string, int> rewritten(std::string_view before) {
   Text field = sep(before);
   int changes = 0;
-  changes +=
-      replaceEveryWholePath(field, sep(R"(W\ws\ws.hwp)"), sep(R"(W\ws2\ws2.hwp)"), PathEnd::edge);
-  changes +=
-      replaceEveryWholePath(field, sep(R"(W\ws\app.c)"), sep(R"(W\ws2\ws2.c)"), PathEnd::edge);
-  changes +=
-      replaceEveryWholePath(field, sep(R"(W\ws)"), sep(R"(W\ws2)"), PathEnd::edgeOrSeparator);
+  changes += replaceEveryWholePath(field, pathSearch(sep(R"(W\ws\ws.hwp)")),
+                                   sep(R"(W\ws2\ws2.hwp)"), PathEnd::edge);
+  changes += replaceEveryWholePath(field, pathSearch(sep(R"(W\ws\app.c)")), sep(R"(W\ws2\ws2.c)"),
+                                   PathEnd::edge);
+  changes += replaceEveryWholePath(field, pathSearch(sep(R"(W\ws)")), sep(R"(W\ws2)"),
+                                   PathEnd::edgeOrSeparator);
   return {field, changes};
 }
 
@@ -96,11 +96,13 @@ TEST(WholePathsTest, ReplacesLeftToRightWithoutSearchingReplacedText) {
   };
   for (const Case& c : cases) {
     Text every(c.field);
-    EXPECT_EQ(replaceEveryWholePath(every, c.search, c.replacement, c.end), c.every != c.field)
+    EXPECT_EQ(replaceEveryWholePath(every, pathSearch(c.search), c.replacement, c.end),
+              c.every != c.field)
         << c.field;
     EXPECT_EQ(every, c.every) << c.field;
     Text first(c.field);
-    EXPECT_EQ(replaceFirstWholePath(first, c.search, c.replacement, c.end), c.first != c.field)
+    EXPECT_EQ(replaceFirstWholePath(first, pathSearch(c.search), c.replacement, c.end),
+              c.first != c.field)
         << c.field;
     EXPECT_EQ(first, c.first) << c.field;
   }
@@ -114,8 +116,8 @@ TEST(WholePathsTest, AWholeLongFieldIsRebuiltOnce) {
     expected += sep(R"("W\ws2\inc;W\ws2\lib" )");
   }
   Text line = field;
-  EXPECT_TRUE(
-      replaceEveryWholePath(line, sep(R"(W\ws)"), sep(R"(W\ws2)"), PathEnd::edgeOrSeparator));
+  EXPECT_TRUE(replaceEveryWholePath(line, pathSearch(sep(R"(W\ws)")), sep(R"(W\ws2)"),
+                                    PathEnd::edgeOrSeparator));
   EXPECT_EQ(line, expected);
 }
 
@@ -157,7 +159,7 @@ void checkNamesDirectory(const std::vector<std::pair<std::string_view, bool>>& c
                          std::string_view oldDir = R"(W\blink)",
                          std::string_view newDir = R"(W\blink2)") {
   for (const auto& [line, names] : cases) {
-    EXPECT_EQ(namesDirectory(sep(line), sep(oldDir), sep(newDir)), names) << line;
+    EXPECT_EQ(namesDirectory(sep(line), directorySearch(sep(oldDir), sep(newDir))), names) << line;
   }
 }
 

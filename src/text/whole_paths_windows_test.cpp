@@ -8,10 +8,11 @@
 namespace {
 
 TEST(WindowsNamesDirectory, IgnoresLetterCaseAndTakesEitherSeparator) {
-  EXPECT_TRUE(namesDirectory(R"("c:\WS\Blink\a.c")", R"(C:\ws\blink)", R"(C:\ws\blink2)"));
-  EXPECT_TRUE(namesDirectory(R"(-I C:/WS/BLINK -O2)", R"(C:\ws\blink)", R"(C:\ws\blink2)"));
-  EXPECT_FALSE(namesDirectory(R"("C:\WS\BLINK2\a.c")", R"(C:\ws\blink)", R"(C:\ws\blink2)"));
-  EXPECT_FALSE(namesDirectory(R"("C:\WS\BLINK_LIB\a.c")", R"(C:\ws\blink)", R"(C:\ws\blink2)"));
+  const DirectorySearch blink = directorySearch(R"(C:\ws\blink)", R"(C:\ws\blink2)");
+  EXPECT_TRUE(namesDirectory(R"("c:\WS\Blink\a.c")", blink));
+  EXPECT_TRUE(namesDirectory(R"(-I C:/WS/BLINK -O2)", blink));
+  EXPECT_FALSE(namesDirectory(R"("C:\WS\BLINK2\a.c")", blink));
+  EXPECT_FALSE(namesDirectory(R"("C:\WS\BLINK_LIB\a.c")", blink));
 }
 
 TEST(WindowsNamesDirectory, ComparesDoubleByteCharactersWhole) {
@@ -19,11 +20,13 @@ TEST(WindowsNamesDirectory, ComparesDoubleByteCharactersWhole) {
   // ソース: its first character ends in the byte of "\", its last in the byte of "X".
   const std::string source = "\x83\x5c\x81\x5b\x83\x58";
   const std::string dir = "C:\\" + source;
-  EXPECT_TRUE(namesDirectory("\"C:\\" + source + "\\a.c\"", dir, dir + "2"));
+  const std::string newDir = dir + "2";
+  const DirectorySearch search = directorySearch(dir, newDir);
+  EXPECT_TRUE(namesDirectory("\"C:\\" + source + "\\a.c\"", search));
   // ソーベ: a byte-wise folding would take the second byte "x" of ベ for the "X" of ス.
-  EXPECT_FALSE(namesDirectory("\"C:\\\x83\x5c\x81\x5b\x83\x78\\a.c\"", dir, dir + "2"));
+  EXPECT_FALSE(namesDirectory("\"C:\\\x83\x5c\x81\x5b\x83\x78\\a.c\"", search));
   // No character of the line begins at the second byte of ソ.
-  EXPECT_FALSE(namesDirectory("\"\x83\x5cx\"", "\\x", "\\y"));
+  EXPECT_FALSE(namesDirectory("\"\x83\x5cx\"", directorySearch("\\x", "\\y")));
 }
 
 }  // namespace
