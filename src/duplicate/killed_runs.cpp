@@ -190,7 +190,7 @@ Text unfinishedMarkerIn(std::string_view directory) {
 
 CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& copies,
                                  std::string_view project) {
-  const Text directory = workspaceDirectoryOf(run.workspacePath);
+  const Text directory = directoryOf(run.workspacePath);
   const Text& newDir = run.plan.newDir;
   bool marked = false;
   if (!pathExists(unfinishedMarkerIn(newDir), &marked).ok) marked = false;

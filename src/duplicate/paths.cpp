@@ -2,10 +2,6 @@
 
 #include <vector>
 
-bool samePath(std::string_view left, std::string_view right) {
-  return platform::namesEqualAsFileNames(left, right);
-}
-
 bool hasDotPart(std::string_view rest) {
   std::size_t start = 0;
   auto isDots = [&](std::size_t end) {

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 
 bool lockWorkspace(const DuplicationRun& run, platform::FileHandle& lock) {
-  const Text directory = workspaceDirectoryOf(run.workspacePath);
+  const Text directory = directoryOf(run.workspacePath);
   bool busy = false;
   const Status locked = retryWhileHeld([&] { return tryLockDirectory(directory, lock, &busy); });
   if (locked.ok) return true;
