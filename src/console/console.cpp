@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <span>
 #include <string>
 
@@ -73,17 +72,14 @@ LineRead readLine(std::string& answer) {
       if (refilled == LineRead::ended) break;
     }
     sawAnything = true;
-    const char* start = console.input + console.inputPos;
-    std::size_t available = console.inputEnd - console.inputPos;
-    const void* lf = std::memchr(start, '\n', available);
-    std::size_t piece =
-        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : available;
-    if (answer.size() < kMaxAnswer) {
-      answer.append(start, std::min(piece, kMaxAnswer - answer.size()));
-    }
-    lineLength += piece;
-    console.inputPos += lf ? piece + 1 : piece;
-    if (lf) {
+    const std::string_view buffered(console.input + console.inputPos,
+                                    console.inputEnd - console.inputPos);
+    const std::size_t lf = buffered.find('\n');
+    const std::string_view piece = buffered.substr(0, lf);
+    answer.append(piece.substr(0, kMaxAnswer - answer.size()));
+    lineLength += piece.size();
+    console.inputPos += lf == std::string_view::npos ? piece.size() : piece.size() + 1;
+    if (lf != std::string_view::npos) {
       // A CR directly before the LF belongs to the line end; it is kept only when it is the
       // last byte the answer holds, that is when the line fits in the answer.
       if (lineLength <= kMaxAnswer && !answer.empty() && answer.back() == '\r') answer.pop_back();
@@ -293,14 +289,12 @@ double parseNumber(std::string_view text) {
 }
 
 std::int8_t toSigned8(double value) {
-  std::int32_t truncated = INT32_MIN;  // the pattern 80000000 for anything that does not fit
-  if (std::isfinite(value)) {
-    double whole = std::trunc(value);
-    if (whole >= -2147483648.0 && whole <= 2147483647.0) {
-      truncated = static_cast<std::int32_t>(whole);
-    }
-  }
-  return static_cast<std::int8_t>(static_cast<std::uint8_t>(truncated & 0xFF));
+  // What does not fit in 32 signed bits, NaN and the infinities too, converts to the pattern
+  // 80000000, whose low 8 bits are 0.
+  const double whole = std::trunc(value);
+  if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) return 0;
+  const auto low = static_cast<std::uint8_t>(static_cast<std::int32_t>(whole) & 0xFF);
+  return static_cast<std::int8_t>(low);
 }
 
 int finishRun(std::uint32_t milliseconds, int exitCode) {
