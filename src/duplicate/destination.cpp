@@ -112,7 +112,7 @@ bool makeNewDirectory(const DuplicationRun& run, MadePaths& made) {
   // A dry run tells the new directory, and notes it with its marker as made, as the real run has
   // them by now.
   if (run.dryRun) {
-    tellUndone(kDryRunMakeDirectory, newDir);
+    printAbout(kDryRunMakeDirectory, newDir);
     made.push_back({newDir, true});
     made.push_back({unfinishedMarkerIn(newDir), false});
     return true;

@@ -188,8 +188,6 @@ int runDuplication() {
   return finishRun(ending.milliseconds, ending.exitCode);
 }
 
-void tellUndone(std::string_view what, std::string_view path) { printAbout(what, path); }
-
 void tellUndoneCopy(const CopyPair& pair) {
   // The arrow is ASCII, the same bytes in every code page.
   printAbout(kDryRunCopy, pair.source + " -> " + pair.destination);

@@ -142,9 +142,8 @@ struct RunEnding {
 // The whole tool: asks, duplicates and reports; gives the exit code with which the process ends.
 [[nodiscard]] int runDuplication();
 
-// What a dry run tells in place of what it does not do: `what` (a kDryRun message), ": " and
-// `path`, and CR LF; for a copy, kDryRunCopy, ": ", the source, " -> " and the destination.
-void tellUndone(std::string_view what, std::string_view path);
+// What a dry run tells in place of a copy it does not make (printAbout tells the rest):
+// kDryRunCopy, ": ", the source, " -> " and the destination, and CR LF.
 void tellUndoneCopy(const CopyPair& pair);
 
 // The selected project; only valid after selectionIsValid.

@@ -278,7 +278,7 @@ bool makeFoldersFor(const DuplicationRun& run, NamedCopies& copies, const Text& 
     if (copies.index.find(folder) == MadePathIndex::Made::directory) return true;
     Status madeFolder = platform::success();
     if (run.dryRun) {
-      tellUndone(kDryRunMakeDirectory, folder);
+      printAbout(kDryRunMakeDirectory, folder);
     } else {
       madeFolder = makeDirectory(folder);
     }

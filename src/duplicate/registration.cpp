@@ -164,7 +164,7 @@ Registration registerProject(const DuplicationRun& run, const RewrittenProject& 
   registration.projectLine = projectLineFor(run, rewritten);
   // A dry run tells the line, which the list's end would get, and changes nothing.
   if (run.dryRun) {
-    tellUndone(kDryRunProjectLine, registration.projectLine);
+    printAbout(kDryRunProjectLine, registration.projectLine);
     registration.done = true;
     return registration;
   }
