@@ -22,9 +22,7 @@ bool beginsWithItem(std::string_view line, std::string_view name) {
 // without one or when it names another project (a details line left from elsewhere), the one
 // made from the new project's own name and paths.
 Text projectLineFor(const DuplicationRun& run, const RewrittenProject& rewritten) {
-  if (beginsWithItem(rewritten.detailsLine, run.newName)) {
-    return rewritten.detailsLine;
-  }
+  if (beginsWithItem(rewritten.detailsLine, run.newName)) return rewritten.detailsLine;
   Text line;
   for (const Text* item : {&run.newName, &run.plan.newDir, &run.plan.newProjectFile}) {
     line += '"';
@@ -172,15 +170,10 @@ Registration registerProject(const DuplicationRun& run, const RewrittenProject& 
   // overwritten; a file that keeps changing ends the run.
   constexpr int kAttempts = 3;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    switch (registerOnce(run, workspaceFile, registration.projectLine, registration.registered)) {
-      case Attempt::done:
-        registration.done = takeOutUnfinishedMarker(run);
-        return registration;
-      case Attempt::failed:
-        return registration;
-      case Attempt::workspaceChanged:
-        break;
-    }
+    const Attempt ended =
+        registerOnce(run, workspaceFile, registration.projectLine, registration.registered);
+    if (ended == Attempt::done) registration.done = takeOutUnfinishedMarker(run);
+    if (ended != Attempt::workspaceChanged) return registration;
   }
   printLine(kWorkspaceChanged);
   return registration;
