@@ -195,7 +195,7 @@ void printGathered(std::string_view text) {
   std::string& gathered = state().gathered;
   if (gathered.size() + text.size() > kGatheredBytes) writeGathered();
   if (text.size() >= kGatheredBytes) {
-    printFileText(text);
+    printPieces({fileText(text)});
     return;
   }
   if (gathered.capacity() < kGatheredBytes) gathered.reserve(kGatheredBytes);
@@ -221,8 +221,6 @@ void printWarning(std::initializer_list<platform::ConsolePiece> pieces) {
 }
 
 void printText(std::string_view text) { printPieces({ownText(text)}); }
-
-void printFileText(std::string_view text) { printPieces({fileText(text)}); }
 
 void printAbout(std::string_view what, std::string_view detail) {
   printPieces({ownText(what), ownText(": "), fileText(detail), ownText("\r\n")});
