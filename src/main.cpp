@@ -2,6 +2,6 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  platform::keepArguments(argc, argv);
+  platform::setUpProcess(argc, argv);
   return runDuplication();
 }

@@ -178,10 +178,7 @@ double parseDecimalNumber(std::string_view text) {
 
 }  // namespace
 
-void takeConsole() {
-  platform::takeConsole();
-  state() = ConsoleState{};
-}
+void takeConsole() { state() = ConsoleState{}; }
 
 void writeGathered() {
   std::string& gathered = state().gathered;
@@ -228,7 +225,7 @@ void printAbout(std::string_view what, std::string_view detail) {
 
 void printFailure(std::string_view what, const platform::Status& status) {
   state().told = true;
-  printAbout(what, platform::describe(status));
+  printAbout(what, status.describe());
 }
 
 void printRefusal(std::string_view message) {
@@ -307,11 +304,10 @@ int finishRun(std::uint32_t milliseconds, int exitCode) {
   const bool toRead =
       console.reportToRead || (attended && (exitCode != 0 || console.refused || console.told));
   // An interrupted run ends at once: the user asked it to, or the window is closing.
-  if (toRead && platform::consoleIsOwnWindow() && platform::interruption() == 0) {
-    // Lines typed ahead do not close the window: only a line typed from now on.
+  // Lines typed ahead do not close the window: only a line typed from now on.
+  if (toRead && platform::interruption() == 0 && platform::clearOwnWindowInput()) {
     console.inputPos = 0;
     console.inputEnd = 0;
-    platform::discardTypedInput();
     printText(kPressEnterToClose);
     std::string ignored;
     (void)readLine(ignored);

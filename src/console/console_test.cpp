@@ -57,8 +57,10 @@ class PiecewiseConsole {
       if (piece.empty()) ++next_;
       return {count, false};
     };
-    hooks.consoleIsOwnWindow = [ownWindow] { return ownWindow; };
-    hooks.discardTypedInput = [this] { events_.push_back("discard"); };
+    hooks.clearOwnWindowInput = [this, ownWindow] {
+      if (ownWindow) events_.push_back("discard");
+      return ownWindow;
+    };
     hooks.sleepMilliseconds = [this](std::uint32_t ms) {
       events_.push_back("wait " + std::to_string(ms));
     };
@@ -441,7 +443,8 @@ TEST(PrintTextTest, APieceListIsOneWriteOfItsJoinedBytes) {
   takeConsole();
   printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
   printPieces({ownText(""), fileText("")});
-  printFailure(kCannotOpen, platform::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
+  printFailure(kCannotOpen,
+               platform::Status::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
   printPieces({fileText("\"a\" \"b\"\r\n")});
   const std::string failure = std::string(kCannotOpen) + ": /ws/ws.hws: No such file\r\n";
   EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
@@ -490,7 +493,8 @@ TEST(PrintTextTest, TellsTheConsoleWhichBytesAreOursAndWhichComeFromFiles) {
   printText(kStepScan);
   printPieces({fileText("\"blink\" \"/ws/blink\"\r\n")});
   printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
-  printFailure(kCannotOpen, platform::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
+  printFailure(kCannotOpen,
+               platform::Status::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
   printRefusal(kNameEmpty);
   EXPECT_THAT(console.writes(),
               ElementsAre(ElementsAre("tool:" + std::string(kStepScan)),
@@ -554,7 +558,7 @@ TEST_P(FinishRunWindowTest, KeepsAWindowOfItsOwnOpenAfterARefusalAFailureOrAWarn
   if (c.refused) printRefusal(kNameEmpty);
   if (c.told == Told::warning) printWarning({ownText(kCopySkipped), ownText(": x.h\r\n")});
   if (c.told == Told::failure)
-    printFailure(kCannotLookUp, platform::failure(platform::Call::lookUp, "y", "z"));
+    printFailure(kCannotLookUp, platform::Status::failure(platform::Call::lookUp, "y", "z"));
   EXPECT_EQ(finishRun(3000, c.exitCode), c.exitCode);
   std::vector<std::string> expected;
   if (c.refused) expected.push_back("write " + std::string(kNameEmpty) + "\r\n");

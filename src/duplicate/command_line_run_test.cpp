@@ -259,8 +259,7 @@ TEST(CommandLineRun, AWorkspaceDroppedOnTheProgramKeepsItsWindowOpenAfterARefusa
   ScopedTempDir temp;
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   platform::Platform window = platform::nativePlatform();
-  window.consoleIsOwnWindow = [] { return true; };
-  window.discardTypedInput = [] {};
+  window.clearOwnWindowInput = [] { return true; };
   ScriptedRun run =
       runScriptedWith(argumentsOf({sample.workspace}), runDuplication, "1\nuart\n\n", window);
   EXPECT_EQ(run.exitCode, kRefusedExitCode);
@@ -281,8 +280,7 @@ TEST(CommandLineRun, ADryRunInAWindowOfItsOwnWaitsForEnterEvenWithEveryAnswerGiv
   const SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
   const auto before = snapshotTree(sample.dir);
   platform::Platform window = platform::nativePlatform();
-  window.consoleIsOwnWindow = [] { return true; };
-  window.discardTypedInput = [] {};
+  window.clearOwnWindowInput = [] { return true; };
   const auto arguments = argumentsOf({"--dry-run", sample.workspace, "1", "blink2"});
   ScriptedRun run = runScriptedWith(arguments, runDuplication, "\n", window);
   EXPECT_EQ(run.exitCode, 0);
@@ -325,15 +323,15 @@ TEST_P(CommandLineOwnTextTest, PrintsItsTextAndTouchesNoFile) {
   table.openFile = [&](const std::string&, platform::FileMode, platform::FileHandle&,
                        platform::FileInfo*) {
     ++fileCalls;
-    return platform::failure(platform::Call::open, "", "no file may be opened");
+    return Status::failure(platform::Call::open, "", "no file may be opened");
   };
   table.lookUpPath = [&](const std::string&, platform::PathKind*) {
     ++fileCalls;
-    return platform::failure(platform::Call::lookUp, "", "no file may be looked up");
+    return Status::failure(platform::Call::lookUp, "", "no file may be looked up");
   };
   table.fullPath = [&](const std::string&, bool, std::string*) {
     ++fileCalls;
-    return platform::failure(platform::Call::absolutePath, "", "no path may be made absolute");
+    return Status::failure(platform::Call::absolutePath, "", "no path may be made absolute");
   };
   const ScriptedRun run =
       runScriptedWith(argumentsOf(c.arguments), runDuplication, "typed\n", table);
@@ -377,8 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A usage error is a refusal: in a window of its own it waits for Enter, so that it can be read.
 TEST(CommandLineRun, AUsageErrorInAWindowOfItsOwnWaitsForEnter) {
   platform::Platform window = platform::nativePlatform();
-  window.consoleIsOwnWindow = [] { return true; };
-  window.discardTypedInput = [] {};
+  window.clearOwnWindowInput = [] { return true; };
   const ScriptedRun run =
       runScriptedWith(argumentsOf({"a", "b", "c", "d"}), runDuplication, "\n", window);
   EXPECT_EQ(run.exitCode, kRefusedExitCode);

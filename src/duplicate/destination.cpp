@@ -16,7 +16,10 @@ namespace {
 // True when `path` (a directory's, with `directory`) is within the system's limits; otherwise
 // refused, with the path: nothing is made, and a shorter name or folder would do.
 bool fitsLimits(const Text& path, bool directory) {
-  if (platform::checkPathLength(path, directory).ok) return true;
+  if (platform::withinLimits(path,
+                             directory ? platform::Limit::directory : platform::Limit::file)) {
+    return true;
+  }
   printRefusal(kPathTooLong, path);
   return false;
 }
@@ -59,9 +62,9 @@ bool backupCanBeWritten(const Text& workspace, const Text& backup) {
   if (!passes(kCannotReplace, pathExists(backup, &backupExists))) return false;
   if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;
   // Each directory that gets a temporary file must take a new file now.
-  if (!passes(kCannotWrite, platform::checkDirectoryTakesFiles(workspaceDirectory))) return false;
+  if (!passes(kCannotWrite, checkDirectoryTakesFiles(workspaceDirectory))) return false;
   return backupDirectory == workspaceDirectory ||
-         passes(kCannotWrite, platform::checkDirectoryTakesFiles(backupDirectory));
+         passes(kCannotWrite, checkDirectoryTakesFiles(backupDirectory));
 }
 
 }  // namespace
@@ -122,7 +125,7 @@ bool makeNewDirectory(const DuplicationRun& run, MadePaths& made) {
   // without the marker, whenever the run is killed or the power fails; what a killed run leaves
   // under the temporary name is cleared by the next run as its temporary files are.
   const Text staging = temporaryPathFor(newDir, platform::uniqueNumber());
-  if (!passes(kCannotMakeDirectory, makeDirectory(staging))) return false;
+  if (!passes(kCannotMakeDirectory, platform::makeDirectory(staging))) return false;
   const std::size_t directoryEntry = made.size();
   made.push_back({staging, true});
   const Text marker = unfinishedMarkerIn(staging);

@@ -117,10 +117,9 @@ TEST_P(PathLimitTest, APathPastTheLimitsRefusesTheRunBeforeAnythingIsMade) {
   copies.namedSteps.push_back(step);
   std::vector<std::pair<std::string, bool>> checked;
   platform::Platform table = platform::nativePlatform();
-  table.checkPathLength = [&](const std::string& path, bool directory) {
-    checked.emplace_back(path, directory);
-    if (path == failing) return platform::failure(platform::Call::create, path, "name too long");
-    return platform::nativePlatform().checkPathLength(path, directory);
+  table.withinLimits = [&](std::string_view path, platform::Limit limit) {
+    checked.emplace_back(path, limit == platform::Limit::directory);
+    return path != failing && platform::nativePlatform().withinLimits(path, limit);
   };
   ScriptedConsole console("", table);
   takeConsole();

@@ -28,7 +28,7 @@ RunEnding abandon(const DuplicationRun& run, MadePaths& made) {
   removeMadePaths(run, made);
   printLine(kNotCompleted);
   const int interruption = platform::interruption();
-  return {3000, interruption != 0 ? platform::interruptedExitCode(interruption) : 1};
+  return {3000, interruption != 0 ? interruption : 1};
 }
 
 // Nothing when the new name is acceptable (checkNewName); else the end of a run whose name is

@@ -367,7 +367,7 @@ TEST_P(HeldFileRunTest, WaitsFiveSecondsForTheHolderThenTellsToCloseTheWorkspace
     return path == held && (c.heldCalls < 0 || ++calls <= c.heldCalls);
   };
   auto heldFailure = [](platform::Call call, const std::string& path) {
-    Status failed = platform::failure(call, path, "held by another program");
+    Status failed = Status::failure(call, path, "held by another program");
     failed.heldElsewhere = true;
     return failed;
   };
@@ -437,7 +437,7 @@ TEST_P(ToldRunTest, ACompletedRunThatToldSomethingWaitsForEnterInAWindowOfItsOwn
   WorkspaceFixture fixture;
   c.prepare(fixture);
   platform::Platform table = platform::nativePlatform();
-  table.consoleIsOwnWindow = [] { return true; };
+  table.clearOwnWindowInput = [] { return true; };
   RunResult result =
       testing_support::runScripted(runDuplication, fixture.workspacePath + "\n1\nws2\n\n", table);
 

@@ -32,9 +32,9 @@ Status removeTree(const Text& path) {
   Status deleted = platform::deleteFile(path);
   platform::PathKind kind = platform::PathKind::nothing;
   if (deleted.ok || (platform::lookUpPath(path, &kind).ok && kind == platform::PathKind::nothing)) {
-    return platform::success();
+    return platform::Status::success();
   }
-  if (platform::removeDirectory(path).ok) return platform::success();
+  if (platform::removeDirectory(path).ok) return platform::Status::success();
   // A file that cannot go is told with its own reason.
   if (kind != platform::PathKind::directory) return deleted;
   std::vector<Text> names;
@@ -113,19 +113,19 @@ Status holdsBeginningOf(const Expected& expected, const Text& path, char* buffer
     if (count == 0) break;
     const char* ours = nullptr;
     if (expected.kind == Expected::Kind::bytes) {
-      if (count > expected.bytes.size() - offset) return platform::success();
+      if (count > expected.bytes.size() - offset) return Status::success();
       ours = expected.bytes.data() + offset;
     } else {
       std::size_t got = 0;
       if (Status read = readFully(source, theirs, count, &got); !read.ok) return read;
-      if (got < count) return platform::success();
+      if (got < count) return Status::success();
       ours = theirs;
     }
-    if (std::memcmp(buffers, ours, count) != 0) return platform::success();
+    if (std::memcmp(buffers, ours, count) != 0) return Status::success();
     offset += count;
   }
   *begins = true;
-  return platform::success();
+  return Status::success();
 }
 
 // True when `path`, which the run puts nothing at, is a short name that a Windows listing gives
@@ -153,19 +153,19 @@ Status holdsOnlyOurs(const DuplicationRun& run, const ExpectedContents& expected
         continue;
       }
       *ours = false;
-      return platform::success();
+      return Status::success();
     }
     const bool folderExpected = found->second.kind == Expected::Kind::folder;
     if (kind != (folderExpected ? platform::PathKind::directory : platform::PathKind::file)) {
       *ours = false;
-      return platform::success();
+      return Status::success();
     }
     Status looked = folderExpected ? holdsOnlyOurs(run, expected, buffers, path, ours)
                                    : holdsBeginningOf(found->second, path, buffers, ours);
     if (!looked.ok || !*ours) return looked;
   }
   *ours = true;
-  return platform::success();
+  return Status::success();
 }
 
 // Tells in `*ours` whether the new directory, marked as an unfinished copy, is a leftover of a
@@ -176,7 +176,7 @@ Status isOurLeftover(const DuplicationRun& run, const CopyLookUps& copies, std::
   const Text& newDir = run.plan.newDir;
   *ours = std::ranges::none_of(run.projects.places,
                                [&](const Text& place) { return isInDirectory(place, newDir); });
-  if (!*ours) return platform::success();
+  if (!*ours) return platform::Status::success();
   const Text rewritten = rewrittenBytes(run, project);
   std::vector<char> buffers(2 * kCompareBlock);
   return holdsOnlyOurs(run, expectedContents(run, copies, rewritten), buffers.data(), newDir, ours);

@@ -223,8 +223,7 @@ TEST(KilledRuns, ALeftoverThatCannotBeRemovedEndsTheRunAndSaysWhich) {
   const std::string stuck = joinPath(joinPath(sample.dir, "blink2"), "blink2.c");
   platform::Platform table = platform::nativePlatform();
   table.deleteFile = [stuck](const std::string& path) {
-    if (path == stuck)
-      return platform::failure(platform::Call::deleteFile, path, "Access is denied");
+    if (path == stuck) return Status::failure(platform::Call::deleteFile, path, "Access is denied");
     return platform::nativePlatform().deleteFile(path);
   };
   const testing_support::ScriptedRun run = testing_support::runScripted(

@@ -163,13 +163,13 @@ TEST_P(LateFailureTest, TakesBackWhatItMadeAndARerunWorks) {
                        platform::Existing existing) {
       // The backup goes in place first; the workspace's own rename fails.
       if (to.ends_with(".hws") && failOnce())
-        return platform::failure(platform::Call::rename, to, "refused");
+        return Status::failure(platform::Call::rename, to, "refused");
       return platform::nativePlatform().rename(from, to, existing);
     };
   } else if (call == "write") {
     table.writeFile = [&](platform::FileHandle& file, std::string_view bytes) {
       if (file.path().find(".projdup-") != std::string::npos && failOnce()) {
-        return platform::failure(platform::Call::write, file.path(), "no space");
+        return Status::failure(platform::Call::write, file.path(), "no space");
       }
       return platform::nativePlatform().writeFile(file, bytes);
     };
@@ -180,11 +180,11 @@ TEST_P(LateFailureTest, TakesBackWhatItMadeAndARerunWorks) {
     };
     table.copyRange = [refuse](platform::FileHandle& from, platform::FileHandle& to,
                                std::size_t count, std::size_t* moved) {
-      if (refuse(to)) return platform::failure(platform::Call::copyTo, to.path(), "no space");
+      if (refuse(to)) return Status::failure(platform::Call::copyTo, to.path(), "no space");
       return platform::nativePlatform().copyRange(from, to, count, moved);
     };
     table.writeFile = [refuse](platform::FileHandle& file, std::string_view bytes) {
-      if (refuse(file)) return platform::failure(platform::Call::write, file.path(), "no space");
+      if (refuse(file)) return Status::failure(platform::Call::write, file.path(), "no space");
       return platform::nativePlatform().writeFile(file, bytes);
     };
   }

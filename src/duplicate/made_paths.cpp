@@ -30,12 +30,12 @@ MadePathIndex::Made MadePathIndex::find(std::string_view path) const {
 Status lookUpMadePath(const DuplicationRun& run, const MadePathIndex& index, const Text& path,
                       bool* exists) {
   *exists = index.find(path) != MadePathIndex::Made::no;
-  if (*exists) return platform::success();
+  if (*exists) return Status::success();
   const FilePlan& plan = run.plan;
   if (!run.dryRun || !isInDirectory(path, plan.newDir)) return pathExists(path, exists);
   // A dry run made nothing: a path that would lead into the new directory names nothing there.
   const Text folded = foldedBelow(path, plan.workspaceDir);
   if (folded.empty()) return pathExists(path, exists);
-  if (isInDirectory(folded, plan.newDir)) return platform::success();
+  if (isInDirectory(folded, plan.newDir)) return Status::success();
   return pathExists(folded, exists);
 }

@@ -102,19 +102,19 @@ Status fileLiesInside(const DuplicationRun& run, NamedFiles& state, std::string_
                       bool* inside) {
   if (state.kinds.reachedThroughDirectories(source, selectedProject(run).directory)) {
     *inside = true;
-    return platform::success();
+    return platform::Status::success();
   }
   const Text folder = directoryOf(source);
   std::string key = platform::fileNameKey(folder);
   if (auto known = state.folderInside.find(key); known != state.folderInside.end()) {
     *inside = known->second;
-    return platform::success();
+    return Status::success();
   }
   Text resolved;
   if (Status status = resolvePath(folder, &resolved); !status.ok) return status;
   *inside = insideResolved(state, resolved);
   state.folderInside.emplace(std::move(key), *inside);
-  return platform::success();
+  return Status::success();
 }
 
 // What a named path is found to be.
@@ -215,7 +215,7 @@ void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_vie
 // True when `path`, a path in the project's directory, can name a file: one past the system's
 // limits names nothing, as a missing one does, and is passed over before anything is kept of it.
 bool mayBeFile(std::string_view path) {
-  return platform::checkPathLength(std::string(path), false).ok;
+  return platform::withinLimits(path, platform::Limit::file);
 }
 
 // Tells in `*there` whether something is at `source`, a source of the seven copies: through the
@@ -276,11 +276,11 @@ void failCopy(NamedCopies& copies, const Status& status) {
 bool makeFoldersFor(const DuplicationRun& run, NamedCopies& copies, const Text& destination) {
   return forEachFolderBelow(destination, run.plan.newDir, [&](const Text& folder) {
     if (copies.index.find(folder) == MadePathIndex::Made::directory) return true;
-    Status madeFolder = platform::success();
+    Status madeFolder = Status::success();
     if (run.dryRun) {
       printAbout(kDryRunMakeDirectory, folder);
     } else {
-      madeFolder = makeDirectory(folder);
+      madeFolder = platform::makeDirectory(folder);
     }
     if (madeFolder.nameTaken) {
       tellNotCopied(kNotCopiedDestinationExists, destination);

@@ -206,7 +206,7 @@ TEST(NamedFiles, AFolderThatCannotBeListedHasEachPathLookedUp) {
     if (listingsFail) {
       table.listDirectory = [&](const std::string& directory, const Listing& take) {
         if (directory.starts_with(fixture.blink)) {
-          return platform::failure(platform::Call::list, directory, "no access");
+          return platform::Status::failure(platform::Call::list, directory, "no access");
         }
         return platform::nativePlatform().listDirectory(directory, take);
       };
@@ -408,25 +408,25 @@ TEST_P(NamedFileFailureTest, FailsTheRunAndRemovesTheNewProject) {
     table.openFile = [&](const std::string& path, platform::FileMode mode,
                          platform::FileHandle& file, platform::FileInfo* info) {
       if (mode == platform::FileMode::createNew && fails(path))
-        return platform::failure(platform::Call::open, path, "no space");
+        return Status::failure(platform::Call::open, path, "no space");
       return platform::nativePlatform().openFile(path, mode, file, info);
     };
   } else if (call == "makeDirectory") {
     table.makeDirectory = [&](const std::string& path) {
-      if (fails(path)) return platform::failure(platform::Call::createDirectory, path, "no space");
+      if (fails(path)) return Status::failure(platform::Call::createDirectory, path, "no space");
       return platform::nativePlatform().makeDirectory(path);
     };
   } else {
     table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
       *kind = platform::PathKind::nothing;
-      if (fails(path)) return platform::failure(platform::Call::lookUp, path, "no access");
+      if (fails(path)) return Status::failure(platform::Call::lookUp, path, "no access");
       return platform::nativePlatform().lookUpPath(path, kind);
     };
     // The folder cannot be listed either, so that each path in it is looked up itself.
     if (call == "listDirectory") {
       table.listDirectory = [&](const std::string& directory, const Listing& take) {
         if (failing.starts_with(directory + platform::kPathSeparator)) {
-          return platform::failure(platform::Call::list, directory, "no access");
+          return platform::Status::failure(platform::Call::list, directory, "no access");
         }
         return platform::nativePlatform().listDirectory(directory, take);
       };
@@ -542,7 +542,7 @@ TEST(NamedFiles, ACopyWhoseNameIsTakenIsToldAndTheFileThereKept) {
       return platform::nativePlatform().openFile(path, mode, file, info);
     }
     testing_support::writeBytes(taken, "already there\r\n");
-    platform::Status refused = platform::failure(platform::Call::open, path, "File exists");
+    platform::Status refused = Status::failure(platform::Call::open, path, "File exists");
     refused.nameTaken = true;
     return refused;
   };

@@ -34,7 +34,7 @@ constexpr std::string_view kLongestNameEnding = "start.src";
 }  // namespace
 
 std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
-  if (lookUp != nullptr) *lookUp = platform::success();
+  if (lookUp != nullptr) *lookUp = Status::success();
   std::string_view name = run.newName;
   if (name.empty()) return kNameEmpty;
   if (name == "." || name == "..") return kNameDots;
@@ -44,7 +44,9 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   // No code page has "." as the second byte of a character, nor UTF-8 as a later one.
   if (name.ends_with('.')) return kNameEndsWithDot;
   // Before any look-up, which would fail on a name past the system's limit.
-  if (!platform::fitsNameLimit(joinText(name, kLongestNameEnding))) return kNameTooLong;
+  if (!platform::withinLimits(joinText(name, kLongestNameEnding), platform::Limit::name)) {
+    return kNameTooLong;
+  }
 
   const std::string_view workspace = run.workspacePath;
   const std::string_view workspaceName = workspace.substr(directoryLength(workspace));

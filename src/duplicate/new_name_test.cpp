@@ -132,7 +132,7 @@ TEST(NewName, ALookUpThatFailsRefusesTheNameWithItsReason) {
   platform::ScopedPlatform failing;
   failing.table().lookUpPath = [](const std::string& path, platform::PathKind* kind) {
     *kind = platform::PathKind::nothing;
-    return platform::failure(platform::Call::lookUp, path, "The network path was not found");
+    return Status::failure(platform::Call::lookUp, path, "The network path was not found");
   };
   failing.install();
   Status lookUp;
@@ -197,7 +197,7 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
     table.openFile = [&](const std::string& path, platform::FileMode mode,
                          platform::FileHandle& file, platform::FileInfo* info) {
       if (path == sample.workspace && mode == platform::FileMode::read && ++opens == 2) {
-        if (openFails) return platform::failure(platform::Call::open, path, "injected failure");
+        if (openFails) return Status::failure(platform::Call::open, path, "injected failure");
         readsFail = true;
       }
       return native.openFile(path, mode, file, info);
@@ -206,7 +206,7 @@ TEST(NewNameRun, AWorkspaceThatCannotBeReadForTheNameEndsTheRun) {
                          std::size_t* count) {
       if (readsFail && file.path() == sample.workspace) {
         *count = 0;
-        return platform::failure(platform::Call::read, file.path(), "injected failure");
+        return Status::failure(platform::Call::read, file.path(), "injected failure");
       }
       return native.readFile(file, buffer, capacity, count);
     };
@@ -240,7 +240,7 @@ TEST(NewNameRun, ALookUpThatFailsEndsTheRunAsAFailure) {
     table.lookUpPath = [&](const std::string& path, platform::PathKind* kind) {
       if (path == newDir && ++lookUps == failingLookUp) {
         *kind = platform::PathKind::nothing;
-        return platform::failure(platform::Call::lookUp, path, "Input/output error");
+        return Status::failure(platform::Call::lookUp, path, "Input/output error");
       }
       return platform::nativePlatform().lookUpPath(path, kind);
     };

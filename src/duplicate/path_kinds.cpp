@@ -21,7 +21,8 @@ Status PathKinds::kindOf(std::string_view path, std::string_view directory, Path
   if (folderEnd > 0 && !folder.told) {
     folder.told = kindOf(folderPath, directory, &folder.kind).ok;
   }
-  if (folderEnd > 0 && folder.told && folder.kind == PathKind::nothing) return platform::success();
+  if (folderEnd > 0 && folder.told && folder.kind == PathKind::nothing)
+    return platform::Status::success();
   const bool listable =
       folderEnd == 0 ||
       (folder.told && (folder.kind == PathKind::directory || folder.kind == PathKind::link));
@@ -40,10 +41,10 @@ Status PathKinds::kindOf(std::string_view path, std::string_view directory, Path
   if (auto listed = folder.names.find(platform::fileNameKey(name)); listed != folder.names.end()) {
     if (listed->second != PathKind::nothing || platform::kListingsHoldEveryName) {
       *kind = listed->second;
-      return platform::success();
+      return platform::Status::success();
     }
   } else if (platform::kListingsHoldEveryName) {
-    return platform::success();
+    return platform::Status::success();
   }
   return lookUp(path, rest, kind);
 }
@@ -60,7 +61,7 @@ Status PathKinds::lookUp(std::string_view path, std::string_view rest, PathKind*
   auto [known, added] = kinds_.try_emplace(platform::fileNameKey(rest));
   if (!added) {
     *kind = known->second;
-    return platform::success();
+    return Status::success();
   }
   Status looked = platform::lookUpPath(std::string(path), &known->second);
   *kind = known->second;

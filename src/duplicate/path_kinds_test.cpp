@@ -92,7 +92,7 @@ TEST(PathKinds, AFolderThatFoldsCaseOrCannotBeListedHasEachPathLookedUp) {
     };
     if (listingsFail) {
       table.table().listDirectory = [](const std::string& directory, const Listing&) {
-        return platform::failure(platform::Call::list, directory, "no access");
+        return platform::Status::failure(platform::Call::list, directory, "no access");
       };
     }
     table.install();
@@ -116,7 +116,7 @@ TEST(PathKinds, AFailedLookUpIsToldEachTime) {
   table.table().lookUpPath = [&](const std::string& path, PathKind* kind) {
     *kind = PathKind::nothing;
     ++failures;
-    return platform::failure(platform::Call::lookUp, path, "no access");
+    return platform::Status::failure(platform::Call::lookUp, path, "no access");
   };
   table.install();
   PathKinds kinds;

@@ -83,6 +83,13 @@ bool writeWorkspaceVersions(std::string_view workspace, std::string_view line,
          writeTo(newVersion, line) && writeTo(newVersion, lineEnd);
 }
 
+// True when two looks at a file found the same version of it: the same file on its volume, of
+// the same size, last written at the same time.
+bool sameVersion(const platform::FileInfo& left, const platform::FileInfo& right) {
+  return left.volume == right.volume && left.index == right.index && left.size == right.size &&
+         left.modified == right.modified;
+}
+
 // How one attempt at the registration ended.
 enum class Attempt { done, failed, workspaceChanged };
 
@@ -92,12 +99,12 @@ enum class Attempt { done, failed, workspaceChanged };
 // `registered` once the new version has replaced the workspace file.
 Attempt putVersionsInPlace(const DuplicationRun& run, const Text& workspace, std::string_view line,
                            TemporaryFile& newVersion, TemporaryFile& backup, bool& registered) {
-  auto stamp = [&](platform::FileStamp& into) {
-    return passes(kCannotOpen, platform::stampFile(workspace, &into));
+  auto look = [&](platform::FileInfo& into) {
+    return passes(kCannotOpen, platform::pathInfo(workspace, &into));
   };
-  platform::FileStamp read;
+  platform::FileInfo read;
   FileBytes bytes;
-  if (!stamp(read) || !readFileOrTell(workspace, bytes)) return Attempt::failed;
+  if (!look(read) || !readFileOrTell(workspace, bytes)) return Attempt::failed;
   // Both take the workspace file's properties: its permissions, or its attributes and DACL.
   Status created = createTemporaryFile(workspace, workspace, newVersion);
   if (created.ok) {
@@ -106,9 +113,9 @@ Attempt putVersionsInPlace(const DuplicationRun& run, const Text& workspace, std
   if (!passes(kCannotWrite, created) || !writeWorkspaceVersions(bytes, line, newVersion, backup)) {
     return Attempt::failed;
   }
-  platform::FileStamp now;
-  if (!stamp(now)) return Attempt::failed;
-  if (now != read) return Attempt::workspaceChanged;
+  platform::FileInfo now;
+  if (!look(now)) return Attempt::failed;
+  if (!sameVersion(now, read)) return Attempt::workspaceChanged;
   // The backup is in place before the workspace file is touched.
   for (TemporaryFile* file : {&backup, &newVersion}) {
     // The last moment an interruption can still take the run back.

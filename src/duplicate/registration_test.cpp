@@ -237,7 +237,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
                                               platform::FileHandle& file,
                                               platform::FileInfo* info) {
            if (mode == platform::FileMode::createNew && created.size() == 1) {
-             return platform::failure(platform::Call::open, path, kReason);
+             return Status::failure(platform::Call::open, path, kReason);
            }
            return platform::nativePlatform().openFile(path, mode, file, info);
          };
@@ -246,7 +246,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
       {"a write is refused",
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
          table.writeFile = [kReason](platform::FileHandle& file, std::string_view) {
-           return platform::failure(platform::Call::write, file.path(), kReason);
+           return Status::failure(platform::Call::write, file.path(), kReason);
          };
        },
        {refused(kCannotWrite, "@W@@/@ws.hws.bak"), deleted1, deleted0}},
@@ -254,7 +254,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
        [kReason](platform::Platform& table, const std::vector<std::string>&) {
          table.rename = [kReason](const std::string& from, const std::string& to,
                                   platform::Existing existing) {
-           if (to.ends_with(".hws")) return platform::failure(platform::Call::rename, to, kReason);
+           if (to.ends_with(".hws")) return Status::failure(platform::Call::rename, to, kReason);
            return platform::nativePlatform().rename(from, to, existing);
          };
        },
@@ -266,11 +266,10 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
        {deleted1, deleted0}},
       {"the workspace keeps changing",
        [](platform::Platform& table, const std::vector<std::string>&) {
-         table.stampFile = [changes = 0](const std::string& path,
-                                         platform::FileStamp* stamp) mutable {
-           Status stamped = platform::nativePlatform().stampFile(path, stamp);
-           stamp->modified += static_cast<std::uint64_t>(++changes);
-           return stamped;
+         table.pathInfo = [changes = 0](const std::string& path, platform::FileInfo* info) mutable {
+           Status looked = platform::nativePlatform().pathInfo(path, info);
+           info->modified += static_cast<std::uint64_t>(++changes);
+           return looked;
          };
        },
        {deleted1, deleted0, refused(kCannotDelete, "@3@"), refused(kCannotDelete, "@2@"),
@@ -282,7 +281,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
          table.syncDirectory = [kReason, syncs = 0](const std::string& directory,
                                                     platform::Sync what) mutable {
            if (what == platform::Sync::directory && ++syncs == 2)
-             return platform::failure(platform::Call::syncDirectory, directory, kReason);
+             return Status::failure(platform::Call::syncDirectory, directory, kReason);
            return platform::nativePlatform().syncDirectory(directory, what);
          };
        },
@@ -307,7 +306,7 @@ TEST(RegisterProject, NamesEachTemporaryFileItCannotDeleteAfterTheFailure) {
     };
     table.deleteFile = [kReason](const std::string& path) {
       if (path.find(".projdup-") != std::string::npos) {
-        return platform::failure(platform::Call::deleteFile, path, kReason);
+        return Status::failure(platform::Call::deleteFile, path, kReason);
       }
       return platform::nativePlatform().deleteFile(path);
     };

@@ -100,7 +100,7 @@ bool scanProjectFile(DuplicationRun& run, FileBytes& project) {
   if (!readFileOrTell(selected.projectFile, project)) return false;
   if (!canHold(kRewriteRoom * project.size)) {
     printFailure(kCannotRead,
-                 platform::failure(platform::Call::read, selected.projectFile, kTooLargeToHold));
+                 Status::failure(platform::Call::read, selected.projectFile, kTooLargeToHold));
     project = FileBytes();
     return false;
   }

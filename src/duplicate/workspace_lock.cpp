@@ -8,9 +8,10 @@
 
 bool lockWorkspace(const DuplicationRun& run, platform::FileHandle& lock) {
   const Text directory = directoryOf(run.workspacePath);
-  bool busy = false;
-  const Status locked = retryWhileHeld([&] { return tryLockDirectory(directory, lock, &busy); });
+  const Status locked =
+      retryWhileHeld([&] { return platform::openFile(directory, platform::FileMode::lock, lock); });
   if (locked.ok) return true;
+  const bool busy = locked.heldElsewhere;
   // A wait that the user interrupted tells nothing: the run is taken back.
   if (busy && platform::interruption() != 0) return false;
   printFailure(busy ? kWorkspaceInUse : kCannotOpen, locked);

@@ -18,8 +18,7 @@ TEST(WorkspaceLock, AKilledHolderReleasesIt) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     platform::FileHandle lock;
-    bool busy = false;
-    char taken = tryLockDirectory(temp.path(), lock, &busy).ok ? 'y' : 'n';
+    char taken = platform::openFile(temp.path(), platform::FileMode::lock, lock).ok ? 'y' : 'n';
     (void)!::write(ready[1], &taken, 1);
     ::pause();
     ::_exit(0);
@@ -31,14 +30,14 @@ TEST(WorkspaceLock, AKilledHolderReleasesIt) {
   EXPECT_EQ(taken, 'y');
 
   platform::FileHandle lock;
-  bool busy = false;
-  EXPECT_FALSE(tryLockDirectory(temp.path(), lock, &busy).ok);
-  EXPECT_TRUE(busy) << "the child holds it";
+  platform::Status held = platform::openFile(temp.path(), platform::FileMode::lock, lock);
+  EXPECT_FALSE(held.ok);
+  EXPECT_TRUE(held.heldElsewhere) << "the child holds it";
 
   ::kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(tryLockDirectory(temp.path(), lock, &busy).ok);
+  EXPECT_TRUE(platform::openFile(temp.path(), platform::FileMode::lock, lock).ok);
   EXPECT_TRUE(testing_support::listDirectory(temp.path()).empty()) << "no lock file is left";
 }
 

@@ -45,8 +45,7 @@ std::string directoryOfSample(const SampleWorkspace& sample) {
 // A copy of the sample whose workspace directory another holder has locked.
 struct HeldWorkspace {
   HeldWorkspace() {
-    bool busy = false;
-    locked = tryLockDirectory(directoryOfSample(sample), held, &busy).ok;
+    locked = platform::openFile(directoryOfSample(sample), platform::FileMode::lock, held).ok;
   }
   ScopedTempDir temp;
   SampleWorkspace sample = makeSampleWorkspace(temp.file("ws"));
@@ -139,16 +138,16 @@ TEST(WorkspaceLock, TheLockIsTheSystemsAndGoesWithItsHandle) {
   ScopedTempDir temp;
   platform::FileHandle first;
   platform::FileHandle second;
-  bool busy = false;
-  ASSERT_TRUE(tryLockDirectory(temp.path(), first, &busy).ok);
-  Status again = tryLockDirectory(temp.path(), second, &busy);
+  ASSERT_TRUE(platform::openFile(temp.path(), platform::FileMode::lock, first).ok);
+  Status again = platform::openFile(temp.path(), platform::FileMode::lock, second);
   EXPECT_FALSE(again.ok);
-  EXPECT_TRUE(busy);
+  EXPECT_TRUE(again.heldElsewhere);
   EXPECT_EQ(again.call, platform::Call::lock);
   EXPECT_FALSE(second.isOpen());
   ASSERT_TRUE(platform::closeFile(first).ok);
-  EXPECT_TRUE(tryLockDirectory(temp.path(), second, &busy).ok);
-  EXPECT_FALSE(busy);
+  Status taken = platform::openFile(temp.path(), platform::FileMode::lock, second);
+  EXPECT_TRUE(taken.ok);
+  EXPECT_FALSE(taken.heldElsewhere);
   ASSERT_TRUE(platform::closeFile(second).ok);
   // Nothing of the lock stays behind.
   EXPECT_THAT(testing_support::listDirectory(temp.path()), testing::IsEmpty());

@@ -7,13 +7,13 @@
 
 namespace platform {
 
-Status failure(Call call, std::string_view path, std::string_view reason) {
+Status Status::failure(Call call, std::string_view path, std::string_view reason) {
   return {false, call, std::string(path), std::string(reason)};
 }
 
-std::string describe(const Status& status) {
-  if (status.path.empty()) return status.reason;
-  return status.path + ": " + status.reason;
+std::string Status::describe() const {
+  if (path.empty()) return reason;
+  return path + ": " + reason;
 }
 
 FileHandle::~FileHandle() { (void)closeFile(*this); }

@@ -6,11 +6,9 @@
 // calls the native ones it needs directly, never through the table in force. A FileHandle is
 // closed through the table in force when it is destroyed.
 // Outside the table, each system's own and never replaced: the path separator (kPathSeparator,
-// isPathSeparator), the limit of a name (fitsNameLimit), the reserved device names (isDeviceName,
-// isDeviceNumber), whether one sync covers a whole file system (kSyncsWholeFileSystems),
-// whether a listing gives every name of a folder (kListingsHoldEveryName), keepArguments and
-// interruptedExitCode;
-// and the statuses (success, failure, describe), the same everywhere.
+// isPathSeparator), the reserved device names (isDeviceName, isDeviceNumber), whether one sync
+// covers a whole file system (kSyncsWholeFileSystems), whether a listing gives every name of a
+// folder (kListingsHoldEveryName) and setUpProcess; and the statuses, the same everywhere.
 // Paths are byte strings handed to the system unchanged.
 #pragma once
 
@@ -37,7 +35,6 @@ enum class Call : std::uint8_t {
   close,
   createDirectory,
   removeDirectory,
-  create,  // a path too long for a new file
   createIn,
   replace,
   copyFrom,
@@ -73,19 +70,19 @@ struct [[nodiscard]] Status {
   // The call failed because the file is marked read-only (the read-only attribute on Windows;
   // never on POSIX, where a file's mode keeps no rename from replacing it).
   bool readOnly = false;
+
+  // Success: the record default-initialised, as `return {}` would zero it before constructing it.
+  static Status success() {
+    Status status;
+    return status;
+  }
+  // A failure of `call` on `path` for `reason`.
+  static Status failure(Call call, std::string_view path, std::string_view reason);
+
+  // "<path>: <reason>", or the reason alone when no path is concerned: what the console shows
+  // after the tool's own text for what failed.
+  std::string describe() const;
 };
-
-// Default-initialised, not value-initialised: `return {}` would zero the whole record before
-// constructing it, a cost every successful read and write of a field would pay.
-inline Status success() {
-  Status status;
-  return status;
-}
-Status failure(Call call, std::string_view path, std::string_view reason);
-
-// "<path>: <reason>", or the reason alone when no path is concerned: what the console shows after
-// the tool's own text for what failed.
-std::string describe(const Status& status);
 
 // The separator the tool puts between the parts of a path it joins: "\" on Windows, "/" on
 // POSIX.
@@ -169,16 +166,6 @@ struct Argument {
   bool unheld = false;
 };
 
-// What tells one version of a file from another: the file's identity on its volume, its size
-// and the time it was last written.
-struct FileStamp {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  std::uint64_t size = 0;
-  std::uint64_t modified = 0;  // in the system's own unit
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
 // What is at a path, a link at its end not followed.
 enum class PathKind : std::uint8_t {
   nothing,    // no entry, or a file on the way ("a.c/x.h")
@@ -199,8 +186,11 @@ struct FileInfo {
   std::uint32_t mode = 0;        // POSIX: the file's type and permission bits
   std::uint32_t owner = 0;       // POSIX: the owning user and group
   std::uint32_t group = 0;
-  // Windows: the access rules (a security descriptor holding the DACL; none on a volume without
-  // them), given only by pathInfo.
+  // Given only by pathInfo: the file's identity on its volume, which with its size and its last
+  // write tells one version of a file from another; and on Windows the access rules (a security
+  // descriptor holding the DACL; none on a volume without them).
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
   std::shared_ptr<const void> accessRules;
 };
 
@@ -216,8 +206,15 @@ enum class Properties : std::uint8_t {
                    // from inheritance as they were
 };
 
+// What withinLimits measures a path against: the limits of a file's path, of a directory's, or of
+// one name.
+enum class Limit : std::uint8_t { file, directory, name };
+
 // What rename does with something already at its new name.
 enum class Existing : std::uint8_t { replaced, refused };
+
+// How the member textsEqual compares two texts: as textsEqualInLocale or as namesEqualAsFileNames.
+enum class Comparison : std::uint8_t { inLocale, asFileNames };
 
 // What syncDirectory makes durable: the names in one directory, or all its file system holds.
 enum class Sync : std::uint8_t { directory, fileSystem };
@@ -248,11 +245,9 @@ class Operation : public std::function<Signature> {
 // installs the copy. A replaced closeFile must still release the handle.
 struct Platform {
   // Console and process.
-  Operation<void()> takeConsole;
   Operation<void(std::span<const ConsolePiece>)> writeConsolePieces;
   Operation<ConsoleRead(char*, std::size_t)> readConsoleAnswer;
-  Operation<bool()> consoleIsOwnWindow;
-  Operation<void()> discardTypedInput;
+  Operation<bool()> clearOwnWindowInput;
   Operation<void(std::uint32_t)> sleepMilliseconds;
   Operation<std::vector<Argument>()> arguments;
   // Open files.
@@ -266,9 +261,9 @@ struct Platform {
   // Whole files and directories.
   Operation<Status(const std::string&)> makeDirectory;
   Operation<Status(const std::string&)> removeDirectory;
-  Operation<Status(const std::string&, bool)> checkPathLength;
+  Operation<bool(std::string_view, Limit)> withinLimits;
   Operation<Status(const std::string&)> checkReplaceable;
-  Operation<Status(const std::string&)> checkDirectoryTakesFiles;
+  Operation<Status(const std::string&)> checkCreatable;
   Operation<Status(const std::string&)> deleteFile;
   Operation<Status(const std::string&, const std::string&, Existing)> rename;
   Operation<Status(const std::string&, Sync)> syncDirectory;
@@ -277,15 +272,13 @@ struct Platform {
   Operation<Status(const std::string&, const std::function<bool(std::string_view, PathKind)>&)>
       listDirectory;
   Operation<Status(const std::string&, bool, std::string*)> fullPath;
-  Operation<Status(const std::string&, FileStamp*)> stampFile;
   Operation<std::uint64_t()> uniqueNumber;
   Operation<void()> watchInterruptions;
   Operation<int()> interruption;
   // The code page.
   Operation<std::size_t(std::string_view, std::size_t)> nextCharacter;
   Operation<bool(std::string_view)> isWholeText;
-  Operation<bool(std::string_view, std::string_view)> textsEqualInLocale;
-  Operation<bool(std::string_view, std::string_view)> namesEqualAsFileNames;
+  Operation<bool(std::string_view, std::string_view, Comparison)> textsEqual;
   Operation<std::string(std::string_view)> fileNameKey;
 };
 
@@ -332,15 +325,15 @@ inline std::size_t nextCharacter(std::string_view text, std::size_t pos) {
 inline bool isWholeText(std::string_view text) { return installedPlatform().isWholeText(text); }
 
 // Equality under the system default locale's comparison (CompareStringA on Windows; byte
-// equality on POSIX).
+// equality on POSIX): the member textsEqual, Comparison::inLocale.
 inline bool textsEqualInLocale(std::string_view left, std::string_view right) {
-  return installedPlatform().textsEqualInLocale(left, right);
+  return installedPlatform().textsEqual(left, right, Comparison::inLocale);
 }
 
 // Equality of two file names as the file system compares them: without regard to letter case
-// on Windows, byte for byte on POSIX.
+// on Windows, byte for byte on POSIX; the member textsEqual, Comparison::asFileNames.
 inline bool namesEqualAsFileNames(std::string_view left, std::string_view right) {
-  return installedPlatform().namesEqualAsFileNames(left, right);
+  return installedPlatform().textsEqual(left, right, Comparison::asFileNames);
 }
 
 // A text by which to keep file names in a hash table: two names have the same key exactly when
@@ -349,11 +342,6 @@ inline bool namesEqualAsFileNames(std::string_view left, std::string_view right)
 inline std::string fileNameKey(std::string_view name) {
   return installedPlatform().fileNameKey(name);
 }
-
-// Takes the process's standard output and standard input and sets the process up for the run
-// (on POSIX a closed pipe or a file-size limit then fails the write instead of ending the
-// process). Called before anything is written or read; calling it again changes nothing.
-inline void takeConsole() { installedPlatform().takeConsole(); }
 
 // Writes the pieces to standard output as one text, unbuffered. Failures are ignored by design:
 // a closed console must not stop the run. On a Windows console (GetConsoleMode succeeds on
@@ -374,24 +362,25 @@ inline ConsoleRead readConsoleAnswer(char* buffer, std::size_t capacity) {
 
 // True when the console is a window of this process alone, which closes when it ends (Windows,
 // started from Explorer: GetConsoleProcessList lists this process only, and standard input and
-// output are that console). Never on POSIX.
-inline bool consoleIsOwnWindow() { return installedPlatform().consoleIsOwnWindow(); }
-
-// Drops what was typed on a Windows console and not read yet (FlushConsoleInputBuffer), so that
-// the next read waits for new keys; nothing anywhere else.
-inline void discardTypedInput() { installedPlatform().discardTypedInput(); }
+// output are that console); what was typed on it and not read yet is then dropped
+// (FlushConsoleInputBuffer), so that the next read waits for new keys. False, and nothing done,
+// anywhere else: always on POSIX.
+inline bool clearOwnWindowInput() { return installedPlatform().clearOwnWindowInput(); }
 
 // Waits `milliseconds`, less when an interruption comes (see watchInterruptions).
 inline void sleepMilliseconds(std::uint32_t milliseconds) {
   installedPlatform().sleepMilliseconds(milliseconds);
 }
 
-// Keeps the arguments that main received, for the native `arguments` of POSIX. Windows keeps
-// nothing: there the C library's arguments have passed through a best fit into the code page.
-void keepArguments(int count, char** values);
+// Sets the process up for the run, as main starts, before anything is written or read: on POSIX
+// it keeps the arguments that main received, for the native `arguments`, and makes a closed pipe
+// or a file-size limit fail the write instead of ending the process. Windows keeps nothing: there
+// the C library's arguments have passed through a best fit into the code page, and the console
+// is taken at its first use. Called again, it keeps the new arguments.
+void setUpProcess(int count, char** values);
 
 // The arguments the program was started with, its own name left out: on POSIX the bytes that
-// main received (keepArguments); on Windows the system's UTF-16 command line (GetCommandLineW,
+// main received (setUpProcess); on Windows the system's UTF-16 command line (GetCommandLineW,
 // split by CommandLineToArgvW), each argument converted to the ANSI code page exactly, as a
 // typed answer is (readConsoleAnswer), or else marked unheld.
 inline std::vector<Argument> arguments() { return installedPlatform().arguments(); }
@@ -445,15 +434,12 @@ inline Status removeDirectory(const std::string& path) {
   return installedPlatform().removeDirectory(path);
 }
 
-// True when `name` is short enough for one part of a path: NAME_MAX bytes on POSIX, 255
-// characters (UTF-16 units) on Windows.
-bool fitsNameLimit(std::string_view name);
-
-// Fails, with the system's reason for a name too long, when a file at `path` (a directory, when
-// `directory` is true) would pass the system's limits: on Windows 259 characters for a file and
-// 247 for a directory; on POSIX PATH_MAX bytes for the path and NAME_MAX for each part of it.
-inline Status checkPathLength(const std::string& path, bool directory) {
-  return installedPlatform().checkPathLength(path, directory);
+// True when `path` is within the system's limits for `limit`. A file's path and a directory's:
+// on Windows at most 259 and 247 characters (UTF-16 units); on POSIX fewer than PATH_MAX bytes,
+// and at most NAME_MAX in each part. One name, a part of a path: at most 255 characters on
+// Windows, NAME_MAX bytes on POSIX.
+inline bool withinLimits(std::string_view path, Limit limit) {
+  return installedPlatform().withinLimits(path, limit);
 }
 
 // Fails when the file at `path` could not now be replaced by a rename: it is no regular file, or
@@ -462,11 +448,11 @@ inline Status checkReplaceable(const std::string& path) {
   return installedPlatform().checkReplaceable(path);
 }
 
-// Fails when `directory` ("" for the current one) would not take a new file now: on POSIX when
-// this process may not write and search it; on Windows when a file created there (and deleted by
-// the system as it is closed) cannot be.
-inline Status checkDirectoryTakesFiles(const std::string& directory) {
-  return installedPlatform().checkDirectoryTakesFiles(directory);
+// Fails when no new file could be made now at `path`, a name that nothing has in a directory: on
+// POSIX when this process may not write and search that directory; on Windows when a file made
+// at `path` (and deleted by the system as it is closed) cannot be.
+inline Status checkCreatable(const std::string& path) {
+  return installedPlatform().checkCreatable(path);
 }
 
 // Deletes one file; on Windows a read-only file too, its attribute cleared first (a copy of a
@@ -502,9 +488,10 @@ inline Status lookUpPath(const std::string& path, PathKind* kind) {
   return installedPlatform().lookUpPath(path, kind);
 }
 
-// What the system keeps of the file that `path` names (a link followed), its access rules among
-// it on Windows: what setFileProperties gives another file. Its kind tells a directory that a
-// link leads to (on Windows, where the attributes are a link's own, a link to a folder).
+// What the system keeps of the file that `path` names (a link followed), its identity and on
+// Windows its access rules among it: what setFileProperties gives another file, and what tells
+// whether a file changed between two looks. Its kind tells a directory that a link leads to (on
+// Windows, where the attributes and the creation time are a link's own, a link to a folder).
 inline Status pathInfo(const std::string& path, FileInfo* info) {
   return installedPlatform().pathInfo(path, info);
 }
@@ -546,11 +533,6 @@ inline Status fullPath(const std::string& path, bool resolveLinks, std::string* 
   return installedPlatform().fullPath(path, resolveLinks, full);
 }
 
-// The stamp of the file that `path` names (a link followed).
-inline Status stampFile(const std::string& path, FileStamp* stamp) {
-  return installedPlatform().stampFile(path, stamp);
-}
-
 // A number that differs between calls and between processes, for naming temporary files.
 inline std::uint64_t uniqueNumber() { return installedPlatform().uniqueNumber(); }
 
@@ -562,12 +544,9 @@ inline std::uint64_t uniqueNumber() { return installedPlatform().uniqueNumber();
 // nohup, SIGINT in a background job) stays ignored. Calling it again changes nothing.
 inline void watchInterruptions() { installedPlatform().watchInterruptions(); }
 
-// The first interruption noted since watchInterruptions: the signal's number on POSIX, 1 + the
-// console control event on Windows; 0 for none.
+// 0 until an interruption is noted after watchInterruptions; from the first one on, the exit code
+// of a run that it ends: 128 + the signal's number on POSIX, as the shells report a process that
+// a signal ended; 1 on Windows.
 inline int interruption() { return installedPlatform().interruption(); }
-
-// The exit code of a run that an interruption ended: 128 + the signal's number on POSIX, as the
-// shells report a process that a signal ended; 1 on Windows.
-int interruptedExitCode(int interruption);
 
 }  // namespace platform

@@ -32,7 +32,7 @@ const bool kListingsHoldEveryName = true;
 namespace {
 
 Status errnoFailure(Call call, std::string_view path, int error) {
-  Status failed = failure(call, path, std::strerror(error));
+  Status failed = Status::failure(call, path, std::strerror(error));
   failed.nameTaken = error == EEXIST;
   return failed;
 }
@@ -111,14 +111,15 @@ int openRetrying(const char* path, int flags, mode_t permissions) {
   return descriptor;
 }
 
-// The interruption the handler noted: its signal's number, 0 for none. The handler sets it and
-// nothing else; the run looks at it at its safe points.
+// The interruption the handler noted, as the exit code it gives the run (128 + its signal's
+// number), 0 for none. The handler sets it and nothing else; the run looks at it at its safe
+// points.
 std::atomic<int> pendingSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void noteInterruption(int signal) {
   int none = 0;
-  pendingSignal.compare_exchange_strong(none, signal);
+  pendingSignal.compare_exchange_strong(none, 128 + signal);
 }
 
 // ---- Code page ----------------------------------------------------------------------------
@@ -141,18 +142,11 @@ std::size_t nativeNextCharacter(std::string_view text, std::size_t pos) {
   return pos + length;
 }
 
-bool bytesEqual(std::string_view left, std::string_view right) { return left == right; }
+bool bytesEqual(std::string_view left, std::string_view right, Comparison) { return left == right; }
 
 bool anyBytes(std::string_view) { return true; }
 
 // ---- Console and process ------------------------------------------------------------------
-
-void nativeTakeConsole() {
-  // A closed standard output, or a file grown past the process's size limit, must make the
-  // write fail with its reason instead of ending the process.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-}
 
 // All of `bytes` to standard output, failures ignored.
 void writeOutput(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
@@ -169,22 +163,15 @@ void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
   writeOutput(joined);
 }
 
-// One read of standard input: the count delivered, 0 at its end or on a failure.
-std::size_t readInput(char* buffer, std::size_t capacity) {
-  ssize_t count = readSome(STDIN_FILENO, buffer, capacity);
-  return count > 0 ? static_cast<std::size_t>(count) : 0;
-}
-
-// Answers are bytes as they arrive, which any file call takes.
+// Answers are bytes as they arrive, which any file call takes; a failed read delivers nothing.
 ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
-  return {readInput(buffer, capacity), false};
+  const ssize_t count = readSome(STDIN_FILENO, buffer, capacity);
+  return {count > 0 ? static_cast<std::size_t>(count) : 0, false};
 }
 
-// A terminal window stays with the shell that runs the tool.
-bool nativeConsoleIsOwnWindow() { return false; }
-
-// Lines typed ahead on a terminal are the user's answers to come; they are left alone.
-void nativeDiscardTypedInput() {}
+// A terminal window stays with the shell that runs the tool, and lines typed ahead on it are the
+// user's answers to come.
+bool nativeClearOwnWindowInput() { return false; }
 
 void nativeSleepMilliseconds(std::uint32_t milliseconds) {
   timespec remaining{static_cast<time_t>(milliseconds / 1000),
@@ -207,11 +194,21 @@ std::vector<Argument> nativeArguments() { return keptArguments(); }
 
 Status nativeCloseFile(FileHandle& file);
 
+PathKind kindOf(mode_t mode) {
+  return S_ISREG(mode)   ? PathKind::file
+         : S_ISDIR(mode) ? PathKind::directory
+         : S_ISLNK(mode) ? PathKind::link
+                         : PathKind::other;
+}
+
+// The failure of `call` on `path`, which is no regular file: a directory, or something else.
+Status notARegularFile(Call call, std::string_view path, mode_t mode) {
+  return S_ISDIR(mode) ? errnoFailure(call, path, EISDIR)
+                       : Status::failure(call, path, "Not a regular file");
+}
+
 void fillInfo(const struct stat& status, FileInfo* info) {
-  info->kind = S_ISREG(status.st_mode)   ? PathKind::file
-               : S_ISDIR(status.st_mode) ? PathKind::directory
-               : S_ISLNK(status.st_mode) ? PathKind::link
-                                         : PathKind::other;
+  info->kind = kindOf(status.st_mode);
   info->size = static_cast<std::uint64_t>(status.st_size);
   info->modified = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
                    static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
@@ -238,7 +235,7 @@ Status openLock(const std::string& directory, FileHandle& lock) {
     return failed;
   }
   lock.adopt(descriptor, path);
-  return success();
+  return Status::success();
 }
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
@@ -268,7 +265,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   if (mode == FileMode::createNew) {
     openIdentities().push_back({0, 0, descriptor, false});
     file.adopt(descriptor, path);
-    return success();
+    return Status::success();
   }
 
   // An open that cannot be completed leaves nothing behind.
@@ -278,10 +275,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   };
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) return abandon(lastFailure(Call::open, path));
-  if (!S_ISREG(status.st_mode)) {
-    return abandon(S_ISDIR(status.st_mode) ? errnoFailure(Call::open, path, EISDIR)
-                                           : failure(Call::open, path, "Not a regular file"));
-  }
+  if (!S_ISREG(status.st_mode)) return abandon(notARegularFile(Call::open, path, status.st_mode));
   // An open for the properties alone asks for no data, which Windows's share modes leave alone.
   if (mode != FileMode::properties && identityIsOpen(status.st_dev, status.st_ino)) {
     return abandon(errnoFailure(Call::open, path, EBUSY));
@@ -293,7 +287,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   openIdentities().push_back({status.st_dev, status.st_ino, descriptor, true});
   file.adopt(descriptor, path);
   if (info != nullptr) fillInfo(status, info);
-  return success();
+  return Status::success();
 }
 
 Status notOpen(Call call, const FileHandle& file) { return errnoFailure(call, file.path(), EBADF); }
@@ -304,7 +298,7 @@ Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std:
   ssize_t got = readSome(descriptorOf(file), buffer, capacity);
   if (got < 0) return lastFailure(Call::read, file.path());
   *count = static_cast<std::size_t>(got);
-  return success();
+  return Status::success();
 }
 
 Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
@@ -312,7 +306,7 @@ Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
   if (int error = writeAll(descriptorOf(file), bytes); error != 0) {
     return errnoFailure(Call::write, file.path(), error);
   }
-  return success();
+  return Status::success();
 }
 
 // ENOSYS, EXDEV, EINVAL and EOPNOTSUPP say that the system cannot copy between these two files
@@ -330,17 +324,18 @@ Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t count, std:
   do {
     got = ::copy_file_range(descriptorOf(from), nullptr, descriptorOf(to), nullptr, count, 0);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) return rangeCopyRefused(errno) ? success() : lastFailure(Call::copyTo, to.path());
+  if (got < 0)
+    return rangeCopyRefused(errno) ? Status::success() : lastFailure(Call::copyTo, to.path());
   *moved = static_cast<std::size_t>(got);
 #else
   (void)count;
 #endif
-  return success();
+  return Status::success();
 }
 
 Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Properties which) {
   // A copy was created with its source's permission bits.
-  if (which == Properties::ofACopy) return success();
+  if (which == Properties::ofACopy) return Status::success();
   if (!file.isOpen()) return notOpen(Call::copyPropertiesTo, file);
   const int descriptor = descriptorOf(file);
   // Only a privileged process may give a file away; anyone may keep its own user and choose a
@@ -351,43 +346,42 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
   if (::fchmod(descriptor, from.mode & 07777) != 0) {
     return lastFailure(Call::copyPropertiesTo, file.path());
   }
-  return success();
+  return Status::success();
 }
 
 Status nativeFlushFile(FileHandle& file) {
   if (!file.isOpen()) return notOpen(Call::flush, file);
   if (::fsync(descriptorOf(file)) != 0) return lastFailure(Call::flush, file.path());
-  return success();
+  return Status::success();
 }
 
 Status nativeCloseFile(FileHandle& file) {
-  if (!file.isOpen()) return success();
+  if (!file.isOpen()) return Status::success();
   int descriptor = descriptorOf(file);
   forgetDescriptor(descriptor);
   file.release();
   // Linux releases the descriptor even when close reports EINTR, so it is never retried.
   if (::close(descriptor) != 0 && errno != EINTR) return lastFailure(Call::close, file.path());
-  return success();
+  return Status::success();
 }
 
 // ---- Whole files and directories ----------------------------------------------------------
 
 Status nativeMakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0) return lastFailure(Call::createDirectory, path);
-  return success();
+  return Status::success();
 }
 
 Status nativeRemoveDirectory(const std::string& path) {
   if (::rmdir(path.c_str()) != 0) return lastFailure(Call::removeDirectory, path);
-  return success();
+  return Status::success();
 }
 
-// True when a file at `path` (a directory, when `directory` is true) is within the system's
-// limits that checkPathLength tells; any length of `path` is looked at without a copy of it.
-bool fitsPathLimits(std::string_view path, bool) {
+// Any length of `path` is looked at without a copy of it.
+bool nativeWithinLimits(std::string_view path, Limit limit) {
   // No part of a path that short can be too long either.
   if (path.size() <= NAME_MAX) return true;
-  if (path.size() >= PATH_MAX) return false;
+  if (limit == Limit::name || path.size() >= PATH_MAX) return false;
   for (std::size_t start = 0; start < path.size();) {
     std::size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
@@ -397,41 +391,33 @@ bool fitsPathLimits(std::string_view path, bool) {
   return true;
 }
 
-Status nativeCheckPathLength(const std::string& path, bool directory) {
-  if (!fitsPathLimits(path, directory)) return errnoFailure(Call::create, path, ENAMETOOLONG);
-  return success();
-}
-
 Status nativeCheckReplaceable(const std::string& path) {
   struct stat status {};
   // A link is replaced by the rename, never followed: where it leads, or whether it leads
   // anywhere, does not matter.
   if (::lstat(path.c_str(), &status) != 0) return lastFailure(Call::replace, path);
-  if (S_ISLNK(status.st_mode)) return success();
-  if (!S_ISREG(status.st_mode)) {
-    return S_ISDIR(status.st_mode) ? errnoFailure(Call::replace, path, EISDIR)
-                                   : failure(Call::replace, path, "Not a regular file");
-  }
-  return success();
+  if (S_ISLNK(status.st_mode) || S_ISREG(status.st_mode)) return Status::success();
+  return notARegularFile(Call::replace, path, status.st_mode);
 }
 
-Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
-  const std::string path = directory.empty() ? "." : directory;
-  if (::access(path.c_str(), W_OK | X_OK) != 0) return lastFailure(Call::createIn, path);
-  return success();
+Status nativeCheckCreatable(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) return lastFailure(Call::createIn, path);
+  return Status::success();
 }
 
 Status nativeDeleteFile(const std::string& path) {
   if (pathIsOpen(path)) return errnoFailure(Call::deleteFile, path, EBUSY);
   if (::unlink(path.c_str()) != 0) return lastFailure(Call::deleteFile, path);
-  return success();
+  return Status::success();
 }
 
 Status nativeRename(const std::string& from, const std::string& to, Existing existing) {
 #ifdef RENAME_NOREPLACE
   if (existing == Existing::refused) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-      return success();
+      return Status::success();
     }
     // A file system without the flag is asked whether the name is free first.
     if (errno != EINVAL && errno != ENOSYS) return lastFailure(Call::rename, to);
@@ -442,7 +428,7 @@ Status nativeRename(const std::string& from, const std::string& to, Existing exi
     return errnoFailure(Call::rename, to, EEXIST);
   }
   if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(Call::rename, to);
-  return success();
+  return Status::success();
 }
 
 // The names in the directory (fsync), or all its file system holds (syncfs, Linux only).
@@ -462,33 +448,25 @@ Status nativeSync(const std::string& directory, Sync what) {
   int error = errno;
   ::close(descriptor);
   if (result != 0) return errnoFailure(call, path, error);
-  return success();
-}
-
-// The kind of an entry whose lstat gives `mode`.
-PathKind kindOfMode(mode_t mode) {
-  if (S_ISREG(mode)) return PathKind::file;
-  if (S_ISDIR(mode)) return PathKind::directory;
-  if (S_ISLNK(mode)) return PathKind::link;
-  return PathKind::other;
+  return Status::success();
 }
 
 Status nativeLookUpPath(const std::string& path, PathKind* kind) {
   struct stat status {};
   *kind = PathKind::nothing;
   if (::lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return success();
+    if (errno == ENOENT || errno == ENOTDIR) return Status::success();
     return lastFailure(Call::lookUp, path);
   }
-  *kind = kindOfMode(status.st_mode);
-  return success();
+  *kind = kindOf(status.st_mode);
+  return Status::success();
 }
 
 // The kind of `entry` of `listing`: its type as the listing gives it, or as lstat tells where
 // the file system gives none; nothing for an entry gone since. False when lstat fails otherwise.
 bool kindOfEntry(DIR* listing, const dirent& entry, PathKind* kind) {
   if (entry.d_type != DT_UNKNOWN) {
-    *kind = kindOfMode(DTTOIF(entry.d_type));
+    *kind = kindOf(DTTOIF(entry.d_type));
     return true;
   }
   struct stat status {};
@@ -496,23 +474,25 @@ bool kindOfEntry(DIR* listing, const dirent& entry, PathKind* kind) {
     *kind = PathKind::nothing;
     return errno == ENOENT;
   }
-  *kind = kindOfMode(status.st_mode);
+  *kind = kindOf(status.st_mode);
   return true;
 }
 
 Status nativePathInfo(const std::string& path, FileInfo* info) {
   *info = {};
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::copyPropertiesFrom, path);
+  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::stat, path);
   fillInfo(status, info);
-  return success();
+  info->volume = status.st_dev;
+  info->index = status.st_ino;
+  return Status::success();
 }
 
 Status nativeListDirectory(const std::string& directory,
                            const std::function<bool(std::string_view, PathKind)>& take) {
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return lastFailure(Call::list, directory);
-  Status listed = success();
+  Status listed = Status::success();
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
@@ -539,11 +519,11 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
     if (real == nullptr) return lastFailure(Call::resolve, path);
     *full = real;
     std::free(real);
-    return success();
+    return Status::success();
   }
   if (!path.empty() && path[0] == '/') {
     *full = path;
-    return success();
+    return Status::success();
   }
   char* current = ::getcwd(nullptr, 0);
   if (current == nullptr) return lastFailure(Call::absolutePath, path);
@@ -551,24 +531,16 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
   std::free(current);
   if (joined.empty() || joined.back() != '/') joined += '/';
   *full = joined + path;
-  return success();
-}
-
-Status nativeStampFile(const std::string& path, FileStamp* stamp) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return lastFailure(Call::stat, path);
-  *stamp = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::uint64_t>(status.st_size),
-            static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
-                static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
-  return success();
+  return Status::success();
 }
 
 std::uint64_t nativeUniqueNumber() {
   static std::atomic<std::uint64_t> counter{0};
+  // The process's number is asked once: the tool starts no other process.
+  static const std::uint64_t process = static_cast<std::uint64_t>(::getpid()) << 40;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t value = static_cast<std::uint64_t>(::getpid()) << 40;
+  std::uint64_t value = process;
   value ^= static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20);
   return value + counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
 }
@@ -599,16 +571,12 @@ bool isDeviceNumber(std::string_view digit) {
          digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
-bool fitsNameLimit(std::string_view name) { return name.size() <= NAME_MAX; }
-
 const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{
-      .takeConsole = nativeTakeConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
       .readConsoleAnswer = nativeReadConsoleAnswer,
-      .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
-      .discardTypedInput = nativeDiscardTypedInput,
+      .clearOwnWindowInput = nativeClearOwnWindowInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
       .arguments = nativeArguments,
       .openFile = nativeOpenFile,
@@ -620,9 +588,9 @@ const Platform& nativePlatform() {
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,
       .removeDirectory = nativeRemoveDirectory,
-      .checkPathLength = nativeCheckPathLength,
+      .withinLimits = nativeWithinLimits,
       .checkReplaceable = nativeCheckReplaceable,
-      .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
+      .checkCreatable = nativeCheckCreatable,
       .deleteFile = nativeDeleteFile,
       .rename = nativeRename,
       .syncDirectory = nativeSync,
@@ -630,22 +598,22 @@ const Platform& nativePlatform() {
       .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,
       .fullPath = nativeFullPath,
-      .stampFile = nativeStampFile,
       .uniqueNumber = nativeUniqueNumber,
       .watchInterruptions = nativeWatchInterruptions,
       .interruption = nativeInterruption,
       .nextCharacter = nativeNextCharacter,
       .isWholeText = anyBytes,
-      .textsEqualInLocale = bytesEqual,
-      .namesEqualAsFileNames = bytesEqual,
+      .textsEqual = bytesEqual,
       .fileNameKey = [](std::string_view name) { return std::string(name); },
   };
   return *table;
 }
 
-int interruptedExitCode(int interruption) { return 128 + interruption; }
-
-void keepArguments(int count, char** values) {
+void setUpProcess(int count, char** values) {
+  // A closed standard output, or a file grown past the process's size limit, must make the
+  // write fail with its reason instead of ending the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   std::vector<Argument>& kept = keptArguments();
   kept.clear();
   for (int index = 1; index < count; ++index) kept.push_back({values[index], false});

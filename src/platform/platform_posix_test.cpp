@@ -73,7 +73,7 @@ TEST(PosixArguments, AreTheBytesMainReceivedWithoutTheProgramsName) {
   std::string empty;
   std::string latin1 = "caf\xe9";  // no UTF-8: bytes pass as they are
   std::vector<char*> values = {program.data(), workspace.data(), empty.data(), latin1.data()};
-  platform::keepArguments(static_cast<int>(values.size()), values.data());
+  platform::setUpProcess(static_cast<int>(values.size()), values.data());
   const std::vector<platform::Argument> arguments = platform::nativePlatform().arguments();
   ASSERT_EQ(arguments.size(), 3u);
   EXPECT_EQ(arguments[0].bytes, workspace);
@@ -81,6 +81,6 @@ TEST(PosixArguments, AreTheBytesMainReceivedWithoutTheProgramsName) {
   EXPECT_EQ(arguments[2].bytes, latin1);
   for (const platform::Argument& argument : arguments) EXPECT_FALSE(argument.unheld);
   // Kept afresh each time.
-  platform::keepArguments(1, values.data());
+  platform::setUpProcess(1, values.data());
   EXPECT_TRUE(platform::nativePlatform().arguments().empty());
 }

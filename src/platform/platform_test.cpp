@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -61,19 +62,18 @@ TEST(PlatformTable, AGuardStartsFromTheTableInForceAndPutsItBack) {
 }
 
 TEST(PlatformStatus, DescribeGivesThePathAndTheReason) {
-  EXPECT_EQ(platform::describe(platform::failure(Call::open, "/ws/ws.hws", "No such file")),
+  EXPECT_EQ(Status::failure(Call::open, "/ws/ws.hws", "No such file").describe(),
             "/ws/ws.hws: No such file");
-  EXPECT_EQ(
-      platform::describe(platform::failure(Call::open, "", "file slot 0 is not between 1 and 256")),
-      "file slot 0 is not between 1 and 256");
-  EXPECT_EQ(platform::describe(platform::success()), "");
+  EXPECT_EQ(Status::failure(Call::open, "", "file slot 0 is not between 1 and 256").describe(),
+            "file slot 0 is not between 1 and 256");
+  EXPECT_EQ(Status::success().describe(), "");
 
   ScopedTempDir dir;
   FileHandle file;
   const std::string missing = dir.file("missing.hws");
   Status opened = platform::openFile(missing, FileMode::read, file);
   ASSERT_FALSE(opened.ok);
-  EXPECT_EQ(platform::describe(opened), missing + ": " + opened.reason);
+  EXPECT_EQ(opened.describe(), missing + ": " + opened.reason);
 }
 
 // One call that must fail: what it does, and the operation and path its status must name.
@@ -90,7 +90,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   auto readFromWriteOnly = [&sep](const std::string& dir) {
     FileHandle file;
     Status opened = platform::openFile(dir + sep + "out.txt", FileMode::write, file);
-    EXPECT_TRUE(opened.ok) << platform::describe(opened);
+    EXPECT_TRUE(opened.ok) << opened.describe();
     char buffer[8];
     std::size_t count = 99;
     Status read = platform::readFile(file, buffer, sizeof buffer, &count);
@@ -100,7 +100,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
   auto writeToReadOnly = [&sep](const std::string& dir) {
     FileHandle file;
     Status opened = platform::openFile(dir + sep + "present.txt", FileMode::read, file);
-    EXPECT_TRUE(opened.ok) << platform::describe(opened);
+    EXPECT_TRUE(opened.ok) << opened.describe();
     return platform::writeFile(file, "lost");
   };
   // A handle keeps the path it was opened by after it is closed, for the statuses of later calls.
@@ -108,7 +108,7 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
     return [&sep, call](const std::string& dir) {
       FileHandle file;
       Status opened = platform::openFile(dir + sep + "present.txt", FileMode::read, file);
-      EXPECT_TRUE(opened.ok) << platform::describe(opened);
+      EXPECT_TRUE(opened.ok) << opened.describe();
       EXPECT_TRUE(platform::closeFile(file).ok);
       return call(file);
     };
@@ -147,6 +147,12 @@ TEST(PlatformStatus, EachFailedCallNamesItsOperationAndItsFile) {
                                         [](std::string_view, PathKind) { return true; });
        },
        Call::list, "missing"},
+      {"info of a missing file",
+       [&sep](const std::string& dir) {
+         platform::FileInfo info;
+         return platform::pathInfo(dir + sep + "missing.txt", &info);
+       },
+       Call::stat, "missing.txt"},
       {"rename of a missing file",
        [&sep](const std::string& dir) {
          return platform::rename(dir + sep + "missing.txt", dir + sep + "renamed.txt",
@@ -201,7 +207,7 @@ TEST(PlatformListing, GivesEveryEntryOnceWithItsKindWithoutDotsAndStopsWhenAsked
     entries.emplace_back(name, kind);
     return true;
   });
-  ASSERT_TRUE(listed.ok) << platform::describe(listed);
+  ASSERT_TRUE(listed.ok) << listed.describe();
   for (const auto& [name, kind] : entries) {
     SCOPED_TRACE(name);
     PathKind looked = PathKind::other;
@@ -237,6 +243,32 @@ TEST(PlatformText, FileNameKeysAreEqualExactlyForNamesTheSystemTakesForOne) {
   }
 }
 
+TEST(PlatformFiles, MakesOneDirectory) {
+  ScopedTempDir dir;
+  std::string made = dir.file("Project2");
+  ASSERT_TRUE(platform::makeDirectory(made).ok);
+  EXPECT_TRUE(std::filesystem::is_directory(made));
+  writeBytes(made + "/inside.txt", "x");
+
+  Status again = platform::makeDirectory(made);
+  EXPECT_FALSE(again.ok);
+  EXPECT_FALSE(again.reason.empty());
+  EXPECT_EQ(readBytes(made + "/inside.txt"), "x");
+  EXPECT_FALSE(platform::makeDirectory(dir.file("no/parent")).ok);
+  EXPECT_FALSE(fileExists(dir.file("no")));
+}
+
+TEST(PlatformFiles, DeletesOneFile) {
+  ScopedTempDir dir;
+  std::string path = dir.file("tmp.txt");
+  writeBytes(path, "x");
+  ASSERT_TRUE(platform::deleteFile(path).ok);
+  EXPECT_FALSE(fileExists(path));
+  Status missing = platform::deleteFile(path);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_FALSE(missing.reason.empty());
+}
+
 // One look-up tells what is at a path, a link at its end not followed.
 TEST(PlatformFiles, LookUpPathTellsWhatIsThere) {
   ScopedTempDir dir;
@@ -256,6 +288,67 @@ TEST(PlatformFiles, LookUpPathTellsWhatIsThere) {
     ASSERT_TRUE(platform::lookUpPath(path, &kind).ok);
     EXPECT_EQ(kind, expected);
   }
+}
+
+// A file's identity stays with it through a rename and tells it from any other file; with its size
+// and its last write it tells one version of the file from another.
+TEST(PlatformFiles, PathInfoTellsAFileAndItsVersion) {
+  ScopedTempDir dir;
+  writeBytes(dir.file("ws.hws"), "[Workspace]\r\n");
+  writeBytes(dir.file("other.hws"), "[Workspace]\r\n");
+  auto infoOf = [](const std::string& path) {
+    platform::FileInfo info;
+    EXPECT_TRUE(platform::pathInfo(path, &info).ok) << path;
+    return info;
+  };
+  const platform::FileInfo before = infoOf(dir.file("ws.hws"));
+  EXPECT_EQ(before.kind, platform::PathKind::file);
+  EXPECT_EQ(before.size, 13u);
+  const platform::FileInfo other = infoOf(dir.file("other.hws"));
+  EXPECT_EQ(other.volume, before.volume);
+  EXPECT_NE(other.index, before.index);
+
+  ASSERT_TRUE(
+      platform::rename(dir.file("ws.hws"), dir.file("moved.hws"), platform::Existing::replaced).ok);
+  const platform::FileInfo moved = infoOf(dir.file("moved.hws"));
+  EXPECT_EQ(moved.index, before.index);
+  EXPECT_EQ(moved.modified, before.modified);
+
+  writeBytes(dir.file("moved.hws"), "[Workspace]\r\nVersion=1\r\n");
+  EXPECT_EQ(infoOf(dir.file("moved.hws")).size, 24u);
+}
+
+// Each limit at its edge: the longest path or name within it, and one unit more.
+TEST(PlatformFiles, WithinLimitsHoldsAtEachEdge) {
+  using platform::Limit;
+  // A path of `parts` parts of `size` bytes each, "a" repeated, joined by the separator.
+  auto pathOf = [](std::size_t parts, std::size_t size) {
+    std::string path(size, 'a');
+    for (std::size_t part = 1; part < parts; ++part)
+      path += platform::kPathSeparator + std::string(size, 'a');
+    return path;
+  };
+#ifdef _WIN32
+  const std::vector<std::pair<Limit, std::size_t>> longest = {
+      {Limit::file, 259}, {Limit::directory, 247}, {Limit::name, 255}};
+  for (const auto& [limit, size] : longest) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(platform::withinLimits(pathOf(1, size), limit));
+    EXPECT_FALSE(platform::withinLimits(pathOf(1, size + 1), limit));
+  }
+#else
+  EXPECT_TRUE(platform::withinLimits(pathOf(1, NAME_MAX), Limit::name));
+  EXPECT_FALSE(platform::withinLimits(pathOf(1, NAME_MAX + 1), Limit::name));
+  // Parts short enough, up to PATH_MAX - 1 bytes in all; one part too long in a short path.
+  for (Limit limit : {Limit::file, Limit::directory}) {
+    const std::string longest = pathOf(PATH_MAX / 16, 15);
+    ASSERT_EQ(longest.size(), PATH_MAX - 1u);
+    EXPECT_TRUE(platform::withinLimits(longest, limit));
+    EXPECT_FALSE(platform::withinLimits(longest + "a", limit));
+    EXPECT_TRUE(platform::withinLimits(pathOf(2, NAME_MAX), limit));
+    EXPECT_FALSE(platform::withinLimits(pathOf(2, NAME_MAX + 1), limit));
+  }
+#endif
 }
 
 TEST(PlatformText, DeviceNamesAreKnownWithOrWithoutAnExtension) {

@@ -50,8 +50,9 @@ bool nativeIsWholeText(std::string_view text) {
 }
 
 // CompareStringA under the system default locale; texts too long for its counts are unequal.
-bool compareEqual(DWORD flags, std::string_view left, std::string_view right) {
+bool nativeTextsEqual(std::string_view left, std::string_view right, Comparison how) {
   if (left.size() > INT_MAX || right.size() > INT_MAX) return false;
+  const DWORD flags = how == Comparison::asFileNames ? NORM_IGNORECASE : 0;
   // An empty view may carry no pointer; the call wants one even for no characters.
   const char* leftBytes = left.empty() ? "" : left.data();
   const char* rightBytes = right.empty() ? "" : right.data();
@@ -59,15 +60,7 @@ bool compareEqual(DWORD flags, std::string_view left, std::string_view right) {
                         rightBytes, static_cast<int>(right.size())) == CSTR_EQUAL;
 }
 
-bool nativeTextsEqualInLocale(std::string_view left, std::string_view right) {
-  return compareEqual(0, left, right);
-}
-
-bool nativeNamesEqualAsFileNames(std::string_view left, std::string_view right) {
-  return compareEqual(NORM_IGNORECASE, left, right);
-}
-
-// The sort key of `name` under the flags of namesEqualAsFileNames: sort keys are equal exactly
+// The sort key of `name` under the flags of Comparison::asFileNames: sort keys are equal exactly
 // when CompareStringA finds the texts equal. A name the call cannot take is its own key, with a
 // byte no sort key holds first, so that it matches only itself.
 std::string nativeFileNameKey(std::string_view name) {
@@ -100,7 +93,7 @@ std::string systemText(DWORD code) {
 }
 
 Status codeFailure(Call call, std::string_view path, DWORD code) {
-  Status failed = failure(call, path, systemText(code));
+  Status failed = Status::failure(call, path, systemText(code));
   failed.heldElsewhere = code == ERROR_SHARING_VIOLATION;
   failed.nameTaken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
   failed.readOnly = code == ERROR_FILE_READ_ONLY;
@@ -135,16 +128,15 @@ DWORD writeAll(HANDLE handle, std::string_view bytes) {
 
 // ---- Interruption -------------------------------------------------------------------------
 
-// The interruption the console control handler noted: 1 + the control event, 0 for none. The
-// handler runs on a thread of its own and sets it, nothing else; the run looks at it at its safe
-// points, and a wait ends early on it.
+// The interruption the console control handler noted, as the exit code it gives the run (1), 0 for
+// none. The handler runs on a thread of its own and sets it, nothing else; the run looks at it at
+// its safe points, and a wait ends early on it.
 std::atomic<int> pendingEvent{0};
 HANDLE interruptionEvent = nullptr;  // set when pendingEvent is
 
 BOOL WINAPI noteInterruption(DWORD event) {
   int none = 0;
-  if (pendingEvent.compare_exchange_strong(none, static_cast<int>(event) + 1) &&
-      interruptionEvent != nullptr) {
+  if (pendingEvent.compare_exchange_strong(none, 1) && interruptionEvent != nullptr) {
     SetEvent(interruptionEvent);
   }
   // A closed window, a logoff or a shutdown ends the process once the handler returns: it waits,
@@ -157,7 +149,7 @@ BOOL WINAPI noteInterruption(DWORD event) {
 
 // ---- Console and process ------------------------------------------------------------------
 
-// The console endpoints that takeConsole took, and whether each is a console.
+// The console endpoints, taken at their first use, and whether each is a console.
 struct Console {
   HANDLE output = INVALID_HANDLE_VALUE;
   HANDLE input = INVALID_HANDLE_VALUE;
@@ -180,17 +172,8 @@ Console& console() {
   return endpoints;
 }
 
-void nativeTakeConsole() { (void)console(); }
-
 // All of `bytes` to standard output as they are, failures ignored.
 void writeOutput(std::string_view bytes) { (void)writeAll(console().output, bytes); }
-
-// One read of standard input's bytes: the count delivered, 0 at its end or on a failure.
-std::size_t readInput(char* buffer, std::size_t capacity) {
-  DWORD count = 0;
-  if (!ReadFile(console().input, buffer, transferSize(capacity), &count, nullptr)) return 0;
-  return count;
-}
 
 void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
   if (console().outputIsConsole) {
@@ -213,19 +196,20 @@ ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
     return windows_console::readAnswer(reinterpret_cast<std::intptr_t>(console().input), buffer,
                                        capacity);
   }
-  return {readInput(buffer, capacity), false};
+  // Elsewhere the bytes as they are; a failed read delivers nothing.
+  DWORD count = 0;
+  if (!ReadFile(console().input, buffer, transferSize(capacity), &count, nullptr)) return {};
+  return {count, false};
 }
 
-bool nativeConsoleIsOwnWindow() {
+bool nativeClearOwnWindowInput() {
   const Console& endpoints = console();
   if (!endpoints.outputIsConsole || !endpoints.inputIsConsole) return false;
   // The list holds the shell as well when the tool was started from one.
   DWORD processes[2] = {};
-  return GetConsoleProcessList(processes, 2) == 1;
-}
-
-void nativeDiscardTypedInput() {
-  if (console().inputIsConsole) FlushConsoleInputBuffer(console().input);
+  if (GetConsoleProcessList(processes, 2) != 1) return false;
+  FlushConsoleInputBuffer(endpoints.input);
+  return true;
 }
 
 void nativeSleepMilliseconds(std::uint32_t milliseconds) {
@@ -279,7 +263,7 @@ Status handleInfo(HANDLE handle, const std::string& path, FileInfo* info) {
   info->created = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
   info->modified = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
   info->attributes = basic.FileAttributes;
-  return success();
+  return Status::success();
 }
 
 // Share mode 0 makes a second open fail while this one lasts; the system closes the handle,
@@ -299,7 +283,7 @@ Status openLock(const std::string& directory, FileHandle& lock) {
     return failed;
   }
   lock.adopt(reinterpret_cast<std::intptr_t>(handle), path);
-  return success();
+  return Status::success();
 }
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
@@ -357,7 +341,7 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
     }
   }
   file = std::move(opened);
-  return success();
+  return Status::success();
 }
 
 Status notOpen(Call call, const FileHandle& file) {
@@ -372,7 +356,7 @@ Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std:
     return lastFailure(Call::read, file.path());
   }
   *count = got;
-  return success();
+  return Status::success();
 }
 
 Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
@@ -380,7 +364,7 @@ Status nativeWriteFile(FileHandle& file, std::string_view bytes) {
   if (DWORD error = writeAll(handleOf(file), bytes); error != 0) {
     return codeFailure(Call::write, file.path(), error);
   }
-  return success();
+  return Status::success();
 }
 
 // Windows copies no range inside the system for the tool: the copy reads and writes.
@@ -388,7 +372,7 @@ Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t, std::size_
   *moved = 0;
   if (!from.isOpen()) return notOpen(Call::copyFrom, from);
   if (!to.isOpen()) return notOpen(Call::copyTo, to);
-  return success();
+  return Status::success();
 }
 
 // What a replacement keeps of the file it replaces is carried by hand onto the new version before
@@ -418,14 +402,14 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
   if (!SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
     return lastFailure(call, file.path());
   }
-  if (which == Properties::ofACopy || from.accessRules == nullptr) return success();
+  if (which == Properties::ofACopy || from.accessRules == nullptr) return Status::success();
   const auto descriptor = const_cast<PSECURITY_DESCRIPTOR>(from.accessRules.get());
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL dacl = nullptr;
   if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present ||
       dacl == nullptr) {
-    return success();
+    return Status::success();
   }
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
@@ -440,53 +424,47 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
       set != ERROR_SUCCESS) {
     return codeFailure(call, file.path(), set);
   }
-  return success();
+  return Status::success();
 }
 
 Status nativeFlushFile(FileHandle& file) {
   if (!file.isOpen()) return notOpen(Call::flush, file);
   if (!FlushFileBuffers(handleOf(file))) return lastFailure(Call::flush, file.path());
-  return success();
+  return Status::success();
 }
 
 Status nativeCloseFile(FileHandle& file) {
-  if (!file.isOpen()) return success();
+  if (!file.isOpen()) return Status::success();
   HANDLE handle = handleOf(file);
   file.release();
   if (!CloseHandle(handle)) return lastFailure(Call::close, file.path());
-  return success();
+  return Status::success();
 }
 
 // ---- Whole files and directories ----------------------------------------------------------
 
 Status nativeMakeDirectory(const std::string& path) {
   if (!CreateDirectoryA(path.c_str(), nullptr)) return lastFailure(Call::createDirectory, path);
-  return success();
+  return Status::success();
 }
 
 Status nativeRemoveDirectory(const std::string& path) {
   if (!RemoveDirectoryA(path.c_str())) return lastFailure(Call::removeDirectory, path);
-  return success();
+  return Status::success();
 }
 
-// True when a file at `path` (a directory, when `directory` is true) is within the system's
-// limits that checkPathLength tells; any length of `path` is looked at without a copy of it.
-bool fitsPathLimits(std::string_view path, bool directory) {
-  const std::size_t limit = directory ? MAX_PATH - 12 : MAX_PATH;
+// Any length of `path` is looked at without a copy of it.
+bool nativeWithinLimits(std::string_view path, Limit limit) {
+  const std::size_t most = limit == Limit::name        ? 255
+                           : limit == Limit::directory ? MAX_PATH - 13
+                                                       : MAX_PATH - 1;
   // The limits count UTF-16 characters, not the code page's bytes: no code page gives more
   // characters than bytes, nor fewer than a third of them.
-  if (path.size() < limit) return true;
-  if (path.size() >= 3 * limit) return false;
+  if (path.size() <= most) return true;
+  if (path.size() > 3 * most) return false;
   const int characters =
       MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  return static_cast<std::size_t>(characters) < limit;
-}
-
-Status nativeCheckPathLength(const std::string& path, bool directory) {
-  if (!fitsPathLimits(path, directory)) {
-    return codeFailure(Call::create, path, ERROR_FILENAME_EXCED_RANGE);
-  }
-  return success();
+  return static_cast<std::size_t>(characters) <= most;
 }
 
 Status nativeCheckReplaceable(const std::string& path) {
@@ -502,39 +480,26 @@ Status nativeCheckReplaceable(const std::string& path) {
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::replace, path);
   CloseHandle(handle);
-  return success();
+  return Status::success();
 }
 
-std::uint64_t nativeUniqueNumber();
-
-Status nativeCheckDirectoryTakesFiles(const std::string& directory) {
-  std::string path = directory;
-  if (!path.empty() && !isPathSeparator(path.back())) path += '\\';
-  // A fresh name each time, shaped as the temporary files are, so that a probe left behind by a
-  // process that was killed never stands in the way and is cleared with them.
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::uint64_t number = nativeUniqueNumber();
-  path += ".projdup-";
-  for (int shift = 60; shift >= 0; shift -= 4) path += kHex[(number >> shift) & 0xF];
-  path += ".tmp";
+Status nativeCheckCreatable(const std::string& path) {
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return lastFailure(Call::createIn, directory.empty() ? std::string(".") : directory);
-  }
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::createIn, path);
   CloseHandle(handle);
-  return success();
+  return Status::success();
 }
 
 Status nativeDeleteFile(const std::string& path) {
-  if (DeleteFileA(path.c_str())) return success();
+  if (DeleteFileA(path.c_str())) return Status::success();
   DWORD error = GetLastError();
   // A read-only file is ours to delete all the same (a copy of a read-only source is one).
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
       SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-    if (DeleteFileA(path.c_str())) return success();
+    if (DeleteFileA(path.c_str())) return Status::success();
     error = GetLastError();
     // Left as it was found when it cannot go.
     SetFileAttributesA(path.c_str(), attributes);
@@ -548,13 +513,13 @@ Status nativeRename(const std::string& from, const std::string& to, Existing exi
   if (!MoveFileExA(from.c_str(), to.c_str(), replacing | MOVEFILE_WRITE_THROUGH)) {
     return lastFailure(Call::rename, to);
   }
-  return success();
+  return Status::success();
 }
 
 // A rename is written through, so a directory has nothing to sync; flushing a whole volume takes
 // an administrator, so each file is flushed as it is written instead.
 Status nativeSync(const std::string& directory, Sync what) {
-  if (what == Sync::directory) return success();
+  if (what == Sync::directory) return Status::success();
   return codeFailure(Call::sync, directory, ERROR_NOT_SUPPORTED);
 }
 
@@ -565,42 +530,55 @@ Status nativeLookUpPath(const std::string& path, PathKind* kind) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
         error == ERROR_DIRECTORY) {
-      return success();
+      return Status::success();
     }
     // A file that another program holds is there all the same; opening it tells the rest.
     if (error == ERROR_SHARING_VIOLATION) {
       *kind = PathKind::file;
-      return success();
+      return Status::success();
     }
     return codeFailure(Call::lookUp, path, error);
   }
   *kind = kindOf(attributes);
-  return success();
+  return Status::success();
 }
 
 Status nativePathInfo(const std::string& path, FileInfo* info) {
   *info = {};
   WIN32_FILE_ATTRIBUTE_DATA source{};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &source)) {
-    return lastFailure(Call::copyPropertiesFrom, path);
+    return lastFailure(Call::stat, path);
   }
   // A link to a folder stands for the folder.
   info->kind = (source.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                    ? PathKind::directory
                    : kindOf(source.dwFileAttributes);
-  info->size = joined(source.nFileSizeHigh, source.nFileSizeLow);
   info->created = timeOf(source.ftCreationTime);
-  info->modified = timeOf(source.ftLastWriteTime);
   info->attributes = source.dwFileAttributes;
+  // The identity, the size, the last write and the access rules come with a handle, of the file a
+  // link leads to; a handle that asks to read the access rules alone is refused by no share mode.
+  HANDLE handle = CreateFileA(path.c_str(), READ_CONTROL,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::stat, path);
+  BY_HANDLE_FILE_INFORMATION opened{};
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD read = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                           nullptr, nullptr, nullptr, nullptr, &descriptor);
+  const bool got = GetFileInformationByHandle(handle, &opened) != 0;
+  const DWORD read = got ? GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, nullptr, nullptr, &descriptor)
+                         : GetLastError();
+  CloseHandle(handle);
+  if (!got) return codeFailure(Call::stat, path, read);
+  info->volume = opened.dwVolumeSerialNumber;
+  info->index = joined(opened.nFileIndexHigh, opened.nFileIndexLow);
+  info->size = joined(opened.nFileSizeHigh, opened.nFileSizeLow);
+  info->modified = timeOf(opened.ftLastWriteTime);
   // A volume without access rules (FAT) has none to carry.
-  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) return success();
-  if (read != ERROR_SUCCESS) return codeFailure(Call::copyPropertiesFrom, path, read);
+  if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION) return Status::success();
+  if (read != ERROR_SUCCESS) return codeFailure(Call::stat, path, read);
   info->accessRules = std::shared_ptr<const void>(
       descriptor, [](const void* held) { LocalFree(const_cast<void*>(held)); });
-  return success();
+  return Status::success();
 }
 
 // `wide`, a name from a listing, in the code page: exactly where it can be, as a look-up by it
@@ -631,10 +609,10 @@ Status nativeListDirectory(const std::string& directory,
   if (listing == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A folder with no entry at all (a drive's empty root) gives "not found".
-    if (error == ERROR_FILE_NOT_FOUND) return success();
+    if (error == ERROR_FILE_NOT_FOUND) return Status::success();
     return codeFailure(Call::list, directory, error);
   }
-  Status listed = success();
+  Status listed = Status::success();
   auto give = [&](const wchar_t* wide) {
     PathKind kind = kindOf(entry.dwFileAttributes);
     const std::string name = listedName(wide, &kind);
@@ -697,7 +675,7 @@ std::string spelledAsOnDisk(std::string full) {
 Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* absolute) {
   if (resolveLinks) {
     *absolute = path;
-    return success();
+    return Status::success();
   }
   DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return lastFailure(Call::absolutePath, path);
@@ -712,24 +690,7 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* a
     full = full.substr(4);
   }
   *absolute = spelledAsOnDisk(std::move(full));
-  return success();
-}
-
-Status nativeStampFile(const std::string& path, FileStamp* stamp) {
-  HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastFailure(Call::stat, path);
-  BY_HANDLE_FILE_INFORMATION information{};
-  BOOL got = GetFileInformationByHandle(handle, &information);
-  DWORD error = GetLastError();
-  CloseHandle(handle);
-  if (!got) return codeFailure(Call::stat, path, error);
-  *stamp = {information.dwVolumeSerialNumber,
-            joined(information.nFileIndexHigh, information.nFileIndexLow),
-            joined(information.nFileSizeHigh, information.nFileSizeLow),
-            timeOf(information.ftLastWriteTime)};
-  return success();
+  return Status::success();
 }
 
 std::uint64_t nativeUniqueNumber() {
@@ -760,17 +721,6 @@ bool isDeviceNumber(std::string_view digit) {
                                         static_cast<int>(digit.size()), wide, 2);
   return count == 1 && ((wide[0] >= L'0' && wide[0] <= L'9') || wide[0] == 0xB9 ||
                         wide[0] == 0xB2 || wide[0] == 0xB3);
-}
-
-bool fitsNameLimit(std::string_view name) {
-  constexpr std::size_t kLimit = 255;
-  // As in fitsPathLimits: the limit counts UTF-16 characters, of which a code page gives at
-  // most one for each byte and at least one for each three.
-  if (name.size() <= kLimit) return true;
-  if (name.size() > 3 * kLimit) return false;
-  const int characters =
-      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  return static_cast<std::size_t>(characters) <= kLimit;
 }
 
 // ---- The console's conversions ------------------------------------------------------------
@@ -909,10 +859,10 @@ ConsoleRead readAnswer(std::intptr_t handle, char* buffer, std::size_t capacity)
 }
 
 std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
-  std::vector<Argument> arguments;
+  std::vector<Argument> given;
   int count = 0;
   LPWSTR* split = CommandLineToArgvW(commandLine, &count);
-  if (split == nullptr) return arguments;
+  if (split == nullptr) return given;
   bool workspaceTaken = false;
   for (int index = 1; index < count; ++index) {
     std::wstring_view wide = split[index];
@@ -921,7 +871,7 @@ std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
       workspaceTaken = true;
       if (wide.starts_with(L'\uFEFF')) wide.remove_prefix(1);
     }
-    Argument& argument = arguments.emplace_back();
+    Argument& argument = given.emplace_back();
     if (fromWide(wide, CP_ACP, &argument.bytes)) continue;
     // Shown character by character, a surrogate pair as one character.
     argument.unheld = true;
@@ -934,7 +884,7 @@ std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
     }
   }
   LocalFree(split);
-  return arguments;
+  return given;
 }
 
 }  // namespace windows_console
@@ -942,11 +892,9 @@ std::vector<Argument> argumentsOf(const wchar_t* commandLine) {
 const Platform& nativePlatform() {
   // Never destroyed, as the table in force that copies it.
   static const Platform* table = new Platform{
-      .takeConsole = nativeTakeConsole,
       .writeConsolePieces = nativeWriteConsolePieces,
       .readConsoleAnswer = nativeReadConsoleAnswer,
-      .consoleIsOwnWindow = nativeConsoleIsOwnWindow,
-      .discardTypedInput = nativeDiscardTypedInput,
+      .clearOwnWindowInput = nativeClearOwnWindowInput,
       .sleepMilliseconds = nativeSleepMilliseconds,
       .arguments = nativeArguments,
       .openFile = nativeOpenFile,
@@ -958,9 +906,9 @@ const Platform& nativePlatform() {
       .closeFile = nativeCloseFile,
       .makeDirectory = nativeMakeDirectory,
       .removeDirectory = nativeRemoveDirectory,
-      .checkPathLength = nativeCheckPathLength,
+      .withinLimits = nativeWithinLimits,
       .checkReplaceable = nativeCheckReplaceable,
-      .checkDirectoryTakesFiles = nativeCheckDirectoryTakesFiles,
+      .checkCreatable = nativeCheckCreatable,
       .deleteFile = nativeDeleteFile,
       .rename = nativeRename,
       .syncDirectory = nativeSync,
@@ -968,21 +916,17 @@ const Platform& nativePlatform() {
       .pathInfo = nativePathInfo,
       .listDirectory = nativeListDirectory,
       .fullPath = nativeFullPath,
-      .stampFile = nativeStampFile,
       .uniqueNumber = nativeUniqueNumber,
       .watchInterruptions = nativeWatchInterruptions,
       .interruption = nativeInterruption,
       .nextCharacter = nativeNextCharacter,
       .isWholeText = nativeIsWholeText,
-      .textsEqualInLocale = nativeTextsEqualInLocale,
-      .namesEqualAsFileNames = nativeNamesEqualAsFileNames,
+      .textsEqual = nativeTextsEqual,
       .fileNameKey = nativeFileNameKey,
   };
   return *table;
 }
 
-int interruptedExitCode(int) { return 1; }
-
-void keepArguments(int, char**) {}
+void setUpProcess(int, char**) {}
 
 }  // namespace platform

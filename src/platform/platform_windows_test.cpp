@@ -338,7 +338,6 @@ TEST(WindowsConsole, AScriptedConsoleGetsEveryPieceAndAnswerAsBytes) {
   // Even when this process's standard output is a console, the test's own console gets the
   // bytes: it stands in for the pieces and the answers themselves.
   testing_support::ScriptedConsole console("\xe9");
-  platform::takeConsole();
   const platform::ConsolePiece pieces[] = {{platform::TextOrigin::tool, "\x8f\x88"},
                                            {platform::TextOrigin::file, ": caf\xe9"}};
   platform::writeConsolePieces(pieces);
@@ -355,7 +354,7 @@ TEST(WindowsConsole, AProcessWhosePipesAreNotConsolesIsNotInAWindowOfItsOwn) {
   const bool inConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
                          GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
   // The test runner gives pipes; run by hand in a console, the console is shared with the shell.
-  EXPECT_FALSE(platform::nativePlatform().consoleIsOwnWindow()) << "in a console: " << inConsole;
+  EXPECT_FALSE(platform::nativePlatform().clearOwnWindowInput()) << "in a console: " << inConsole;
 }
 
 }  // namespace
@@ -414,6 +413,6 @@ TEST(WindowsArguments, TheNativeTableReadsTheSystemsCommandLine) {
   std::string program = "projdup.exe";
   std::string other = "other";
   std::vector<char*> values = {program.data(), other.data()};
-  platform::keepArguments(2, values.data());
+  platform::setUpProcess(2, values.data());
   EXPECT_EQ(platform::nativePlatform().arguments().size(), expected.size());
 }

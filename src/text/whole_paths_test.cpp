@@ -197,7 +197,9 @@ TEST(NamesDirectoryTest, ComparesWholeCharactersAsFileNamesCompare) {
     return std::min(text.size(), pos + (lead >= 0x81 && lead <= 0x9F ? 2 : 1));
   };
   std::vector<std::pair<std::string, std::string>> compared;
-  scoped.table().namesEqualAsFileNames = [&](std::string_view left, std::string_view right) {
+  scoped.table().textsEqual = [&](std::string_view left, std::string_view right,
+                                  platform::Comparison how) {
+    EXPECT_EQ(how, platform::Comparison::asFileNames);
     compared.emplace_back(left, right);
     // Letter case is ignored in characters of one byte only.
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };

@@ -31,7 +31,7 @@ Status copyBlocks(FileHandle& input, FileHandle& copy, std::uint64_t size) {
   while (size == 0 || copied < size) {
     // Never shown: the run tells nothing of a copy that the user stopped.
     if (platform::interruption() != 0)
-      return platform::failure(Call::copyTo, copy.path(), "interrupted");
+      return Status::failure(Call::copyTo, copy.path(), "interrupted");
     std::size_t count = 0;
     if (inSystem) {
       if (Status moved = platform::copyRange(input, copy, kCopyBlock, &count); !moved.ok) {
@@ -42,7 +42,7 @@ Status copyBlocks(FileHandle& input, FileHandle& copy, std::uint64_t size) {
         continue;
       }
       // Nothing more inside the system: the end of the input, or a way the system refuses.
-      if (copied > 0) return platform::success();
+      if (copied > 0) return Status::success();
       inSystem = false;
     }
     if (Status read = platform::readFile(input, buffer, kCopyBlock, &count); !read.ok) {
@@ -54,7 +54,7 @@ Status copyBlocks(FileHandle& input, FileHandle& copy, std::uint64_t size) {
     }
     copied += count;
   }
-  return platform::success();
+  return Status::success();
 }
 
 }  // namespace
@@ -97,7 +97,9 @@ Status copyNewFile(const std::string& source, const std::string& destination, Fi
 
 Status copyFileProperties(const std::string& from, const std::string& to) {
   FileInfo info;
-  if (Status read = platform::pathInfo(from, &info); !read.ok) return read;
+  if (Status read = platform::pathInfo(from, &info); !read.ok) {
+    return as(Call::copyPropertiesFrom, std::move(read));
+  }
   FileHandle file;
   if (Status opened = platform::openFile(to, FileMode::properties, file); !opened.ok) {
     return as(Call::copyPropertiesTo, std::move(opened));
@@ -108,18 +110,12 @@ Status copyFileProperties(const std::string& from, const std::string& to) {
   return carried;
 }
 
-Status tryLockDirectory(const std::string& directory, FileHandle& lock, bool* busy) {
-  Status locked = platform::openFile(directory, FileMode::lock, lock);
-  *busy = !locked.ok && locked.heldElsewhere;
-  return locked;
-}
-
 Status absolutePath(const std::string& path, std::string* absolute) {
   if (Status made = platform::fullPath(path, false, absolute); !made.ok) return made;
   std::string& full = *absolute;
   for (std::size_t dot; (dot = full.find("/./")) != std::string::npos;) full.erase(dot + 1, 2);
   if (full.size() >= 2 && full.ends_with("/.")) full.pop_back();
-  return platform::success();
+  return Status::success();
 }
 
 Status resolvePath(const std::string& path, std::string* resolved) {

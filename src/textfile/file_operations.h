@@ -1,6 +1,6 @@
 // The file operations the run builds of the platform's calls: the copy, the carrying of a file's
-// properties, the lock on a directory, a path made absolute or resolved, and the wait for a file
-// that another program holds. Each goes through the table in force call by call, so that a test's
+// properties, a path made absolute or resolved, and the wait for a file that another program
+// holds. Each goes through the table in force call by call, so that a test's
 // table reaches every step of them.
 #pragma once
 
@@ -40,12 +40,6 @@ platform::Status copyNewFile(const std::string& source, const std::string& desti
 // `to` may be open for writing here (on Windows the handle it takes asks for no data access,
 // which no share mode refuses), so that its flush makes the properties durable with the bytes.
 platform::Status copyFileProperties(const std::string& from, const std::string& to);
-
-// Tries once to take the lock that runs of this tool hold on `directory` ("" for the current
-// one), held by `lock` until it is closed or the process ends in any way (platform::FileMode::
-// lock). When another holder has it, fails with `*busy` set.
-platform::Status tryLockDirectory(const std::string& directory, platform::FileHandle& lock,
-                                  bool* busy);
 
 // `path` as an absolute path with the system's separators (platform::fullPath), without its "."
 // parts on POSIX ("/a/./b/." is "/a/b/"). A ".." part stays: a link on the way can make the

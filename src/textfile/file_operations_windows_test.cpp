@@ -13,6 +13,7 @@
 #include "test_support.h"
 #include "textfile/file_operations.h"
 #include "textfile/file_operations_testing.h"
+#include "textfile/temporary_file.h"
 #include "windows_access_rules.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST(WindowsFiles, AFileThatAnotherHandleKeepsOpenInAnyShareModeIsHeldElsewhere)
     EXPECT_FALSE(opened.ok);
     EXPECT_TRUE(opened.heldElsewhere);
     Status replaceable = platform::checkReplaceable(path);
-    EXPECT_EQ(replaceable.ok, (share & FILE_SHARE_DELETE) != 0) << platform::describe(replaceable);
+    EXPECT_EQ(replaceable.ok, (share & FILE_SHARE_DELETE) != 0) << replaceable.describe();
     EXPECT_EQ(replaceable.heldElsewhere, !replaceable.ok);
   }
   FileHandle file;
@@ -214,7 +215,7 @@ TEST(WindowsFiles, ANewVersionTakesTheAttributesOfTheFileItReplaces) {
     ASSERT_TRUE(SetFileAttributesA(replaced.c_str(), c.attributes));
 
     Status carried = copyFileProperties(replaced, version);
-    ASSERT_TRUE(carried.ok) << platform::describe(carried);
+    ASSERT_TRUE(carried.ok) << carried.describe();
     EXPECT_EQ(GetFileAttributesA(version.c_str()) & kShown, c.kept);
     EXPECT_EQ(readBytes(version), "new");
     SetFileAttributesA(replaced.c_str(), c.attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -237,7 +238,7 @@ TEST(WindowsFiles, ANewVersionTakesTheAccessRulesAndTheCreationOfTheFileItReplac
   const bool keepsCreation = setCreationTime(replaced, kCreated);
 
   Status carried = copyFileProperties(replaced, version);
-  ASSERT_TRUE(carried.ok) << platform::describe(carried);
+  ASSERT_TRUE(carried.ok) << carried.describe();
   EXPECT_EQ(daclText(version), daclText(replaced));
   if (keepsCreation) {
     EXPECT_EQ(creationTime(version), kCreated);
@@ -270,7 +271,7 @@ TEST(WindowsFiles, ACopyOfAReadOnlySourceIsReadOnlyWithItsTimeAndCanBeDeleted) {
 
   FileHandle copy;
   Status copied = copyNewFile(source, destination, copy);
-  ASSERT_TRUE(copied.ok) << platform::describe(copied);
+  ASSERT_TRUE(copied.ok) << copied.describe();
   ASSERT_TRUE(copy.isOpen());
   EXPECT_TRUE(platform::flushFile(copy).ok) << "the handle still writes the read-only copy";
   ASSERT_TRUE(platform::closeFile(copy).ok);
@@ -365,7 +366,7 @@ TEST(WindowsFiles, AProbeLeftByAnEarlierToolBlocksNoCheckAndTheCheckLeavesNothin
     if (stale.held) held.emplace(probe);
 
     for (const std::string& directory : {dir.path(), dir.path() + "\\"}) {
-      Status checked = platform::checkDirectoryTakesFiles(directory);
+      Status checked = checkDirectoryTakesFiles(directory);
       EXPECT_TRUE(checked.ok) << directory << ": " << checked.reason;
       EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{".projdup-probe.tmp"});
     }

@@ -50,6 +50,18 @@ Text temporaryPathFor(std::string_view target, std::uint64_t number) {
   return temporaryName(directoryOf(target), number);
 }
 
+Status checkDirectoryTakesFiles(std::string_view directory) {
+  Text folder(directory);
+  if (!folder.empty() && !platform::isPathSeparator(folder.back())) {
+    folder += platform::kPathSeparator;
+  }
+  // A fresh name each time, so that a probe left behind by a process that was killed never stands
+  // in the way, and is cleared with the temporary files.
+  Status checked = platform::checkCreatable(temporaryName(folder, platform::uniqueNumber()));
+  if (!checked.ok) checked.path = directory.empty() ? "." : directory;
+  return checked;
+}
+
 // The last resort of an owner that did not discard it; the owner, not the file, tells the user.
 TemporaryFile::~TemporaryFile() { (void)discardTemporaryFile(*this); }
 
@@ -69,7 +81,7 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
       return forTarget(std::move(created), file);
     }
     file.path = std::move(name);
-    return platform::success();
+    return Status::success();
   }
 }
 
@@ -79,7 +91,7 @@ Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
   // makes them durable with the bytes (and no later write can clear a mode bit).
   Status written = file.out.flush();
   Status copied =
-      written.ok ? copyFileProperties(file.propertiesFrom, file.path) : platform::success();
+      written.ok ? copyFileProperties(file.propertiesFrom, file.path) : Status::success();
   Status closed = file.out.close(written.ok && copied.ok);
   if (!written.ok) return forTarget(std::move(written), file);
   if (!copied.ok) return forTarget(std::move(copied), file);
@@ -94,7 +106,7 @@ Status commitTemporaryFile(TemporaryFile& file, bool* replaced) {
 }
 
 Status discardTemporaryFile(TemporaryFile& file) {
-  if (file.path.empty()) return platform::success();
+  if (file.path.empty()) return Status::success();
   file.out.pending.clear();
   (void)platform::closeFile(file.out.file);
   Status deleted = platform::deleteFile(file.path);

@@ -35,6 +35,11 @@ Text temporaryPathFor(std::string_view target, std::uint64_t number = 0);
 // True when `name`, a file name without its directory, is shaped as temporaryPathFor names them.
 bool isTemporaryName(std::string_view name);
 
+// Fails when `directory` ("" for the current one) would not take a temporary file now
+// (platform::checkCreatable at a fresh temporary name in it); a failure names the directory, "."
+// for the current one.
+Status checkDirectoryTakesFiles(std::string_view directory);
+
 // Creates `file` for `target`, open for writing. A failure names the target.
 Status createTemporaryFile(std::string_view target, std::string_view propertiesFrom,
                            TemporaryFile& file);

@@ -58,7 +58,7 @@ TEST_F(TemporaryFilePosixTest, CommittedFileTakesThePermissionBitsAndReplacesThe
 
 TEST_F(TemporaryFilePosixTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
   const std::string directory = dir_.file("locked");
-  ASSERT_TRUE(makeDirectory(directory).ok);
+  ASSERT_TRUE(platform::makeDirectory(directory).ok);
   const std::string target = directory + "/ws.hws";
   writeBytes(target, "old\r\n");
   std::string temporary;

@@ -35,7 +35,7 @@ class TemporaryFileTest : public testing::Test {
   // Creates `file` for the target, writes "new\r\n" and commits it.
   Status commitNewBytes(TemporaryFile& file, bool* replaced) {
     Status created = createTemporaryFile(target_, target_, file);
-    EXPECT_TRUE(created.ok) << platform::describe(created);
+    EXPECT_TRUE(created.ok) << created.describe();
     EXPECT_TRUE(file.out.write("new\r\n").ok);
     return commitTemporaryFile(file, replaced);
   }
@@ -122,7 +122,7 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
   for (bool targetExists : {true, false}) {
     SCOPED_TRACE(targetExists ? "over an existing target" : "as a new file");
     if (!targetExists) {
-      ASSERT_TRUE(deleteFile(target_).ok);
+      ASSERT_TRUE(platform::deleteFile(target_).ok);
     }
     testing_support::ScriptedConsole console("");
     std::string expected;
@@ -135,7 +135,7 @@ TEST_F(TemporaryFileTest, CommittedItReplacesItsTargetWithTheBytesWritten) {
       }
       bool replaced = false;
       Status committed = commitTemporaryFile(file, &replaced);
-      ASSERT_TRUE(committed.ok) << platform::describe(committed);
+      ASSERT_TRUE(committed.ok) << committed.describe();
       EXPECT_TRUE(replaced);
       EXPECT_EQ(file.path, "");
       EXPECT_FALSE(file.out.file.isOpen());
@@ -173,7 +173,7 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
   const std::string kReason = "the test refuses";
   auto refuse = [kReason](platform::Call call) {
     return [kReason, call](platform::FileHandle& file) {
-      return platform::failure(call, file.path(), kReason);
+      return Status::failure(call, file.path(), kReason);
     };
   };
   const std::vector<CommitFailure> cases = {
@@ -183,23 +183,23 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
        [&](platform::Platform& table) {
          // Still releases the handle, as a replaced close must.
          table.closeFile = [kReason](platform::FileHandle& file) {
-           if (!file.isOpen()) return platform::success();
+           if (!file.isOpen()) return Status::success();
            std::string path = file.path();
            (void)platform::nativePlatform().closeFile(file);
-           return platform::failure(platform::Call::close, path, kReason);
+           return Status::failure(platform::Call::close, path, kReason);
          };
        }},
       {"copy permissions to", platform::Call::copyPropertiesTo,
        [&](platform::Platform& table) {
          table.setFileProperties = [kReason](platform::FileHandle& file, const platform::FileInfo&,
                                              platform::Properties) {
-           return platform::failure(platform::Call::copyPropertiesTo, file.path(), kReason);
+           return Status::failure(platform::Call::copyPropertiesTo, file.path(), kReason);
          };
        }},
       {"rename", platform::Call::rename,
        [&](platform::Platform& table) {
          table.rename = [kReason](const std::string& from, const std::string&, platform::Existing) {
-           return platform::failure(platform::Call::rename, from, kReason);
+           return Status::failure(platform::Call::rename, from, kReason);
          };
        }},
   };
@@ -229,7 +229,7 @@ TEST_F(TemporaryFileTest, AFailedCommitNamesTheTargetAndLeavesItAlone) {
 TEST_F(TemporaryFileTest, ASyncFailingAfterTheRenameStillTellsTheTargetReplaced) {
   platform::Platform table = platform::nativePlatform();
   table.syncDirectory = [](const std::string& directory, platform::Sync) {
-    return platform::failure(platform::Call::syncDirectory, directory, "the test refuses");
+    return Status::failure(platform::Call::syncDirectory, directory, "the test refuses");
   };
   testing_support::ScriptedConsole console("", table);
   TemporaryFile file;
@@ -260,7 +260,7 @@ TEST_F(TemporaryFileTest, FailuresOfTheSystemNameTheTarget) {
 
   // A commit onto a directory that holds a file: the rename is refused.
   const std::string occupied = dir_.file("occupied.hws");
-  ASSERT_TRUE(makeDirectory(occupied).ok);
+  ASSERT_TRUE(platform::makeDirectory(occupied).ok);
   writeBytes(occupied + platform::kPathSeparator + "kept", "kept");
   {
     TemporaryFile file;
@@ -285,7 +285,7 @@ TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
   platform::Platform table = platform::nativePlatform();
   table.deleteFile = [&deletions](const std::string& path) {
     deletions.push_back(path);
-    return platform::failure(platform::Call::deleteFile, path, "the test refuses");
+    return Status::failure(platform::Call::deleteFile, path, "the test refuses");
   };
   Text discardedPath;
   Text destroyedPath;
@@ -311,9 +311,40 @@ TEST_F(TemporaryFileTest, AFileThatCannotBeDeletedIsToldToItsOwnerWithItsPath) {
     EXPECT_EQ(console.output(), "");
   }
   // Each was closed before its deletion was tried, so that it can be deleted by hand.
-  EXPECT_TRUE(deleteFile(discardedPath).ok);
-  EXPECT_TRUE(deleteFile(destroyedPath).ok);
+  EXPECT_TRUE(platform::deleteFile(discardedPath).ok);
+  EXPECT_TRUE(platform::deleteFile(destroyedPath).ok);
   EXPECT_EQ(readBytes(target_), "old\r\n");
+}
+
+// The check of a directory tries a temporary name in it, with or without the separator at the
+// end of the directory, and leaves nothing; a directory that cannot take a file is named with the
+// system's reason.
+TEST(DirectoryTakesFilesTest, ProbesAFreshTemporaryNameAndNamesTheDirectoryOnAFailure) {
+  ScopedTempDir dir;
+  std::vector<std::string> probes;
+  platform::ScopedPlatform scoped;
+  scoped.table().checkCreatable = [&probes](const std::string& path) {
+    probes.push_back(path);
+    return platform::nativePlatform().checkCreatable(path);
+  };
+  scoped.install();
+  const std::string sep(1, platform::kPathSeparator);
+  for (const std::string& directory : {dir.path(), dir.path() + sep}) {
+    SCOPED_TRACE(directory);
+    probes.clear();
+    Status checked = checkDirectoryTakesFiles(directory);
+    EXPECT_TRUE(checked.ok) << checked.describe();
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(directoryOf(probes[0]), dir.path() + sep);
+    EXPECT_TRUE(isTemporaryName(probes[0].substr(dir.path().size() + 1)));
+    EXPECT_TRUE(testing_support::listDirectory(dir.path()).empty());
+  }
+  const std::string missing = dir.file("missing") + sep;
+  Status checked = checkDirectoryTakesFiles(missing);
+  EXPECT_FALSE(checked.ok);
+  EXPECT_EQ(checked.call, platform::Call::createIn);
+  EXPECT_EQ(checked.path, missing);
+  EXPECT_FALSE(checked.reason.empty());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ Status readWholeFile(std::string_view path, FileBytes& bytes) {
   const std::uint64_t size = info.size;
   // Too large a file is told as a read that failed, never by the end of the process.
   std::unique_ptr<char[]> held(allocate(size));
-  if (held == nullptr) return platform::failure(platform::Call::read, path, kTooLargeToHold);
+  if (held == nullptr) return Status::failure(platform::Call::read, path, kTooLargeToHold);
   // A file that became shorter since it was measured ends where it now ends.
   std::size_t got = 0;
   if (Status read = readFully(file, held.get(), static_cast<std::size_t>(size), &got); !read.ok) {
@@ -44,7 +44,7 @@ Status readWholeFile(std::string_view path, FileBytes& bytes) {
   if (Status closed = platform::closeFile(file); !closed.ok) return closed;
   bytes.data = std::move(held);
   bytes.size = got;
-  return platform::success();
+  return Status::success();
 }
 
 Status readFully(platform::FileHandle& file, char* buffer, std::size_t size, std::size_t* count) {
@@ -57,7 +57,7 @@ Status readFully(platform::FileHandle& file, char* buffer, std::size_t size, std
     if (got == 0) break;
     *count += got;
   }
-  return platform::success();
+  return Status::success();
 }
 
 Status FileWriter::write(std::string_view bytes) {
@@ -73,7 +73,7 @@ Status FileWriter::write(std::string_view bytes) {
 }
 
 Status FileWriter::flush() {
-  if (pending.empty()) return platform::success();
+  if (pending.empty()) return Status::success();
   Status written = platform::writeFile(file, pending);
   pending.clear();
   return written;
@@ -86,24 +86,16 @@ Status FileWriter::close(bool sync) {
   return done.ok ? closed : done;
 }
 
-Status makeDirectory(std::string_view path) { return platform::makeDirectory(std::string(path)); }
-
-Status copyFile(std::string_view source, std::string_view destination) {
+Status copyFile(const std::string& source, const std::string& destination) {
   platform::FileHandle copy;
-  if (Status copied = copyNewFile(std::string(source), std::string(destination), copy);
-      !copied.ok) {
-    return copied;
-  }
+  if (Status copied = copyNewFile(source, destination, copy); !copied.ok) return copied;
   // Where one sync of the file system will make it durable before the registration, the copy is
   // not forced to the disk on its own: one sync costs far less than one for every file.
-  Status flushed =
-      platform::kSyncsWholeFileSystems ? platform::success() : platform::flushFile(copy);
+  Status flushed = platform::kSyncsWholeFileSystems ? Status::success() : platform::flushFile(copy);
   Status closed = platform::closeFile(copy);
   if (!flushed.ok) return flushed;
   return closed;
 }
-
-Status deleteFile(std::string_view path) { return platform::deleteFile(std::string(path)); }
 
 Text directoryOf(std::string_view path) { return Text(path.substr(0, directoryLength(path))); }
 

@@ -133,16 +133,10 @@ struct FileWriter {
   Status close(bool sync);
 };
 
-// Creates one directory; its parent must exist.
-Status makeDirectory(std::string_view path);
-
 // Copies `source` to `destination`, a new file (see copyNewFile), and, where
 // platform::kSyncsWholeFileSystems is false, forces the copy to the storage device before it
 // returns; elsewhere the caller syncs the file system before anything names the copy.
-Status copyFile(std::string_view source, std::string_view destination);
-
-// Deletes one file.
-Status deleteFile(std::string_view path);
+Status copyFile(const std::string& source, const std::string& destination);
 
 // The path up to and including its last path separator; empty when it has none. A double-byte
 // character whose second byte is a separator's does not end the directory.

@@ -215,7 +215,7 @@ TEST_F(TextFileTest, ReadsAFileWhole) {
     writeBytes(path, content);
     FileBytes bytes;
     Status read = readWholeFile(path, bytes);
-    ASSERT_TRUE(read.ok) << platform::describe(read);
+    ASSERT_TRUE(read.ok) << read.describe();
     EXPECT_EQ(std::string_view(bytes), content);
   }
   FileBytes bytes;
@@ -253,7 +253,7 @@ TEST_F(TextFileTest, TellsAFileItCannotHoldOrReadAndTakesAShorterOneAsItIs) {
     scoped.table().readFile = [&](platform::FileHandle& file, char* buffer, std::size_t capacity,
                                   std::size_t* count) {
       if (c.readFails)
-        return platform::failure(platform::Call::read, file.path(), "the test refuses");
+        return Status::failure(platform::Call::read, file.path(), "the test refuses");
       return platform::nativePlatform().readFile(file, buffer, capacity, count);
     };
     scoped.install();
@@ -336,30 +336,6 @@ TEST_F(TextFileTest, CopyMakesANewFileAndNeverOverwrites) {
   EXPECT_EQ(readBytes(source), "new\r\n");
 }
 
-TEST_F(TextFileTest, MakesOneDirectory) {
-  std::string made = dir_.file("Project2");
-  ASSERT_TRUE(makeDirectory(made).ok);
-  EXPECT_TRUE(std::filesystem::is_directory(made));
-  writeBytes(made + "/inside.txt", "x");
-
-  Status again = makeDirectory(made);
-  EXPECT_FALSE(again.ok);
-  EXPECT_FALSE(again.reason.empty());
-  EXPECT_EQ(readBytes(made + "/inside.txt"), "x");
-  EXPECT_FALSE(makeDirectory(dir_.file("no/parent")).ok);
-  EXPECT_FALSE(fileExists(dir_.file("no")));
-}
-
-TEST_F(TextFileTest, DeletesOneFile) {
-  std::string path = dir_.file("tmp.txt");
-  writeBytes(path, "x");
-  ASSERT_TRUE(deleteFile(path).ok);
-  EXPECT_FALSE(fileExists(path));
-  Status missing = deleteFile(path);
-  EXPECT_FALSE(missing.ok);
-  EXPECT_FALSE(missing.reason.empty());
-}
-
 // ---- Files that another program holds --------------------------------------------------------
 
 struct HeldCase {
@@ -387,11 +363,11 @@ TEST_P(HeldFileTest, AFileThatAnotherProgramHoldsIsTriedAgainForFiveSeconds) {
                        platform::FileHandle& file, platform::FileInfo* info) {
     ++opens;
     if (c.heldOpens < 0 || opens <= c.heldOpens) {
-      Status held = platform::failure(platform::Call::open, opened, "held by another program");
+      Status held = Status::failure(platform::Call::open, opened, "held by another program");
       held.heldElsewhere = true;
       return held;
     }
-    if (c.thenMissing) return platform::failure(platform::Call::open, opened, "not found");
+    if (c.thenMissing) return Status::failure(platform::Call::open, opened, "not found");
     return platform::nativePlatform().openFile(opened, mode, file, info);
   };
   table.sleepMilliseconds = [&](std::uint32_t milliseconds) { waits.push_back(milliseconds); };
@@ -401,7 +377,7 @@ TEST_P(HeldFileTest, AFileThatAnotherProgramHoldsIsTriedAgainForFiveSeconds) {
   Status read = readWholeFile(path, bytes);
   platform::installPlatform(platform::nativePlatform());
 
-  EXPECT_EQ(read.ok, c.opened) << platform::describe(read);
+  EXPECT_EQ(read.ok, c.opened) << read.describe();
   EXPECT_EQ(read.heldElsewhere, !c.opened && !c.thenMissing);
   EXPECT_EQ(std::string_view(bytes), c.opened ? "a,b\r\n" : "");
   EXPECT_EQ(waits, std::vector<std::uint32_t>(c.waits, kHeldRetryMilliseconds));

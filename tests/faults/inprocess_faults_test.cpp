@@ -36,8 +36,13 @@ using testing_support::Tree;
 
 constexpr std::string_view kOlderBackup = "an older backup of the workspace\r\n";
 constexpr std::string_view kInjectedReason = "injected failure";
-// The interruption the tests make: SIGINT on POSIX, Ctrl+Break on Windows.
-constexpr int kInterruption = 2;
+// The interruption the tests make, as the exit code it gives the run: SIGINT's on POSIX, and on
+// Windows that of any interruption.
+#ifdef _WIN32
+constexpr int kInterruption = 1;
+#else
+constexpr int kInterruption = 128 + 2;
+#endif
 
 // Which file calls of a run fail.
 struct Injection {
@@ -59,7 +64,7 @@ struct CallLog {
 
 // The status of an injected failure, shaped as the system's own.
 platform::Status injected(platform::Call call, std::string_view path) {
-  return platform::failure(call, path, kInjectedReason);
+  return Status::failure(call, path, kInjectedReason);
 }
 
 // A table that forwards every call to the native one, except that each file call is counted in
@@ -108,7 +113,7 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
                                                  std::size_t count, std::size_t* moved) {
     *moved = 0;
     if (fails("copyRange")) return injected(platform::Call::copyTo, to.path());
-    if (injection.copiesBuffered) return platform::success();
+    if (injection.copiesBuffered) return Status::success();
     return native.copyRange(from, to, count, moved);
   };
   table.setFileProperties = [&native, fails](FileHandle& file, const platform::FileInfo& from,
@@ -144,9 +149,9 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
     if (fails("checkReplaceable")) return injected(platform::Call::replace, path);
     return native.checkReplaceable(path);
   };
-  table.checkDirectoryTakesFiles = [&native, fails](const std::string& directory) {
-    if (fails("checkDirectoryTakesFiles")) return injected(platform::Call::createIn, directory);
-    return native.checkDirectoryTakesFiles(directory);
+  table.checkCreatable = [&native, fails](const std::string& path) {
+    if (fails("checkCreatable")) return injected(platform::Call::createIn, path);
+    return native.checkCreatable(path);
   };
   table.deleteFile = [&native, &injection, &log, fails](const std::string& path) {
     // Counted first, so that a run's numbering does not depend on deletionsFail.
@@ -183,17 +188,13 @@ platform::Platform faultyTable(const Injection& injection, CallLog& log) {
   table.pathInfo = [&native, fails](const std::string& path, platform::FileInfo* info) {
     if (fails("pathInfo")) {
       *info = {};
-      return injected(platform::Call::copyPropertiesFrom, path);
+      return injected(platform::Call::stat, path);
     }
     return native.pathInfo(path, info);
   };
   table.fullPath = [&native, fails](const std::string& path, bool resolveLinks, std::string* full) {
     if (fails("fullPath")) return injected(platform::Call::resolve, path);
     return native.fullPath(path, resolveLinks, full);
-  };
-  table.stampFile = [&native, fails](const std::string& path, platform::FileStamp* stamp) {
-    if (fails("stampFile")) return injected(platform::Call::stat, path);
-    return native.stampFile(path, stamp);
   };
   return table;
 }
@@ -365,7 +366,7 @@ TEST(InProcessFaults, AnInterruptionAtEveryFileCallTakesTheRunBackOrLetsItFinish
       if (run.after != clean.after) run.broken.push_back("finished, but not all done");
     } else {
       ++outcomes["taken back"];
-      if (run.exitCode != platform::interruptedExitCode(kInterruption)) {
+      if (run.exitCode != kInterruption) {
         run.broken.push_back("exit code " + std::to_string(run.exitCode));
       }
       if (!contains(run.console, kNotCompleted)) run.broken.push_back("not said to be undone");
