@@ -38,40 +38,22 @@ ConsoleState& state() {
   return instance;
 }
 
-// What a read of a line gave.
-enum class LineRead {
-  line,    // a line, perhaps the last one without its line end
-  ended,   // the input ended before any byte of a line arrived
-  unheld,  // a typed character that the system's code page cannot hold
-};
-
-// Refills the input buffer with one read: line when bytes arrived, else ended, or unheld (the
-// buffer then empty).
-LineRead refillInput() {
-  ConsoleState& console = state();
-  console.inputPos = 0;
-  platform::ConsoleRead read = platform::readConsoleAnswer(console.input, kReadCapacity);
-  console.inputEnd = read.unheld ? 0 : std::min(read.count, kReadCapacity);
-  if (read.unheld) return LineRead::unheld;
-  return console.inputEnd > 0 ? LineRead::line : LineRead::ended;
-}
-
 // Reads the next line into `answer`: its bytes up to the LF, without the LF and a CR before it,
 // at most kMaxAnswer of them (the rest of a longer line is read and dropped), ending at its first
-// zero byte. Ended, with `answer` empty, when the input ended before any byte of a line arrived;
-// unheld when a read of the line was.
-LineRead readLine(std::string& answer) {
+// zero byte; empty when the input ended before any byte of a line arrived. False when a read of
+// the line held a typed character that the system's code page cannot hold.
+bool readLine(std::string& answer) {
   ConsoleState& console = state();
   answer.clear();
   std::size_t lineLength = 0;  // bytes of the line seen so far, kept or not
-  bool sawAnything = false;
   while (true) {
     if (console.inputPos == console.inputEnd) {
-      const LineRead refilled = refillInput();
-      if (refilled == LineRead::unheld) return LineRead::unheld;
-      if (refilled == LineRead::ended) break;
+      const platform::ConsoleRead read = platform::readConsoleAnswer(console.input, kReadCapacity);
+      if (read.unheld) return false;
+      console.inputPos = 0;
+      console.inputEnd = std::min(read.count, kReadCapacity);
+      if (console.inputEnd == 0) break;
     }
-    sawAnything = true;
     const std::string_view buffered(console.input + console.inputPos,
                                     console.inputEnd - console.inputPos);
     const std::size_t lf = buffered.find('\n');
@@ -88,7 +70,7 @@ LineRead readLine(std::string& answer) {
   }
   std::size_t zero = answer.find('\0');
   if (zero != std::string::npos) answer.resize(zero);
-  return sawAnything ? LineRead::line : LineRead::ended;
+  return true;
 }
 
 // The value of `byte` as a digit in `base`, of 16 at most, letters in either case; -1 when it is
@@ -242,7 +224,7 @@ bool askText(std::string_view prompt, Text& target) {
   Text answer;
   while (true) {
     printText(prompt);
-    if (readLine(answer) == LineRead::unheld) {
+    if (!readLine(answer)) {
       printRefusal(kAnswerNotInCodePage);
       return false;
     }
