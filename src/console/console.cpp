@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <span>
 #include <string>
 
@@ -39,54 +38,30 @@ ConsoleState& state() {
   return instance;
 }
 
-// What a read of a line gave.
-enum class LineRead {
-  line,    // a line, perhaps the last one without its line end
-  ended,   // the input ended before any byte of a line arrived
-  unheld,  // a typed character that the system's code page cannot hold
-};
-
-// Refills the input buffer with one read: line when bytes arrived, else ended, or unheld (the
-// buffer then empty).
-LineRead refillInput() {
-  ConsoleState& console = state();
-  console.inputPos = 0;
-  platform::ConsoleRead read = platform::readConsoleAnswer(console.input, kReadCapacity);
-  console.inputEnd = read.unheld ? 0 : std::min(read.count, kReadCapacity);
-  if (read.unheld) return LineRead::unheld;
-  return console.inputEnd > 0 ? LineRead::line : LineRead::ended;
-}
-
 // Reads the next line into `answer`: its bytes up to the LF, without the LF and a CR before it,
 // at most kMaxAnswer of them (the rest of a longer line is read and dropped), ending at its first
-// zero byte. Ended or unheld, with `answer` empty, when the input ended before any byte of a line
-// arrived or a read of the line was unheld.
-LineRead readLine(std::string& answer) {
+// zero byte; empty when the input ended before any byte of a line arrived. False when a read of
+// the line held a typed character that the system's code page cannot hold.
+bool readLine(std::string& answer) {
   ConsoleState& console = state();
   answer.clear();
   std::size_t lineLength = 0;  // bytes of the line seen so far, kept or not
-  bool sawAnything = false;
   while (true) {
     if (console.inputPos == console.inputEnd) {
-      LineRead refilled = refillInput();
-      if (refilled == LineRead::unheld) {
-        answer.clear();
-        return LineRead::unheld;
-      }
-      if (refilled == LineRead::ended) break;
+      const platform::ConsoleRead read = platform::readConsoleAnswer(console.input, kReadCapacity);
+      if (read.unheld) return false;
+      console.inputPos = 0;
+      console.inputEnd = std::min(read.count, kReadCapacity);
+      if (console.inputEnd == 0) break;
     }
-    sawAnything = true;
-    const char* start = console.input + console.inputPos;
-    std::size_t available = console.inputEnd - console.inputPos;
-    const void* lf = std::memchr(start, '\n', available);
-    std::size_t piece =
-        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : available;
-    if (answer.size() < kMaxAnswer) {
-      answer.append(start, std::min(piece, kMaxAnswer - answer.size()));
-    }
-    lineLength += piece;
-    console.inputPos += lf ? piece + 1 : piece;
-    if (lf) {
+    const std::string_view buffered(console.input + console.inputPos,
+                                    console.inputEnd - console.inputPos);
+    const std::size_t lf = buffered.find('\n');
+    const std::string_view piece = buffered.substr(0, lf);
+    answer.append(piece.substr(0, kMaxAnswer - answer.size()));
+    lineLength += piece.size();
+    console.inputPos += lf == std::string_view::npos ? piece.size() : piece.size() + 1;
+    if (lf != std::string_view::npos) {
       // A CR directly before the LF belongs to the line end; it is kept only when it is the
       // last byte the answer holds, that is when the line fits in the answer.
       if (lineLength <= kMaxAnswer && !answer.empty() && answer.back() == '\r') answer.pop_back();
@@ -95,68 +70,38 @@ LineRead readLine(std::string& answer) {
   }
   std::size_t zero = answer.find('\0');
   if (zero != std::string::npos) answer.resize(zero);
-  return sawAnything ? LineRead::line : LineRead::ended;
+  return true;
 }
 
-void printWithLineFeed(std::string_view message) {
-  std::string text(message);
-  text += '\n';
-  printText(text);
-}
-
-// Prints `prompt` and reads the answer, one line, into `answer`. A line with a comma holds more
-// items than the one asked for: the too-many message is printed and the question asked again.
-// Input that has ended gives the empty answer. A line with a character the code page cannot hold
-// is refused: false, and the run is to end as the refused names do.
-bool readAnswer(std::string_view prompt, std::string& answer) {
-  while (true) {
-    printText(prompt);
-    if (readLine(answer) == LineRead::unheld) {
-      printRefusal(kAnswerNotInCodePage);
-      return false;
-    }
-    // An ended input leaves the answer empty, which holds no comma.
-    if (answer.find(',') == std::string::npos) return true;
-    printWithLineFeed(kTooManyItems);
-  }
-}
-
-int digitValue(unsigned char byte, int base) {
-  int value = -1;
-  if (byte >= '0' && byte <= '9') {
-    value = byte - '0';
-  } else if (byte >= 'A' && byte <= 'F') {
-    value = byte - 'A' + 10;
-  }
-  return value < base ? value : -1;
+// The value of `byte` as a digit in `base`, of 16 at most, letters in either case; -1 when it is
+// none.
+int digitValue(char byte, int base) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  const std::size_t value =
+      kDigits.substr(0, static_cast<std::size_t>(base)).find(upperCaseLetter(byte));
+  return value == std::string_view::npos ? -1 : static_cast<int>(value);
 }
 
 // The "&O" and "&H" form; `text` starts at the byte after the "&".
 double parsePrefixedNumber(std::string_view text) {
   if (text.empty()) return 0;
-  unsigned char letter = static_cast<unsigned char>(upperCaseLetter(text[0]));
-  int base = letter == 'O' ? 8 : letter == 'H' ? 16 : 0;
+  const char letter = upperCaseLetter(text[0]);
+  const int base = letter == 'O' ? 8 : letter == 'H' ? 16 : 0;
   if (base == 0) return 0;
-  std::size_t first = 1;
-  std::size_t last = first;
-  while (last < text.size() &&
-         digitValue(static_cast<unsigned char>(upperCaseLetter(text[last])), base) >= 0) {
-    ++last;
-  }
+  std::size_t last = 1;
+  while (last < text.size() && digitValue(text[last], base) >= 0) ++last;
   // From the last digit to the first; weight and products wrap modulo 2^64 and each product is
   // read as a signed value before it joins the sum.
   double sum = 0;
   std::uint64_t weight = 1;
-  for (std::size_t i = last; i > first; --i) {
-    int digit = digitValue(static_cast<unsigned char>(upperCaseLetter(text[i - 1])), base);
-    std::uint64_t product = static_cast<std::uint64_t>(digit) * weight;
+  for (std::size_t i = last; i > 1; --i) {
+    const std::uint64_t product =
+        static_cast<std::uint64_t>(digitValue(text[i - 1], base)) * weight;
     sum += static_cast<double>(static_cast<std::int64_t>(product));
     weight *= static_cast<std::uint64_t>(base);
   }
   return sum;
 }
-
-bool isDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
 // The ASCII digit that `character` is as a full-width digit (０ to ９), or 0 when it is none: two
 // bytes 82 4F to 82 58 in code page 932, three bytes EF BC 90 to EF BC 99 in UTF-8. Neither
@@ -183,11 +128,7 @@ std::string withAsciiDigits(std::string_view text) {
     const std::size_t next = platform::nextCharacter(text, pos);
     const std::string_view character = text.substr(pos, next - pos);
     const char ascii = asciiOfFullWidthDigit(character);
-    if (ascii != 0) {
-      digits += ascii;
-    } else {
-      digits += character;
-    }
+    digits += ascii != 0 ? std::string_view(&ascii, 1) : character;
     pos = next;
   }
   return digits;
@@ -195,26 +136,20 @@ std::string withAsciiDigits(std::string_view text) {
 
 // The decimal form: an optional sign, integer digits, and an optional "." with fraction digits.
 double parseDecimalNumber(std::string_view text) {
+  const bool negate = text.starts_with('-');
+  if (negate || text.starts_with('+')) text.remove_prefix(1);
   std::size_t pos = 0;
-  bool negate = false;
-  if (pos < text.size() && text[pos] == '-') {
-    negate = true;
-    ++pos;
-  } else if (pos < text.size() && text[pos] == '+') {
-    ++pos;
-  }
-  std::size_t first = pos;
-  while (pos < text.size() && isDecimalDigit(text[pos])) ++pos;
+  while (pos < text.size() && digitValue(text[pos], 10) >= 0) ++pos;
   double sum = 0;
   double weight = 1;
-  for (std::size_t i = pos; i > first; --i) {
+  for (std::size_t i = pos; i > 0; --i) {
     sum = sum + (text[i - 1] - '0') * weight;
     weight = weight * 10;
   }
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
     double divisor = 10;
-    while (pos < text.size() && isDecimalDigit(text[pos])) {
+    while (pos < text.size() && digitValue(text[pos], 10) >= 0) {
       sum = sum + (text[pos] - '0') / divisor;
       divisor = divisor * 10;
       ++pos;
@@ -225,15 +160,7 @@ double parseDecimalNumber(std::string_view text) {
 
 }  // namespace
 
-void takeConsole() {
-  ConsoleState& console = state();
-  console.inputPos = 0;
-  console.inputEnd = 0;
-  console.refused = false;
-  console.style = RunStyle::dialogue;
-  console.told = false;
-  console.reportToRead = false;
-}
+void takeConsole() { state() = ConsoleState{}; }
 
 void writeGathered() {
   std::string& gathered = state().gathered;
@@ -247,7 +174,7 @@ void printGathered(std::string_view text) {
   std::string& gathered = state().gathered;
   if (gathered.size() + text.size() > kGatheredBytes) writeGathered();
   if (text.size() >= kGatheredBytes) {
-    printFileText(text);
+    printPieces({fileText(text)});
     return;
   }
   if (gathered.capacity() < kGatheredBytes) gathered.reserve(kGatheredBytes);
@@ -259,12 +186,8 @@ void printPieceList(std::span<const platform::ConsolePiece> pieces) {
   // a log shows everything up to the moment a run was interrupted or killed; only the echo of a
   // rewrite is gathered, and written before anything else.
   writeGathered();
-  for (const platform::ConsolePiece& piece : pieces) {
-    if (!piece.bytes.empty()) {
-      platform::writeConsolePieces(pieces);
-      return;
-    }
-  }
+  auto holdsBytes = [](const platform::ConsolePiece& piece) { return !piece.bytes.empty(); };
+  if (std::ranges::any_of(pieces, holdsBytes)) platform::writeConsolePieces(pieces);
 }
 
 void printPieces(std::initializer_list<platform::ConsolePiece> pieces) {
@@ -277,8 +200,6 @@ void printWarning(std::initializer_list<platform::ConsolePiece> pieces) {
 }
 
 void printText(std::string_view text) { printPieces({ownText(text)}); }
-
-void printFileText(std::string_view text) { printPieces({fileText(text)}); }
 
 void printAbout(std::string_view what, std::string_view detail) {
   printPieces({ownText(what), ownText(": "), fileText(detail), ownText("\r\n")});
@@ -296,33 +217,36 @@ void printRefusal(std::string_view message) {
 
 void printRefusal(std::string_view message, std::string_view path) {
   state().refused = true;
-  printPieces({ownText(message), ownText(": "), fileText(path), ownText("\r\n")});
+  printAbout(message, path);
 }
 
 bool askText(std::string_view prompt, Text& target) {
-  std::string answer;
-  if (!readAnswer(prompt, answer)) return false;
-  target.assign(answer);
+  Text answer;
+  while (true) {
+    printText(prompt);
+    if (!readLine(answer)) {
+      printRefusal(kAnswerNotInCodePage);
+      return false;
+    }
+    // An ended input leaves the answer empty, which holds no comma.
+    if (answer.find(',') == std::string::npos) break;
+    printText(joinText(kTooManyItems, "\n"));
+  }
+  target = std::move(answer);
   return true;
 }
 
 bool askNumber(std::string_view prompt, std::int8_t& target) {
-  std::string answer;
-  if (!readAnswer(prompt, answer)) return false;
+  Text answer;
+  if (!askText(prompt, answer)) return false;
   target = toSigned8(parseNumber(answer));
   return true;
 }
 
 bool takeGivenAnswer(std::string_view prompt, const platform::Argument& answer, Text& target) {
   printPieces({ownText(prompt), fileText(answer.bytes), ownText("\r\n")});
-  std::string_view refusal;
-  if (answer.unheld) {
-    refusal = kAnswerNotInCodePage;
-  } else if (answer.bytes.find(',') != std::string::npos) {
-    refusal = kTooManyItems;
-  }
-  if (!refusal.empty()) {
-    printRefusal(refusal);
+  if (answer.unheld || answer.bytes.find(',') != std::string::npos) {
+    printRefusal(answer.unheld ? kAnswerNotInCodePage : kTooManyItems);
     return false;
   }
   target.assign(answer.bytes);
@@ -335,23 +259,19 @@ void markReportToRead() { state().reportToRead = true; }
 
 double parseNumber(std::string_view text) {
   const std::string ascii = withAsciiDigits(text);
-  std::string_view rest = ascii;
-  std::size_t pos = 0;
-  while (pos < rest.size() && (rest[pos] == ' ' || rest[pos] == '\t')) ++pos;
-  rest.remove_prefix(pos);
-  if (!rest.empty() && rest[0] == '&') return parsePrefixedNumber(rest.substr(1));
-  return parseDecimalNumber(rest);
+  const std::size_t start = ascii.find_first_not_of(" \t");
+  if (start == std::string::npos) return 0;
+  const std::string_view rest = std::string_view(ascii).substr(start);
+  return rest[0] == '&' ? parsePrefixedNumber(rest.substr(1)) : parseDecimalNumber(rest);
 }
 
 std::int8_t toSigned8(double value) {
-  std::int32_t truncated = INT32_MIN;  // the pattern 80000000 for anything that does not fit
-  if (std::isfinite(value)) {
-    double whole = std::trunc(value);
-    if (whole >= -2147483648.0 && whole <= 2147483647.0) {
-      truncated = static_cast<std::int32_t>(whole);
-    }
-  }
-  return static_cast<std::int8_t>(static_cast<std::uint8_t>(truncated & 0xFF));
+  // What does not fit in 32 signed bits, NaN and the infinities too, converts to the pattern
+  // 80000000, whose low 8 bits are 0.
+  const double whole = std::trunc(value);
+  if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) return 0;
+  const auto low = static_cast<std::uint8_t>(static_cast<std::int32_t>(whole) & 0xFF);
+  return static_cast<std::int8_t>(low);
 }
 
 int finishRun(std::uint32_t milliseconds, int exitCode) {

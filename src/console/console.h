@@ -38,10 +38,7 @@ void printWarning(std::initializer_list<platform::ConsolePiece> pieces);
 // printPieces of the tool's own `text` alone.
 void printText(std::string_view text);
 
-// printPieces of `text` from a file, an answer or the system alone.
-void printFileText(std::string_view text);
-
-// Prints `text` from a file as printFileText does, gathered with the texts printed so before it
+// Prints `text` from a file as printPieces does, gathered with the texts printed so before it
 // into writes of up to 64 KiB: for an echo of many lines, which one write a line would slow
 // down. Whatever else is printed, and the end of the run, write what is gathered first; a run
 // killed outright may lose the last of it.

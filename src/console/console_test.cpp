@@ -445,7 +445,7 @@ TEST(PrintTextTest, APieceListIsOneWriteOfItsJoinedBytes) {
   printPieces({ownText(""), fileText("")});
   printFailure(kCannotOpen,
                platform::Status::failure(platform::Call::open, "/ws/ws.hws", "No such file"));
-  printFileText("\"a\" \"b\"\r\n");
+  printPieces({fileText("\"a\" \"b\"\r\n")});
   const std::string failure = std::string(kCannotOpen) + ": /ws/ws.hws: No such file\r\n";
   EXPECT_THAT(console.writes(), ElementsAre("1 : blink\r\n", failure, "\"a\" \"b\"\r\n"));
 }
@@ -491,7 +491,7 @@ TEST(PrintTextTest, TellsTheConsoleWhichBytesAreOursAndWhichComeFromFiles) {
   OriginConsole console;
   takeConsole();
   printText(kStepScan);
-  printFileText("\"blink\" \"/ws/blink\"\r\n");
+  printPieces({fileText("\"blink\" \"/ws/blink\"\r\n")});
   printPieces({ownText("1"), ownText(" : "), fileText("blink"), ownText("\r\n")});
   printFailure(kCannotOpen,
                platform::Status::failure(platform::Call::open, "/ws/ws.hws", "No such file"));

@@ -56,8 +56,8 @@ bool everyPathFits(const DuplicationRun& run, const CopyLookUps& copies, const T
 // The checks that end the run in a failure, made before anything is created, so that what the
 // system can tell now does not end the run half-way.
 bool backupCanBeWritten(const Text& workspace, const Text& backup) {
-  const Text workspaceDirectory = workspaceDirectoryOf(workspace);
-  const Text backupDirectory = workspaceDirectoryOf(backup);
+  const Text workspaceDirectory = directoryOf(workspace);
+  const Text backupDirectory = directoryOf(backup);
   bool backupExists = false;
   if (!passes(kCannotReplace, pathExists(backup, &backupExists))) return false;
   if (backupExists && !passes(kCannotReplace, platform::checkReplaceable(backup))) return false;
@@ -85,7 +85,7 @@ void planDestination(DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const Text& n = run.newName;
   FilePlan& plan = run.plan;
-  plan.workspaceDir = workspaceDirectoryOf(run.workspacePath);
+  plan.workspaceDir = directoryOf(run.workspacePath);
   plan.newDir = joinText(plan.workspaceDir, n);
   plan.newProjectFile = pathInDirectory(plan.newDir, joinText(n, ".hwp"));
   // A file of the old project's directory and its copy's name in the new one.
@@ -115,7 +115,7 @@ bool makeNewDirectory(const DuplicationRun& run, MadePaths& made) {
   // A dry run tells the new directory, and notes it with its marker as made, as the real run has
   // them by now.
   if (run.dryRun) {
-    tellUndone(kDryRunMakeDirectory, newDir);
+    printAbout(kDryRunMakeDirectory, newDir);
     made.push_back({newDir, true});
     made.push_back({unfinishedMarkerIn(newDir), false});
     return true;

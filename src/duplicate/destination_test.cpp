@@ -38,7 +38,7 @@ void PrintTo(const DirectoryCase& c, std::ostream* out) { *out << testing::Print
 class WorkspaceDirectoryTest : public testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(WorkspaceDirectoryTest, EndsAtTheLastSeparator) {
-  EXPECT_EQ(workspaceDirectoryOf(GetParam().path), GetParam().directory);
+  EXPECT_EQ(directoryOf(GetParam().path), GetParam().directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,11 +31,14 @@ RunEnding abandon(const DuplicationRun& run, MadePaths& made) {
   return {3000, interruption != 0 ? interruption : 1};
 }
 
-// A refused new name; or, when the system could not say whether the name is taken, a failure
-// with the system's reason: the answer itself may be sound.
-RunEnding refuseName(const DuplicationRun& run, MadePaths& made, std::string_view message,
-                     const Status& lookUp) {
-  if (lookUp.ok) return refuse(message, 2000);
+// Nothing when the new name is acceptable (checkNewName); else the end of a run whose name is
+// refused, or, when the system could not say whether the name is taken, the end of a failed run,
+// told with the system's reason: the answer itself may be sound.
+std::optional<RunEnding> refusedName(const DuplicationRun& run, MadePaths& made) {
+  Status lookUp;
+  const std::string_view refusal = checkNewName(run, &lookUp);
+  if (refusal.empty()) return std::nullopt;
+  if (lookUp.ok) return refuse(refusal, 2000);
   printFailure(kCannotLookUp, lookUp);
   return abandon(run, made);
 }
@@ -43,11 +46,6 @@ RunEnding refuseName(const DuplicationRun& run, MadePaths& made, std::string_vie
 // True when the user interrupted the run: it stops at the step it has come to. Once the
 // workspace names the new project the run finishes instead.
 bool interrupted() { return platform::interruption() != 0; }
-
-bool sameProject(const ProjectEntry& left, const ProjectEntry& right) {
-  return left.name == right.name && left.directory == right.directory &&
-         left.projectFile == right.projectFile;
-}
 
 // True when `path` holds ".hws" anywhere, in any case of its ASCII letters: file names on Windows
 // ignore case, and old folders keep upper-case names.
@@ -71,15 +69,15 @@ bool takeAnswer(std::span<const platform::Argument> given, std::size_t index,
   return askText(prompt, target);
 }
 
-// A refused answer, whose refusal the console has printed: a pause, and the exit code of a
-// refusal.
-constexpr RunEnding kAnswerRefused = {2000, 0};
+// A refused answer or a refused check, whose refusal has been printed: a pause, and the exit
+// code of a refusal.
+constexpr RunEnding kRefused = {2000, 0};
 
 // The run from the banner to its last message, with the answers that the command line gives.
 RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argument> given) {
   MadePaths made;  // what the run made, for the removal when it cannot finish
   printLine(kBanner);
-  if (!takeAnswer(given, 0, kAskWorkspace, run.workspacePath)) return kAnswerRefused;
+  if (!takeAnswer(given, 0, kAskWorkspace, run.workspacePath)) return kRefused;
   cleanTypedPath(run.workspacePath);
   if (!namesWorkspaceFile(run.workspacePath)) return refuse(kNotWorkspaceFile, 3000);
   if (!makeWorkspacePathAbsolute(run)) return abandon(run, made);
@@ -90,18 +88,15 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (!readProjectList(run)) return abandon(run, made);
   if (projectGiven) {
     Text project;
-    if (!takeGivenAnswer(kAskNumber, given[1], project)) return kAnswerRefused;
+    if (!takeGivenAnswer(kAskNumber, given[1], project)) return kRefused;
     selectGivenProject(run, project);
     if (!selectionIsValid(run)) return refuse(kInvalidProject, 2000);
   } else {
-    if (!askNumber(kAskNumber, run.selection)) return kAnswerRefused;
+    if (!askNumber(kAskNumber, run.selection)) return kRefused;
     if (!selectionIsValid(run)) return refuse(kInvalidNumber, 2000);
   }
-  if (!takeAnswer(given, 2, kAskNewName, run.newName)) return kAnswerRefused;
-  Status lookUp;
-  if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
-    return refuseName(run, made, refusal, lookUp);
-  }
+  if (!takeAnswer(given, 2, kAskNewName, run.newName)) return kRefused;
+  if (std::optional<RunEnding> refused = refusedName(run, made)) return *refused;
   printSummary(run);
 
   printLine(kStepScan);
@@ -113,24 +108,20 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (!lockWorkspace(run, lock) || interrupted()) return abandon(run, made);
   const ProjectEntry chosen = selectedProject(run);
   if (!rereadProjectList(run)) return abandon(run, made);
-  if (!selectionIsValid(run) || !sameProject(selectedProject(run), chosen)) {
+  if (!selectionIsValid(run) || selectedProject(run) != chosen) {
     return refuse(kWorkspaceChanged, 2000);
   }
-  if (std::string_view refusal = checkNewName(run, &lookUp); !refusal.empty()) {
-    return refuseName(run, made, refusal, lookUp);
-  }
+  if (std::optional<RunEnding> refused = refusedName(run, made)) return *refused;
   // A workspace path that is a link: the file it points to is checked and replaced, and the link
   // stays.
   const std::optional<Text> workspaceFile = resolveWorkspaceFile(run);
   if (!workspaceFile) return abandon(run, made);
-  switch (checkWorkspaceReplaceable(*workspaceFile)) {
-    case CheckEnd::passed:
-      break;
-    case CheckEnd::refused:
-      return {2000, 0};
-    case CheckEnd::failed:
-      return abandon(run, made);
-  }
+  // A check that does not pass has told why: a refusal, or a failure that ends the run.
+  auto endOfCheck = [&](CheckEnd checked) {
+    return checked == CheckEnd::refused ? kRefused : abandon(run, made);
+  };
+  CheckEnd checked = checkWorkspaceReplaceable(*workspaceFile);
+  if (checked != CheckEnd::passed) return endOfCheck(checked);
   // What the run will make is known before anything is: the project file is read once, for the
   // scan, the look-ups of the files it names, the check of a killed run's leftovers and the
   // rewrite.
@@ -141,10 +132,9 @@ RunEnding duplicateProject(DuplicationRun& run, std::span<const platform::Argume
   if (interrupted()) return abandon(run, made);
   printLine(kStepDirectory);
   // A run that is refused removes nothing: the checks come before the leftovers are cleared.
-  CheckEnd checked = checkBeforeMaking(run, copies, *workspaceFile);
+  checked = checkBeforeMaking(run, copies, *workspaceFile);
   if (checked == CheckEnd::passed) checked = clearKilledRunLeftovers(run, copies, project);
-  if (checked == CheckEnd::refused) return {2000, 0};
-  if (checked == CheckEnd::failed) return abandon(run, made);
+  if (checked != CheckEnd::passed) return endOfCheck(checked);
   if (!makeNewDirectory(run, made) || interrupted()) return abandon(run, made);
   printLine(kStepCopy);
   const bool copiedSeven = copyProjectFiles(run, copies, made);
@@ -198,8 +188,6 @@ int runDuplication() {
   return finishRun(ending.milliseconds, ending.exitCode);
 }
 
-void tellUndone(std::string_view what, std::string_view path) { printAbout(what, path); }
-
 void tellUndoneCopy(const CopyPair& pair) {
   // The arrow is ASCII, the same bytes in every code page.
   printAbout(kDryRunCopy, pair.source + " -> " + pair.destination);
@@ -214,15 +202,11 @@ void printLine(std::string_view text) { printText(joinText(text, kLineEnd)); }
 
 void printWarningLine(std::string_view text) { printWarning({ownText(text), ownText(kLineEnd)}); }
 
-void printHeldElsewhere(const Status& status) {
+void reportFailure(std::string_view what, const Status& status) {
+  if (!status.heldElsewhere) {
+    printFailure(what, status);
+    return;
+  }
   printWarning({ownText(kFileHeldElsewhere), ownText(": "), fileText(status.path),
                 ownText(kLineEnd), ownText(kCloseWorkspaceFirst), ownText(kLineEnd)});
-}
-
-void reportFailure(std::string_view what, const Status& status) {
-  if (status.heldElsewhere) {
-    printHeldElsewhere(status);
-  } else {
-    printFailure(what, status);
-  }
 }

@@ -17,6 +17,8 @@ struct ProjectEntry {
   Text name;
   Text directory;
   Text projectFile;
+  // Equal when every item is, byte for byte.
+  bool operator==(const ProjectEntry&) const = default;
 };
 
 // The projects the workspace lists, numbered from 1 as the menu shows them.
@@ -140,9 +142,8 @@ struct RunEnding {
 // The whole tool: asks, duplicates and reports; gives the exit code with which the process ends.
 [[nodiscard]] int runDuplication();
 
-// What a dry run tells in place of what it does not do: `what` (a kDryRun message), ": " and
-// `path`, and CR LF; for a copy, kDryRunCopy, ": ", the source, " -> " and the destination.
-void tellUndone(std::string_view what, std::string_view path);
+// What a dry run tells in place of a copy it does not make (printAbout tells the rest):
+// kDryRunCopy, ": ", the source, " -> " and the destination, and CR LF.
 void tellUndoneCopy(const CopyPair& pair);
 
 // The selected project; only valid after selectionIsValid.
@@ -151,9 +152,7 @@ const ProjectEntry& selectedProject(const DuplicationRun& run);
 void printLine(std::string_view text);
 // printLine of a warning (printWarning).
 void printWarningLine(std::string_view text);
-// Tells that another program has the file of `status` open, and that the workspace is to be
-// closed in the IDE before a run: an IDE that holds it writes its own copy back over the
-// registration.
-void printHeldElsewhere(const Status& status);
-// printHeldElsewhere for a file that another program holds, printFailure of `what` otherwise.
+// printFailure of `what` and `status`; for a file that another program holds, a warning that
+// names it and tells that the workspace is to be closed in the IDE before a run: an IDE that
+// holds it writes its own copy back over the registration.
 void reportFailure(std::string_view what, const Status& status);

@@ -285,10 +285,10 @@ TEST(WindowsPaths, WorkspaceDirectoryEndsAtTheLastRealSeparator) {
   if (!codePageIs932()) GTEST_SKIP() << "needs the ANSI code page 932";
   const std::string function = str(kFunction);
   const std::string display = str(kDisplay);
-  EXPECT_EQ(workspaceDirectoryOf("C:\\ws\\" + function + ".hws"), "C:\\ws\\");
-  EXPECT_EQ(workspaceDirectoryOf("C:\\" + display + "\\ws.hws"), "C:\\" + display + "\\");
-  EXPECT_EQ(workspaceDirectoryOf("Z:\\tmp/" + function + ".hws"), "Z:\\tmp/");
-  EXPECT_EQ(workspaceDirectoryOf(function + ".hws"), "");
+  EXPECT_EQ(directoryOf("C:\\ws\\" + function + ".hws"), "C:\\ws\\");
+  EXPECT_EQ(directoryOf("C:\\" + display + "\\ws.hws"), "C:\\" + display + "\\");
+  EXPECT_EQ(directoryOf("Z:\\tmp/" + function + ".hws"), "Z:\\tmp/");
+  EXPECT_EQ(directoryOf(function + ".hws"), "");
 }
 
 // A whole run on dir\表示\機能.hws, whose project "blink" is copied as ソース.

@@ -190,7 +190,7 @@ Text unfinishedMarkerIn(std::string_view directory) {
 
 CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& copies,
                                  std::string_view project) {
-  const Text directory = workspaceDirectoryOf(run.workspacePath);
+  const Text directory = directoryOf(run.workspacePath);
   const Text& newDir = run.plan.newDir;
   bool marked = false;
   if (!pathExists(unfinishedMarkerIn(newDir), &marked).ok) marked = false;
@@ -206,7 +206,7 @@ CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& c
   }
   // A dry run removes nothing; it tells the directory that the real run says it removed.
   if (run.dryRun) {
-    if (marked) tellUndone(kDryRunRemoveLeftover, newDir);
+    if (marked) printAbout(kDryRunRemoveLeftover, newDir);
     return CheckEnd::passed;
   }
   // A killed run's temporary files (whole or partial copies of the workspace) and folders (a new

@@ -31,12 +31,11 @@ Status lookUpMadePath(const DuplicationRun& run, const MadePathIndex& index, con
                       bool* exists) {
   *exists = index.find(path) != MadePathIndex::Made::no;
   if (*exists) return Status::success();
-  if (!run.dryRun) return pathExists(path, exists);
-  // A dry run made nothing: a path that would lead into the new directory names nothing there.
   const FilePlan& plan = run.plan;
-  if (!isInDirectory(path, plan.newDir)) return pathExists(path, exists);
+  if (!run.dryRun || !isInDirectory(path, plan.newDir)) return pathExists(path, exists);
+  // A dry run made nothing: a path that would lead into the new directory names nothing there.
   const Text folded = foldedBelow(path, plan.workspaceDir);
   if (folded.empty()) return pathExists(path, exists);
-  if (!isInDirectory(folded, plan.newDir)) return pathExists(folded, exists);
-  return Status::success();
+  if (isInDirectory(folded, plan.newDir)) return Status::success();
+  return pathExists(folded, exists);
 }

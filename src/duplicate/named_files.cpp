@@ -146,7 +146,7 @@ Found lookAtLink(NamedFiles& state, const Text& source, Text& resolved) {
 // that is taken is told. The new directory holds only what the run made in it; a name that the
 // file system takes for one of those in a way of its own is found when the copy is made.
 bool destinationIsFree(const DuplicationRun& run, NamedFiles& state, const Text& destination) {
-  const bool taken = samePath(destination, run.plan.newProjectFile) ||
+  const bool taken = platform::namesEqualAsFileNames(destination, run.plan.newProjectFile) ||
                      state.made.find(destination) != MadePathIndex::Made::no;
   if (taken) noteNotCopied(state, kNotCopiedDestinationExists, destination);
   return !taken;
@@ -176,7 +176,7 @@ void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_vie
   if (!liesIn(destination, run.plan.newDir)) return;
   const ProjectEntry& project = selectedProject(run);
   // The project file is the rewrite's to write, wherever a field names it again.
-  if (samePath(source, project.projectFile)) return;
+  if (platform::namesEqualAsFileNames(source, project.projectFile)) return;
   if (!looked.ok) {
     failCopy(state, looked);
     return;
@@ -280,7 +280,7 @@ bool makeFoldersFor(const DuplicationRun& run, NamedCopies& copies, const Text& 
     if (copies.index.find(folder) == MadePathIndex::Made::directory) return true;
     Status madeFolder = Status::success();
     if (run.dryRun) {
-      tellUndone(kDryRunMakeDirectory, folder);
+      printAbout(kDryRunMakeDirectory, folder);
     } else {
       madeFolder = platform::makeDirectory(folder);
     }

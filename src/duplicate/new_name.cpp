@@ -57,7 +57,7 @@ std::string_view checkNewName(const DuplicationRun& run, Status* lookUp) {
   if (reserved) return kNameReserved;
 
   if (listsName(run.projects, name)) return kNameTakenByProject;
-  const Text newDir = joinText(workspaceDirectoryOf(workspace), name);
+  const Text newDir = joinText(directoryOf(workspace), name);
   bool exists = false;
   Status found = pathExists(newDir, &exists);
   if (!found.ok) {

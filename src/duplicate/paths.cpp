@@ -2,20 +2,25 @@
 
 #include <vector>
 
-bool samePath(std::string_view left, std::string_view right) {
-  return platform::namesEqualAsFileNames(left, right);
-}
+namespace {
 
-bool hasDotPart(std::string_view rest) {
+// Calls `take(part)` for each part of `rest` (a path below a directory) between its separators,
+// the last one too; returns false as soon as `take` does.
+template <typename Take>
+bool forEachPart(std::string_view rest, Take take) {
   std::size_t start = 0;
-  auto isDots = [&](std::size_t end) {
+  const bool separatorsTaken = forEachSeparator(rest, [&](std::size_t end) {
     const std::string_view part = rest.substr(start, end - start);
     start = end + 1;
-    return part == "." || part == "..";
-  };
-  const bool separatorsClean =
-      forEachSeparator(rest, [&](std::size_t end) { return !isDots(end); });
-  return !separatorsClean || isDots(rest.size());
+    return take(part);
+  });
+  return separatorsTaken && take(rest.substr(start));
+}
+
+}  // namespace
+
+bool hasDotPart(std::string_view rest) {
+  return !forEachPart(rest, [](std::string_view part) { return part != "." && part != ".."; });
 }
 
 bool isInDirectory(std::string_view path, std::string_view directory) {
@@ -26,24 +31,16 @@ bool isInDirectory(std::string_view path, std::string_view directory) {
 
 Text foldedBelow(std::string_view path, std::string_view directory) {
   std::vector<std::string_view> parts;
-  const std::string_view rest = path.substr(directory.size());
-  std::size_t start = 0;
-  for (std::size_t pos = 0;; pos = platform::nextCharacter(rest, pos)) {
-    const bool end = pos >= rest.size();
-    if (!end &&
-        !(platform::nextCharacter(rest, pos) == pos + 1 && platform::isPathSeparator(rest[pos]))) {
-      continue;
+  const bool staysBelow = forEachPart(path.substr(directory.size()), [&](std::string_view part) {
+    if (part != "..") {
+      if (!part.empty() && part != ".") parts.push_back(part);
+      return true;
     }
-    const std::string_view part = rest.substr(start, pos - start);
-    if (part == "..") {
-      if (parts.empty()) return {};
-      parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    if (end) break;
-    start = pos + 1;
-  }
+    if (parts.empty()) return false;
+    parts.pop_back();
+    return true;
+  });
+  if (!staysBelow) return {};
   Text folded(directory);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) folded += platform::kPathSeparator;

@@ -18,9 +18,6 @@ inline bool liesIn(std::string_view path, std::string_view directory) {
 // True when `path` is `directory` or lies in it, as file names compare.
 bool isInDirectory(std::string_view path, std::string_view directory);
 
-// True when two paths name the same file as the file system compares names.
-bool samePath(std::string_view left, std::string_view right);
-
 // Calls `take(end)` for each path separator of `rest` (a path below a directory), by the
 // position it stands at, walking whole characters so that the second byte of a double-byte
 // character is never taken for one; returns false as soon as `take` does.
@@ -60,8 +57,3 @@ Text foldedBelow(std::string_view path, std::string_view directory);
 
 // `name` in `directory` (a path without a trailing separator), joined by the system's separator.
 Text pathInDirectory(std::string_view directory, std::string_view name);
-
-// The workspace path up to and including its last path separator; empty when it has none.
-inline Text workspaceDirectoryOf(std::string_view workspacePath) {
-  return directoryOf(workspacePath);
-}

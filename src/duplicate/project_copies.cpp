@@ -7,19 +7,16 @@
 bool copyProjectFiles(const DuplicationRun& run, const CopyLookUps& copies, MadePaths& made) {
   bool copiedAll = true;
   for (std::size_t copy = 0; copy < kCopyPairs; ++copy) {
-    const CopyPair& pair = run.plan.copies[copy];
     // After an interruption nothing more is copied; the run is taken back.
     if (platform::interruption() != 0) return false;
-    if (pair.source.empty()) {
-      // The scan found no such file and said so; no path names it, so its kind is told.
-      const bool startup = &pair == &run.plan.copies[kStartupCopy];
-      printWarning({ownText(kCopySkipped), ownText(": "),
-                    ownText(startup ? kStartupFile : kMainCFile), ownText("\r\n")});
-      continue;
-    }
+    const CopyPair& pair = run.plan.copies[copy];
     Status copied = copies.sourceLookUps[copy];
-    if (copied.ok && !copies.sourceThere[copy]) {
-      printWarning({ownText(kCopySkipped), ownText(": "), fileText(pair.source), ownText("\r\n")});
+    if (pair.source.empty() || (copied.ok && !copies.sourceThere[copy])) {
+      // A file the scan did not find, which it said, has no path: its kind is told.
+      const platform::ConsolePiece skipped =
+          pair.source.empty() ? ownText(copy == kStartupCopy ? kStartupFile : kMainCFile)
+                              : fileText(pair.source);
+      printWarning({ownText(kCopySkipped), ownText(": "), skipped, ownText("\r\n")});
       continue;
     }
     if (copied.ok) {

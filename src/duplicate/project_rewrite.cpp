@@ -129,7 +129,7 @@ bool rewriteProjectFile(const DuplicationRun& run, std::string_view project, Mad
   made.push_back({target, false});
   FileWriter out;
   if (run.dryRun) {
-    tellUndone(kDryRunWriteFile, target);
+    printAbout(kDryRunWriteFile, target);
   } else if (Status opened = platform::openFile(target, platform::FileMode::write, out.file);
              !opened.ok) {
     printFailure(kCannotOpen, opened);

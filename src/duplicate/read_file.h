@@ -7,7 +7,7 @@
 
 // Reads `path` whole into `bytes` (readWholeFile). A file that cannot be opened or read is
 // reported with its path and the reason; one that another program holds for longer than
-// retryWhileHeld waits is told as held (printHeldElsewhere).
+// retryWhileHeld waits is told as held (reportFailure).
 inline bool readFileOrTell(const Text& path, FileBytes& bytes) {
   Status read = readWholeFile(path, bytes);
   if (!read.ok) reportFailure(read.call == platform::Call::open ? kCannotOpen : kCannotRead, read);

@@ -22,9 +22,7 @@ bool beginsWithItem(std::string_view line, std::string_view name) {
 // without one or when it names another project (a details line left from elsewhere), the one
 // made from the new project's own name and paths.
 Text projectLineFor(const DuplicationRun& run, const RewrittenProject& rewritten) {
-  if (!rewritten.detailsLine.empty() && beginsWithItem(rewritten.detailsLine, run.newName)) {
-    return rewritten.detailsLine;
-  }
+  if (beginsWithItem(rewritten.detailsLine, run.newName)) return rewritten.detailsLine;
   Text line;
   for (const Text* item : {&run.newName, &run.plan.newDir, &run.plan.newProjectFile}) {
     line += '"';
@@ -34,76 +32,55 @@ Text projectLineFor(const DuplicationRun& run, const RewrittenProject& rewritten
   return line + "0";
 }
 
-bool endsLine(std::string_view ending) { return ending == "\n" || ending == "\r\n"; }
-
 // Where the new line goes in the workspace file's bytes: at the start of the line holding the
-// first "[INFORMATION]" field after the last "[PROJECTS]" field, ending with that line's own line
-// end. Without such a field it goes at the end of the file, after a line end of the file's last
-// kind when the file does not end with one.
-struct Insertion {
-  std::size_t at = std::string_view::npos;  // npos for the end of the file
-  std::string_view lineEnd = kCrLf;
-  bool fileEndsWithLineEnd = true;
-};
-
-Insertion locateInsertion(std::string_view workspace) {
-  Insertion insertion;
-  std::size_t pos = 0;
-  std::size_t lineStart = 0;
-  bool seekingLineEnd = false;
+// first "[INFORMATION]" field after the last "[PROJECTS]" field; npos without such a field, for
+// the end of the file.
+std::size_t insertionPoint(std::string_view workspace) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t information = kNone;
   bool seenProjects = false;
-  std::string_view lastLineEnd = kCrLf;
-  forEachRead(workspace, [&](const FieldRead& read) {
-    pos += read.skipped.size() + read.field.size() + read.ending.size();
-    if (!read.hasField) {
-      insertion.fileEndsWithLineEnd = read.skipped.empty() && insertion.fileEndsWithLineEnd;
-      return true;
-    }
-    if (findText(1, read.field, "[PROJECTS]") != 0) {
+  forEachField(workspace, [&](std::string_view field) {
+    if (field.find("[PROJECTS]") != kNone) {
       seenProjects = true;
-      insertion.at = std::string_view::npos;
-      seekingLineEnd = false;
-    } else if (seenProjects && insertion.at == std::string_view::npos &&
-               findText(1, read.field, "[INFORMATION]") != 0) {
-      insertion.at = lineStart;
-      insertion.lineEnd = kCrLf;
-      seekingLineEnd = true;
+      information = kNone;
+    } else if (seenProjects && information == kNone && field.find("[INFORMATION]") != kNone) {
+      information = static_cast<std::size_t>(field.data() - workspace.data());
     }
-    insertion.fileEndsWithLineEnd = endsLine(read.ending);
-    if (endsLine(read.ending)) {
-      lastLineEnd = read.ending;
-      if (seekingLineEnd) insertion.lineEnd = lastLineEnd;
-      seekingLineEnd = false;
-      lineStart = pos;
-    }
-    return true;
   });
-  if (insertion.at == std::string_view::npos) insertion.lineEnd = lastLineEnd;
-  return insertion;
+  if (information == kNone) return kNone;
+  const std::size_t lineFeed = workspace.rfind('\n', information);
+  return lineFeed == kNone ? 0 : lineFeed + 1;
+}
+
+// The line end whose LF stands at `lineFeed` in `bytes` (a field ends at every LF, with the CR
+// before it), or CR LF when there is none (npos).
+std::string_view lineEndAt(std::string_view bytes, std::size_t lineFeed) {
+  if (lineFeed == std::string_view::npos) return kCrLf;
+  return lineFeed > 0 && bytes[lineFeed - 1] == '\r' ? kCrLf : "\n";
 }
 
 // Writes the workspace's bytes to the backup unchanged and to the new version with the new
-// project line inserted.
+// project line inserted (insertionPoint), ending with the line end of the line it goes before, or
+// at the end of the file with the file's last kind of line end, after one when the file does not
+// end with a line.
 bool writeWorkspaceVersions(std::string_view workspace, std::string_view line,
                             TemporaryFile& newVersion, TemporaryFile& backup) {
   auto writeTo = [](TemporaryFile& file, std::string_view bytes) {
     Status written = file.out.write(bytes);
-    if (!written.ok) {
-      written.path = file.target;
-      printFailure(kCannotWrite, written);
-    }
-    return written.ok;
+    written.path = file.target;
+    return passes(kCannotWrite, written);
   };
   if (!writeTo(backup, workspace)) return false;
-  const Insertion insertion = locateInsertion(workspace);
-  if (insertion.at != std::string_view::npos) {
-    return writeTo(newVersion, workspace.substr(0, insertion.at)) && writeTo(newVersion, line) &&
-           writeTo(newVersion, insertion.lineEnd) &&
-           writeTo(newVersion, workspace.substr(insertion.at));
+  const std::size_t at = insertionPoint(workspace);
+  if (at != std::string_view::npos) {
+    return writeTo(newVersion, workspace.substr(0, at)) && writeTo(newVersion, line) &&
+           writeTo(newVersion, lineEndAt(workspace, workspace.find('\n', at))) &&
+           writeTo(newVersion, workspace.substr(at));
   }
-  return writeTo(newVersion, workspace) &&
-         (insertion.fileEndsWithLineEnd || writeTo(newVersion, insertion.lineEnd)) &&
-         writeTo(newVersion, line) && writeTo(newVersion, insertion.lineEnd);
+  const std::string_view lineEnd = lineEndAt(workspace, workspace.rfind('\n'));
+  const bool endsWithLine = workspace.empty() || workspace.ends_with('\n');
+  return writeTo(newVersion, workspace) && (endsWithLine || writeTo(newVersion, lineEnd)) &&
+         writeTo(newVersion, line) && writeTo(newVersion, lineEnd);
 }
 
 // True when two looks at a file found the same version of it: the same file on its volume, of
@@ -122,31 +99,22 @@ enum class Attempt { done, failed, workspaceChanged };
 // `registered` once the new version has replaced the workspace file.
 Attempt putVersionsInPlace(const DuplicationRun& run, const Text& workspace, std::string_view line,
                            TemporaryFile& newVersion, TemporaryFile& backup, bool& registered) {
+  auto look = [&](platform::FileInfo& into) {
+    return passes(kCannotOpen, platform::pathInfo(workspace, &into));
+  };
   platform::FileInfo read;
-  if (Status stamped = platform::pathInfo(workspace, &read); !stamped.ok) {
-    printFailure(kCannotOpen, stamped);
-    return Attempt::failed;
-  }
   FileBytes bytes;
-  if (!readFileOrTell(workspace, bytes)) return Attempt::failed;
-
+  if (!look(read) || !readFileOrTell(workspace, bytes)) return Attempt::failed;
   // Both take the workspace file's properties: its permissions, or its attributes and DACL.
   Status created = createTemporaryFile(workspace, workspace, newVersion);
   if (created.ok) {
     created = createTemporaryFile(joinText(run.workspacePath, ".bak"), workspace, backup);
   }
-  if (!created.ok) {
-    printFailure(kCannotWrite, created);
-    return Attempt::failed;
-  }
-  if (!writeWorkspaceVersions(bytes, line, newVersion, backup)) {
+  if (!passes(kCannotWrite, created) || !writeWorkspaceVersions(bytes, line, newVersion, backup)) {
     return Attempt::failed;
   }
   platform::FileInfo now;
-  if (Status stamped = platform::pathInfo(workspace, &now); !stamped.ok) {
-    printFailure(kCannotOpen, stamped);
-    return Attempt::failed;
-  }
+  if (!look(now)) return Attempt::failed;
   if (!sameVersion(now, read)) return Attempt::workspaceChanged;
   // The backup is in place before the workspace file is touched.
   for (TemporaryFile* file : {&backup, &newVersion}) {
@@ -173,9 +141,7 @@ Attempt registerOnce(const DuplicationRun& run, const Text& workspace, std::stri
   TemporaryFile backup;
   const Attempt attempt = putVersionsInPlace(run, workspace, line, newVersion, backup, registered);
   for (TemporaryFile* file : {&backup, &newVersion}) {
-    if (Status discarded = discardTemporaryFile(*file); !discarded.ok) {
-      printFailure(kCannotDelete, discarded);
-    }
+    (void)passes(kCannotDelete, discardTemporaryFile(*file));
   }
   return attempt;
 }
@@ -192,11 +158,7 @@ bool takeOutUnfinishedMarker(const DuplicationRun& run) {
     printFailure(kCannotDelete, deleted);
     return false;
   }
-  if (Status synced = platform::syncDirectory(run.plan.newDir); !synced.ok) {
-    printFailure(kCannotWrite, synced);
-    return false;
-  }
-  return true;
+  return passes(kCannotWrite, platform::syncDirectory(run.plan.newDir));
 }
 
 }  // namespace
@@ -207,7 +169,7 @@ Registration registerProject(const DuplicationRun& run, const RewrittenProject& 
   registration.projectLine = projectLineFor(run, rewritten);
   // A dry run tells the line, which the list's end would get, and changes nothing.
   if (run.dryRun) {
-    tellUndone(kDryRunProjectLine, registration.projectLine);
+    printAbout(kDryRunProjectLine, registration.projectLine);
     registration.done = true;
     return registration;
   }
@@ -215,15 +177,10 @@ Registration registerProject(const DuplicationRun& run, const RewrittenProject& 
   // overwritten; a file that keeps changing ends the run.
   constexpr int kAttempts = 3;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    switch (registerOnce(run, workspaceFile, registration.projectLine, registration.registered)) {
-      case Attempt::done:
-        registration.done = takeOutUnfinishedMarker(run);
-        return registration;
-      case Attempt::failed:
-        return registration;
-      case Attempt::workspaceChanged:
-        break;
-    }
+    const Attempt ended =
+        registerOnce(run, workspaceFile, registration.projectLine, registration.registered);
+    if (ended == Attempt::done) registration.done = takeOutUnfinishedMarker(run);
+    if (ended != Attempt::workspaceChanged) return registration;
   }
   printLine(kWorkspaceChanged);
   return registration;

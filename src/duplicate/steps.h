@@ -81,7 +81,7 @@ enum class CheckEnd { passed, refused, failed };
 // (resolveWorkspaceFile), waiting a few seconds for a program that holds it (retryWhileHeld). A
 // file marked read-only is refused: kWorkspaceReadOnly and the file, told as a refusal
 // (printRefusal), for the user to clear the mark. A file that cannot be replaced otherwise fails,
-// told as held (printHeldElsewhere) or with the system's reason. A POSIX file's mode keeps no
+// told as held (reportFailure) or with the system's reason. A POSIX file's mode keeps no
 // rename from replacing it, so nothing is refused there.
 [[nodiscard]] CheckEnd checkWorkspaceReplaceable(const Text& workspaceFile);
 

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 
 bool lockWorkspace(const DuplicationRun& run, platform::FileHandle& lock) {
-  const Text directory = workspaceDirectoryOf(run.workspacePath);
+  const Text directory = directoryOf(run.workspacePath);
   const Status locked =
       retryWhileHeld([&] { return platform::openFile(directory, platform::FileMode::lock, lock); });
   if (locked.ok) return true;

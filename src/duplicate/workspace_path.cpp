@@ -17,19 +17,13 @@ void cleanTypedPath(Text& path) {
 
 bool makeWorkspacePathAbsolute(DuplicationRun& run) {
   Text absolute;
-  if (Status made = absolutePath(run.workspacePath, &absolute); !made.ok) {
-    printFailure(kCannotOpen, made);
-    return false;
-  }
+  if (!passes(kCannotOpen, absolutePath(run.workspacePath, &absolute))) return false;
   run.workspacePath = std::move(absolute);
   return true;
 }
 
 std::optional<Text> resolveWorkspaceFile(const DuplicationRun& run) {
   Text resolved;
-  if (Status made = resolvePath(run.workspacePath, &resolved); !made.ok) {
-    printFailure(kCannotOpen, made);
-    return std::nullopt;
-  }
+  if (!passes(kCannotOpen, resolvePath(run.workspacePath, &resolved))) return std::nullopt;
   return resolved;
 }
