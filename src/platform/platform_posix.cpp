@@ -148,19 +148,9 @@ bool anyBytes(std::string_view) { return true; }
 
 // ---- Console and process ------------------------------------------------------------------
 
-// All of `bytes` to standard output, failures ignored.
-void writeOutput(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
-
-// Texts of every origin are bytes to a terminal as well. A text of one piece (a long echoed
-// line, say) goes out as it is; the pieces of one text go out joined, in one write.
+// Texts of every origin are bytes to a terminal as well; failures are ignored.
 void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
-  if (pieces.size() == 1) {
-    writeOutput(pieces.front().bytes);
-    return;
-  }
-  std::string joined;
-  for (const ConsolePiece& piece : pieces) joined += piece.bytes;
-  writeOutput(joined);
+  writeJoined(pieces, [](std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); });
 }
 
 // Answers are bytes as they arrive, which any file call takes; a failed read delivers nothing.

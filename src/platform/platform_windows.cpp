@@ -172,23 +172,13 @@ Console& console() {
   return endpoints;
 }
 
-// All of `bytes` to standard output as they are, failures ignored.
-void writeOutput(std::string_view bytes) { (void)writeAll(console().output, bytes); }
-
 void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
   if (console().outputIsConsole) {
     windows_console::writePieces(reinterpret_cast<std::intptr_t>(console().output), pieces);
     return;
   }
-  // Files, pipes, NUL and COM ports get the bytes as they are; a text of one piece (a long
-  // echoed line, say) without a copy of it.
-  if (pieces.size() == 1) {
-    writeOutput(pieces.front().bytes);
-    return;
-  }
-  std::string joined;
-  for (const ConsolePiece& piece : pieces) joined += piece.bytes;
-  writeOutput(joined);
+  // Files, pipes, NUL and COM ports get the bytes as they are, failures ignored.
+  writeJoined(pieces, [](std::string_view bytes) { (void)writeAll(console().output, bytes); });
 }
 
 ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
