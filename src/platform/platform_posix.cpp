@@ -501,7 +501,7 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
     std::free(real);
     return Status::success();
   }
-  if (!path.empty() && path[0] == '/') {
+  if (path.starts_with('/')) {
     *full = path;
     return Status::success();
   }
@@ -509,7 +509,7 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
   if (current == nullptr) return lastFailure(Call::absolutePath, path);
   std::string joined = current;
   std::free(current);
-  if (joined.empty() || joined.back() != '/') joined += '/';
+  if (!joined.ends_with('/')) joined += '/';
   *full = joined + path;
   return Status::success();
 }
