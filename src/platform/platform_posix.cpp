@@ -70,24 +70,8 @@ bool identityIsOpen(dev_t device, ino_t inode) {
 }
 
 void forgetDescriptor(int descriptor) {
-  auto& identities = openIdentities();
-  std::erase_if(identities,
+  std::erase_if(openIdentities(),
                 [descriptor](const FileIdentity& held) { return held.descriptor == descriptor; });
-}
-
-// Writes all of `bytes` to `descriptor`, going on after partial writes and interruptions; 0 or
-// the errno of the failure.
-int writeAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 // What `call` returns, called again while it fails for an interruption: the signal handlers are
@@ -99,6 +83,19 @@ auto retryingInterrupted(SystemCall call) {
     result = call();
   } while (result < 0 && errno == EINTR);
   return result;
+}
+
+// Writes all of `bytes` to `descriptor`, going on after partial writes and interruptions; 0 or
+// the errno of the failure.
+int writeAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written =
+        retryingInterrupted([&] { return ::write(descriptor, bytes.data(), bytes.size()); });
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
 }
 
 // The interruption the handler noted, as the exit code it gives the run (128 + its signal's
