@@ -719,12 +719,10 @@ int nativeInterruption() { return pendingEvent.load(); }
 }  // namespace
 
 bool isDeviceNumber(std::string_view digit) {
-  if (digit.empty() || digit.size() > 2) return false;
-  wchar_t wide[2] = {};
-  const int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, digit.data(),
-                                        static_cast<int>(digit.size()), wide, 2);
-  return count == 1 && ((wide[0] >= L'0' && wide[0] <= L'9') || wide[0] == 0xB9 ||
-                        wide[0] == 0xB2 || wide[0] == 0xB3);
+  if (digit.size() > 2) return false;
+  const std::wstring wide = widened(digit, CP_ACP, MB_ERR_INVALID_CHARS);
+  return wide.size() == 1 && ((wide[0] >= L'0' && wide[0] <= L'9') || wide[0] == 0xB9 ||
+                              wide[0] == 0xB2 || wide[0] == 0xB3);
 }
 
 // ---- The console's conversions ------------------------------------------------------------
