@@ -65,10 +65,9 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
                            TemporaryFile& file) {
   file.target = target;
   file.propertiesFrom = propertiesFrom;
-  const Text directory = directoryOf(target);
   constexpr int kAttempts = 16;
   for (int attempt = 1;; ++attempt) {
-    Text name = temporaryName(directory, platform::uniqueNumber());
+    Text name = temporaryPathFor(target, platform::uniqueNumber());
     // The exclusive open itself tells a name that is taken, which is passed over for another; the
     // last one's failure, or any other, says why none could be had.
     if (Status created = platform::openFile(name, platform::FileMode::createNew, file.out.file);
