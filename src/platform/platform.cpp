@@ -37,6 +37,16 @@ void FileHandle::adopt(std::intptr_t native, std::string path) {
 
 void FileHandle::release() { native_ = kNone; }
 
+void writeJoined(std::span<const ConsolePiece> pieces, void (*write)(std::string_view)) {
+  if (pieces.size() == 1) {
+    write(pieces.front().bytes);
+    return;
+  }
+  std::string joined;
+  for (const ConsolePiece& piece : pieces) joined += piece.bytes;
+  write(joined);
+}
+
 namespace {
 
 // Never destroyed, so that handles closed during the process's own teardown still find it.

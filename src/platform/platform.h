@@ -150,6 +150,10 @@ struct ConsolePiece {
   std::string_view bytes;
 };
 
+// For the implementations only: gives `write` the bytes of `pieces` as one text, in one call: a
+// text of one piece (a long echoed line, say) as it is, without a copy, more pieces joined.
+void writeJoined(std::span<const ConsolePiece> pieces, void (*write)(std::string_view));
+
 // What one read of standard input gave.
 struct ConsoleRead {
   std::size_t count = 0;  // bytes delivered; 0 when the input has ended or the read failed

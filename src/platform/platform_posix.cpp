@@ -69,46 +69,33 @@ bool identityIsOpen(dev_t device, ino_t inode) {
   });
 }
 
-bool pathIsOpen(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && identityIsOpen(status.st_dev, status.st_ino);
+void forgetDescriptor(int descriptor) {
+  std::erase_if(openIdentities(),
+                [descriptor](const FileIdentity& held) { return held.descriptor == descriptor; });
 }
 
-void forgetDescriptor(int descriptor) {
-  auto& identities = openIdentities();
-  std::erase_if(identities,
-                [descriptor](const FileIdentity& held) { return held.descriptor == descriptor; });
+// What `call` returns, called again while it fails for an interruption: the signal handlers are
+// installed without SA_RESTART, so that a wait ends on one.
+template <typename SystemCall>
+auto retryingInterrupted(SystemCall call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
 }
 
 // Writes all of `bytes` to `descriptor`, going on after partial writes and interruptions; 0 or
 // the errno of the failure.
 int writeAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    const ssize_t written =
+        retryingInterrupted([&] { return ::write(descriptor, bytes.data(), bytes.size()); });
+    if (written < 0) return errno;
     if (written == 0) return EIO;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return 0;
-}
-
-ssize_t readSome(int descriptor, char* buffer, std::size_t capacity) {
-  ssize_t count;
-  do {
-    count = ::read(descriptor, buffer, capacity);
-  } while (count < 0 && errno == EINTR);
-  return count;
-}
-
-int openRetrying(const char* path, int flags, mode_t permissions) {
-  int descriptor;
-  do {
-    descriptor = ::open(path, flags, permissions);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
 }
 
 // The interruption the handler noted, as the exit code it gives the run (128 + its signal's
@@ -148,24 +135,14 @@ bool anyBytes(std::string_view) { return true; }
 
 // ---- Console and process ------------------------------------------------------------------
 
-// All of `bytes` to standard output, failures ignored.
-void writeOutput(std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); }
-
-// Texts of every origin are bytes to a terminal as well. A text of one piece (a long echoed
-// line, say) goes out as it is; the pieces of one text go out joined, in one write.
+// Texts of every origin are bytes to a terminal as well; failures are ignored.
 void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
-  if (pieces.size() == 1) {
-    writeOutput(pieces.front().bytes);
-    return;
-  }
-  std::string joined;
-  for (const ConsolePiece& piece : pieces) joined += piece.bytes;
-  writeOutput(joined);
+  writeJoined(pieces, [](std::string_view bytes) { (void)writeAll(STDOUT_FILENO, bytes); });
 }
 
 // Answers are bytes as they arrive, which any file call takes; a failed read delivers nothing.
 ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
-  const ssize_t count = readSome(STDIN_FILENO, buffer, capacity);
+  const ssize_t count = retryingInterrupted([&] { return ::read(STDIN_FILENO, buffer, capacity); });
   return {count > 0 ? static_cast<std::size_t>(count) : 0, false};
 }
 
@@ -221,13 +198,10 @@ void fillInfo(const struct stat& status, FileInfo* info) {
 // descriptor, whatever ends the process.
 Status openLock(const std::string& directory, FileHandle& lock) {
   const std::string path = directory.empty() ? "." : directory;
-  int descriptor = openRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int descriptor =
+      retryingInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (descriptor < 0) return lastFailure(Call::lock, path);
-  int result;
-  do {
-    result = ::flock(descriptor, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
+  if (retryingInterrupted([&] { return ::flock(descriptor, LOCK_EX | LOCK_NB); }) != 0) {
     int error = errno;
     ::close(descriptor);
     Status failed = errnoFailure(Call::lock, path, error);
@@ -259,7 +233,8 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
     case FileMode::lock:
       return openLock(path, file);
   }
-  int descriptor = openRetrying(path.c_str(), flags, permissions);
+  const int descriptor =
+      retryingInterrupted([&] { return ::open(path.c_str(), flags, permissions); });
   if (descriptor < 0) return lastFailure(Call::open, path);
   // A file made by this open is a new regular file that no handle can hold yet.
   if (mode == FileMode::createNew) {
@@ -290,12 +265,14 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
   return Status::success();
 }
 
+// A closed handle holds the descriptor -1, which the system refuses as EBADF under the handle's
+// path; only a write of nothing and a copy, whose failure names one side, are told so beforehand.
 Status notOpen(Call call, const FileHandle& file) { return errnoFailure(call, file.path(), EBADF); }
 
 Status nativeReadFile(FileHandle& file, char* buffer, std::size_t capacity, std::size_t* count) {
   *count = 0;
-  if (!file.isOpen()) return notOpen(Call::read, file);
-  ssize_t got = readSome(descriptorOf(file), buffer, capacity);
+  const ssize_t got =
+      retryingInterrupted([&] { return ::read(descriptorOf(file), buffer, capacity); });
   if (got < 0) return lastFailure(Call::read, file.path());
   *count = static_cast<std::size_t>(got);
   return Status::success();
@@ -320,10 +297,9 @@ Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t count, std:
   if (!from.isOpen()) return notOpen(Call::copyFrom, from);
   if (!to.isOpen()) return notOpen(Call::copyTo, to);
 #ifdef __linux__
-  ssize_t got;
-  do {
-    got = ::copy_file_range(descriptorOf(from), nullptr, descriptorOf(to), nullptr, count, 0);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = retryingInterrupted([&] {
+    return ::copy_file_range(descriptorOf(from), nullptr, descriptorOf(to), nullptr, count, 0);
+  });
   if (got < 0)
     return rangeCopyRefused(errno) ? Status::success() : lastFailure(Call::copyTo, to.path());
   *moved = static_cast<std::size_t>(got);
@@ -336,7 +312,6 @@ Status nativeCopyRange(FileHandle& from, FileHandle& to, std::size_t count, std:
 Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Properties which) {
   // A copy was created with its source's permission bits.
   if (which == Properties::ofACopy) return Status::success();
-  if (!file.isOpen()) return notOpen(Call::copyPropertiesTo, file);
   const int descriptor = descriptorOf(file);
   // Only a privileged process may give a file away; anyone may keep its own user and choose a
   // group of its own. A refusal leaves the new file ours, which is what any editor does.
@@ -350,7 +325,6 @@ Status nativeSetFileProperties(FileHandle& file, const FileInfo& from, Propertie
 }
 
 Status nativeFlushFile(FileHandle& file) {
-  if (!file.isOpen()) return notOpen(Call::flush, file);
   if (::fsync(descriptorOf(file)) != 0) return lastFailure(Call::flush, file.path());
   return Status::success();
 }
@@ -408,7 +382,10 @@ Status nativeCheckCreatable(const std::string& path) {
 }
 
 Status nativeDeleteFile(const std::string& path) {
-  if (pathIsOpen(path)) return errnoFailure(Call::deleteFile, path, EBUSY);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && identityIsOpen(status.st_dev, status.st_ino)) {
+    return errnoFailure(Call::deleteFile, path, EBUSY);
+  }
   if (::unlink(path.c_str()) != 0) return lastFailure(Call::deleteFile, path);
   return Status::success();
 }
@@ -521,7 +498,7 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
     std::free(real);
     return Status::success();
   }
-  if (!path.empty() && path[0] == '/') {
+  if (path.starts_with('/')) {
     *full = path;
     return Status::success();
   }
@@ -529,7 +506,7 @@ Status nativeFullPath(const std::string& path, bool resolveLinks, std::string* f
   if (current == nullptr) return lastFailure(Call::absolutePath, path);
   std::string joined = current;
   std::free(current);
-  if (joined.empty() || joined.back() != '/') joined += '/';
+  if (!joined.ends_with('/')) joined += '/';
   *full = joined + path;
   return Status::success();
 }

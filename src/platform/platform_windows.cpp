@@ -28,6 +28,36 @@ namespace {
 
 // ---- Code page ----------------------------------------------------------------------------
 
+// `bytes` of code page `codePage` as UTF-16, converted in one go with `flags`; empty when the
+// conversion fails.
+std::wstring widened(std::string_view bytes, unsigned codePage, DWORD flags) {
+  std::wstring wide;
+  if (bytes.empty() || bytes.size() > INT_MAX) return wide;
+  const int count = static_cast<int>(bytes.size());
+  const int needed = MultiByteToWideChar(codePage, flags, bytes.data(), count, nullptr, 0);
+  if (needed <= 0) return wide;
+  wide.resize(static_cast<std::size_t>(needed));
+  MultiByteToWideChar(codePage, flags, bytes.data(), count, wide.data(), needed);
+  return wide;
+}
+
+// `text` in code page `codePage`, converted in one go with `flags`; empty when the conversion
+// fails. `*usedDefault`, when given, tells whether the default character stood in for another.
+std::string narrowed(std::wstring_view text, unsigned codePage, DWORD flags, BOOL* usedDefault) {
+  std::string bytes;
+  if (text.empty() || text.size() > INT_MAX / 4) return bytes;
+  const int count = static_cast<int>(text.size());
+  const int needed =
+      WideCharToMultiByte(codePage, flags, text.data(), count, nullptr, 0, nullptr, usedDefault);
+  if (needed <= 0) return bytes;
+  bytes.resize(static_cast<std::size_t>(needed));
+  if (WideCharToMultiByte(codePage, flags, text.data(), count, bytes.data(), needed, nullptr,
+                          usedDefault) != needed) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
 std::size_t nativeNextCharacter(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return text.size();
   if (pos + 1 < text.size() && IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[pos]))) {
@@ -149,46 +179,33 @@ BOOL WINAPI noteInterruption(DWORD event) {
 
 // ---- Console and process ------------------------------------------------------------------
 
-// The console endpoints, taken at their first use, and whether each is a console.
+// The console endpoints and whether each is a console.
 struct Console {
   HANDLE output = INVALID_HANDLE_VALUE;
   HANDLE input = INVALID_HANDLE_VALUE;
   bool outputIsConsole = false;
   bool inputIsConsole = false;
-  bool taken = false;
 };
 
-Console& console() {
-  static Console endpoints;
-  if (!endpoints.taken) {
-    endpoints.output = GetStdHandle(STD_OUTPUT_HANDLE);
-    endpoints.input = GetStdHandle(STD_INPUT_HANDLE);
-    endpoints.outputIsConsole =
-        windows_console::isConsole(reinterpret_cast<std::intptr_t>(endpoints.output));
-    endpoints.inputIsConsole =
-        windows_console::isConsole(reinterpret_cast<std::intptr_t>(endpoints.input));
-    endpoints.taken = true;
-  }
+// The endpoints, taken at their first use.
+const Console& console() {
+  static const Console endpoints = [] {
+    Console taken{GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_INPUT_HANDLE)};
+    taken.outputIsConsole =
+        windows_console::isConsole(reinterpret_cast<std::intptr_t>(taken.output));
+    taken.inputIsConsole = windows_console::isConsole(reinterpret_cast<std::intptr_t>(taken.input));
+    return taken;
+  }();
   return endpoints;
 }
-
-// All of `bytes` to standard output as they are, failures ignored.
-void writeOutput(std::string_view bytes) { (void)writeAll(console().output, bytes); }
 
 void nativeWriteConsolePieces(std::span<const ConsolePiece> pieces) {
   if (console().outputIsConsole) {
     windows_console::writePieces(reinterpret_cast<std::intptr_t>(console().output), pieces);
     return;
   }
-  // Files, pipes, NUL and COM ports get the bytes as they are; a text of one piece (a long
-  // echoed line, say) without a copy of it.
-  if (pieces.size() == 1) {
-    writeOutput(pieces.front().bytes);
-    return;
-  }
-  std::string joined;
-  for (const ConsolePiece& piece : pieces) joined += piece.bytes;
-  writeOutput(joined);
+  // Files, pipes, NUL and COM ports get the bytes as they are, failures ignored.
+  writeJoined(pieces, [](std::string_view bytes) { (void)writeAll(console().output, bytes); });
 }
 
 ConsoleRead nativeReadConsoleAnswer(char* buffer, std::size_t capacity) {
@@ -288,19 +305,16 @@ Status openLock(const std::string& directory, FileHandle& lock) {
 
 Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, FileInfo* info) {
   (void)nativeCloseFile(file);
-  DWORD access = 0;
-  DWORD disposition = 0;
+  // An existing file, read and shared with no one, unless the mode says otherwise.
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
   DWORD share = 0;
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   switch (mode) {
     case FileMode::read:
-      access = GENERIC_READ;
-      disposition = OPEN_EXISTING;
       break;
     case FileMode::readShared:
       // As CopyFile opens its source.
-      access = GENERIC_READ;
-      disposition = OPEN_EXISTING;
       share = FILE_SHARE_READ;
       flags = FILE_FLAG_SEQUENTIAL_SCAN;
       break;
@@ -316,7 +330,6 @@ Status nativeOpenFile(const std::string& path, FileMode mode, FileHandle& file, 
       break;
     case FileMode::properties:
       access = FILE_WRITE_ATTRIBUTES | READ_CONTROL | WRITE_DAC;
-      disposition = OPEN_EXISTING;
       break;
     case FileMode::lock:
       return openLock(path, file);
@@ -589,11 +602,7 @@ std::string listedName(const wchar_t* wide, PathKind* kind) {
   std::string name;
   if (!windows_console::fromWide(wide, CP_ACP, &name)) {
     *kind = PathKind::nothing;
-    const int needed = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 1) return name;
-    name.resize(static_cast<std::size_t>(needed));
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, name.data(), needed, nullptr, nullptr);
-    name.pop_back();
+    name = narrowed(wide, CP_ACP, 0, nullptr);
   } else if (name.ends_with('.') || name.ends_with(' ') || isDeviceName(name)) {
     *kind = PathKind::nothing;
   }
@@ -645,13 +654,8 @@ std::string spelledAsOnDisk(std::string full) {
   if (full.size() >= 2 && full[1] == ':' && full[0] >= 'a' && full[0] <= 'z') {
     full[0] = static_cast<char>(full[0] - 'a' + 'A');
   }
-  if (full.empty() || full.size() > INT_MAX) return full;
-  const int size = static_cast<int>(full.size());
-  const int units =
-      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, full.data(), size, nullptr, 0);
-  if (units <= 0) return full;
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, full.data(), size, wide.data(), units);
+  const std::wstring wide = widened(full, CP_ACP, MB_ERR_INVALID_CHARS);
+  if (wide.empty()) return full;
   // Each call gives the length it needs when the buffer is too small, and 0 on a failure.
   auto call = [](auto function, const std::wstring& from, std::wstring* to) {
     DWORD length = function(from.c_str(), nullptr, 0);
@@ -715,12 +719,10 @@ int nativeInterruption() { return pendingEvent.load(); }
 }  // namespace
 
 bool isDeviceNumber(std::string_view digit) {
-  if (digit.empty() || digit.size() > 2) return false;
-  wchar_t wide[2] = {};
-  const int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, digit.data(),
-                                        static_cast<int>(digit.size()), wide, 2);
-  return count == 1 && ((wide[0] >= L'0' && wide[0] <= L'9') || wide[0] == 0xB9 ||
-                        wide[0] == 0xB2 || wide[0] == 0xB3);
+  if (digit.size() > 2) return false;
+  const std::wstring wide = widened(digit, CP_ACP, MB_ERR_INVALID_CHARS);
+  return wide.size() == 1 && ((wide[0] >= L'0' && wide[0] <= L'9') || wide[0] == 0xB9 ||
+                              wide[0] == 0xB2 || wide[0] == 0xB3);
 }
 
 // ---- The console's conversions ------------------------------------------------------------
@@ -745,18 +747,8 @@ bool isConsole(std::intptr_t handle) {
 }
 
 std::wstring toWide(std::string_view bytes, unsigned codePage) {
-  std::wstring wide;
-  if (bytes.empty()) return wide;
-  if (bytes.size() <= INT_MAX) {
-    const int count = static_cast<int>(bytes.size());
-    int needed =
-        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), count, nullptr, 0);
-    if (needed > 0) {
-      wide.resize(static_cast<std::size_t>(needed));
-      MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), count, wide.data(), needed);
-      return wide;
-    }
-  }
+  std::wstring wide = widened(bytes, codePage, MB_ERR_INVALID_CHARS);
+  if (!wide.empty() || bytes.empty()) return wide;
   // Not all valid: character by character, each the shortest run of bytes that converts, so
   // that a bad byte costs one U+FFFD and never the bytes after it (systems differ there).
   CPINFO info{};
@@ -786,26 +778,16 @@ std::wstring toWide(std::string_view bytes, unsigned codePage) {
 bool fromWide(std::wstring_view text, unsigned codePage, std::string* bytes) {
   bytes->clear();
   if (text.empty()) return true;
-  if (text.size() > INT_MAX / 4) return false;
   // UTF-8 has a form for every character and takes neither flag; a lone surrogate fails there.
   // The ANSI code page may be UTF-8 too (a system set to use UTF-8 for its programs).
   if (codePage == CP_ACP) codePage = GetACP();
   const bool utf8 = codePage == CP_UTF8;
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL usedDefault = FALSE;
-  BOOL* usedDefaultFlag = utf8 ? nullptr : &usedDefault;
-  const int count = static_cast<int>(text.size());
-  int needed = WideCharToMultiByte(codePage, flags, text.data(), count, nullptr, 0, nullptr,
-                                   usedDefaultFlag);
-  if (needed <= 0 || usedDefault) return false;
-  bytes->resize(static_cast<std::size_t>(needed));
-  int written = WideCharToMultiByte(codePage, flags, text.data(), count, bytes->data(), needed,
-                                    nullptr, usedDefaultFlag);
-  if (written != needed || usedDefault) {
-    bytes->clear();
-    return false;
-  }
-  return true;
+  *bytes = narrowed(text, codePage, utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS,
+                    utf8 ? nullptr : &usedDefault);
+  if (!bytes->empty() && !usedDefault) return true;
+  bytes->clear();
+  return false;
 }
 
 void writePieces(std::intptr_t handle, std::span<const ConsolePiece> pieces) {

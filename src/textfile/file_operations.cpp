@@ -114,7 +114,7 @@ Status absolutePath(const std::string& path, std::string* absolute) {
   if (Status made = platform::fullPath(path, false, absolute); !made.ok) return made;
   std::string& full = *absolute;
   for (std::size_t dot; (dot = full.find("/./")) != std::string::npos;) full.erase(dot + 1, 2);
-  if (full.size() >= 2 && full.ends_with("/.")) full.pop_back();
+  if (full.ends_with("/.")) full.pop_back();
   return Status::success();
 }
 

@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kNamePrefix = ".projdup-";
 constexpr std::string_view kNameSuffix = ".tmp";
 constexpr int kNameDigits = 16;
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 // A failure of the temporary file reported under the name of the file it stands for.
 Status forTarget(Status status, const TemporaryFile& file) {
@@ -23,11 +24,10 @@ Status forTarget(Status status, const TemporaryFile& file) {
 // ".projdup-", the number in sixteen hex digits, and ".tmp", in `directory`: short, so that a
 // deep workspace directory still takes it.
 Text temporaryName(std::string_view directory, std::uint64_t number) {
-  static constexpr char kHex[] = "0123456789abcdef";
   Text name(directory);
   name += kNamePrefix;
   for (int shift = 4 * (kNameDigits - 1); shift >= 0; shift -= 4) {
-    name += kHex[(number >> shift) & 0xF];
+    name += kHexDigits[(number >> shift) & 0xF];
   }
   name += kNameSuffix;
   return name;
@@ -36,14 +36,10 @@ Text temporaryName(std::string_view directory, std::uint64_t number) {
 }  // namespace
 
 bool isTemporaryName(std::string_view name) {
-  if (name.size() != kNamePrefix.size() + kNameDigits + kNameSuffix.size() ||
-      !name.starts_with(kNamePrefix) || !name.ends_with(kNameSuffix)) {
-    return false;
-  }
-  for (char byte : name.substr(kNamePrefix.size(), kNameDigits)) {
-    if (!((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f'))) return false;
-  }
-  return true;
+  return name.size() == kNamePrefix.size() + kNameDigits + kNameSuffix.size() &&
+         name.starts_with(kNamePrefix) && name.ends_with(kNameSuffix) &&
+         name.substr(kNamePrefix.size(), kNameDigits).find_first_not_of(kHexDigits) ==
+             std::string_view::npos;
 }
 
 Text temporaryPathFor(std::string_view target, std::uint64_t number) {
@@ -69,10 +65,9 @@ Status createTemporaryFile(std::string_view target, std::string_view propertiesF
                            TemporaryFile& file) {
   file.target = target;
   file.propertiesFrom = propertiesFrom;
-  const Text directory = directoryOf(target);
   constexpr int kAttempts = 16;
   for (int attempt = 1;; ++attempt) {
-    Text name = temporaryName(directory, platform::uniqueNumber());
+    Text name = temporaryPathFor(target, platform::uniqueNumber());
     // The exclusive open itself tells a name that is taken, which is passed over for another; the
     // last one's failure, or any other, says why none could be had.
     if (Status created = platform::openFile(name, platform::FileMode::createNew, file.out.file);

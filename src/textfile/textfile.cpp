@@ -87,14 +87,11 @@ Status FileWriter::close(bool sync) {
 }
 
 Status copyFile(const std::string& source, const std::string& destination) {
-  platform::FileHandle copy;
-  if (Status copied = copyNewFile(source, destination, copy); !copied.ok) return copied;
+  FileWriter copy;
+  if (Status copied = copyNewFile(source, destination, copy.file); !copied.ok) return copied;
   // Where one sync of the file system will make it durable before the registration, the copy is
   // not forced to the disk on its own: one sync costs far less than one for every file.
-  Status flushed = platform::kSyncsWholeFileSystems ? Status::success() : platform::flushFile(copy);
-  Status closed = platform::closeFile(copy);
-  if (!flushed.ok) return flushed;
-  return closed;
+  return copy.close(!platform::kSyncsWholeFileSystems);
 }
 
 Text directoryOf(std::string_view path) { return Text(path.substr(0, directoryLength(path))); }
