@@ -2,6 +2,26 @@
 
 #include "duplicate/paths.h"
 
+namespace {
+
+// True when `rest`, a path below a directory, is as foldedBelow would leave it: no part of it is
+// empty, "." or "..", and each separator is the system's own.
+bool isFolded(std::string_view rest) {
+  std::size_t start = 0;
+  auto isPlainPart = [&](std::size_t end) {
+    const std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
+    return !part.empty() && part != "." && part != "..";
+  };
+  return forEachSeparator(rest,
+                          [&](std::size_t end) {
+                            return rest[end] == platform::kPathSeparator && isPlainPart(end);
+                          }) &&
+         isPlainPart(rest.size());
+}
+
+}  // namespace
+
 MadePathIndex::MadePathIndex(const DuplicationRun& run, const MadePaths& made) : run_(run) {
   for (const MadePath& path : made) add(path);
 }
@@ -9,6 +29,11 @@ MadePathIndex::MadePathIndex(const DuplicationRun& run, const MadePaths& made) :
 std::string MadePathIndex::keyOf(std::string_view path) const {
   const FilePlan& plan = run_.plan;
   if (!isInDirectory(path, plan.newDir)) return {};
+  // Most paths that the run makes are already as folding leaves them: they are keyed as they stand.
+  const std::string_view workspaceDir = plan.workspaceDir;
+  if (path.starts_with(workspaceDir) && isFolded(path.substr(workspaceDir.size()))) {
+    return platform::fileNameKey(path);
+  }
   // No link stands in what the run makes, so a "." or ".." part there means what the text says.
   const Text folded = foldedBelow(path, plan.workspaceDir);
   if (folded.empty() || !isInDirectory(folded, plan.newDir)) return {};
