@@ -30,8 +30,9 @@ struct ProjectTable {
   // The name of every project line read (listed or not, in any "[PROJECTS]" section), for
   // listsName.
   std::vector<Text> names;
-  // The directory and the project file of every project line read, as `names` holds its name.
-  std::vector<Text> places;
+  // Whether a project line read has its directory or its project file in the new directory,
+  // as the list read again under the lock tells (the first reading leaves it false).
+  bool namesNewDirectory = false;
   // The first project line of the current "[PROJECTS]" section whose name is run.projectName,
   // byte for byte, beyond the table's rows too, when it has one.
   bool listsProjectName = false;

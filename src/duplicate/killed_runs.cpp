@@ -174,8 +174,7 @@ Status holdsOnlyOurs(const DuplicationRun& run, const ExpectedContents& expected
 Status isOurLeftover(const DuplicationRun& run, const CopyLookUps& copies, std::string_view project,
                      bool* ours) {
   const Text& newDir = run.plan.newDir;
-  *ours = std::ranges::none_of(run.projects.places,
-                               [&](const Text& place) { return isInDirectory(place, newDir); });
+  *ours = !run.projects.namesNewDirectory;
   if (!*ours) return platform::Status::success();
   const Text rewritten = rewrittenBytes(run, project);
   std::vector<char> buffers(2 * kCompareBlock);

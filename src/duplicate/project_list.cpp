@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
+#include "duplicate/paths.h"
 #include "duplicate/read_file.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
@@ -93,9 +95,10 @@ void addMenuLine(MenuLines& menu, std::int8_t row, std::string_view name) {
 // The "[PROJECTS]" list of the workspace file's bytes: a field holding "[PROJECTS]" starts a list
 // (the rows count again from 1), one holding "[INFORMATION]" ends it, and every other field
 // inside a list is a project line. A line beyond the table's rows is only counted and its name
-// kept. With `menu` each row's menu line is added to it as it is read (addMenuLine).
+// kept. With `menu` each row's menu line is added to it as it is read (addMenuLine). With
+// `newDir` the table tells whether a project line's directory or project file lies in it.
 ProjectTable listProjects(std::string_view workspace, const std::optional<Text>& projectName,
-                          MenuLines* menu) {
+                          MenuLines* menu, const std::optional<Text>& newDir) {
   ProjectTable table;
   bool inList = false;
   forEachField(workspace, [&](std::string_view field) {
@@ -111,8 +114,10 @@ ProjectTable listProjects(std::string_view workspace, const std::optional<Text>&
     if (!inList) return;
     ProjectEntry entry = parseProjectLine(field);
     table.names.push_back(entry.name);
-    table.places.push_back(entry.directory);
-    table.places.push_back(entry.projectFile);
+    if (newDir && !table.namesNewDirectory) {
+      table.namesNewDirectory =
+          isInDirectory(entry.directory, *newDir) || isInDirectory(entry.projectFile, *newDir);
+    }
     if (projectName && !table.listsProjectName && entry.name == *projectName) {
       table.listsProjectName = true;
       table.named = entry;
@@ -129,12 +134,15 @@ ProjectTable listProjects(std::string_view workspace, const std::optional<Text>&
   return table;
 }
 
-// Reads the workspace file whole and lists its projects (listProjects).
-bool listWorkspace(DuplicationRun& run, bool showMenu) {
+// Reads the workspace file whole and lists its projects (listProjects): the first time with the
+// menu, again under the lock with the new directory that the answers give.
+bool listWorkspace(DuplicationRun& run, bool again) {
   FileBytes workspace;
   if (!readFileOrTell(run.workspacePath, workspace)) return false;
   MenuLines menu;
-  run.projects = listProjects(workspace, run.projectName, showMenu ? &menu : nullptr);
+  std::optional<Text> newDir;
+  if (again) newDir = joinText(directoryOf(run.workspacePath), run.newName);
+  run.projects = listProjects(workspace, run.projectName, again ? nullptr : &menu, newDir);
   writeMenuLines(menu);
   return true;
 }
@@ -142,12 +150,12 @@ bool listWorkspace(DuplicationRun& run, bool showMenu) {
 }  // namespace
 
 bool readProjectList(DuplicationRun& run) {
-  if (!listWorkspace(run, true)) return false;
+  if (!listWorkspace(run, false)) return false;
   if (run.projects.unlisted > 0) printLine(kTooManyProjects);
   return true;
 }
 
-bool rereadProjectList(DuplicationRun& run) { return listWorkspace(run, false); }
+bool rereadProjectList(DuplicationRun& run) { return listWorkspace(run, true); }
 
 bool listsName(const ProjectTable& projects, std::string_view name) {
   return std::ranges::any_of(projects.names, [&](const Text& listed) {

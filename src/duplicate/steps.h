@@ -32,7 +32,8 @@ std::optional<Text> resolveWorkspaceFile(const DuplicationRun& run);
 // Reads the workspace file whole, lists its "[PROJECTS]" into run.projects and prints the menu.
 [[nodiscard]] bool readProjectList(DuplicationRun& run);
 // Reads the list again into a fresh run.projects, printing nothing: the workspace as another run
-// may have left it while this one waited for its answers.
+// may have left it while this one waited for its answers; it tells too whether a project line
+// lies in the new directory that the answers give (ProjectTable::namesNewDirectory).
 [[nodiscard]] bool rereadProjectList(DuplicationRun& run);
 // True when a project line that the list read has `name` as its name, as file names compare.
 bool listsName(const ProjectTable& projects, std::string_view name);
