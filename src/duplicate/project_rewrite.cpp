@@ -53,16 +53,13 @@ RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::strin
 ProjectRules projectRules(const DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
-  auto rule = [](std::string_view search, std::string_view replacement, PathEnd end) {
-    return PathRule{pathSearch(search), replacement, end};
-  };
   const CopyPair& session = plan.copies[kSessionCopy];
-  return {{rule(project.projectFile, plan.newProjectFile, PathEnd::edge),
-           rule(session.source, session.destination, PathEnd::edge),
-           rule(plan.sourceSrc, plan.copies[kStartupCopy].destination, PathEnd::edge),
-           rule(plan.sourceC, plan.copies[kMainCCopy].destination, PathEnd::edge)},
-          rule(project.name, run.newName, PathEnd::edge),
-          rule(project.directory, plan.newDir, PathEnd::edgeOrSeparator)};
+  return {{pathRule(project.projectFile, plan.newProjectFile, PathEnd::edge),
+           pathRule(session.source, session.destination, PathEnd::edge),
+           pathRule(plan.sourceSrc, plan.copies[kStartupCopy].destination, PathEnd::edge),
+           pathRule(plan.sourceC, plan.copies[kMainCCopy].destination, PathEnd::edge)},
+          pathRule(project.name, run.newName, PathEnd::edge),
+          pathRule(project.directory, plan.newDir, PathEnd::edgeOrSeparator)};
 }
 
 void replaceProjectPaths(const ProjectRules& rules, Text& text, std::size_t from,
@@ -74,20 +71,18 @@ void replaceProjectPaths(const ProjectRules& rules, Text& text, std::size_t from
     printGathered("\r\n");
   };
   // Every whole occurrence of a path, as option strings and lists name a path several times.
-  auto replace = [&](const PathRule& rule) {
-    echoChange(replaceEveryWholePath(text, rule.search, rule.replacement, rule.end, from));
-  };
   // Full paths come before the directory alone, so a field holding a full path is rewritten as a
   // whole first.
-  for (const PathRule& file : rules.files) replace(file);
+  for (const PathRule& file : rules.files) {
+    echoChange(replaceWholePaths(text, file, Occurrences::every, from));
+  }
   // The project's name is replaced once, in the field that follows the details header: its first
   // item. A folder named like the project elsewhere in the field keeps its name.
   const std::string_view field = std::string_view(text).substr(from);
   if (details.follows(findText(1, field, "[PROJECT_DETAILS]") != 0)) {
-    const PathRule& name = rules.name;
-    echoChange(replaceFirstWholePath(text, name.search, name.replacement, name.end, from));
+    echoChange(replaceWholePaths(text, rules.name, Occurrences::first, from));
   }
-  replace(rules.directory);
+  echoChange(replaceWholePaths(text, rules.directory, Occurrences::every, from));
 }
 
 namespace {

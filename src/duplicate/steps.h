@@ -139,13 +139,6 @@ enum class CheckEnd { passed, refused, failed };
                                       MadePaths& made, RewrittenProject& rewritten);
 // The bytes that rewriteProjectFile writes, made in memory and echoing nothing.
 Text rewrittenBytes(const DuplicationRun& run, std::string_view project);
-// One replacement of the rewrite: whole occurrences of the search's path, standing as `end`
-// says, by `replacement`.
-struct PathRule {
-  PathSearch search;
-  std::string_view replacement;
-  PathEnd end;
-};
 // The rewrite's replacements, each with its search made once for all the fields; they view the
 // run's texts.
 struct ProjectRules {
@@ -158,7 +151,7 @@ struct ProjectRules {
 ProjectRules projectRules(const DuplicationRun& run);
 // Applies the rewrite's replacements to one field of the selected project file, the bytes of
 // `text` from `from` on, giving it as the new project file holds it: every whole occurrence
-// (replaceEveryWholePath) of the project file, the session file, the startup file, the main C
+// (replaceWholePaths) of the project file, the session file, the startup file, the main C
 // file and then the directory (it also before a path separator), each in turn, and the first
 // whole occurrence of the name, only in the field after a "[PROJECT_DETAILS]" header, which
 // `details` follows from one field of a pass to the next. With `echo` each rule that changed the
