@@ -12,19 +12,16 @@
 
 namespace {
 
-// The workspace line of the details field `field`: the field cut before the double quote that
-// opens its fourth item, when that item begins with "H8S", with "0" appended. Returns false when
-// the field has no such item, and `line` is then left as it was.
-bool cutDetailsLine(std::string_view field, Text& line) {
+// Makes `line` the workspace line of the details field `field` when its fourth item begins with
+// "H8S": the field cut before the double quote that opens that item, with "0" appended.
+// Otherwise `line` is left as it was.
+void cutDetailsLine(std::string_view field, Text& line) {
   int quotes = 0;
   for (std::size_t pos = 0; pos < field.size(); ++pos) {
     if (field[pos] != '"' || ++quotes < 7) continue;
-    if (field.substr(pos + 1, 3) != "H8S") return false;
-    line.assign(field.substr(0, pos));
-    line += '0';
-    return true;
+    if (field.substr(pos + 1, 3) == "H8S") line = joinText(field.substr(0, pos), "0");
+    return;
   }
-  return false;
 }
 
 bool isDetailsHeader(std::string_view field) {
@@ -43,7 +40,7 @@ RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::strin
   forEachRead(bytes, [&](const FieldRead& read) {
     reviewRead(lines, read);
     if (read.hasField && details.follows(isDetailsHeader(read.field))) {
-      (void)cutDetailsLine(read.field, detailsLine);
+      cutDetailsLine(read.field, detailsLine);
     }
     return true;
   });
@@ -147,6 +144,8 @@ bool rewriteProjectFile(const DuplicationRun& run, std::string_view project, Mad
   }
   // A "[PROJECT_DETAILS]" header last in the old file makes the new file's first field a details
   // field, as the field after it would have been.
-  rewritten = readBackProject(oldDirectorySearch(run), bytes, details.afterHeader);
+  const DirectorySearch oldDirectory =
+      directorySearch(selectedProject(run).directory, run.plan.newDir);
+  rewritten = readBackProject(oldDirectory, bytes, details.afterHeader);
   return true;
 }

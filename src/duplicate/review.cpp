@@ -50,14 +50,6 @@ void tellLine(std::string_view path, const ReviewedLine& line) {
                 ownText(cut ? kLineCut : std::string_view()), ownText("\r\n")});
 }
 
-}  // namespace
-
-DirectorySearch oldDirectorySearch(const DuplicationRun& run) {
-  return directorySearch(selectedProject(run).directory, run.plan.newDir);
-}
-
-namespace {
-
 // Keeps the line when it names the old directory and starts the next one.
 void endLine(LineReview& review) {
   ReviewedLine& line = review.line;
@@ -105,7 +97,7 @@ std::vector<ReviewedLine> endLineReview(LineReview& review) {
 
 std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_view bytes) {
   LineReview review;
-  review.search = oldDirectorySearch(run);
+  review.search = directorySearch(selectedProject(run).directory, run.plan.newDir);
   forEachRead(bytes, [&](const FieldRead& read) {
     reviewRead(review, read);
     return true;

@@ -209,8 +209,6 @@ struct LineReview {
   ReviewedLine line;  // the line being read
   std::vector<ReviewedLine> found;
 };
-// The search for the old directory beside the new one that the review makes.
-DirectorySearch oldDirectorySearch(const DuplicationRun& run);
 // Takes the next read of the file into the review.
 void reviewRead(LineReview& review, const FieldRead& read);
 // The lines found once the file's last read is taken, the last line whether or not a line end
