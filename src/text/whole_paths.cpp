@@ -6,6 +6,17 @@
 
 namespace {
 
+// True for a byte after which a path may begin: a start edge.
+bool isPathStartEdge(char byte) {
+  return byte == '"' || byte == '=' || byte == ';' || byte == ',' || byte == '(' || byte == ' ' ||
+         byte == '\t';
+}
+
+// True for a byte before which a path may end: an end edge.
+bool isPathEndEdge(char byte) {
+  return byte == '"' || byte == ';' || byte == ',' || byte == ')' || byte == ' ' || byte == '\t';
+}
+
 // True when the byte at `end` of `field` ends a whole occurrence.
 bool endsWhole(std::string_view field, std::size_t end, PathEnd kind) {
   if (end == field.size()) return true;
@@ -39,10 +50,8 @@ bool isAscii(std::string_view text) {
 // same byte, two path separators, or the same letter in either case, which the comparison of
 // file names then decides. Two other characters of the ASCII range are never one.
 bool mayBeSameAscii(char left, char right) {
-  if (left == right) return true;
   if (platform::isPathSeparator(left) && platform::isPathSeparator(right)) return true;
-  const int letter = left | 0x20;
-  return letter >= 'a' && letter <= 'z' && letter == (right | 0x20);
+  return upperCaseLetter(left) == upperCaseLetter(right);
 }
 
 // True when the characters `left` and `right` are the same as file names compare them; any two
@@ -120,15 +129,6 @@ bool namesDirectoryByBytes(std::string_view line, std::string_view directory,
 }
 
 }  // namespace
-
-bool isPathStartEdge(char byte) {
-  return byte == '"' || byte == '=' || byte == ';' || byte == ',' || byte == '(' || byte == ' ' ||
-         byte == '\t';
-}
-
-bool isPathEndEdge(char byte) {
-  return byte == '"' || byte == ';' || byte == ',' || byte == ')' || byte == ' ' || byte == '\t';
-}
 
 PathRule pathRule(std::string_view text, std::string_view replacement, PathEnd end) {
   return {text, replacement, end,

@@ -1,8 +1,10 @@
 // Paths as they stand in a field of the IDE's files: alone, in a list, or inside an option
 // string. A path stands whole where the bytes around it cannot continue it: it begins at the
 // field's start or after a byte that opens an item of a field, and is followed by the field's end
-// or a byte that closes one. Every such byte is below 0x40, where no byte of a double-byte
-// character lies but its first, so the bytes are looked at one by one.
+// or a byte that closes one. A start edge is a double quote, "=", ";", ",", "(", a blank or a tab
+// (a path separator is none: what follows it is the rest of a longer path); an end edge is a
+// double quote, ";", ",", ")", a blank or a tab. Every such byte is below 0x40, where no byte of
+// a double-byte character lies but its first, so the bytes are looked at one by one.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +12,6 @@
 #include <string_view>
 
 #include "text/text.h"
-
-// True for a byte after which a path may begin: a double quote, "=", ";", ",", "(", a blank or a
-// tab. A path separator is none: what follows it is the rest of a longer path.
-bool isPathStartEdge(char byte);
-
-// True for a byte before which a path may end: a double quote, ";", ",", ")", a blank or a tab.
-bool isPathEndEdge(char byte);
 
 // What may follow a whole occurrence besides the field's end and an end edge: a directory also
 // stands whole before a path separator, as the start of the paths inside it.
