@@ -73,11 +73,9 @@ namespace {
 std::string caseTurned(std::string_view name) {
   std::string turned(name);
   for (char& byte : turned) {
-    if (byte >= 'a' && byte <= 'z') {
-      byte = static_cast<char>(byte - 'a' + 'A');
-    } else if (byte >= 'A' && byte <= 'Z') {
-      byte = static_cast<char>(byte - 'A' + 'a');
-    }
+    // An ASCII letter's two cases differ in the bit 0x20 alone.
+    const int lower = byte | 0x20;
+    if (lower >= 'a' && lower <= 'z') byte = static_cast<char>(byte ^ 0x20);
   }
   return turned;
 }
