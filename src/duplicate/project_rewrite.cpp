@@ -1,51 +1,11 @@
 // The new project file: written from the selected one with the old paths and name replaced and
-// every other byte passed through as it stood, with what the registration and the review take
-// from the bytes it holds.
-#include <utility>
-
+// every other byte passed through as it stood.
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
 #include "duplicate/steps.h"
 #include "platform/platform.h"
 #include "text/whole_paths.h"
-
-namespace {
-
-// Makes `line` the workspace line of the details field `field` when its fourth item begins with
-// "H8S": the field cut before the double quote that opens that item, with "0" appended.
-// Otherwise `line` is left as it was.
-void cutDetailsLine(std::string_view field, Text& line) {
-  int quotes = 0;
-  for (std::size_t pos = 0; pos < field.size(); ++pos) {
-    if (field[pos] != '"' || ++quotes < 7) continue;
-    if (field.substr(pos + 1, 3) == "H8S") line = joinText(field.substr(0, pos), "0");
-    return;
-  }
-}
-
-bool isDetailsHeader(std::string_view field) {
-  return findText(1, field, "[PROJECT_DETAILS]") != 0 ||
-         findText(1, field, "[WORKSPACE_DETAILS]") != 0;
-}
-
-}  // namespace
-
-RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::string_view bytes,
-                                 bool startsAfterHeader) {
-  LineReview lines;
-  lines.search = oldDirectory;
-  HeaderFollower details{startsAfterHeader};
-  Text detailsLine;
-  forEachRead(bytes, [&](const FieldRead& read) {
-    reviewRead(lines, read);
-    if (read.hasField && details.follows(isDetailsHeader(read.field))) {
-      cutDetailsLine(read.field, detailsLine);
-    }
-    return true;
-  });
-  return {std::move(detailsLine), endLineReview(lines)};
-}
 
 ProjectRules projectRules(const DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
