@@ -37,9 +37,9 @@ enum class Occurrences { every, first };
 // Replaces the whole occurrences of the rule's text in the field, the bytes of `text` from `from`
 // on, left to right, every one or the first alone, and returns true when it replaced one. An
 // occurrence where the replacement already stands whole and is at least as long is left alone,
-// though it counts as the first. The search goes on after each replacement,
-// so replaced text is never searched again, and whether an occurrence begins whole is judged by
-// the field as replaced so far. An empty text never matches.
+// though it counts as the first. The search goes on after each replacement, so replaced text is
+// never searched again, and whether an occurrence begins whole is judged by the field as replaced
+// so far. An empty text never matches.
 bool replaceWholePaths(Text& text, const PathRule& rule, Occurrences which, std::size_t from = 0);
 
 // Finds, at or after `from`, the next path in `field` that lies in `directory` (not empty): the
