@@ -34,11 +34,11 @@ std::string fieldFor(Case which) {
 void replaceWholePathField(benchmark::State& state, Case which) {
   bench::discardConsole();
   const std::string original = fieldFor(which);
-  const PathSearch search = pathSearch(kDir);
+  const PathRule rule = pathRule(kDir, kNewDir, PathEnd::edgeOrSeparator);
   Text line;
   for (auto _ : state) {
     line.assign(original);
-    replaceEveryWholePath(line, search, kNewDir, PathEnd::edgeOrSeparator);
+    replaceWholePaths(line, rule, Occurrences::every);
     benchmark::DoNotOptimize(line.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));
@@ -69,16 +69,16 @@ void pathPairs(benchmark::State& state) {
   }
   std::int64_t bytes = 0;
   for (const std::string& field : fields) bytes += static_cast<std::int64_t>(field.size());
-  std::vector<PathSearch> searches;
-  for (const auto& pair : pairs) searches.push_back(pathSearch(pair[0]));
+  std::vector<PathRule> rules;
+  for (const auto& pair : pairs) {
+    rules.push_back(
+        pathRule(pair[0], pair[1], rules.size() == 4 ? PathEnd::edgeOrSeparator : PathEnd::edge));
+  }
   Text line;
   for (auto _ : state) {
     for (const std::string& field : fields) {
       line.assign(field);
-      for (std::size_t rule = 0; rule < 5; ++rule) {
-        replaceEveryWholePath(line, searches[rule], pairs[rule][1],
-                              rule == 4 ? PathEnd::edgeOrSeparator : PathEnd::edge);
-      }
+      for (const PathRule& rule : rules) replaceWholePaths(line, rule, Occurrences::every);
       benchmark::DoNotOptimize(line.data());
     }
   }
@@ -102,11 +102,11 @@ void selfSimilarSearch(benchmark::State& state) {
   const std::string directory = selfSimilarDirectory(static_cast<std::size_t>(state.range(0)));
   std::string original;
   while (original.size() < 64 * 1024) original += "/a";
-  const PathSearch search = pathSearch(directory);
+  const PathRule rule = pathRule(directory, "/c", PathEnd::edgeOrSeparator);
   Text line;
   for (auto _ : state) {
     line.assign(original);
-    replaceEveryWholePath(line, search, "/c", PathEnd::edgeOrSeparator);
+    replaceWholePaths(line, rule, Occurrences::every);
     benchmark::DoNotOptimize(line.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(original.size()));

@@ -19,17 +19,6 @@ using platform::PathKind;
 
 namespace {
 
-// Calls `take(path)` for each path of `field` that lies in `directory` (nextPathIn) in turn;
-// returns false as soon as `take` does.
-template <typename Take>
-bool forEachPathIn(std::string_view field, std::string_view directory, Take take) {
-  std::string_view path;
-  for (std::size_t from = 0; nextPathIn(field, directory, from, path);) {
-    if (!take(path)) return false;
-  }
-  return true;
-}
-
 // The state of the look-ups: what the run will have made by each step, as if every copy and
 // folder before it had been made.
 struct NamedFiles {
@@ -66,19 +55,17 @@ void tellNotCopied(std::string_view why, std::string_view path) {
 
 // Notes that the copy step tells the file at `path` as not copied, and why.
 void noteNotCopied(NamedFiles& state, std::string_view why, std::string_view path) {
-  NamedFileStep step;
+  NamedFileStep& step = state.found.namedSteps.emplace_back();
   step.kind = NamedFileStep::Kind::notCopied;
   step.why = why;
   step.told = Text(path);
-  state.found.namedSteps.push_back(std::move(step));
 }
 
 // Notes a look-up that failed; the copy step tells it and then fails.
 void failCopy(NamedFiles& state, const Status& status) {
-  NamedFileStep step;
+  NamedFileStep& step = state.found.namedSteps.emplace_back();
   step.kind = NamedFileStep::Kind::failed;
   step.failure = status;
-  state.found.namedSteps.push_back(std::move(step));
 }
 
 // Resolves the project's directory, with every link followed, the first time it is needed; false
@@ -90,11 +77,6 @@ bool resolveDirectory(const DuplicationRun& run, NamedFiles& state) {
     state.directory = resolved.ok ? NamedFiles::Directory::resolved : NamedFiles::Directory::failed;
   }
   return state.directory == NamedFiles::Directory::resolved;
-}
-
-// True when `resolved`, a path with every link followed, is the resolved directory or lies in it.
-bool insideResolved(const NamedFiles& state, std::string_view resolved) {
-  return resolved == state.resolvedDirectory || liesIn(resolved, state.resolvedDirectory);
 }
 
 // Tells in `*inside` whether the file at `source`, which is no link, lies in the project's
@@ -114,32 +96,21 @@ Status fileLiesInside(const DuplicationRun& run, NamedFiles& state, std::string_
   }
   Text resolved;
   if (Status status = resolvePath(folder, &resolved); !status.ok) return status;
-  *inside = insideResolved(state, resolved);
+  *inside = resolved == state.resolvedDirectory || liesIn(resolved, state.resolvedDirectory);
   state.folderInside.emplace(std::move(key), *inside);
   return Status::success();
 }
 
-// What a named path is found to be.
-enum class Found {
-  nothing,  // no file: the path names nothing, a directory, or a link that leads nowhere
-  file,     // a file, or a link that leads to one
-  failed,   // the system could not say; reported
-};
-
-// Looks at `source`, a link, and gives in `resolved` where it leads. A link that leads nowhere is
-// no directory and cannot be resolved; one that leads to a directory is passed over as a
-// directory is.
-Found lookAtLink(NamedFiles& state, const Text& source, Text& resolved) {
+// True when `source`, a link, leads to a file, and then gives in `resolved` where it leads. A
+// link that leads nowhere is no directory and cannot be resolved; one that leads to a directory
+// is passed over as a directory is. A look-up that fails where the other does not is noted.
+bool linkLeadsToFile(NamedFiles& state, const Text& source, Text& resolved) {
   platform::FileInfo target;
   const Status probed = platform::pathInfo(source, &target);
-  if (probed.ok && target.kind == PathKind::directory) return Found::nothing;
+  if (probed.ok && target.kind == PathKind::directory) return false;
   const Status status = resolvePath(source, &resolved);
-  if (!probed.ok && !status.ok) return Found::nothing;
-  if (!probed.ok || !status.ok) {
-    failCopy(state, probed.ok ? status : probed);
-    return Found::failed;
-  }
-  return Found::file;
+  if (probed.ok != status.ok) failCopy(state, probed.ok ? status : probed);
+  return probed.ok && status.ok;
 }
 
 // True when nothing is at `destination` and no step will put anything there; a destination
@@ -184,7 +155,7 @@ void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_vie
   CopyPair pair{Text(source), Text(destination)};
   if (!state.handled.insert(pathPairKey(source, destination)).second) return;
   Text resolved;
-  if (kind == PathKind::link && lookAtLink(state, pair.source, resolved) != Found::file) return;
+  if (kind == PathKind::link && !linkLeadsToFile(state, pair.source, resolved)) return;
   state.found.namedFiles.push_back(pair);
 
   if (hasDotPart(source.substr(project.directory.size() + 1)) ||
@@ -209,9 +180,8 @@ void takeNamedPath(const DuplicationRun& run, NamedFiles& state, std::string_vie
     return;
   }
   state.made.add({pair.destination, false});
-  NamedFileStep step;
-  step.pair = std::move(pair);
-  state.found.namedSteps.push_back(std::move(step));
+  // A step's kind is a copy unless it says otherwise.
+  state.found.namedSteps.emplace_back().pair = std::move(pair);
 }
 
 // True when `path`, a path in the project's directory, can name a file: one past the system's
@@ -239,22 +209,22 @@ Status sourceExists(const DuplicationRun& run, NamedFiles& state, const Text& so
 // (a path begins and ends at the edges where those rules take a whole path).
 void takeNamedField(const DuplicationRun& run, NamedFiles& state, std::string_view field) {
   const std::string_view directory = selectedProject(run).directory;
-  (void)forEachPathIn(field, directory, [&](std::string_view path) {
+  std::string_view path;
+  for (std::size_t from = 0; nextPathIn(field, directory, from, path);) {
     // After an interruption nothing more is looked at.
-    if (platform::interruption() != 0) return false;
-    if (!mayBeFile(path)) return true;
+    if (platform::interruption() != 0) return;
+    if (!mayBeFile(path)) continue;
     // What names nothing or a directory is passed over wherever the new project file puts it,
     // so most paths need no new place; a failure is told only where a file would be copied.
     PathKind kind = PathKind::nothing;
     const Status looked = state.kinds.kindOf(path, directory, &kind);
-    if (looked.ok && (kind == PathKind::nothing || kind == PathKind::directory)) return true;
+    if (looked.ok && (kind == PathKind::nothing || kind == PathKind::directory)) continue;
     state.rewritten.assign(path);
     // The name is no path: its rule is not taken.
     HeaderFollower noHeader;
     replaceProjectPaths(state.rules, state.rewritten, 0, noHeader, false);
     takeNamedPath(run, state, path, state.rewritten, looked, kind);
-    return true;
-  });
+  }
 }
 
 // The copy step's state: what the run has made so far, and how the copies went.

@@ -11,8 +11,7 @@ Status PathKinds::kindOf(std::string_view path, std::string_view directory, Path
   // The separator after the directory starts a character, so what follows it is read alone.
   const std::string_view rest = path.substr(directory.size() + 1);
   const std::size_t folderEnd = directoryLength(rest);
-  const std::string_view folderPath =
-      path.substr(0, folderEnd == 0 ? directory.size() : directory.size() + folderEnd);
+  const std::string_view folderPath = path.substr(0, directory.size() + folderEnd);
   // A reference to an element of the map stays valid while the calls below add others.
   Folder& folder =
       folders_[platform::fileNameKey(rest.substr(0, folderEnd == 0 ? 0 : folderEnd - 1))];
@@ -21,8 +20,7 @@ Status PathKinds::kindOf(std::string_view path, std::string_view directory, Path
   if (folderEnd > 0 && !folder.told) {
     folder.told = kindOf(folderPath, directory, &folder.kind).ok;
   }
-  if (folderEnd > 0 && folder.told && folder.kind == PathKind::nothing)
-    return platform::Status::success();
+  if (folderEnd > 0 && folder.told && folder.kind == PathKind::nothing) return Status::success();
   const bool listable =
       folderEnd == 0 ||
       (folder.told && (folder.kind == PathKind::directory || folder.kind == PathKind::link));
@@ -38,15 +36,15 @@ Status PathKinds::kindOf(std::string_view path, std::string_view directory, Path
     folder.listing = list(std::string(folderPath), folder) ? Listing::listed : Listing::unlistable;
   }
   if (folder.listing == Listing::unlistable) return lookUp(path, rest, kind);
-  if (auto listed = folder.names.find(platform::fileNameKey(name)); listed != folder.names.end()) {
-    if (listed->second != PathKind::nothing || platform::kListingsHoldEveryName) {
-      *kind = listed->second;
-      return platform::Status::success();
-    }
-  } else if (platform::kListingsHoldEveryName) {
-    return platform::Status::success();
+  // A name that the listing does not tell (it lacks it, or two entries take its key) is nothing
+  // where listings hold every name, and is looked up elsewhere.
+  const auto listed = folder.names.find(platform::fileNameKey(name));
+  const PathKind found = listed == folder.names.end() ? PathKind::nothing : listed->second;
+  if (found == PathKind::nothing && !platform::kListingsHoldEveryName) {
+    return lookUp(path, rest, kind);
   }
-  return lookUp(path, rest, kind);
+  *kind = found;
+  return Status::success();
 }
 
 bool PathKinds::reachedThroughDirectories(std::string_view path, std::string_view directory) const {
@@ -75,11 +73,9 @@ namespace {
 std::string caseTurned(std::string_view name) {
   std::string turned(name);
   for (char& byte : turned) {
-    if (byte >= 'a' && byte <= 'z') {
-      byte = static_cast<char>(byte - 'a' + 'A');
-    } else if (byte >= 'A' && byte <= 'Z') {
-      byte = static_cast<char>(byte - 'A' + 'a');
-    }
+    // An ASCII letter's two cases differ in the bit 0x20 alone.
+    const int lower = byte | 0x20;
+    if (lower >= 'a' && lower <= 'z') byte = static_cast<char>(byte ^ 0x20);
   }
   return turned;
 }

@@ -1,8 +1,5 @@
 // The new project file: written from the selected one with the old paths and name replaced and
-// every other byte passed through as it stood, with what the registration and the review take
-// from the bytes it holds.
-#include <utility>
-
+// every other byte passed through as it stood.
 #include "console/console.h"
 #include "console/messages.h"
 #include "duplicate/duplicate.h"
@@ -10,59 +7,16 @@
 #include "platform/platform.h"
 #include "text/whole_paths.h"
 
-namespace {
-
-// The workspace line of the details field `field`: the field cut before the double quote that
-// opens its fourth item, when that item begins with "H8S", with "0" appended. Returns false when
-// the field has no such item, and `line` is then left as it was.
-bool cutDetailsLine(std::string_view field, Text& line) {
-  int quotes = 0;
-  for (std::size_t pos = 0; pos < field.size(); ++pos) {
-    if (field[pos] != '"' || ++quotes < 7) continue;
-    if (field.substr(pos + 1, 3) != "H8S") return false;
-    line.assign(field.substr(0, pos));
-    line += '0';
-    return true;
-  }
-  return false;
-}
-
-bool isDetailsHeader(std::string_view field) {
-  return findText(1, field, "[PROJECT_DETAILS]") != 0 ||
-         findText(1, field, "[WORKSPACE_DETAILS]") != 0;
-}
-
-}  // namespace
-
-RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::string_view bytes,
-                                 bool startsAfterHeader) {
-  LineReview lines;
-  lines.search = oldDirectory;
-  HeaderFollower details{startsAfterHeader};
-  Text detailsLine;
-  forEachRead(bytes, [&](const FieldRead& read) {
-    reviewRead(lines, read);
-    if (read.hasField && details.follows(isDetailsHeader(read.field))) {
-      (void)cutDetailsLine(read.field, detailsLine);
-    }
-    return true;
-  });
-  return {std::move(detailsLine), endLineReview(lines)};
-}
-
 ProjectRules projectRules(const DuplicationRun& run) {
   const ProjectEntry& project = selectedProject(run);
   const FilePlan& plan = run.plan;
-  auto rule = [](std::string_view search, std::string_view replacement, PathEnd end) {
-    return PathRule{pathSearch(search), replacement, end};
-  };
   const CopyPair& session = plan.copies[kSessionCopy];
-  return {{rule(project.projectFile, plan.newProjectFile, PathEnd::edge),
-           rule(session.source, session.destination, PathEnd::edge),
-           rule(plan.sourceSrc, plan.copies[kStartupCopy].destination, PathEnd::edge),
-           rule(plan.sourceC, plan.copies[kMainCCopy].destination, PathEnd::edge)},
-          rule(project.name, run.newName, PathEnd::edge),
-          rule(project.directory, plan.newDir, PathEnd::edgeOrSeparator)};
+  return {{pathRule(project.projectFile, plan.newProjectFile, PathEnd::edge),
+           pathRule(session.source, session.destination, PathEnd::edge),
+           pathRule(plan.sourceSrc, plan.copies[kStartupCopy].destination, PathEnd::edge),
+           pathRule(plan.sourceC, plan.copies[kMainCCopy].destination, PathEnd::edge)},
+          pathRule(project.name, run.newName, PathEnd::edge),
+          pathRule(project.directory, plan.newDir, PathEnd::edgeOrSeparator)};
 }
 
 void replaceProjectPaths(const ProjectRules& rules, Text& text, std::size_t from,
@@ -74,20 +28,18 @@ void replaceProjectPaths(const ProjectRules& rules, Text& text, std::size_t from
     printGathered("\r\n");
   };
   // Every whole occurrence of a path, as option strings and lists name a path several times.
-  auto replace = [&](const PathRule& rule) {
-    echoChange(replaceEveryWholePath(text, rule.search, rule.replacement, rule.end, from));
-  };
   // Full paths come before the directory alone, so a field holding a full path is rewritten as a
   // whole first.
-  for (const PathRule& file : rules.files) replace(file);
+  for (const PathRule& file : rules.files) {
+    echoChange(replaceWholePaths(text, file, Occurrences::every, from));
+  }
   // The project's name is replaced once, in the field that follows the details header: its first
   // item. A folder named like the project elsewhere in the field keeps its name.
   const std::string_view field = std::string_view(text).substr(from);
   if (details.follows(findText(1, field, "[PROJECT_DETAILS]") != 0)) {
-    const PathRule& name = rules.name;
-    echoChange(replaceFirstWholePath(text, name.search, name.replacement, name.end, from));
+    echoChange(replaceWholePaths(text, rules.name, Occurrences::first, from));
   }
-  replace(rules.directory);
+  echoChange(replaceWholePaths(text, rules.directory, Occurrences::every, from));
 }
 
 namespace {
@@ -152,6 +104,8 @@ bool rewriteProjectFile(const DuplicationRun& run, std::string_view project, Mad
   }
   // A "[PROJECT_DETAILS]" header last in the old file makes the new file's first field a details
   // field, as the field after it would have been.
-  rewritten = readBackProject(oldDirectorySearch(run), bytes, details.afterHeader);
+  const DirectorySearch oldDirectory =
+      directorySearch(selectedProject(run).directory, run.plan.newDir);
+  rewritten = readBackProject(oldDirectory, bytes, details.afterHeader);
   return true;
 }

@@ -1,6 +1,7 @@
 // What the new project still takes from the old one, told once it is registered: the lines of its
 // settings files and of its project file that still name the old directory, and the files that
-// its project file names in the new directory but that are not there. Nothing is changed.
+// its project file names in the new directory but that are not there. Nothing is changed. The
+// new project file is read back once, for the review's lines and the registration's details line.
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -50,13 +51,13 @@ void tellLine(std::string_view path, const ReviewedLine& line) {
                 ownText(cut ? kLineCut : std::string_view()), ownText("\r\n")});
 }
 
-}  // namespace
-
-DirectorySearch oldDirectorySearch(const DuplicationRun& run) {
-  return directorySearch(selectedProject(run).directory, run.plan.newDir);
-}
-
-namespace {
+// The review of the lines of a file of the new project, read by read as the field reader gives
+// them from its first: it keeps those that name the search's directory (namesDirectory).
+struct LineReview {
+  DirectorySearch search;
+  ReviewedLine line;  // the line being read
+  std::vector<ReviewedLine> found;
+};
 
 // Keeps the line when it names the old directory and starts the next one.
 void endLine(LineReview& review) {
@@ -69,8 +70,7 @@ void endLine(LineReview& review) {
   line.namesOld = false;
 }
 
-}  // namespace
-
+// Takes the next read of the file into the review.
 void reviewRead(LineReview& review, const FieldRead& read) {
   // Without an old directory there is nothing that could name it.
   if (review.search.directory.empty()) return;
@@ -97,20 +97,57 @@ void reviewRead(LineReview& review, const FieldRead& read) {
   endLine(review);
 }
 
+// The lines found once the file's last read is taken, the last line whether or not a line end
+// closed it.
 std::vector<ReviewedLine> endLineReview(LineReview& review) {
-  // The last line, when no line end closed it.
   endLine(review);
   return std::move(review.found);
 }
 
+// Makes `line` the workspace line of the details field `field` when its fourth item begins with
+// "H8S": the field cut before the double quote that opens that item, with "0" appended.
+// Otherwise `line` is left as it was.
+void cutDetailsLine(std::string_view field, Text& line) {
+  int quotes = 0;
+  for (std::size_t pos = 0; pos < field.size(); ++pos) {
+    if (field[pos] != '"' || ++quotes < 7) continue;
+    if (field.substr(pos + 1, 3) == "H8S") line = joinText(field.substr(0, pos), "0");
+    return;
+  }
+}
+
+// True for a field that holds a details header.
+bool isDetailsHeader(std::string_view field) {
+  return findText(1, field, "[PROJECT_DETAILS]") != 0 ||
+         findText(1, field, "[WORKSPACE_DETAILS]") != 0;
+}
+
+}  // namespace
+
 std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_view bytes) {
   LineReview review;
-  review.search = oldDirectorySearch(run);
+  review.search = directorySearch(selectedProject(run).directory, run.plan.newDir);
   forEachRead(bytes, [&](const FieldRead& read) {
     reviewRead(review, read);
     return true;
   });
   return endLineReview(review);
+}
+
+RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::string_view bytes,
+                                 bool startsAfterHeader) {
+  LineReview lines;
+  lines.search = oldDirectory;
+  HeaderFollower details{startsAfterHeader};
+  Text detailsLine;
+  forEachRead(bytes, [&](const FieldRead& read) {
+    reviewRead(lines, read);
+    if (read.hasField && details.follows(isDetailsHeader(read.field))) {
+      cutDetailsLine(read.field, detailsLine);
+    }
+    return true;
+  });
+  return {std::move(detailsLine), endLineReview(lines)};
 }
 
 namespace {

@@ -18,8 +18,8 @@ namespace {
 // before another byte.
 bool namesPathUnderKey(std::string_view field, std::string_view key) {
   if (key.empty()) return true;
-  for (std::size_t pos = std::string_view(field).find(key); pos != std::string_view::npos;
-       pos = std::string_view(field).find(key, pos + 1)) {
+  for (std::size_t pos = field.find(key); pos != std::string_view::npos;
+       pos = field.find(key, pos + 1)) {
     const std::size_t end = pos + key.size();
     if (end < field.size() && platform::isPathSeparator(field[end])) return true;
   }
@@ -28,14 +28,15 @@ bool namesPathUnderKey(std::string_view field, std::string_view key) {
 
 // The startup or the main C file as the scan has chosen it so far.
 struct SourceChoice {
+  Text ownName;  // the project's own file of the kind: its name followed by ".c" or "start.src"
   Text path;
-  bool own = false;  // it is the project's own file of its kind (isOwnSourceFile)
+  bool own = false;  // `path` is the project's own file (isOwnSourceFile)
 };
 
 // True when `path` names the project's own file of a kind: `directory` (the project's), one
 // path separator (either that the system takes, as the project file writes it), and then
-// `ownName` (the project's name followed by ".c" or "start.src"), the parts compared as the file
-// system compares names, so on Windows without regard to letter case.
+// `ownName`, the parts compared as the file system compares names, so on Windows without regard
+// to letter case.
 bool isOwnSourceFile(std::string_view path, std::string_view directory, std::string_view ownName) {
   // Comparing the sizes first rules out nearly every other path at once.
   return path.size() == directory.size() + 1 + ownName.size() &&
@@ -45,38 +46,27 @@ bool isOwnSourceFile(std::string_view path, std::string_view directory, std::str
 }
 
 // The rule that picks the startup or the main C file from the paths the fields name, offered one
-// at a time in the file's order: given the choice so far, `chosen`, and a later path,
-// `candidate` (`own` when it is the project's own file), returns the new choice. The project's
-// own file stays once it is chosen; until then each later path replaces the earlier one, so that
-// without an own file the last one wins.
-SourceChoice chooseSource(SourceChoice chosen, Text candidate, bool own) {
-  if (chosen.own) return chosen;
-  return {std::move(candidate), own};
+// at a time in the file's order: the project's own file stays once it is chosen; until then each
+// later path, `candidate`, replaces the earlier one, so that without an own file the last one
+// wins.
+void offerSource(SourceChoice& chosen, Text candidate, std::string_view directory) {
+  if (chosen.own) return;
+  chosen.own = isOwnSourceFile(candidate, directory, chosen.ownName);
+  chosen.path = std::move(candidate);
 }
-
-// What the scan chooses from the fields, field by field.
-struct SourceScan {
-  Text ownStartup;  // the project's own startup and main C files, by name
-  Text ownMainC;
-  SourceChoice startup;
-  SourceChoice mainC;
-};
 
 // Takes the startup and main C file paths from one field of the project file. Fields that do
 // not name a path in the project's directory are passed over.
-void takeSourceField(const DuplicationRun& run, SourceScan& scan, std::string_view field) {
+void takeSourceField(const DuplicationRun& run, SourceChoice& startup, SourceChoice& mainC,
+                     std::string_view field) {
   if (!namesPathUnderKey(field, run.plan.directoryKey)) return;
   const std::string_view directory = selectedProject(run).directory;
   if (std::int32_t s = findText(1, field, ".src"); s != 0) {
-    Text path = midText(field, 2, s + 2);
-    const bool own = isOwnSourceFile(path, directory, scan.ownStartup);
-    scan.startup = chooseSource(std::move(scan.startup), std::move(path), own);
+    offerSource(startup, midText(field, 2, s + 2), directory);
   }
   if (std::int32_t c = findText(1, field, ".c");
       c != 0 && findText(1, field, "types_beep.c") == 0) {
-    Text path = midText(field, 2, c);
-    const bool own = isOwnSourceFile(path, directory, scan.ownMainC);
-    scan.mainC = chooseSource(std::move(scan.mainC), std::move(path), own);
+    offerSource(mainC, midText(field, 2, c), directory);
   }
 }
 
@@ -102,21 +92,22 @@ bool scanProjectFile(DuplicationRun& run, FileBytes& project) {
     project = FileBytes();
     return false;
   }
-  SourceScan sources;
-  sources.ownStartup = joinText(selected.name, "start.src");
-  sources.ownMainC = joinText(selected.name, ".c");
+  SourceChoice startup;
+  startup.ownName = joinText(selected.name, "start.src");
+  SourceChoice mainC;
+  mainC.ownName = joinText(selected.name, ".c");
   (void)forEachRead(project, [&](const FieldRead& read) {
-    if (read.hasField) takeSourceField(run, sources, read.field);
+    if (read.hasField) takeSourceField(run, startup, mainC, read.field);
     // Once both own files are chosen no later field changes the choice.
-    return !sources.startup.own || !sources.mainC.own;
+    return !startup.own || !mainC.own;
   });
 
   // A project without such a file makes a new project without it, as it is.
-  if (sources.startup.path.empty()) printWarningLine(kNoStartupFile);
-  tellOtherSource(run, sources.startup, kNewStartupFileBefore, kNewStartupFileAfter);
-  if (sources.mainC.path.empty()) printWarningLine(kNoMainCFile);
-  tellOtherSource(run, sources.mainC, kNewMainCFileBefore, kNewMainCFileAfter);
-  plan.sourceSrc = std::move(sources.startup.path);
-  plan.sourceC = std::move(sources.mainC.path);
+  if (startup.path.empty()) printWarningLine(kNoStartupFile);
+  tellOtherSource(run, startup, kNewStartupFileBefore, kNewStartupFileAfter);
+  if (mainC.path.empty()) printWarningLine(kNoMainCFile);
+  tellOtherSource(run, mainC, kNewMainCFileBefore, kNewMainCFileAfter);
+  plan.sourceSrc = std::move(startup.path);
+  plan.sourceC = std::move(mainC.path);
   return true;
 }

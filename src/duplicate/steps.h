@@ -140,13 +140,6 @@ enum class CheckEnd { passed, refused, failed };
                                       MadePaths& made, RewrittenProject& rewritten);
 // The bytes that rewriteProjectFile writes, made in memory and echoing nothing.
 Text rewrittenBytes(const DuplicationRun& run, std::string_view project);
-// One replacement of the rewrite: whole occurrences of the search's path, standing as `end`
-// says, by `replacement`.
-struct PathRule {
-  PathSearch search;
-  std::string_view replacement;
-  PathEnd end;
-};
 // The rewrite's replacements, each with its search made once for all the fields; they view the
 // run's texts.
 struct ProjectRules {
@@ -159,7 +152,7 @@ struct ProjectRules {
 ProjectRules projectRules(const DuplicationRun& run);
 // Applies the rewrite's replacements to one field of the selected project file, the bytes of
 // `text` from `from` on, giving it as the new project file holds it: every whole occurrence
-// (replaceEveryWholePath) of the project file, the session file, the startup file, the main C
+// (replaceWholePaths) of the project file, the session file, the startup file, the main C
 // file and then the directory (it also before a path separator), each in turn, and the first
 // whole occurrence of the name, only in the field after a "[PROJECT_DETAILS]" header, which
 // `details` follows from one field of a pass to the next. With `echo` each rule that changed the
@@ -168,14 +161,6 @@ void replaceProjectPaths(const ProjectRules& rules, Text& text, std::size_t from
                          HeaderFollower& details, bool echo);
 // The rewrite holds the new file's bytes in room for this many times the old file's size.
 inline constexpr std::size_t kRewriteRoom = 2;
-// What the registration and the review take from `bytes`, the new project file: the workspace
-// line that its details fields give, the field after a "[PROJECT_DETAILS]" or
-// "[WORKSPACE_DETAILS]" header cut before the double quote of its fourth item when that begins
-// with "H8S", with "0" appended, the last header winning (empty when none gives one), and its
-// lines that name `oldDirectory` (LineReview). With `startsAfterHeader` the first field counts
-// as one after a header.
-RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::string_view bytes,
-                                 bool startsAfterHeader);
 // Makes the new project durable before the workspace names it: one sync of the file system that
 // holds it where the system has one (platform::kSyncsWholeFileSystems), or else a sync of every
 // directory of `made`, the deepest first, so that their entries survive a power loss (the
@@ -209,23 +194,17 @@ void removeMadePaths(const DuplicationRun& run, MadePaths& made);
 
 // The review (review.cpp).
 
-// The review of the lines of a file of the new project, read by read as the field reader gives
-// them from its first: it keeps those that name the search's directory (namesDirectory:
+// The lines of `bytes`, a file of the new project, that name the old directory (namesDirectory:
 // wherever it starts, letter case ignored where the file system ignores it).
-struct LineReview {
-  DirectorySearch search;
-  ReviewedLine line;  // the line being read
-  std::vector<ReviewedLine> found;
-};
-// The search for the old directory beside the new one that the review makes.
-DirectorySearch oldDirectorySearch(const DuplicationRun& run);
-// Takes the next read of the file into the review.
-void reviewRead(LineReview& review, const FieldRead& read);
-// The lines found once the file's last read is taken, the last line whether or not a line end
-// closed it.
-std::vector<ReviewedLine> endLineReview(LineReview& review);
-// The lines of `bytes`, a file of the new project, that name the old directory (LineReview).
 std::vector<ReviewedLine> linesNamingOld(const DuplicationRun& run, std::string_view bytes);
+// What the registration and the review take from `bytes`, the new project file: the workspace
+// line that its details fields give, the field after a "[PROJECT_DETAILS]" or
+// "[WORKSPACE_DETAILS]" header cut before the double quote of its fourth item when that begins
+// with "H8S", with "0" appended, the last header winning (empty when none gives one), and its
+// lines that name `oldDirectory` (as linesNamingOld finds them), in one pass. With
+// `startsAfterHeader` the first field counts as one after a header.
+RewrittenProject readBackProject(const DirectorySearch& oldDirectory, std::string_view bytes,
+                                 bool startsAfterHeader);
 // Tells what the new project still takes from the old one, changing nothing and never failing
 // the run: every line of the copied settings files and of the new project file that names the
 // old directory (linesNamingOld; file, line number, the line cut to a readable length), and

@@ -6,6 +6,17 @@
 
 namespace {
 
+// True for a byte after which a path may begin: a start edge.
+bool isPathStartEdge(char byte) {
+  return byte == '"' || byte == '=' || byte == ';' || byte == ',' || byte == '(' || byte == ' ' ||
+         byte == '\t';
+}
+
+// True for a byte before which a path may end: an end edge.
+bool isPathEndEdge(char byte) {
+  return byte == '"' || byte == ';' || byte == ',' || byte == ')' || byte == ' ' || byte == '\t';
+}
+
 // True when the byte at `end` of `field` ends a whole occurrence.
 bool endsWhole(std::string_view field, std::size_t end, PathEnd kind) {
   if (end == field.size()) return true;
@@ -14,46 +25,12 @@ bool endsWhole(std::string_view field, std::size_t end, PathEnd kind) {
          (kind == PathEnd::edgeOrSeparator && platform::isPathSeparator(byte));
 }
 
-// The first occurrence of the search's text in `text` at or after `from`; npos when there is
-// none.
-std::size_t findPath(const PathSearch& search, std::string_view text, std::size_t from) {
+// The first occurrence of the rule's text in `text` at or after `from`; npos when there is none.
+std::size_t findPath(const PathRule& rule, std::string_view text, std::size_t from) {
   if (from > text.size()) return Text::npos;
   const char* end = text.data() + text.size();
-  const char* found = search.searcher(text.data() + from, end).first;
+  const char* found = rule.searcher(text.data() + from, end).first;
   return found == end ? Text::npos : static_cast<std::size_t>(found - text.data());
-}
-
-// Replaces the whole occurrences of the search's text in the field, the bytes of `text` from
-// `from` on, from the first on, all of them or the first alone. Each is replaced in place, so the
-// bytes before an occurrence are the field as replaced so far; a field that ends the text moves
-// only its own tail.
-bool replaceWholePaths(Text& text, std::size_t from, const PathSearch& pathSearch,
-                       std::string_view replacement, PathEnd end, bool every) {
-  const std::string_view search = pathSearch.text;
-  if (search.empty()) return false;
-  // Whether the bytes of the field from `at` on, `size` of them, stand whole where they end.
-  auto endsWholeAt = [&](std::size_t at, std::size_t size) {
-    return endsWhole(std::string_view(text).substr(from), at - from + size, end);
-  };
-  bool replaced = false;
-  for (std::size_t pos = findPath(pathSearch, text, from); pos != Text::npos;) {
-    std::size_t next = pos + 1;
-    const bool startsWhole = pos == from || isPathStartEdge(text[pos - 1]);
-    if (startsWhole && endsWholeAt(pos, search.size())) {
-      const bool standing = replacement.size() >= search.size() &&
-                            text.compare(pos, replacement.size(), replacement) == 0 &&
-                            endsWholeAt(pos, replacement.size());
-      // Where the replacement stands already it is passed over, as replaced text is.
-      if (!standing) {
-        text.replace(pos, search.size(), replacement);
-        replaced = true;
-      }
-      next = pos + replacement.size();
-      if (!every) break;
-    }
-    pos = findPath(pathSearch, text, next);
-  }
-  return replaced;
 }
 
 // The end of the character that starts at `pos`: a byte below 0x80 is a character of its own in
@@ -63,30 +40,29 @@ std::size_t characterEnd(std::string_view text, std::size_t pos) {
                                                       : platform::nextCharacter(text, pos);
 }
 
-// True when the characters `left` and `right` are the same as file names compare them; any two
-// path separators are.
-bool sameCharacter(std::string_view left, std::string_view right) {
-  if (left == right) return true;
-  if (left.size() == 1 && right.size() == 1 && platform::isPathSeparator(left[0]) &&
-      platform::isPathSeparator(right[0])) {
-    return true;
-  }
-  return platform::namesEqualAsFileNames(left, right);
+// True when every byte of `text` is below 0x80.
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
-
-// True for an ASCII letter.
-bool isAsciiLetter(unsigned char byte) { return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z'; }
 
 // True when the characters of one byte below 0x80, `left` and `right`, may be the same: the
 // same byte, two path separators, or the same letter in either case, which the comparison of
 // file names then decides. Two other characters of the ASCII range are never one.
-bool mayBeSameAscii(unsigned char left, unsigned char right) {
+bool mayBeSameAscii(char left, char right) {
+  if (platform::isPathSeparator(left) && platform::isPathSeparator(right)) return true;
+  return upperCaseLetter(left) == upperCaseLetter(right);
+}
+
+// True when the characters `left` and `right` are the same as file names compare them; any two
+// path separators are.
+bool sameCharacter(std::string_view left, std::string_view right) {
   if (left == right) return true;
-  if (platform::isPathSeparator(static_cast<char>(left)) &&
-      platform::isPathSeparator(static_cast<char>(right))) {
-    return true;
+  if (left.size() == 1 && right.size() == 1 && isAscii(left) && isAscii(right)) {
+    if (!mayBeSameAscii(left[0], right[0])) return false;
+    if (platform::isPathSeparator(left[0]) && platform::isPathSeparator(right[0])) return true;
   }
-  return isAsciiLetter(left) && (left | 0x20) == (right | 0x20);
+  return platform::namesEqualAsFileNames(left, right);
 }
 
 // Where `text` (not empty) ends in `line` when it stands at `pos`, a character's start, compared
@@ -96,19 +72,6 @@ std::size_t wholeTextEnd(std::string_view line, std::size_t pos, std::string_vie
   std::size_t at = pos;
   for (std::size_t from = 0; from < text.size();) {
     if (at >= line.size()) return std::string_view::npos;
-    const auto left = static_cast<unsigned char>(line[at]);
-    const auto right = static_cast<unsigned char>(text[from]);
-    // A byte below 0x80 at a character's start is a character of its own in every code page.
-    if (left < 0x80 && right < 0x80) {
-      if (!mayBeSameAscii(left, right)) return std::string_view::npos;
-      if (left != right && !platform::isPathSeparator(line[at]) &&
-          !platform::namesEqualAsFileNames(line.substr(at, 1), text.substr(from, 1))) {
-        return std::string_view::npos;
-      }
-      ++at;
-      ++from;
-      continue;
-    }
     const std::size_t atEnd = characterEnd(line, at);
     const std::size_t fromEnd = characterEnd(text, from);
     if (!sameCharacter(line.substr(at, atEnd - at), text.substr(from, fromEnd - from))) {
@@ -123,15 +86,8 @@ std::size_t wholeTextEnd(std::string_view line, std::size_t pos, std::string_vie
 
 // True when a character that starts with `byte` may begin `text` (not empty): a quick look that
 // rules out most places of a line.
-bool mayBegin(unsigned char byte, std::string_view text) {
-  const auto first = static_cast<unsigned char>(text[0]);
-  return byte >= 0x80 || first >= 0x80 || mayBeSameAscii(byte, first);
-}
-
-// True when every byte of `text` is below 0x80.
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+bool mayBegin(char byte, std::string_view text) {
+  return !isAscii({&byte, 1}) || !isAscii(text.substr(0, 1)) || mayBeSameAscii(byte, text[0]);
 }
 
 // True when `pos` is the start of a character of `line`.
@@ -174,34 +130,47 @@ bool namesDirectoryByBytes(std::string_view line, std::string_view directory,
 
 }  // namespace
 
-bool isPathStartEdge(char byte) {
-  return byte == '"' || byte == '=' || byte == ';' || byte == ',' || byte == '(' || byte == ' ' ||
-         byte == '\t';
+PathRule pathRule(std::string_view text, std::string_view replacement, PathEnd end) {
+  return {text, replacement, end,
+          std::boyer_moore_searcher(text.data(), text.data() + text.size())};
 }
 
-bool isPathEndEdge(char byte) {
-  return byte == '"' || byte == ';' || byte == ',' || byte == ')' || byte == ' ' || byte == '\t';
-}
-
-PathSearch pathSearch(std::string_view text) {
-  return {text, std::boyer_moore_searcher(text.data(), text.data() + text.size())};
-}
-
-bool replaceEveryWholePath(Text& text, const PathSearch& search, std::string_view replacement,
-                           PathEnd end, std::size_t from) {
-  return replaceWholePaths(text, from, search, replacement, end, true);
-}
-
-bool replaceFirstWholePath(Text& text, const PathSearch& search, std::string_view replacement,
-                           PathEnd end, std::size_t from) {
-  return replaceWholePaths(text, from, search, replacement, end, false);
+// Each occurrence is replaced in place, so the bytes before an occurrence are the field as
+// replaced so far; a field that ends the text moves only its own tail.
+bool replaceWholePaths(Text& text, const PathRule& rule, Occurrences which, std::size_t from) {
+  const std::string_view search = rule.text;
+  const std::string_view replacement = rule.replacement;
+  if (search.empty()) return false;
+  // Whether the bytes of the field from `at` on, `size` of them, stand whole where they end.
+  auto endsWholeAt = [&](std::size_t at, std::size_t size) {
+    return endsWhole(std::string_view(text).substr(from), at - from + size, rule.end);
+  };
+  bool replaced = false;
+  for (std::size_t pos = findPath(rule, text, from); pos != Text::npos;) {
+    std::size_t next = pos + 1;
+    const bool startsWhole = pos == from || isPathStartEdge(text[pos - 1]);
+    if (startsWhole && endsWholeAt(pos, search.size())) {
+      const bool standing = replacement.size() >= search.size() &&
+                            text.compare(pos, replacement.size(), replacement) == 0 &&
+                            endsWholeAt(pos, replacement.size());
+      // Where the replacement stands already it is passed over, as replaced text is.
+      if (!standing) {
+        text.replace(pos, search.size(), replacement);
+        replaced = true;
+      }
+      next = pos + replacement.size();
+      if (which == Occurrences::first) break;
+    }
+    pos = findPath(rule, text, next);
+  }
+  return replaced;
 }
 
 bool nextPathIn(std::string_view field, std::string_view directory, std::size_t& from,
                 std::string_view& path) {
   if (directory.empty()) return false;
-  for (std::size_t pos = std::string_view(field).find(directory, from);
-       pos != std::string_view::npos; pos = std::string_view(field).find(directory, pos + 1)) {
+  for (std::size_t pos = field.find(directory, from); pos != std::string_view::npos;
+       pos = field.find(directory, pos + 1)) {
     const std::size_t rest = pos + directory.size();
     if ((pos > 0 && !isPathStartEdge(field[pos - 1])) || rest >= field.size() ||
         !platform::isPathSeparator(field[rest])) {
@@ -231,7 +200,7 @@ bool namesDirectory(std::string_view line, const DirectorySearch& search) {
   // The end of the stretches of the new directory met so far.
   std::size_t newUntil = 0;
   for (std::size_t pos = 0; pos < line.size(); pos = characterEnd(line, pos)) {
-    const auto byte = static_cast<unsigned char>(line[pos]);
+    const char byte = line[pos];
     if (!newDirectory.empty() && mayBegin(byte, newDirectory)) {
       const std::size_t end = wholeTextEnd(line, pos, newDirectory);
       if (end != std::string_view::npos && end > newUntil) newUntil = end;

@@ -1,8 +1,10 @@
 // Paths as they stand in a field of the IDE's files: alone, in a list, or inside an option
 // string. A path stands whole where the bytes around it cannot continue it: it begins at the
 // field's start or after a byte that opens an item of a field, and is followed by the field's end
-// or a byte that closes one. Every such byte is below 0x40, where no byte of a double-byte
-// character lies but its first, so the bytes are looked at one by one.
+// or a byte that closes one. A start edge is a double quote, "=", ";", ",", "(", a blank or a tab
+// (a path separator is none: what follows it is the rest of a longer path); an end edge is a
+// double quote, ";", ",", ")", a blank or a tab. Every such byte is below 0x40, where no byte of
+// a double-byte character lies but its first, so the bytes are looked at one by one.
 #pragma once
 
 #include <cstddef>
@@ -11,41 +13,34 @@
 
 #include "text/text.h"
 
-// True for a byte after which a path may begin: a double quote, "=", ";", ",", "(", a blank or a
-// tab. A path separator is none: what follows it is the rest of a longer path.
-bool isPathStartEdge(char byte);
-
-// True for a byte before which a path may end: a double quote, ";", ",", ")", a blank or a tab.
-bool isPathEndEdge(char byte);
-
 // What may follow a whole occurrence besides the field's end and an end edge: a directory also
 // stands whole before a path separator, as the start of the paths inside it.
 enum class PathEnd { edge, edgeOrSeparator };
 
-// A path that is searched for in many fields, with its searcher made once for them all: it skips
+// One replacement of whole paths: the occurrences of `text` that stand whole as `end` says, by
+// `replacement`. Its searcher is made once for all the fields the rule is applied to: it skips
 // most bytes of a field, and no path, however much it repeats itself, makes it look at a byte
-// many times. It views the path's text, which must outlive it.
-struct PathSearch {
+// many times. The rule views its texts, which must outlive it.
+struct PathRule {
   std::string_view text;
+  std::string_view replacement;
+  PathEnd end;
   std::boyer_moore_searcher<const char*> searcher;
 };
 
-// The search for `text`.
-PathSearch pathSearch(std::string_view text);
+// The rule that replaces `text` by `replacement`.
+PathRule pathRule(std::string_view text, std::string_view replacement, PathEnd end);
 
-// Replaces every whole occurrence of the search's text in the field, the bytes of `text` from
-// `from` on, by `replacement`, left to right, and returns true when it replaced one. An
-// occurrence where `replacement` already stands whole and is at least as long is left alone. The
-// search goes on after each replacement, so replaced text is never searched again, and whether
-// an occurrence begins whole is judged by the field as replaced so far. An empty text never
-// matches.
-bool replaceEveryWholePath(Text& text, const PathSearch& search, std::string_view replacement,
-                           PathEnd end, std::size_t from = 0);
+// Which whole occurrences a replacement takes.
+enum class Occurrences { every, first };
 
-// As replaceEveryWholePath for the first whole occurrence alone: when `replacement` stands there
-// already, nothing is replaced.
-bool replaceFirstWholePath(Text& text, const PathSearch& search, std::string_view replacement,
-                           PathEnd end, std::size_t from = 0);
+// Replaces the whole occurrences of the rule's text in the field, the bytes of `text` from `from`
+// on, left to right, every one or the first alone, and returns true when it replaced one. An
+// occurrence where the replacement already stands whole and is at least as long is left alone,
+// though it counts as the first. The search goes on after each replacement, so replaced text is
+// never searched again, and whether an occurrence begins whole is judged by the field as replaced
+// so far. An empty text never matches.
+bool replaceWholePaths(Text& text, const PathRule& rule, Occurrences which, std::size_t from = 0);
 
 // Finds, at or after `from`, the next path in `field` that lies in `directory` (not empty): the
 // directory's text at the field's start or after a start edge, followed by a path separator,

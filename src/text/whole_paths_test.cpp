@@ -25,12 +25,16 @@ std::string sep(std::string_view text) {
 std::pair<std::string, int> rewritten(std::string_view before) {
   Text field = sep(before);
   int changes = 0;
-  changes += replaceEveryWholePath(field, pathSearch(sep(R"(W\ws\ws.hwp)")),
-                                   sep(R"(W\ws2\ws2.hwp)"), PathEnd::edge);
-  changes += replaceEveryWholePath(field, pathSearch(sep(R"(W\ws\app.c)")), sep(R"(W\ws2\ws2.c)"),
-                                   PathEnd::edge);
-  changes += replaceEveryWholePath(field, pathSearch(sep(R"(W\ws)")), sep(R"(W\ws2)"),
-                                   PathEnd::edgeOrSeparator);
+  // Each rule views its texts, which live to the end of the statement that replaces.
+  changes += replaceWholePaths(
+      field, pathRule(sep(R"(W\ws\ws.hwp)"), sep(R"(W\ws2\ws2.hwp)"), PathEnd::edge),
+      Occurrences::every);
+  changes +=
+      replaceWholePaths(field, pathRule(sep(R"(W\ws\app.c)"), sep(R"(W\ws2\ws2.c)"), PathEnd::edge),
+                        Occurrences::every);
+  changes +=
+      replaceWholePaths(field, pathRule(sep(R"(W\ws)"), sep(R"(W\ws2)"), PathEnd::edgeOrSeparator),
+                        Occurrences::every);
   return {field, changes};
 }
 
@@ -74,8 +78,8 @@ TEST(WholePathsTest, ReplacesLeftToRightWithoutSearchingReplacedText) {
     std::string_view search;
     std::string_view replacement;
     PathEnd end;
-    std::string_view every;  // after replaceEveryWholePath
-    std::string_view first;  // after replaceFirstWholePath
+    std::string_view every;  // after the replacement of every whole occurrence
+    std::string_view first;  // after the replacement of the first
   };
   const Case cases[] = {
       // A replacement that holds the search text is not searched again.
@@ -95,15 +99,12 @@ TEST(WholePathsTest, ReplacesLeftToRightWithoutSearchingReplacedText) {
       {"", "", "X", PathEnd::edgeOrSeparator, "", ""},
   };
   for (const Case& c : cases) {
+    const PathRule rule = pathRule(c.search, c.replacement, c.end);
     Text every(c.field);
-    EXPECT_EQ(replaceEveryWholePath(every, pathSearch(c.search), c.replacement, c.end),
-              c.every != c.field)
-        << c.field;
+    EXPECT_EQ(replaceWholePaths(every, rule, Occurrences::every), c.every != c.field) << c.field;
     EXPECT_EQ(every, c.every) << c.field;
     Text first(c.field);
-    EXPECT_EQ(replaceFirstWholePath(first, pathSearch(c.search), c.replacement, c.end),
-              c.first != c.field)
-        << c.field;
+    EXPECT_EQ(replaceWholePaths(first, rule, Occurrences::first), c.first != c.field) << c.field;
     EXPECT_EQ(first, c.first) << c.field;
   }
 }
@@ -116,8 +117,9 @@ TEST(WholePathsTest, AWholeLongFieldIsRebuiltOnce) {
     expected += sep(R"("W\ws2\inc;W\ws2\lib" )");
   }
   Text line = field;
-  EXPECT_TRUE(replaceEveryWholePath(line, pathSearch(sep(R"(W\ws)")), sep(R"(W\ws2)"),
-                                    PathEnd::edgeOrSeparator));
+  EXPECT_TRUE(replaceWholePaths(line,
+                                pathRule(sep(R"(W\ws)"), sep(R"(W\ws2)"), PathEnd::edgeOrSeparator),
+                                Occurrences::every));
   EXPECT_EQ(line, expected);
 }
 
