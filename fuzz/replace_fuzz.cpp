@@ -1,6 +1,6 @@
-// Fuzz target: replaceEveryWholePath and replaceFirstWholePath against a model that builds the
-// field left to right: at each place of the old field an occurrence of the search that starts
-// whole in the field as built so far and ends whole in the old one is replaced, passed over
+// Fuzz target: replaceWholePaths, for every occurrence and for the first, against a model that
+// builds the field left to right: at each place of the old field an occurrence of the search that
+// starts whole in the field as built so far and ends whole in the old one is replaced, passed over
 // where the replacement stands there already, and any other byte is kept. The call must say
 // whether it replaced one. A field that follows other bytes in its text is replaced the same, and
 // those bytes are kept.
@@ -26,8 +26,16 @@ void check(bool holds, const char* what) {
   std::abort();
 }
 
+// The edges as whole_paths.h tells them, written apart from the code under test.
+bool isStartEdge(char byte) {
+  return std::string_view("\"=;,( \t").find(byte) != std::string_view::npos;
+}
+bool isEndEdge(char byte) {
+  return std::string_view("\";,) \t").find(byte) != std::string_view::npos;
+}
+
 bool endsWholeAt(const std::string& field, std::size_t end, PathEnd kind) {
-  return end == field.size() || isPathEndEdge(field[end]) ||
+  return end == field.size() || isEndEdge(field[end]) ||
          (kind == PathEnd::edgeOrSeparator && platform::isPathSeparator(field[end]));
 }
 
@@ -38,7 +46,7 @@ void checkReplace(const std::string& field, const std::string& search,
   bool done = false;
   for (std::size_t at = 0; at < field.size();) {
     const bool occurs = !done && !search.empty() && field.compare(at, search.size(), search) == 0;
-    const bool whole = occurs && (expected.empty() || isPathStartEdge(expected.back())) &&
+    const bool whole = occurs && (expected.empty() || isStartEdge(expected.back())) &&
                        endsWholeAt(field, at + search.size(), kind);
     if (!whole) {
       expected += field[at++];
@@ -57,9 +65,9 @@ void checkReplace(const std::string& field, const std::string& search,
       replaces = true;
     }
   }
+  const PathRule rule = pathRule(search, replacement, kind);
   auto replace = [&](Text& text, std::size_t from) {
-    return every ? replaceEveryWholePath(text, search, replacement, kind, from)
-                 : replaceFirstWholePath(text, search, replacement, kind, from);
+    return replaceWholePaths(text, rule, every ? Occurrences::every : Occurrences::first, from);
   };
   Text result = field;
   check(replace(result, 0) == replaces, "the call told another outcome");
