@@ -199,6 +199,11 @@ void printWarning(std::initializer_list<platform::ConsolePiece> pieces) {
   printPieces(pieces);
 }
 
+void printWarning(std::string_view message, std::string_view path) {
+  state().told = true;
+  printAbout(message, path);
+}
+
 void printText(std::string_view text) { printPieces({ownText(text)}); }
 
 void printAbout(std::string_view what, std::string_view detail) {

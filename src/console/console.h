@@ -34,6 +34,9 @@ void printPieceList(std::span<const platform::ConsolePiece> pieces);
 // the new project lacks, a line that still names the old project, what a killed run left and
 // was removed). The run then ends as a told one (see finishRun).
 void printWarning(std::initializer_list<platform::ConsolePiece> pieces);
+// printWarning of a warning about a file: `message`, ": ", `path` (bytes from the system) and
+// CR LF, in one write.
+void printWarning(std::string_view message, std::string_view path);
 
 // printPieces of the tool's own `text` alone.
 void printText(std::string_view text);

@@ -220,7 +220,7 @@ CheckEnd clearKilledRunLeftovers(const DuplicationRun& run, const CopyLookUps& c
   }
   if (!marked) return CheckEnd::passed;
   if (!passes(kCannotDelete, removeTree(newDir))) return CheckEnd::failed;
-  printWarning({ownText(kUnfinishedCopyRemoved), ownText(": "), fileText(newDir), ownText("\r\n")});
+  printWarning(kUnfinishedCopyRemoved, newDir);
   return CheckEnd::passed;
 }
 

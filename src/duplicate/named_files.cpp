@@ -48,11 +48,6 @@ std::string pathPairKey(std::string_view source, std::string_view destination) {
   return key;
 }
 
-// Tells that the file at `path` is not copied, and why.
-void tellNotCopied(std::string_view why, std::string_view path) {
-  printWarning({ownText(why), ownText(": "), fileText(path), ownText("\r\n")});
-}
-
 // Notes that the copy step tells the file at `path` as not copied, and why.
 void noteNotCopied(NamedFiles& state, std::string_view why, std::string_view path) {
   NamedFileStep& step = state.found.namedSteps.emplace_back();
@@ -255,7 +250,7 @@ bool makeFoldersFor(const DuplicationRun& run, NamedCopies& copies, const Text& 
       madeFolder = platform::makeDirectory(folder);
     }
     if (madeFolder.nameTaken) {
-      tellNotCopied(kNotCopiedDestinationExists, destination);
+      printWarning(kNotCopiedDestinationExists, destination);
       return false;
     }
     if (!madeFolder.ok) {
@@ -280,7 +275,7 @@ void copyNamedFile(const DuplicationRun& run, NamedCopies& copies, const CopyPai
     // What was there already is not the run's to remove.
     if (copied.nameTaken) {
       copies.made.pop_back();
-      tellNotCopied(kNotCopiedDestinationExists, pair.destination);
+      printWarning(kNotCopiedDestinationExists, pair.destination);
     } else {
       failCopy(copies, copied);
     }
@@ -331,7 +326,7 @@ bool copyNamedFiles(const DuplicationRun& run, const CopyLookUps& found, MadePat
         copyNamedFile(run, copies, step.pair);
         break;
       case NamedFileStep::Kind::notCopied:
-        tellNotCopied(step.why, step.told);
+        printWarning(step.why, step.told);
         break;
       case NamedFileStep::Kind::failed:
         failCopy(copies, step.failure);

@@ -175,8 +175,7 @@ void reviewNamedFiles(const DuplicationRun& run, const MadePathIndex& made,
     if (!looked.insert(platform::fileNameKey(pair.destination)).second) continue;
     bool exists = false;
     if (passes(kCannotLookUp, lookUpMadePath(run, made, pair.destination, &exists)) && !exists) {
-      printWarning({ownText(kNewProjectLacksFile), ownText(": "), fileText(pair.destination),
-                    ownText("\r\n")});
+      printWarning(kNewProjectLacksFile, pair.destination);
     }
   }
 }
